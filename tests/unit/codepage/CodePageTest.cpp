@@ -1,0 +1,53 @@
+#include "gateway/CodePage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CodePage, EveryByteRoundTripsThroughUtf16AndUtf8) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::u16string wide = codepage::toUtf16(all);
+    ASSERT_EQ(wide.size(), 256u);
+    EXPECT_EQ(codepage::fromUtf16(wide), all);
+    EXPECT_EQ(codepage::fromUtf8(codepage::toUtf8(all)), all);
+    EXPECT_EQ(codepage::utf16ToUtf8(wide), codepage::toUtf8(all));
+    EXPECT_EQ(codepage::utf8ToUtf16(codepage::toUtf8(all)), wide);
+}
+
+TEST(CodePage, MapsTheHighRangeByTheTable) {
+    struct Case { unsigned char byte; char16_t unit; };
+    const Case cases[] = {
+        {0x80, 0x20AC}, {0x81, 0x0081}, {0x8A, 0x0160}, {0x8C, 0x0152}, {0x93, 0x201C},
+        {0x99, 0x2122}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE7, 0x00E7}, {0xFF, 0x00FF},
+    };
+    for (const Case& c : cases) {
+        const std::string one(1, static_cast<char>(c.byte));
+        EXPECT_EQ(codepage::toUtf16(one), std::u16string(1, c.unit)) << int(c.byte);
+        EXPECT_EQ(codepage::fromUtf16(std::u16string(1, c.unit)), one) << int(c.byte);
+    }
+}
+
+TEST(CodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+    EXPECT_EQ(codepage::fromUtf16(u"a\u0394b\u4E2D"), "a?b?");
+    EXPECT_EQ(codepage::fromUtf16(u"\U0001F600"), "?");              // surrogate pair: one character
+    EXPECT_EQ(codepage::fromUtf16(std::u16string(1, char16_t(0xD800))), "?");  // lone surrogate
+    EXPECT_EQ(codepage::fromUtf8("\xC3\xA7\xE2\x82\xAC"), "\xE7\x80");  // c cedilla, euro
+    EXPECT_EQ(codepage::fromUtf8("x\xC3"), "x?");                     // truncated sequence
+    EXPECT_EQ(codepage::fromUtf8("\xC0\xAF"), "?");                   // overlong form
+}
+
+TEST(CodePage, UpperCasesByTheCodePageRules) {
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"abc xyz 019", "ABC XYZ 019"},
+        {"\xE1\xE7\xE3\xE9\xF5\xFC", "\xC1\xC7\xC3\xC9\xD5\xDC"},  // accented Portuguese letters
+        {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},                  // s/z caron, oe, y diaeresis
+        {"\xDF\xB5\xF7", "\xDF\xB5\xF7"},   // sharp s and micro: capital outside; division sign
+        {"ABC\xC7", "ABC\xC7"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(codepage::toUpper(c.in), c.out) << c.in;
+}
+
+}  // namespace
