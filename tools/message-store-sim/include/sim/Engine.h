@@ -1,0 +1,62 @@
+#pragma once
+// The T-SQL the message store understands, with SQL Server's batch and transaction rules.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "sim/Config.h"
+#include "sim/Faults.h"
+#include "sim/Reply.h"
+#include "sim/Store.h"
+
+namespace sim {
+
+struct LoginRequest {
+    std::string user;
+    std::string password;
+    std::string database;  // empty: the login's default
+    std::string appName;
+};
+
+struct LoginResult {
+    bool ok = false;
+    std::string database;  // the database the session opens in
+    ServerMessage error;   // 18456 or 4060 when !ok
+};
+
+class SqlSession {
+public:
+    virtual ~SqlSession() = default;  // implementations roll back an open transaction
+    // Runs one SQL batch and writes its reply; may throw DropConnection.
+    virtual void executeBatch(std::string_view sqlUtf8, ReplySink& sink) = 0;
+    // From another thread, on ATTENTION: stop at the next statement boundary or lock wait.
+    virtual void cancel() = 0;
+    virtual std::string database() const = 0;
+};
+
+// Holds cliente_NewDoc's table locked from outside while it lives.
+class TableLock {
+public:
+    virtual ~TableLock() = default;
+};
+
+class Engine {
+public:
+    Engine(Config config, Store& store, Faults& faults);
+    ~Engine();
+
+    LoginResult login(const LoginRequest& request) const;
+    std::unique_ptr<SqlSession> openSession(std::int32_t spid, const std::string& user,
+                                            const std::string& database);
+    std::unique_ptr<TableLock> lockNewDocTable();
+    const Config& config() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim

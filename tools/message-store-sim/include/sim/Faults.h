@@ -1,0 +1,44 @@
+#pragma once
+// Fault injection, set by tests (any thread) and consulted by the engine and the TDS layer.
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "sim/Reply.h"
+
+namespace sim {
+
+class Faults {
+public:
+    // Engine side. Counts are server-wide and start at 1 from the moment the fault is set.
+    void failCall(std::int64_t nth, ServerMessage error);  // the nth cliente_NewDoc call raises error
+    void dropAtStatement(std::int64_t nth);                // the connection drops as the nth statement is about to run
+
+    // TDS side.
+    void dropBeforeReply(std::int64_t nthRequest);  // the nth request is read, then the socket closes unanswered
+    void delayReplies(std::chrono::milliseconds delay);
+    void refuseConnections(bool refuse);  // accept, then close at once
+    void stallLogins(bool stall);         // read LOGIN7 and never answer
+
+    void clear();
+
+    // Consulted per event; each call advances its counter.
+    std::optional<ServerMessage> onNewDocCall();
+    bool onStatement();  // true: drop now
+    bool onRequest();    // true: drop before replying
+    std::chrono::milliseconds replyDelay() const;
+    bool refusing() const;
+    bool stalling() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::int64_t callCount_ = 0, failAtCall_ = 0;
+    std::optional<ServerMessage> callError_;
+    std::int64_t statementCount_ = 0, dropAtStatement_ = 0;
+    std::int64_t requestCount_ = 0, dropAtRequest_ = 0;
+    std::chrono::milliseconds delay_{0};
+    bool refuse_ = false, stall_ = false;
+};
+
+}  // namespace sim
