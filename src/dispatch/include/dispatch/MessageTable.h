@@ -1,0 +1,47 @@
+#pragma once
+// `dados`: the composed messages of a scheduled send, in file order.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dispatch/TableError.h"
+
+namespace dispatch {
+
+struct MessageRow {
+    std::string telefone;
+    std::string mensagem;
+};
+
+class MessageTable {
+public:
+    // Field sizes in characters (one byte each in Windows-1252); longer values are cut.
+    static constexpr std::size_t kTelefoneSize = 30;
+    static constexpr std::size_t kMensagemSize = 160;
+
+    explicit MessageTable(std::string name = "dados");
+
+    const std::string& name() const { return name_; }
+    bool isOpen() const { return open_; }
+    // Opening gives an empty table; opening an open one changes nothing.
+    void open();
+    // Closing discards every row.
+    void close();
+
+    std::size_t rowCount() const noexcept { return rows_.size(); }
+    void append(std::string_view telefone, std::string_view mensagem);
+    const MessageRow& row(std::size_t index) const;
+
+    // What the rows take, for the benchmark's memory figure.
+    std::size_t bytesHeld() const noexcept;
+
+private:
+    void requireOpen() const;
+
+    std::string name_;
+    bool open_ = false;
+    std::vector<MessageRow> rows_;
+};
+
+}  // namespace dispatch

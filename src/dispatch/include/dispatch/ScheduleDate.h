@@ -1,0 +1,26 @@
+#pragma once
+// The date of a schedule row, as the date editor enters it: a calendar day, no time of day.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dispatch {
+
+using ScheduleDate = std::chrono::year_month_day;
+
+// Years the four digit places of the date editor can hold.
+inline constexpr int kFirstScheduleYear = 1;
+inline constexpr int kLastScheduleYear = 9999;
+
+// A real calendar day inside the editor's years (31/02/2024 is not one).
+bool isValidScheduleDate(const ScheduleDate& date);
+
+// "dd/MM/yyyy", ten characters.
+std::string scheduleDateText(const ScheduleDate& date);
+
+// Reads "dd/MM/yyyy" exactly (two, two and four digits); nullopt for anything
+// else and for a day that does not exist.
+std::optional<ScheduleDate> parseScheduleDate(std::string_view text);
+
+}  // namespace dispatch
