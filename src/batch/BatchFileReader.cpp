@@ -1,0 +1,140 @@
+#include "batch/BatchFileReader.h"
+
+#include "batch/Trim.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace batch {
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kCtrlZ = '\x1A';
+
+std::string describe(const char* what, const std::filesystem::path& path, const std::string& reason) {
+    return std::string(what) + " \"" + path.string() + "\". " + reason;
+}
+
+}  // namespace
+
+BatchFileReader::BatchFileReader(std::filesystem::path path, std::size_t bufferSize)
+    : path_(std::move(path)), buffer_(bufferSize == 0 ? 1 : bufferSize) {
+    do {
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) fail("Cannot open file", errno);
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        const int error = errno;
+        close();
+        fail("Cannot open file", error);
+    }
+    // Opening a directory succeeds on POSIX; say so now rather than at the first read.
+    if (S_ISDIR(info.st_mode)) {
+        close();
+        fail("Cannot open file", EISDIR);
+    }
+}
+
+BatchFileReader::~BatchFileReader() { close(); }
+
+BatchFileReader::BatchFileReader(BatchFileReader&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::move(other.buffer_)),
+      pos_(other.pos_),
+      len_(other.len_),
+      finished_(other.finished_),
+      lastNumber_(other.lastNumber_) {
+    other.finished_ = true;
+}
+
+BatchFileReader& BatchFileReader::operator=(BatchFileReader&& other) noexcept {
+    if (this != &other) {
+        close();
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        buffer_ = std::move(other.buffer_);
+        pos_ = other.pos_;
+        len_ = other.len_;
+        finished_ = std::exchange(other.finished_, true);
+        lastNumber_ = other.lastNumber_;
+    }
+    return *this;
+}
+
+void BatchFileReader::close() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void BatchFileReader::fail(const char* what, int error) const {
+    throw FileError(describe(what, path_, std::generic_category().message(error)));
+}
+
+bool BatchFileReader::fill() {
+    if (fd_ < 0) return false;
+    ssize_t n = 0;
+    do {
+        n = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) fail("Cannot read file", errno);
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(n);
+    return n > 0;
+}
+
+std::optional<NonBlankLine> BatchFileReader::next() {
+    if (finished_) return std::nullopt;
+    std::string text;
+    bool atLineStart = true;  // no byte of this physical line read yet
+    bool skipping = false;    // after a Ctrl-Z inside the line, up to its end
+
+    auto take = [&]() -> std::optional<NonBlankLine> {
+        if (isBlank(text)) return std::nullopt;
+        if (lastNumber_ == INT_MAX) throw FileError(describe("Cannot read file", path_, "Too many lines"));
+        return NonBlankLine{std::move(text), ++lastNumber_};
+    };
+
+    for (;;) {
+        if (pos_ == len_ && !fill()) {
+            finished_ = true;
+            close();
+            return take();  // the last line needs no end
+        }
+        const char c = buffer_[pos_++];
+        bool lineEnd = false;
+        if (skipping) {
+            lineEnd = c == kLineFeed;
+        } else if (c == kLineFeed) {
+            lineEnd = true;
+        } else if (c == kCarriageReturn) {
+            // Never kept: before an LF it is part of the line end, alone it is dropped.
+        } else if (c == kCtrlZ) {
+            if (atLineStart) {
+                finished_ = true;
+                close();
+                return std::nullopt;
+            }
+            skipping = true;
+        } else {
+            text += c;
+        }
+        atLineStart = false;
+        if (lineEnd) {
+            if (auto line = take()) return line;
+            text.clear();
+            atLineStart = true;
+            skipping = false;
+        }
+    }
+}
+
+}  // namespace batch

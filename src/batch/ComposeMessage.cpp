@@ -1,0 +1,39 @@
+#include "batch/ComposeMessage.h"
+
+#include <array>
+
+namespace batch {
+
+namespace {
+
+// One pass: the text put in is not searched again by this pass.
+std::string replaceAll(std::string_view text, std::string_view placeholder, std::string_view value) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(placeholder); at != std::string_view::npos;
+         at = text.find(placeholder, from)) {
+        out.append(text, from, at - from);
+        out.append(value);
+        from = at + placeholder.size();
+    }
+    out.append(text, from, std::string_view::npos);
+    return out;
+}
+
+}  // namespace
+
+std::string ComposeMessage(std::string_view templ, const Record& record) {
+    const std::array<std::pair<std::string_view, const std::string*>, 5> steps{{
+        {"$par1$", &record.par1},
+        {"$par2$", &record.par2},
+        {"$par3$", &record.par3},
+        {"$par4$", &record.par4},
+        {"$par5$", &record.par5},
+    }};
+    std::string text(templ);
+    for (const auto& [placeholder, value] : steps) text = replaceAll(text, placeholder, *value);
+    return text;
+}
+
+}  // namespace batch

@@ -1,0 +1,19 @@
+#include "gateway/StatementBatch.h"
+
+#include "batch/Trim.h"
+
+namespace gateway {
+
+void StatementBatch::append(std::string_view statement) {
+    text_.append(statement);
+    ++count_;
+}
+
+void StatementBatch::clear() {
+    text_.clear();
+    count_ = 0;
+}
+
+bool StatementBatch::isBlank() const { return batch::isBlank(text_); }
+
+}  // namespace gateway
