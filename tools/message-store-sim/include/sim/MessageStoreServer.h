@@ -11,9 +11,13 @@
 
 namespace sim {
 
+struct ServerOptions {
+    bool logToStderr = true;  // one line per session event (login, refusal, malformed request)
+};
+
 class MessageStoreServer {
 public:
-    explicit MessageStoreServer(Config config);
+    explicit MessageStoreServer(Config config, ServerOptions options = {});
     ~MessageStoreServer();  // stops
 
     // Binds and starts serving; port 0 takes an ephemeral port. Returns the bound port.

@@ -1,0 +1,119 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace sim::tds {
+namespace {
+
+constexpr const char* kMasterDatabase = "master";
+
+std::int64_t parseInteger(const std::string& text, const std::string& what) {
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        throw UsageError(what + " is not an integer: '" + text + "'");
+    return value;
+}
+
+// Splits at the first (parts - 1) colons; the last part keeps any further colons.
+std::vector<std::string> splitColons(const std::string& text, std::size_t parts, const std::string& option) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (out.size() + 1 < parts) {
+        std::size_t colon = text.find(':', pos);
+        if (colon == std::string::npos) throw UsageError(option + " needs " + std::to_string(parts) + " fields separated by ':'");
+        out.push_back(text.substr(pos, colon - pos));
+        pos = colon + 1;
+    }
+    out.push_back(text.substr(pos));
+    return out;
+}
+
+ApiUser parseApiUser(const std::string& text) {
+    std::vector<std::string> f = splitColons(text, 5, "--api-user");
+    ApiUser u;
+    u.celular = f[0];
+    u.senhaApi = f[1];
+    u.codigo = parseInteger(f[2], "--api-user CODIGO");
+    u.codigoCliente = parseInteger(f[3], "--api-user CODIGO_CLIENTE");
+    u.nome = f[4];
+    return u;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "usage: message-store-sim [options]\n"
+           "A TDS (SQL Server) server over SQLite that stands in for the message store.\n"
+           "\n"
+           "  --listen HOST:PORT     address to listen on (default 127.0.0.1:0; port 0 takes a free port)\n"
+           "  --store FILE           SQLite file of the store (default: in memory)\n"
+           "  --login LOGIN:PASSWORD SQL login that may connect (repeatable); opens in the first --database\n"
+           "  --database NAME        a database that exists (repeatable; the first is the logins' default;\n"
+           "                         'master' always exists)\n"
+           "  --api-user CELULAR:SENHA:CODIGO:CODIGO_CLIENTE:NOME\n"
+           "                         adds a row to vexa_usuario (mestre 'A', bloqueado 'N'; repeatable;\n"
+           "                         SENHA cannot hold ':', NOME can)\n"
+           "  --case-sensitive       compare texts case-sensitively (SQL Server's default is insensitive)\n"
+           "  --server-name NAME     the server name in messages (default MSGSTORE)\n"
+           "  --quiet                no session log lines on standard error\n"
+           "  --dump                 print the cliente_NewDoc calls committed in --store and exit:\n"
+           "                         one line per call, tab-separated: sequence, session, batch and the\n"
+           "                         twelve arguments\n"
+           "  --help                 this text\n"
+           "\n"
+           "Once listening it prints one line, \"message-store-sim listening on HOST:PORT\", and serves\n"
+           "until SIGINT or SIGTERM. Session events and malformed requests are logged on standard error.\n";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    std::vector<std::pair<std::string, std::string>> logins;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            cl.help = true;
+        } else if (a == "--listen") {
+            const std::string& v = value();
+            std::size_t colon = v.rfind(':');
+            if (colon == std::string::npos) throw UsageError("--listen needs HOST:PORT");
+            cl.host = v.substr(0, colon);
+            std::int64_t port = parseInteger(v.substr(colon + 1), "--listen port");
+            if (port < 0 || port > 65535) throw UsageError("--listen port out of range");
+            cl.port = static_cast<std::uint16_t>(port);
+        } else if (a == "--store") {
+            cl.config.storePath = value();
+        } else if (a == "--login") {
+            std::vector<std::string> f = splitColons(value(), 2, "--login");
+            if (f[0].empty()) throw UsageError("--login needs a login name");
+            logins.emplace_back(f[0], f[1]);
+        } else if (a == "--database") {
+            cl.config.databases.push_back(value());
+        } else if (a == "--api-user") {
+            cl.apiUsers.push_back(parseApiUser(value()));
+        } else if (a == "--case-sensitive") {
+            cl.config.caseSensitive = true;
+        } else if (a == "--server-name") {
+            cl.config.serverName = value();
+        } else if (a == "--quiet") {
+            cl.quiet = true;
+        } else if (a == "--dump") {
+            cl.dump = true;
+        } else {
+            throw UsageError("unknown option " + a);
+        }
+    }
+    std::string defaultDatabase = cl.config.databases.empty() ? kMasterDatabase : cl.config.databases.front();
+    if (std::find(cl.config.databases.begin(), cl.config.databases.end(), kMasterDatabase) == cl.config.databases.end())
+        cl.config.databases.push_back(kMasterDatabase);
+    for (auto& [name, password] : logins) cl.config.logins.push_back(Login{name, password, defaultDatabase});
+    if (cl.dump && cl.config.storePath == ":memory:") throw UsageError("--dump needs --store FILE");
+    return cl;
+}
+
+}  // namespace sim::tds

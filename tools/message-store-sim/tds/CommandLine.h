@@ -1,0 +1,31 @@
+#pragma once
+// The options of the message-store-sim executable.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/Config.h"
+#include "sim/Store.h"
+
+namespace sim::tds {
+
+struct CommandLine {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;
+    Config config;
+    std::vector<ApiUser> apiUsers;
+    bool dump = false;
+    bool help = false;
+    bool quiet = false;
+};
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError with a one-line reason.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace sim::tds

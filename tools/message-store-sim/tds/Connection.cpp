@@ -1,0 +1,271 @@
+#include "Connection.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "Login7.h"
+#include "PreLogin.h"
+#include "ReplyStream.h"
+#include "Requests.h"
+#include "ServerIdentity.h"
+#include "TdsProtocol.h"
+#include "TdsReplySink.h"
+#include "TdsVersion.h"
+
+namespace sim::tds {
+namespace {
+
+constexpr std::int32_t kInternalError = 50000;
+constexpr std::int32_t kProcedureNotFound = 2812;
+constexpr std::int32_t kChangedDatabase = 5701;
+constexpr std::int32_t kChangedLanguage = 5703;
+
+std::uint32_t negotiatePacketSize(std::uint32_t requested) {
+    if (requested == 0) return kDefaultPacketSize;
+    return std::clamp(requested, kMinPacketSize, kMaxPacketSize);
+}
+
+}  // namespace
+
+Connection::Connection(Socket socket, std::uint16_t spid, SessionBackend& backend, Faults* faults, ServerLog& log)
+    : socket_(std::move(socket)), spid_(spid), backend_(backend), faults_(faults), log_(log) {
+    context_.serverName = backend_.serverName();
+}
+
+Connection::~Connection() {
+    interrupt();
+    if (reader_.joinable()) reader_.join();
+}
+
+void Connection::say(const std::string& text) { log_.line("session " + std::to_string(spid_) + ": " + text); }
+
+void Connection::interrupt() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    if (executing_ && session_) session_->cancel();
+    socket_.shutdownBoth();
+    wake_.notify_all();
+}
+
+void Connection::readLoop() {
+    MessageAssembler assembler;
+    std::string endReason;
+    try {
+        for (;;) {
+            std::array<std::uint8_t, kPacketHeaderSize> head{};
+            std::size_t got = socket_.readFully(head);
+            if (got == 0 && !assembler.midMessage()) break;
+            if (got < head.size()) throw ProtocolError("truncated packet header");
+            PacketHeader header = parsePacketHeader(head);
+            Bytes body(header.length - kPacketHeaderSize);
+            if (socket_.readFully(body) < body.size()) throw ProtocolError("truncated packet");
+            std::optional<Message> message = assembler.add(header, body);
+            if (!message) continue;
+            std::lock_guard lock(mutex_);
+            if (message->type == packet_type::kAttention && executing_ && session_) session_->cancel();
+            queue_.push_back(std::move(*message));
+            wake_.notify_all();
+        }
+    } catch (const ProtocolError& e) {
+        endReason = e.what();
+    }
+    std::lock_guard lock(mutex_);
+    if (!endReason.empty() && !stopping_) say("malformed request, closing: " + endReason);
+    streamEnded_ = true;
+    wake_.notify_all();
+}
+
+std::optional<Message> Connection::next() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return stopping_ || streamEnded_ || !queue_.empty(); });
+    if (stopping_ || queue_.empty()) return std::nullopt;
+    Message m = std::move(queue_.front());
+    queue_.pop_front();
+    return m;
+}
+
+bool Connection::waitForEnd(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    auto over = [&] { return stopping_ || streamEnded_; };
+    if (limit.count() < 0) {
+        wake_.wait(lock, over);
+        return true;
+    }
+    return wake_.wait_for(lock, limit, [&] {
+        if (over()) return true;
+        for (const Message& m : queue_)
+            if (m.type == packet_type::kAttention) return true;
+        return false;
+    }) && over();
+}
+
+bool Connection::attentionQueued() {
+    std::lock_guard lock(mutex_);
+    for (const Message& m : queue_)
+        if (m.type == packet_type::kAttention) return true;
+    return false;
+}
+
+void Connection::sendPacket(std::span<const std::uint8_t> packet) { socket_.writeAll(packet); }
+
+void Connection::serve() {
+    reader_ = std::thread([this] { readLoop(); });
+    try {
+        if (logIn()) {
+            while (std::optional<Message> request = next())
+                if (!handleRequest(*request)) break;
+        }
+    } catch (const ProtocolError& e) {
+        say(std::string("malformed request, closing: ") + e.what());
+    } catch (const DropConnection&) {
+        say("connection dropped by fault injection");
+    } catch (const std::system_error& e) {
+        say(std::string("client gone: ") + e.what());
+    } catch (const std::exception& e) {
+        say(std::string("session ended by an error: ") + e.what());
+    }
+    session_.reset();  // rolls back an open transaction
+    {
+        std::lock_guard lock(mutex_);
+        socket_.shutdownBoth();
+    }
+    reader_.join();
+    {
+        std::lock_guard lock(mutex_);
+        socket_.close();
+    }
+    finished_ = true;
+}
+
+bool Connection::logIn() {
+    std::optional<Message> first = next();
+    if (!first) return false;
+    if (first->type == packet_type::kPreLogin) {
+        PreLoginRequest pre = parsePreLogin(first->payload);
+        ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, kDefaultPacketSize);
+        stream.tokens().raw(preLoginResponse());
+        stream.end();
+        if (clientRequiresEncryption(pre)) {
+            say("refused: the client requires encryption, which this server does not offer");
+            return false;
+        }
+        first = next();
+        if (!first) return false;
+    }
+    if (first->type != packet_type::kLogin7) throw ProtocolError("expected LOGIN7");
+    Login7Request login = parseLogin7(first->payload);
+    std::optional<std::uint32_t> version = loginAckVersion(login.tdsVersion);
+    if (!version) {
+        say("refused: TDS version " + hexVersion(login.tdsVersion) + " is older than 7.1");
+        return false;
+    }
+    context_.tdsVersion = *version;
+    if (faults_ && faults_->stalling()) {
+        say("login of '" + login.userName + "' stalled by fault injection");
+        waitForEnd(std::chrono::milliseconds(-1));
+        return false;
+    }
+
+    LoginResult result = backend_.login(LoginRequest{login.userName, login.password, login.database, login.appName});
+    ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, kDefaultPacketSize);
+    ByteWriter& w = stream.tokens();
+    if (!result.ok) {
+        writeMessage(w, context_, result.error);
+        writeDone(w, context_, token::kDone, done_status::kError, command::kNone, 0);
+        stream.end();
+        say("login failed for '" + login.userName + "' (error " + std::to_string(result.error.number) + ")");
+        return false;
+    }
+    user_ = login.userName;
+    database_ = result.database;
+    packetSize_ = negotiatePacketSize(login.packetSize);
+    session_ = backend_.openSession(spid_, user_, database_);
+
+    writeEnvChange(w, env_type::kDatabase, database_, "master");
+    writeMessage(w, context_, ServerMessage{kChangedDatabase, 2, 0,
+                                            "Changed database context to '" + database_ + "'.", "", 1});
+    writeEnvChangeBytes(w, env_type::kSqlCollation, kDefaultCollation, {});
+    writeEnvChange(w, env_type::kLanguage, kDefaultLanguage, "");
+    writeMessage(w, context_, ServerMessage{kChangedLanguage, 1, 0,
+                                            std::string("Changed language setting to ") + kDefaultLanguage + ".", "", 1});
+    writeLoginAck(w, context_.tdsVersion);
+    writeEnvChange(w, env_type::kPacketSize, std::to_string(packetSize_), std::to_string(kDefaultPacketSize));
+    writeDone(w, context_, token::kDone, 0, command::kNone, 0);
+    stream.end();
+    say("'" + user_ + "' logged in to '" + database_ + "' with TDS " + hexVersion(context_.tdsVersion) +
+        (login.appName.empty() ? "" : " from '" + login.appName + "'"));
+    return true;
+}
+
+bool Connection::handleRequest(const Message& request) {
+    if (request.type == packet_type::kAttention) {
+        answerAttention();
+        return true;
+    }
+    if (request.type != packet_type::kSqlBatch && request.type != packet_type::kRpc)
+        throw ProtocolError("request type " + std::to_string(request.type) + " is not served");
+    if (faults_ && faults_->onRequest()) {
+        say("closing before the reply, by fault injection");
+        return false;
+    }
+    if (faults_ && faults_->replyDelay().count() > 0 && waitForEnd(faults_->replyDelay())) return false;
+    if (attentionQueued()) return true;  // cancelled before it ran: only the acknowledgement goes out
+    if (request.type == packet_type::kRpc) {
+        answerRpc(request);
+        return true;
+    }
+    return runBatch(request);
+}
+
+bool Connection::runBatch(const Message& request) {
+    std::string sql = sqlBatchText(request.payload, context_.wideCounts());
+    ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, packetSize_);
+    TdsReplySink sink(stream, context_);
+    if (request.status & (packet_status::kResetConnection | packet_status::kResetConnectionSkipTran)) {
+        session_.reset();
+        session_ = backend_.openSession(spid_, user_, database_);
+        writeEnvChangeBytes(stream.tokens(), env_type::kResetConnectionAck, {}, {});
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+        executing_ = true;
+    }
+    struct NotExecuting {
+        Connection& c;
+        ~NotExecuting() {
+            std::lock_guard lock(c.mutex_);
+            c.executing_ = false;
+        }
+    } guard{*this};
+    try {
+        session_->executeBatch(sql, sink);
+    } catch (const DropConnection&) {
+        throw;
+    } catch (const std::exception& e) {
+        say(std::string("the engine failed: ") + e.what());
+        sink.message(ServerMessage{kInternalError, 1, 16, std::string("Internal simulator error: ") + e.what(), "", 1});
+        sink.done(DoneInfo{DoneKind::Done, done_status::kError, command::kNone, 0});
+    }
+    sink.finish();
+    return true;
+}
+
+void Connection::answerRpc(const Message& request) {
+    std::string name = rpcProcedureName(request.payload, context_.wideCounts());
+    ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, packetSize_);
+    writeMessage(stream.tokens(), context_,
+                 ServerMessage{kProcedureNotFound, 62, 16, "Could not find stored procedure '" + name + "'.", "", 1});
+    writeDone(stream.tokens(), context_, token::kDoneProc, done_status::kError, command::kExecute, 0);
+    stream.end();
+    say("RPC of '" + name + "' answered with error 2812: only SQL batches are served");
+}
+
+void Connection::answerAttention() {
+    ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, packetSize_);
+    writeDone(stream.tokens(), context_, token::kDone, done_status::kAttention, command::kNone, 0);
+    stream.end();
+}
+
+}  // namespace sim::tds

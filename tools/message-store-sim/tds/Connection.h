@@ -1,0 +1,70 @@
+#pragma once
+// One client connection: PRELOGIN, LOGIN7, then requests until the client leaves. A reader
+// thread takes packets off the socket so that an ATTENTION can cancel a running batch.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Packet.h"
+#include "ServerLog.h"
+#include "SessionBackend.h"
+#include "Socket.h"
+#include "TokenWriter.h"
+#include "sim/Faults.h"
+
+namespace sim::tds {
+
+class Connection {
+public:
+    Connection(Socket socket, std::uint16_t spid, SessionBackend& backend, Faults* faults, ServerLog& log);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void serve();      // runs until the session ends; the socket is closed on return
+    void interrupt();  // from any thread: ends serve() soon, cancelling a running batch
+    bool finished() const { return finished_; }
+
+private:
+    void readLoop();
+    std::optional<Message> next();
+    bool waitForEnd(std::chrono::milliseconds limit);  // true when the session should end
+    bool attentionQueued();
+
+    bool logIn();
+    bool handleRequest(const Message& request);
+    bool runBatch(const Message& request);
+    void answerRpc(const Message& request);
+    void answerAttention();
+    void sendPacket(std::span<const std::uint8_t> packet);
+    void say(const std::string& text);
+
+    Socket socket_;
+    std::uint16_t spid_;
+    SessionBackend& backend_;
+    Faults* faults_;
+    ServerLog& log_;
+
+    TokenContext context_;
+    std::uint32_t packetSize_ = kDefaultPacketSize;
+    std::string user_, database_;
+
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Message> queue_;
+    bool streamEnded_ = false;
+    bool stopping_ = false;
+    bool executing_ = false;
+    std::unique_ptr<SqlSession> session_;  // replaced only while executing_ is false
+    std::atomic<bool> finished_ = false;
+};
+
+}  // namespace sim::tds

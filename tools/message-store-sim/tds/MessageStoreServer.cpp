@@ -1,0 +1,54 @@
+#include "sim/MessageStoreServer.h"
+
+#include "ServerLog.h"
+#include "SessionBackend.h"
+#include "TdsServer.h"
+
+namespace sim {
+namespace {
+
+class EngineBackend : public tds::SessionBackend {
+public:
+    explicit EngineBackend(Engine& engine) : engine_(engine) {}
+    LoginResult login(const LoginRequest& request) override { return engine_.login(request); }
+    std::unique_ptr<SqlSession> openSession(std::int32_t spid, const std::string& user,
+                                            const std::string& database) override {
+        return engine_.openSession(spid, user, database);
+    }
+    std::string serverName() const override { return engine_.config().serverName; }
+
+private:
+    Engine& engine_;
+};
+
+}  // namespace
+
+struct MessageStoreServer::Impl {
+    Impl(Config c, ServerOptions options)
+        : store(c.storePath), engine(c, store, faults), backend(engine), log(!options.logToStderr), server(backend, &faults, log) {}
+    Store store;
+    Faults faults;
+    Engine engine;
+    EngineBackend backend;
+    tds::ServerLog log;
+    tds::TdsServer server;  // last: stops before the engine and store go
+};
+
+MessageStoreServer::MessageStoreServer(Config config, ServerOptions options)
+    : impl_(std::make_unique<Impl>(std::move(config), options)) {}
+
+MessageStoreServer::~MessageStoreServer() { stop(); }
+
+std::uint16_t MessageStoreServer::start(const std::string& host, std::uint16_t port) {
+    return impl_->server.start(host, port);
+}
+
+void MessageStoreServer::stop() { impl_->server.stop(); }
+
+std::uint16_t MessageStoreServer::port() const { return impl_->server.port(); }
+
+Store& MessageStoreServer::store() { return impl_->store; }
+Faults& MessageStoreServer::faults() { return impl_->faults; }
+Engine& MessageStoreServer::engine() { return impl_->engine; }
+
+}  // namespace sim

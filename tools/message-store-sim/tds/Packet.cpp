@@ -1,0 +1,62 @@
+#include "Packet.h"
+
+#include <algorithm>
+
+namespace sim::tds {
+
+PacketHeader parsePacketHeader(std::span<const std::uint8_t, kPacketHeaderSize> bytes) {
+    ByteReader r(bytes);
+    PacketHeader h;
+    h.type = r.u8();
+    h.status = r.u8();
+    h.length = r.u16be();
+    h.spid = r.u16be();
+    h.packetId = r.u8();
+    h.window = r.u8();
+    if (h.length < kPacketHeaderSize) throw ProtocolError("packet length shorter than its header");
+    return h;
+}
+
+std::optional<Message> MessageAssembler::add(const PacketHeader& header, std::span<const std::uint8_t> body) {
+    if (header.type == packet_type::kAttention) {
+        partial_.reset();
+        return Message{header.type, header.status, {}};
+    }
+    if (!partial_) {
+        partial_ = Message{header.type, header.status, {}};
+    } else if (partial_->type != header.type) {
+        throw ProtocolError("packet type changes in the middle of a message");
+    }
+    if (partial_->payload.size() + body.size() > maxMessage_) throw ProtocolError("message too large");
+    partial_->payload.insert(partial_->payload.end(), body.begin(), body.end());
+    if (!(header.status & packet_status::kEndOfMessage)) return std::nullopt;
+    Message done = std::move(*partial_);
+    partial_.reset();
+    if (header.status & packet_status::kIgnore) return std::nullopt;  // the client withdrew it
+    return done;
+}
+
+PacketSplitter::PacketSplitter(std::uint8_t type, std::uint16_t spid, std::uint32_t packetSize)
+    : type_(type), spid_(spid), bodySize_(std::max<std::uint32_t>(packetSize, kMinPacketSize) - kPacketHeaderSize) {}
+
+std::vector<Bytes> PacketSplitter::frame(std::span<const std::uint8_t> data, bool endOfMessage) {
+    std::vector<Bytes> packets;
+    std::size_t pos = 0;
+    do {
+        std::size_t n = std::min(bodySize_, data.size() - pos);
+        bool last = pos + n == data.size();
+        ByteWriter w;
+        w.u8(type_);
+        w.u8(last && endOfMessage ? packet_status::kEndOfMessage : 0);
+        w.u16be(static_cast<std::uint16_t>(n + kPacketHeaderSize));
+        w.u16be(spid_);
+        w.u8(packetId_++);
+        w.u8(0);
+        w.raw(data.subspan(pos, n));
+        packets.push_back(w.take());
+        pos += n;
+    } while (pos < data.size());
+    return packets;
+}
+
+}  // namespace sim::tds

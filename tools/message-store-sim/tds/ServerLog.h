@@ -1,0 +1,18 @@
+#pragma once
+// One line per event on standard error; lines from concurrent sessions never interleave.
+#include <mutex>
+#include <string>
+
+namespace sim::tds {
+
+class ServerLog {
+public:
+    explicit ServerLog(bool quiet = false) : quiet_(quiet) {}
+    void line(const std::string& text);
+
+private:
+    std::mutex mutex_;
+    bool quiet_;
+};
+
+}  // namespace sim::tds

@@ -1,0 +1,37 @@
+#pragma once
+// Turns the engine's reply into tokens. A DONE is held back until the next token shows
+// whether more follows, so every DONE but the last carries DONE_MORE.
+#include <optional>
+#include <vector>
+
+#include "ReplyStream.h"
+#include "TokenWriter.h"
+#include "sim/Reply.h"
+
+namespace sim::tds {
+
+class TdsReplySink : public ReplySink {
+public:
+    TdsReplySink(ReplyStream& stream, TokenContext context);
+
+    void columns(const std::vector<Column>& columns) override;
+    void row(const std::vector<Value>& values) override;
+    void message(const ServerMessage& message) override;
+    void returnStatus(std::int32_t status) override;
+    void done(const DoneInfo& done) override;
+    void envChange(const EnvChangeInfo& change) override;
+
+    // Ends the reply; a reply without any DONE still gets a final one, as every reply must.
+    void finish();
+
+private:
+    void beforeToken();
+    void writePendingDone(bool more);
+
+    ReplyStream& stream_;
+    TokenContext context_;
+    std::vector<Column> columns_;
+    std::optional<DoneInfo> pendingDone_;
+};
+
+}  // namespace sim::tds

@@ -1,0 +1,52 @@
+#pragma once
+// The listener: accepts connections and serves each on its own thread with SPIDs from 51.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Connection.h"
+#include "ServerLog.h"
+#include "SessionBackend.h"
+#include "Socket.h"
+#include "sim/Faults.h"
+
+namespace sim::tds {
+
+class TdsServer {
+public:
+    TdsServer(SessionBackend& backend, Faults* faults, ServerLog& log);
+    ~TdsServer();
+    TdsServer(const TdsServer&) = delete;
+    TdsServer& operator=(const TdsServer&) = delete;
+
+    std::uint16_t start(const std::string& host, std::uint16_t port);
+    void stop();  // closes the listener, ends every session and waits for their threads
+    std::uint16_t port() const { return port_; }
+
+private:
+    struct Served {
+        std::shared_ptr<Connection> connection;
+        std::thread thread;
+    };
+    void acceptLoop();
+    void reapFinished();
+    std::uint16_t takeSpid();
+
+    SessionBackend& backend_;
+    Faults* faults_;
+    ServerLog& log_;
+    Socket listener_;
+    Socket wakeRead_, wakeWrite_;
+    std::thread acceptor_;
+    std::atomic<std::uint16_t> port_ = 0;
+    std::mutex mutex_;
+    std::list<Served> served_;
+    std::uint16_t nextSpid_ = kFirstSpid;
+    static constexpr std::uint16_t kFirstSpid = 51;
+};
+
+}  // namespace sim::tds

@@ -1,0 +1,209 @@
+#include "TokenWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
+
+#include "ServerIdentity.h"
+#include "TdsProtocol.h"
+#include "Text.h"
+
+namespace sim::tds {
+namespace {
+
+constexpr std::uint16_t kNullLength = 0xFFFF;
+constexpr std::uint16_t kMaxVarBytes = 8000;
+constexpr std::uint8_t kIntSize = 4;
+
+// The token's length field comes first; it is filled in once the body is written.
+class LengthPrefixed {
+public:
+    explicit LengthPrefixed(ByteWriter& w) : w_(w), at_(w.size()) { w_.u16(0); }
+    ~LengthPrefixed() { w_.patchU16(at_, static_cast<std::uint16_t>(w_.size() - at_ - 2)); }
+    LengthPrefixed(const LengthPrefixed&) = delete;
+    LengthPrefixed& operator=(const LengthPrefixed&) = delete;
+
+private:
+    ByteWriter& w_;
+    std::size_t at_;
+};
+
+std::uint16_t declaredBytes(const Column& c) {
+    std::uint32_t chars = c.maxLength == 0 ? kMaxVarBytes : c.maxLength;
+    std::uint32_t bytes = c.type == ColumnType::NVarChar ? chars * 2 : chars;
+    return static_cast<std::uint16_t>(std::clamp<std::uint32_t>(bytes, 2, kMaxVarBytes));
+}
+
+bool fitsInt32(std::int64_t v) {
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+std::string asText(const Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    return std::get<std::string>(v);
+}
+
+std::optional<std::int64_t> asInt(const Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    const std::string& s = std::get<std::string>(v);
+    std::int64_t out = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+bool TokenContext::wideCounts() const { return tdsVersion >= tds_version::k72; }
+
+std::uint8_t doneToken(DoneKind kind) {
+    switch (kind) {
+        case DoneKind::DoneProc: return token::kDoneProc;
+        case DoneKind::DoneInProc: return token::kDoneInProc;
+        case DoneKind::Done: break;
+    }
+    return token::kDone;
+}
+
+void writeLoginAck(ByteWriter& w, std::uint32_t tdsVersion) {
+    w.u8(token::kLoginAck);
+    LengthPrefixed length(w);
+    w.u8(kLoginAckInterfaceSql);
+    w.u32be(tdsVersion);
+    w.bVarChar(kProgramName);
+    w.raw(kServerVersion);
+}
+
+void writeEnvChange(ByteWriter& w, std::uint8_t type, const std::string& newValue, const std::string& oldValue) {
+    w.u8(token::kEnvChange);
+    LengthPrefixed length(w);
+    w.u8(type);
+    w.bVarChar(newValue);
+    w.bVarChar(oldValue);
+}
+
+void writeEnvChangeBytes(ByteWriter& w, std::uint8_t type, std::span<const std::uint8_t> newValue,
+                         std::span<const std::uint8_t> oldValue) {
+    w.u8(token::kEnvChange);
+    LengthPrefixed length(w);
+    w.u8(type);
+    w.u8(static_cast<std::uint8_t>(newValue.size()));
+    w.raw(newValue);
+    w.u8(static_cast<std::uint8_t>(oldValue.size()));
+    w.raw(oldValue);
+}
+
+void writeEnvChange(ByteWriter& w, const EnvChangeInfo& change) {
+    ByteWriter descriptor;
+    descriptor.u64(change.transactionId);
+    const std::span<const std::uint8_t> none;
+    switch (change.kind) {
+        case EnvChangeKind::Database:
+            writeEnvChange(w, env_type::kDatabase, change.newValue, change.oldValue);
+            break;
+        case EnvChangeKind::BeginTransaction:
+            writeEnvChangeBytes(w, env_type::kBeginTransaction, descriptor.bytes(), none);
+            break;
+        case EnvChangeKind::CommitTransaction:
+            writeEnvChangeBytes(w, env_type::kCommitTransaction, none, descriptor.bytes());
+            break;
+        case EnvChangeKind::RollbackTransaction:
+            writeEnvChangeBytes(w, env_type::kRollbackTransaction, none, descriptor.bytes());
+            break;
+    }
+}
+
+void writeMessage(ByteWriter& w, const TokenContext& ctx, const ServerMessage& message) {
+    w.u8(message.severity > 10 ? token::kError : token::kInfo);
+    LengthPrefixed length(w);
+    w.u32(static_cast<std::uint32_t>(message.number));
+    w.u8(message.state);
+    w.u8(message.severity);
+    w.usVarChar(message.text);
+    w.bVarChar(ctx.serverName);
+    w.bVarChar(message.procedure);
+    if (ctx.wideCounts())
+        w.u32(static_cast<std::uint32_t>(message.line));
+    else
+        w.u16(static_cast<std::uint16_t>(message.line));
+}
+
+void writeDone(ByteWriter& w, const TokenContext& ctx, std::uint8_t tokenType, std::uint16_t status,
+               std::uint16_t currentCommand, std::uint64_t rowCount) {
+    w.u8(tokenType);
+    w.u16(status);
+    w.u16(currentCommand);
+    if (ctx.wideCounts())
+        w.u64(rowCount);
+    else
+        w.u32(static_cast<std::uint32_t>(std::min<std::uint64_t>(rowCount, std::numeric_limits<std::uint32_t>::max())));
+}
+
+void writeReturnStatus(ByteWriter& w, std::int32_t status) {
+    w.u8(token::kReturnStatus);
+    w.u32(static_cast<std::uint32_t>(status));
+}
+
+void writeColMetadata(ByteWriter& w, const TokenContext& ctx, const std::vector<Column>& columns) {
+    w.u8(token::kColMetadata);
+    w.u16(static_cast<std::uint16_t>(columns.size()));
+    for (const Column& c : columns) {
+        if (ctx.wideCounts())
+            w.u32(0);  // UserType
+        else
+            w.u16(0);
+        w.u16(c.nullable ? column_flag::kNullable : 0);
+        switch (c.type) {
+            case ColumnType::Int:
+                w.u8(data_type::kIntN);
+                w.u8(kIntSize);
+                break;
+            case ColumnType::VarChar:
+            case ColumnType::NVarChar:
+                w.u8(c.type == ColumnType::VarChar ? data_type::kBigVarChar : data_type::kNVarChar);
+                w.u16(declaredBytes(c));
+                w.raw(kDefaultCollation);
+                break;
+        }
+        w.bVarChar(c.name);
+    }
+}
+
+void writeRow(ByteWriter& w, const std::vector<Column>& columns, const std::vector<Value>& values) {
+    w.u8(token::kRow);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
+        const Value none;
+        const Value& v = i < values.size() ? values[i] : none;
+        bool isNull = std::holds_alternative<std::monostate>(v);
+        if (c.type == ColumnType::Int) {
+            std::optional<std::int64_t> n = isNull ? std::nullopt : asInt(v);
+            if (!n || !fitsInt32(*n)) {
+                w.u8(0);  // INTN of length 0 is NULL
+                continue;
+            }
+            w.u8(kIntSize);
+            w.u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(*n)));
+            continue;
+        }
+        if (isNull) {
+            w.u16(kNullLength);
+            continue;
+        }
+        std::uint16_t limit = declaredBytes(c);
+        if (c.type == ColumnType::VarChar) {
+            std::string bytes = utf8ToCp1252(asText(v));
+            if (bytes.size() > limit) bytes.resize(limit);
+            w.u16(static_cast<std::uint16_t>(bytes.size()));
+            w.raw(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        } else {
+            std::u16string units = utf8ToUtf16(asText(v));
+            if (units.size() * 2 > limit) units.resize(limit / 2);
+            w.u16(static_cast<std::uint16_t>(units.size() * 2));
+            for (char16_t u : units) w.u16(static_cast<std::uint16_t>(u));
+        }
+    }
+}
+
+}  // namespace sim::tds
