@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+namespace app {
+
 namespace {
 
 constexpr std::string_view blanks = " \t\v\f";
@@ -163,3 +165,5 @@ std::string IniFile::text() const {
     for (const Line& line : lines_) out += line.body + line.end;
     return out;
 }
+
+}  // namespace app

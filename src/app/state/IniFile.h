@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace app {
+
 class IniFile {
 public:
     IniFile() = default;
@@ -48,3 +50,5 @@ private:
 
     std::vector<Line> lines_;
 };
+
+}  // namespace app

@@ -8,6 +8,7 @@
 
 namespace {
 
+using app::IniFile;
 using Text = std::optional<std::string>;
 
 TEST(IniFile, ReadsByTheProfileRules) {

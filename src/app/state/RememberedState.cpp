@@ -1,0 +1,248 @@
+#include "RememberedState.h"
+
+#include "IniFile.h"
+#include "gateway/CodePage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+namespace app {
+
+namespace {
+
+constexpr const char* section = "TForm1";
+constexpr const char* loginKey = "edtlogin_Text";
+
+// Windows' show commands and placement flag, as the file stores them.
+constexpr int showNormal = 1;
+constexpr int showMinimized = 2;
+constexpr int showMaximized = 3;
+constexpr int restoreToMaximized = 2;  // WPF_RESTORETOMAXIMIZED
+
+struct ScreenFacts {
+    std::string suffix;  // "(<width>x<height>)"
+    int pixelsPerInch = 96;
+};
+
+ScreenFacts screenFacts() {
+    ScreenFacts facts;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(0, 0);
+    facts.suffix = '(' + std::to_string(size.width()) + 'x' + std::to_string(size.height()) + ')';
+    if (screen) facts.pixelsPerInch = qRound(screen->logicalDotsPerInch());
+    return facts;
+}
+
+// Blanks and control characters off both ends, as the login is kept.
+std::string trimmed(const std::string& s) {
+    const auto keep = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+    std::size_t first = 0, last = s.size();
+    while (first < last && !keep(s[first])) ++first;
+    while (last > first && !keep(s[last - 1])) --last;
+    return s.substr(first, last - first);
+}
+
+std::string toCodePage(const QString& s) { return codepage::fromUtf16(s.toStdU16String()); }
+QString fromCodePage(const std::string& s) { return QString::fromStdU16String(codepage::toUtf16(s)); }
+
+// The suffixed entry first, the plain one when that is missing or empty.
+std::optional<std::string> readList(const IniFile& ini, const std::string& key, const ScreenFacts& screen) {
+    auto value = ini.readString(section, key + screen.suffix);
+    if (!value || value->empty()) value = ini.readString(section, key);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
+
+// Items are separated by commas or blanks; one that is missing or not a
+// number takes its default.
+std::array<int, 4> listItems(const std::string& list, const std::array<int, 4>& defaults) {
+    std::array<int, 4> items = defaults;
+    std::size_t pos = 0;
+    for (int& item : items) {
+        pos = list.find_first_not_of(", ", pos);
+        if (pos == std::string::npos) break;
+        const std::size_t end = list.find_first_of(", ", pos);
+        if (const auto n = IniFile::toInteger(std::string_view(list).substr(pos, end - pos))) item = *n;
+        pos = end;
+    }
+    return items;
+}
+
+std::string joined(const std::array<int, 4>& items) {
+    return std::to_string(items[0]) + ',' + std::to_string(items[1]) + ',' + std::to_string(items[2]) + ',' +
+           std::to_string(items[3]);
+}
+
+// The folder also holds the connection settings, which carry a password.
+void makeFolder(const QString& folder) {
+    if (QFileInfo::exists(folder)) return;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QMargins frameMargins(const QWidget& w) {
+    const QRect outer = w.frameGeometry();
+    const QRect inner = w.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+}  // namespace
+
+RememberedState::RememberedState(QWidget& window, QLineEdit& login, QString filePath)
+    : window_(window), login_(login), filePath_(std::move(filePath)) {}
+
+QString RememberedState::defaultFilePath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/remessa";
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const qsizetype dot = exe.lastIndexOf('.');
+    return folder + '/' + (dot < 0 ? exe : exe.left(dot)) + ".INI";
+}
+
+IniFile RememberedState::readFile() const {
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly)) return IniFile();
+    return IniFile(file.readAll().toStdString());
+}
+
+void RememberedState::restore() {
+    const IniFile ini = readFile();
+    const ScreenFacts screen = screenFacts();
+    if (ini.readInteger(section, "FormVersion").value_or(0) >= 0) {
+        const QRect frame = window_.frameGeometry();
+        const auto minMax = readList(ini, "MinMaxPos", screen);
+        const auto norm = readList(ini, "NormPos", screen);
+        // Positions on the screen are the window manager's; the min/max list
+        // only counts towards there being a stored placement at all.
+        const std::array<int, 4> rect =
+            listItems(norm.value_or(""), {frame.left(), frame.top(), frame.left() + frame.width(),
+                                          frame.top() + frame.height()});
+        const bool place = (minMax || norm) &&
+                           ini.readInteger(section, "PixelsPerInch").value_or(screen.pixelsPerInch) ==
+                               screen.pixelsPerInch &&
+                           rect[2] > rect[0];
+        const int flags = place ? ini.readInteger(section, "Flags").value_or(0) : 0;
+        if (place) placeFrame(QRect(QPoint(rect[0], rect[1]), QSize(rect[2] - rect[0], rect[3] - rect[1])));
+
+        switch (ini.readInteger(section, "ShowCmd").value_or(showNormal)) {
+        case 2: case 6: case 7:
+            window_.setWindowState((flags & restoreToMaximized) ? Qt::WindowMinimized | Qt::WindowMaximized
+                                                                : Qt::WindowMinimized);
+            break;
+        case showMaximized:
+            window_.setWindowState(Qt::WindowMaximized);
+            break;
+        default:
+            break;
+        }
+
+        const std::string login = ini.readString(section, loginKey).value_or(toCodePage(login_.text()));
+        login_.setText(fromCodePage(trimmed(login)));
+    }
+    restored_ = true;
+    savedSinceRestore_ = false;
+}
+
+// Moves the frame's top-left corner to the stored one and sizes the window
+// so that its frame gets the stored outer size. Before the first show the
+// window manager's frame is often not known yet; then the size is put right
+// once it is.
+void RememberedState::placeFrame(const QRect& frame) {
+    marginsApplied_ = frameMargins(window_);
+    window_.move(frame.topLeft());
+    window_.resize(std::max(1, frame.width() - marginsApplied_.left() - marginsApplied_.right()),
+                   std::max(1, frame.height() - marginsApplied_.top() - marginsApplied_.bottom()));
+    pendingFrameSize_ = frame.size();
+    window_.installEventFilter(this);
+}
+
+bool RememberedState::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && pendingFrameSize_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QMargins margins = frameMargins(window_);
+        if (margins != marginsApplied_ && !margins.isNull()) {
+            const QSize outer = *pendingFrameSize_;
+            pendingFrameSize_.reset();
+            window_.removeEventFilter(this);
+            window_.resize(std::max(1, outer.width() - margins.left() - margins.right()),
+                           std::max(1, outer.height() - margins.top() - margins.bottom()));
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The frame of the normal (not minimised or maximised) window, as Windows
+// keeps it while the window is minimised or maximised.
+QRect RememberedState::normalFrame() const {
+    const bool normal = !(window_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QRect inner = window_.normalGeometry();
+    if (normal || !inner.isValid()) return window_.frameGeometry();
+    return inner.marginsAdded(frameMargins(window_));
+}
+
+void RememberedState::save() { write(0); }
+
+void RememberedState::saveAtDestruction() {
+    if (!savedSinceRestore_) write(1);
+}
+
+void RememberedState::write(int visible) {
+    if (!restored_) return;
+    // Keep what else the file holds; one that exists but cannot be read is
+    // not replaced by a file that would lose it.
+    const QFileInfo info(filePath_);
+    IniFile ini;
+    if (info.exists()) {
+        QFile file(filePath_);
+        if (info.isDir() || !file.open(QIODevice::ReadOnly)) failWrite();
+        ini = IniFile(file.readAll().toStdString());
+    }
+
+    const ScreenFacts screen = screenFacts();
+    const Qt::WindowStates state = window_.windowState();
+    const bool minimized = state & Qt::WindowMinimized;
+    const QRect frame = normalFrame();
+    const std::string minMax = "-1,-1,-1,-1";  // the window manager places icons and maximised windows
+    const std::string norm =
+        joined({frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()});
+
+    ini.writeInteger(section, "FormVersion", 0);
+    ini.writeInteger(section, "Flags", minimized && (state & Qt::WindowMaximized) ? restoreToMaximized : 0);
+    ini.writeInteger(section, "ShowCmd", minimized ? showMinimized : showNormal);
+    ini.writeInteger(section, "PixelsPerInch", screen.pixelsPerInch);
+    ini.writeString(section, "MinMaxPos" + screen.suffix, minMax);
+    ini.writeString(section, "MinMaxPos", minMax);
+    ini.writeString(section, "NormPos" + screen.suffix, norm);
+    ini.writeString(section, "NormPos", norm);
+    ini.writeInteger(section, "Visible", visible);
+    ini.writeString(section, loginKey, trimmed(toCodePage(login_.text())));
+
+    // A temporary file renamed over the old one: a crash never leaves half a file.
+    makeFolder(info.absolutePath());
+    QSaveFile file(filePath_);
+    const std::string text = ini.text();
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit())
+        failWrite();
+    savedSinceRestore_ = true;
+}
+
+void RememberedState::failWrite() const {
+    throw std::runtime_error("Unable to write to " + toCodePage(QFileInfo(filePath_).fileName()));
+}
+
+}  // namespace app

@@ -1,0 +1,59 @@
+#pragma once
+// The login and the main window's placement, kept between runs in
+// "<config>/remessa/<executable>.INI", section "TForm1".
+#include <QMargins>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+
+namespace app {
+
+class IniFile;
+
+class RememberedState : public QObject {
+public:
+    // Both widgets must outlive this object.
+    RememberedState(QWidget& window, QLineEdit& login, QString filePath = defaultFilePath());
+
+    // The executable's name with its extension replaced by ".INI", in the
+    // per-user configuration folder ($XDG_CONFIG_HOME or ~/.config) under "remessa".
+    static QString defaultFilePath();
+
+    // When the window is first shown, before it becomes visible.
+    void restore();
+    // On an accepted close or at the end of the session. Throws
+    // std::runtime_error("Unable to write to <file name>") when the file cannot be written.
+    void save();
+    // While the window is destroyed: saves once more when no save has
+    // succeeded since the restore. Throws like save().
+    void saveAtDestruction();
+
+    bool isRestored() const { return restored_; }
+    const QString& filePath() const { return filePath_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void write(int visible);
+    IniFile readFile() const;
+    void placeFrame(const QRect& frame);
+    QRect normalFrame() const;
+    [[noreturn]] void failWrite() const;
+
+    QWidget& window_;
+    QLineEdit& login_;
+    QString filePath_;
+    bool restored_ = false;
+    bool savedSinceRestore_ = false;
+    // The outer size asked for before the window manager's frame was known.
+    std::optional<QSize> pendingFrameSize_;
+    QMargins marginsApplied_;
+};
+
+}  // namespace app
