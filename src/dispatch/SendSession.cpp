@@ -1,0 +1,20 @@
+#include "dispatch/SendSession.h"
+
+namespace dispatch {
+
+std::optional<gateway::ApiUserIdentity> openSendSession(gateway::MessageStore& store, WindowPort& window,
+                                                        Control startButton,
+                                                        const CredentialsSource& credentials) {
+    if (!store.ConnectMessageStore(window)) return std::nullopt;
+    window.setEnabled(startButton, false);
+    const ApiCredentials typed = credentials();
+    gateway::ApiUserIdentity identity = gateway::AuthenticateApiUser(store, typed.login, typed.password, window);
+    if (identity.codigo == 0) {
+        store.DisconnectMessageStore();
+        window.setEnabled(startButton, true);
+        return std::nullopt;
+    }
+    return identity;
+}
+
+}  // namespace dispatch

@@ -1,0 +1,31 @@
+#pragma once
+// "Enviar Remessa Instantânea": every message of a batch file at once, in batches of a hundred lines.
+#include <cstdint>
+
+#include "dispatch/SendSession.h"
+#include "dispatch/WindowPort.h"
+#include "gateway/MessageStore.h"
+
+namespace dispatch {
+
+class InstantSend {
+public:
+    // The line numbers at which the batch gathered so far is submitted.
+    static constexpr std::int64_t kSubmitEvery = 100;
+
+    InstantSend(gateway::MessageStore& store, WindowPort& window, CredentialsSource credentials);
+
+    // The whole click of Button1. Errors reading the file and a failed final
+    // submission escape, leaving the connection open and Button1 disabled.
+    void Button1Click();
+
+private:
+    // Reads, logs and submits the file; returns how many statements were composed.
+    std::int64_t sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path);
+
+    gateway::MessageStore& store_;
+    WindowPort& window_;
+    CredentialsSource credentials_;
+};
+
+}  // namespace dispatch

@@ -1,0 +1,44 @@
+#pragma once
+// A batch file read for sending: its non-blank lines in order, the label and the
+// template kept as they pass, and each recipient line turned into its message.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "batch/BatchFileReader.h"
+
+namespace dispatch {
+
+struct NumberedLine {
+    std::int64_t number = 0;  // non-blank line number, from 1, label and template included
+    std::string text;         // as read, untrimmed
+    bool isRecipient() const noexcept { return number > 2; }
+};
+
+struct ComposedMessage {
+    std::string telefone;
+    std::string mensagem;
+};
+
+class RecipientFile {
+public:
+    // Throws batch::FileError when the file cannot be opened.
+    explicit RecipientFile(const std::filesystem::path& path);
+
+    // The next non-blank line, or nullopt at the end; read errors throw batch::FileError.
+    std::optional<NumberedLine> next();
+
+    const std::string& layoutLabel() const noexcept { return layoutLabel_; }
+    const std::string& messageTemplate() const noexcept { return messageTemplate_; }
+
+    // Only for a recipient line, once the template has passed.
+    ComposedMessage compose(const NumberedLine& line) const;
+
+private:
+    batch::BatchFileReader reader_;
+    std::string layoutLabel_;
+    std::string messageTemplate_;
+};
+
+}  // namespace dispatch
