@@ -1,0 +1,55 @@
+#include "app/QtDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace app {
+
+void QtDialogs::message(QWidget* parent, const QString& title, const QString& text)
+{
+    if (closeAccepted())
+        return;
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool QtDialogs::confirm(QWidget* parent, const QString& text)
+{
+    if (closeAccepted())
+        return false;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+void QtDialogs::error(QWidget* parent, const QString& title, const QString& text)
+{
+    if (closeAccepted())
+        return;
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::optional<QString> QtDialogs::chooseFile(QWidget* parent)
+{
+    if (closeAccepted())
+        return std::nullopt;
+    QFileDialog dialog(parent);
+    dialog.setWindowTitle(QString());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name need not exist: opening it is the caller's business.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setSizeGripEnabled(true);
+    if (!lastChosen_.isEmpty())
+        dialog.selectFile(lastChosen_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    lastChosen_ = dialog.selectedFiles().constFirst();
+    return lastChosen_;
+}
+
+}  // namespace app

@@ -1,0 +1,70 @@
+#include "app/ScriptedDialogs.h"
+
+namespace app {
+
+std::vector<ScriptedDialogs::Box> ScriptedDialogs::shownOf(Kind kind) const
+{
+    std::vector<Box> result;
+    for (const Box& box : shown_)
+        if (box.kind == kind)
+            result.push_back(box);
+    return result;
+}
+
+void ScriptedDialogs::clear()
+{
+    confirmations_.clear();
+    files_.clear();
+    shown_.clear();
+    unanswered_ = 0;
+}
+
+void ScriptedDialogs::record(Kind kind, const QString& title, const QString& text)
+{
+    shown_.push_back(Box{kind, title, text, closeAccepted()});
+    if (whileOpen_)
+        whileOpen_(shown_.back());
+}
+
+void ScriptedDialogs::message(QWidget*, const QString& title, const QString& text)
+{
+    record(Kind::Message, title, text);
+}
+
+bool ScriptedDialogs::confirm(QWidget*, const QString& text)
+{
+    record(Kind::Confirmation, QStringLiteral("Information"), text);
+    // After an accepted close the real box closes at once without a Yes.
+    if (closeAccepted())
+        return false;
+    if (confirmations_.empty()) {
+        ++unanswered_;
+        return false;
+    }
+    const bool yes = confirmations_.front();
+    confirmations_.pop_front();
+    return yes;
+}
+
+void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)
+{
+    record(Kind::Error, title, text);
+}
+
+std::optional<QString> ScriptedDialogs::chooseFile(QWidget*)
+{
+    record(Kind::File, QString(), QString());
+    if (closeAccepted())
+        return std::nullopt;
+    if (files_.empty()) {
+        ++unanswered_;
+        return std::nullopt;
+    }
+    const QueuedFile answer = files_.front();
+    files_.pop_front();
+    if (answer.cancelled)
+        return std::nullopt;
+    return answer.path;
+}
+
+}  // namespace app

@@ -1,0 +1,218 @@
+#include "app/TForm1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QThread>
+
+#include "app/DateTimeText.h"
+#include "app/ErrorText.h"
+#include "app/LogLineCounter.h"
+#include "gateway/CodePage.h"
+
+namespace app {
+
+namespace {
+
+QString fromCp1252(const std::string& text)
+{
+    return QString::fromStdU16String(codepage::toUtf16(text));
+}
+
+}  // namespace
+
+TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent),
+      dialogs_(dialogs),
+      applicationTitle_(defaultApplicationTitle(QCoreApplication::applicationFilePath())),
+      clock_([] { return QDateTime::currentDateTime(); })
+{
+    buildControls();
+    memo1Lines_ = std::make_unique<LogLineCounter>(*Memo1);
+    connectHandlers();
+    runGuarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::connectHandlers()
+{
+    onEvent(CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
+    onEvent(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+}
+
+void TForm1::FormCreate()
+{
+    fixFormats();
+}
+
+void TForm1::FormActivate()
+{
+    setWindowTitle(QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c"));
+    applicationTitle_ = windowTitle();
+}
+
+void TForm1::CheckBox1Click()
+{
+    const bool scheduled = CheckBox1->isChecked();
+    for (QWidget* control : {static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4),
+                             static_cast<QWidget*>(Button5), static_cast<QWidget*>(dxDBGrid1)})
+        control->setEnabled(scheduled);
+    if (!scheduled) {
+        arq_programado.clear();
+        Button2->setText(QStringLiteral("Arquivo : Selecionar"));
+    }
+}
+
+void TForm1::Button3Click()
+{
+    close();
+}
+
+bool TForm1::event(QEvent* event)
+{
+    // Only the first activation retitles; coming back from another window does not.
+    if (event->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        runGuarded([this] { FormActivate(); });
+    }
+    return QWidget::event(event);
+}
+
+void TForm1::setVisible(bool visible)
+{
+    if (visible && !shownOnce_) {
+        shownOnce_ = true;
+        runGuarded([this] { emit firstShowing(); });
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The close is always accepted, but the window stays up until control is back
+    // in the event loop, which then ends; so Qt must not hide it here.
+    event->ignore();
+    acceptClose();
+}
+
+void TForm1::acceptClose()
+{
+    runGuarded([this] { emit closeAccepted(); });
+    dialogs_.noteCloseAccepted();
+    // Ends the event loop once control returns to it. Not quit(): in Qt 6 that
+    // closes the windows again first.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void TForm1::runGuarded(const std::function<void()>& handler) noexcept
+{
+    try {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            errorBox(error.what());
+        } catch (...) {
+            errorBox("Erro desconhecido");
+        }
+    } catch (...) {
+        // The error box itself failed; there is nowhere left to show it.
+    }
+}
+
+void TForm1::setClock(Clock clock)
+{
+    clock_ = std::move(clock);
+}
+
+void TForm1::LogLine(const QString& message)
+{
+    Memo1->appendPlainText(dateTimeText(clock_()) + QStringLiteral("> ") + message);
+    QScrollBar* scroll = Memo1->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    // Handlers of other controls may run here, nested in a running send.
+    QCoreApplication::processEvents();
+    if (memo1Lines_->count() > maxLogLines)
+        Memo1->clear();
+}
+
+int TForm1::logLineCount()
+{
+    return memo1Lines_->count();
+}
+
+void TForm1::messageBox(const QString& text)
+{
+    dialogs_.message(this, applicationTitle_, text);
+}
+
+bool TForm1::confirmationBox(const QString& text)
+{
+    return dialogs_.confirm(this, text);
+}
+
+void TForm1::errorBox(const std::string& message)
+{
+    dialogs_.error(this, applicationTitle_, fromCp1252(errorBoxText(message)));
+}
+
+std::optional<QString> TForm1::openDialog()
+{
+    return dialogs_.chooseFile(this);
+}
+
+void TForm1::logLine(const std::string& message)
+{
+    LogLine(fromCp1252(message));
+}
+
+void TForm1::showMessage(const std::string& text)
+{
+    messageBox(fromCp1252(text));
+}
+
+bool TForm1::askConfirmation(const std::string& text)
+{
+    return confirmationBox(fromCp1252(text));
+}
+
+std::optional<std::filesystem::path> TForm1::chooseFile()
+{
+    const std::optional<QString> chosen = openDialog();
+    if (!chosen)
+        return std::nullopt;
+    return std::filesystem::path(QFile::encodeName(*chosen).toStdString());
+}
+
+QWidget* TForm1::controlWidget(dispatch::Control control) const
+{
+    switch (control) {
+    case dispatch::Control::Button1: return Button1;
+    case dispatch::Control::Button2: return Button2;
+    case dispatch::Control::Button4: return Button4;
+    case dispatch::Control::Button5: return Button5;
+    case dispatch::Control::CheckBox1: return CheckBox1;
+    case dispatch::Control::Grid: return dxDBGrid1;
+    }
+    return nullptr;
+}
+
+void TForm1::setEnabled(dispatch::Control control, bool enabled)
+{
+    if (QWidget* widget = controlWidget(control))
+        widget->setEnabled(enabled);
+}
+
+}  // namespace app

@@ -1,0 +1,132 @@
+// Construction and placement of Form1's controls. Sizes are pixels at 96 dpi.
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include "app/TForm1.h"
+
+namespace app {
+
+namespace {
+
+constexpr int clientWidth = 773;
+constexpr int clientHeight = 646;
+constexpr int panelHeight = 320;
+// Button3 keeps its distance from the panel's right edge.
+constexpr int button3Left = 689;
+
+template <typename Widget>
+Widget* make(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* widget = new Widget(parent);  // owned by its parent
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
+{
+    auto* label = make<QLabel>(parent, name, geometry);
+    label->setText(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                        bool enabled)
+{
+    auto* button = make<QPushButton>(parent, name, geometry);
+    button->setText(text);
+    button->setEnabled(enabled);
+    return button;
+}
+
+}  // namespace
+
+void TForm1::buildControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vuvaz ev OZE - versão 1.0"));
+    // Sizeable border, system menu, minimise and close; no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    move(212, 65);
+    resize(clientWidth, clientHeight);
+
+    Panel1 = make<QFrame>(this, "Panel1", QRect(0, 0, clientWidth, panelHeight));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+
+    Label5 = makeLabel(Panel1, "Label5", QStringLiteral("LOGIN do Usuário API :"), QRect(10, 14, 113, 13));
+    edtlogin = make<QLineEdit>(Panel1, "edtlogin", QRect(128, 6, 107, 21));
+    Label1 = makeLabel(Panel1, "Label1", QStringLiteral("SENHA do Usuário API :"), QRect(238, 12, 117, 13));
+    edtsenha = make<QLineEdit>(Panel1, "edtsenha", QRect(360, 8, 107, 21));
+    edtsenha->setEchoMode(QLineEdit::Password);
+
+    Button1 = makeButton(Panel1, "Button1", QStringLiteral("Enviar Remessa Instantânea"),
+                         QRect(480, 6, 190, 25), true);
+    Button3 = makeButton(Panel1, "Button3", QStringLiteral("Sair"), QRect(button3Left, 6, 75, 25), true);
+
+    CheckBox1 = make<QCheckBox>(Panel1, "CheckBox1", QRect(12, 42, 175, 17));
+    CheckBox1->setText(QStringLiteral("Enviar programado e em partes"));
+
+    Button2 = makeButton(Panel1, "Button2", QStringLiteral("Arquivo : Selecionar"), QRect(28, 64, 723, 25),
+                         false);
+
+    GroupBox1 = make<QGroupBox>(Panel1, "GroupBox1", QRect(4, 90, 759, 191));
+    GroupBox1->setTitle(QStringLiteral(" Programação de envio "));
+
+    dxDBGrid1 = make<QTableView>(GroupBox1, "dxDBGrid1", QRect(2, 15, 755, 174));
+    dxDBGrid1->setFrameShape(QFrame::NoFrame);
+    dxDBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dxDBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* placeholder = new QStandardItemModel(0, 3, dxDBGrid1);  // replaced by the schedule's model
+    placeholder->setHorizontalHeaderLabels(
+        {QStringLiteral("QTD"), QStringLiteral("DATA ENVIO"), QStringLiteral("HORA ENVIO")});
+    dxDBGrid1->setModel(placeholder);
+    dxDBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    dxDBGrid1->setColumnWidth(0, 212);
+    dxDBGrid1->setColumnWidth(1, 249);
+    dxDBGrid1->setColumnWidth(2, 128);
+    dxDBGrid1->setEnabled(false);
+
+    Button4 = makeButton(Panel1, "Button4", QStringLiteral("Atualiza QTD"), QRect(10, 288, 129, 25), false);
+    Button5 = makeButton(Panel1, "Button5", QStringLiteral("Enviar Remessa Programado"),
+                         QRect(572, 288, 190, 25), false);
+
+    Memo1 = make<QPlainTextEdit>(this, "Memo1", QRect(0, panelHeight, clientWidth, clientHeight - panelHeight));
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so the text width does not change when the log starts to scroll.
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    setTabOrder();
+}
+
+void TForm1::setTabOrder()
+{
+    QWidget* const order[] = {Button1, Button3, edtlogin, CheckBox1, dxDBGrid1,
+                              Button2, Button4, Button5,  edtsenha,  Memo1};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::placeControls()
+{
+    Panel1->setGeometry(0, 0, width(), panelHeight);
+    Button3->move(Panel1->width() - (clientWidth - button3Left), Button3->y());
+    Memo1->setGeometry(0, panelHeight, width(), std::max(0, height() - panelHeight));
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#pragma once
+// Every box and the file dialog the window opens go through this seam, so tests
+// answer them in advance and read what they said.
+#include <optional>
+
+#include <QString>
+
+class QWidget;
+
+namespace app {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Plain box: the given (application) title, no icon, one OK button.
+    virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
+    // "Information" box with Yes (default) and No (Escape); true only for an explicit Yes.
+    virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // The default error box: the given (application) title, stop icon, one OK button.
+    virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The file-open dialog; the chosen full path, or nothing when cancelled.
+    virtual std::optional<QString> chooseFile(QWidget* parent) = 0;
+
+    // Once the main window's close was accepted, a handler still running must not
+    // wait for the user any more: boxes opened from then on close at once.
+    void noteCloseAccepted() { closeAccepted_ = true; }
+    bool closeAccepted() const { return closeAccepted_; }
+
+private:
+    bool closeAccepted_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,19 @@
+#pragma once
+#include "app/Dialogs.h"
+
+namespace app {
+
+// The real boxes (QMessageBox) and the file-open dialog (QFileDialog).
+class QtDialogs : public Dialogs {
+public:
+    void message(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> chooseFile(QWidget* parent) override;
+
+private:
+    // The dialog starts on the name chosen last, as one shared dialog would.
+    QString lastChosen_;
+};
+
+}  // namespace app

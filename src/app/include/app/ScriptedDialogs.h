@@ -1,0 +1,55 @@
+#pragma once
+// Dialogs for tests: answers are queued before the handler runs, and every box
+// is recorded with its title and text. Nothing waits for a user.
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "app/Dialogs.h"
+
+namespace app {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    enum class Kind { Message, Confirmation, Error, File };
+    struct Box {
+        Kind kind;
+        QString title;  // empty for the file dialog
+        QString text;   // empty for the file dialog
+        bool afterClose;  // opened after the window's close was accepted
+    };
+
+    void queueConfirmation(bool yes) { confirmations_.push_back(yes); }
+    void queueFile(const QString& path) { files_.push_back(QueuedFile{false, path}); }
+    void queueFileCancel() { files_.push_back(QueuedFile{true, QString()}); }
+
+    // Runs while a box is "open", so a test can look at the window at that moment.
+    void setWhileOpen(std::function<void(const Box&)> callback) { whileOpen_ = std::move(callback); }
+
+    const std::vector<Box>& shown() const { return shown_; }
+    std::vector<Box> shownOf(Kind kind) const;
+    // Confirmations and file choices asked for with nothing queued (answered No / cancelled).
+    int unanswered() const { return unanswered_; }
+    bool allAnswersUsed() const { return confirmations_.empty() && files_.empty(); }
+    void clear();
+
+    void message(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> chooseFile(QWidget* parent) override;
+
+private:
+    struct QueuedFile {
+        bool cancelled;
+        QString path;
+    };
+    void record(Kind kind, const QString& title, const QString& text);
+
+    std::deque<bool> confirmations_;
+    std::deque<QueuedFile> files_;
+    std::vector<Box> shown_;
+    std::function<void(const Box&)> whileOpen_;
+    int unanswered_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,136 @@
+#pragma once
+// The main window Form1: its controls, its handlers, the activity log and the
+// one guard through which every handler runs.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+
+#include "app/Dialogs.h"
+#include "dispatch/WindowPort.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace app {
+
+class LogLineCounter;
+
+class TForm1 : public QWidget, public dispatch::WindowPort {
+    Q_OBJECT
+
+public:
+    // More display lines than this after a log line empty the log.
+    static constexpr int maxLogLines = 1000;
+    using Clock = std::function<QDateTime()>;
+
+    explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The activity log: timestamp, "> ", the message, then every pending event is served.
+    void LogLine(const QString& message);
+    void setClock(Clock clock);
+    // Display lines of Memo1 as the view lays them out with word wrap.
+    int logLineCount();
+
+    // Title of the plain and error boxes: derived from the executable until the
+    // first activation, then the window's caption.
+    const QString& applicationTitle() const { return applicationTitle_; }
+
+    int qtdDestinos() const { return qtd_destinos; }
+    void setQtdDestinos(int count) { qtd_destinos = count; }
+    const QString& arqProgramado() const { return arq_programado; }
+    void setArqProgramado(const QString& path) { arq_programado = path; }
+
+    // Runs an event handler; an escaped exception ends only that handler and is
+    // shown in the default error box. Nothing escapes.
+    void runGuarded(const std::function<void()>& handler) noexcept;
+
+    // The boxes of the window, through the dialog seam.
+    void messageBox(const QString& text);
+    bool confirmationBox(const QString& text);
+    void errorBox(const std::string& message);
+    std::optional<QString> openDialog();
+
+    // The accepted-close path: Button3, the title bar, and whatever else must count
+    // as an accepted close (the session ending).
+    void acceptClose();
+
+    // dispatch::WindowPort: texts cross here as Windows-1252.
+    void logLine(const std::string& message) override;
+    void showMessage(const std::string& text) override;
+    bool askConfirmation(const std::string& text) override;
+    std::optional<std::filesystem::path> chooseFile() override;
+    void setEnabled(dispatch::Control control, bool enabled) override;
+    using QWidget::setEnabled;
+
+    void setVisible(bool visible) override;
+
+signals:
+    // When the window is first shown, before it becomes visible.
+    void firstShowing();
+    // A close was accepted; the application is asked to end right after.
+    void closeAccepted();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    void setTabOrder();
+    void placeControls();
+    void connectHandlers();
+    QWidget* controlWidget(dispatch::Control control) const;
+
+    // Connects a signal to a handler that runs inside the guard.
+    template <typename Sender, typename Signal>
+    void onEvent(Sender* sender, Signal signal, void (TForm1::*handler)())
+    {
+        connect(sender, signal, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    }
+
+    void FormCreate();
+    void FormActivate();
+    void CheckBox1Click();
+    void Button3Click();
+
+    Dialogs& dialogs_;
+    QString applicationTitle_;
+    Clock clock_;
+    bool shownOnce_ = false;
+    bool activated_ = false;
+
+    int qtd_destinos = 0;
+    QString arq_programado;
+
+    QFrame* Panel1 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* edtlogin = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edtsenha = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QTableView* dxDBGrid1 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    std::unique_ptr<LogLineCounter> memo1Lines_;
+};
+
+}  // namespace app

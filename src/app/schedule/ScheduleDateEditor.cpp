@@ -1,0 +1,68 @@
+#include "schedule/ScheduleDateEditor.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QStyle>
+
+namespace schedule {
+
+namespace {
+constexpr const char* kRefusedStyle = "QLineEdit { border: 2px solid red; }";
+}
+
+ScheduleDateEditor::ScheduleDateEditor(QWidget* parent) : QLineEdit(parent) {
+    setObjectName(QStringLiteral("dtEnvioEditor"));
+    setInputMask(dateInputMask(QString::fromLatin1(kShortDateFormat)));
+    setAlignment(Qt::AlignCenter);
+    QAction* pick = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    pick->setObjectName(QStringLiteral("calendarAction"));
+    pick->setToolTip(tr("Calendário"));
+    connect(pick, &QAction::triggered, this, &ScheduleDateEditor::showCalendar);
+    connect(this, &QLineEdit::textEdited, this, &ScheduleDateEditor::onTextEdited);
+}
+
+void ScheduleDateEditor::setEntry(const std::optional<dispatch::ScheduleDate>& date) {
+    setText(date ? QString::fromStdString(dispatch::scheduleDateText(*date)) : QString());
+    setCursorPosition(0);
+    edited_ = false;
+    showRefusal(false);
+}
+
+void ScheduleDateEditor::onTextEdited() {
+    edited_ = true;
+    // Only a completed text can be judged; a half-typed one is not yet wrong.
+    const bool complete = !displayText().contains(u' ');
+    showRefusal(complete && isRefused());
+}
+
+void ScheduleDateEditor::showRefusal(bool refused) {
+    refusalShown_ = refused;
+    setStyleSheet(refused ? QString::fromLatin1(kRefusedStyle) : QString());
+    setToolTip(refused ? tr("Data inválida") : QString());
+}
+
+void ScheduleDateEditor::showCalendar() {
+    if (!calendar_) {
+        // A child of the editor, so the grid does not take the focus move as the end of the edit.
+        calendar_ = new QCalendarWidget(this);
+        calendar_->setWindowFlags(Qt::Popup);
+        calendar_->setObjectName(QStringLiteral("dtEnvioCalendar"));
+        connect(calendar_, &QCalendarWidget::clicked, this, &ScheduleDateEditor::onDatePicked);
+        connect(calendar_, &QCalendarWidget::activated, this, &ScheduleDateEditor::onDatePicked);
+    }
+    const DateEntry current = entry();
+    calendar_->setSelectedDate(current.kind == DateEntry::Kind::Date ? toQDate(current.date) : QDate::currentDate());
+    calendar_->move(mapToGlobal(QPoint(0, height())));
+    calendar_->show();
+    calendar_->setFocus(Qt::PopupFocusReason);
+}
+
+void ScheduleDateEditor::onDatePicked(const QDate& date) {
+    setText(QString::fromStdString(dispatch::scheduleDateText(fromQDate(date))));
+    edited_ = true;
+    showRefusal(false);
+    if (calendar_) calendar_->hide();
+    setFocus(Qt::PopupFocusReason);
+}
+
+}  // namespace schedule

@@ -1,0 +1,60 @@
+#pragma once
+// `dxDBGrid1`: the grid on `tmp`, with append past the last row, Insert, confirmed Ctrl+Delete,
+// and the new row without entry dropped when the grid loses the focus.
+#include <QTableView>
+#include <functional>
+
+#include "dispatch/ScheduleTable.h"
+
+namespace schedule {
+
+class ScheduleGridDelegate;
+class ScheduleGridModel;
+
+class ScheduleGrid : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kQtdWidth = 212;
+    static constexpr int kDtEnvioWidth = 249;
+    static constexpr int kHrEnvioWidth = 128;
+
+    explicit ScheduleGrid(dispatch::ScheduleTable& tmp, QWidget* parent = nullptr);
+    ~ScheduleGrid() override;
+
+    ScheduleGridModel* scheduleModel() const { return model_; }
+
+    // Asks before a row is deleted; true for OK. Without one, nothing is deleted.
+    void setDeleteConfirmation(std::function<bool(const QString&)> confirm) { confirmDelete_ = std::move(confirm); }
+    static QString deleteQuestion();
+
+    // Display updates stop until as many resumes as suspends.
+    void suspendUpdates();
+    void resumeUpdates();
+    bool updatesSuspended() const { return suspended_ > 0; }
+
+    // The open editor's text goes into the table (a date that is no day stays out).
+    void commitEdit();
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+
+    // Moves down past the last row: appends one, unless the last is still without entry.
+    void appendRow();
+    void insertRowAtCurrent();
+    void deleteCurrentRow();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void onFocusChanged(QWidget* old, QWidget* now);
+    bool ownsWidget(const QWidget* widget) const;
+    void goToRow(int row);
+
+    dispatch::ScheduleTable& tmp_;
+    ScheduleGridModel* model_;        // child of this
+    ScheduleGridDelegate* delegate_;  // child of this
+    std::function<bool(const QString&)> confirmDelete_;
+    int suspended_ = 0;
+};
+
+}  // namespace schedule

@@ -1,0 +1,38 @@
+#pragma once
+// How the grid's masked editors turn what was typed into schedule values.
+#include <QDate>
+#include <QString>
+#include <optional>
+
+#include "dispatch/ScheduleDate.h"
+
+namespace schedule {
+
+// The short date format the window fixes at start-up.
+inline constexpr const char* kShortDateFormat = "dd/MM/yyyy";
+
+// Qt's mask letter '0' is a digit place that may stay blank ('9' would demand a digit).
+inline constexpr const char* kTimeInputMask = "00:00";
+
+// Each run of d or M becomes two digit places, the run of y four; every other
+// character stays fixed in the mask and is stored with the text.
+QString dateInputMask(const QString& shortDateFormat);
+
+// What a date editor holds: nothing, a day, or something that is no day.
+struct DateEntry {
+    enum class Kind { Empty, Date, Invalid };
+    Kind kind = Kind::Empty;
+    dispatch::ScheduleDate date{};
+};
+
+// Reads the editor's text as displayed, blanks as spaces, in the "dd/MM/yyyy" layout.
+DateEntry readDateEntry(const QString& displayed);
+
+// The time text as stored: as displayed, blank places kept as spaces (" 8:30"),
+// and the empty text when no digit was typed.
+QString storedTimeText(const QString& displayed);
+
+QDate toQDate(const dispatch::ScheduleDate& date);
+dispatch::ScheduleDate fromQDate(const QDate& date);
+
+}  // namespace schedule
