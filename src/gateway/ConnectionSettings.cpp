@@ -1,0 +1,106 @@
+#include "gateway/ConnectionSettings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <string_view>
+
+#include "gateway/CodePage.h"
+
+namespace gateway {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+constexpr int kHighestPort = 65535;
+
+std::string_view trimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+// Double quotes keep blanks at either end of a value (a password may have them).
+std::string_view unquoted(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+SettingsLoad refused(std::string problem) { return SettingsLoad{std::nullopt, std::move(problem)}; }
+
+std::string lineProblem(int lineNumber, const std::string& fileName, const std::string& what) {
+    return "ERRO: linha " + std::to_string(lineNumber) + " do arquivo de configuracao " + fileName + ": " +
+           what;
+}
+
+}  // namespace
+
+std::filesystem::path defaultSettingsPath() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::filesystem::path(home) / ".config";
+    } else {
+        base = ".config";
+    }
+    return base / "remessa" / "remessa.conf";
+}
+
+SettingsLoad parseSettings(const std::string& text, const std::string& fileName) {
+    ConnectionSettings settings;
+    std::map<std::string, std::string*, std::less<>> textKeys = {
+        {"db.Server", &settings.server},         {"db.Database", &settings.database},
+        {"db.Username", &settings.username},     {"db.Password", &settings.password},
+        {"db.Driver", &settings.driver},         {"db.TdsVersion", &settings.tdsVersion},
+        {"db.Encryption", &settings.encryption},
+    };
+    const std::string portKey = "db.Port";
+    std::map<std::string, bool, std::less<>> seen;
+
+    std::string_view rest = text;
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // editors' UTF-8 mark
+    int lineNumber = 0;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        ++lineNumber;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        line = trimBlanks(line);
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+
+        // Only the key is ever quoted back: the value may be the password.
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos)
+            return refused(lineProblem(lineNumber, fileName, "falta o sinal '=' entre chave e valor"));
+        const std::string key(trimBlanks(line.substr(0, equals)));
+        const std::string_view value = unquoted(trimBlanks(line.substr(equals + 1)));
+        const std::string shownKey = codepage::fromUtf8(key);
+        if (seen[key])
+            return refused(lineProblem(lineNumber, fileName, "chave repetida " + shownKey));
+        seen[key] = true;
+
+        if (key == portKey) {
+            int port = 0;
+            const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+            if (ec != std::errc{} || ptr != value.data() + value.size() || port < 1 || port > kHighestPort)
+                return refused(lineProblem(lineNumber, fileName, "db.Port deve ser um numero de 1 a 65535"));
+            settings.port = port;
+        } else if (const auto found = textKeys.find(key); found != textKeys.end()) {
+            *found->second = std::string(value);
+        } else {
+            return refused(lineProblem(lineNumber, fileName, "chave desconhecida " + shownKey));
+        }
+    }
+
+    // No built-in values: the four settings of the login must all be there.
+    for (const char* required : {"db.Server", "db.Database", "db.Username", "db.Password"}) {
+        if (!seen[required])
+            return refused("ERRO: falta " + std::string(required) + " no arquivo de configuracao " + fileName);
+    }
+    return SettingsLoad{settings, {}};
+}
+
+}  // namespace gateway

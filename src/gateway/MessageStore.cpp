@@ -1,0 +1,134 @@
+#include "gateway/MessageStore.h"
+
+#include "OdbcDiagnostics.h"
+#include "OdbcHandles.h"
+#include "OdbcStatement.h"
+#include "OdbcText.h"
+#include "gateway/CodePage.h"
+#include "gateway/ConnectionString.h"
+
+namespace gateway {
+namespace {
+
+constexpr SQLULEN kLoginTimeoutSeconds = 15;
+constexpr SQLULEN kNoQueryTimeout = 0;
+constexpr const char* kLockTimeout = "SET LOCK_TIMEOUT 2000";
+
+void check(SQLRETURN rc, SQLSMALLINT kind, SQLHANDLE handle, const std::string& what) {
+    if (!SQL_SUCCEEDED(rc)) throw odbc::errorFrom(kind, handle, what);
+}
+
+SQLPOINTER integerAttribute(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
+
+}  // namespace
+
+// Members go in reverse order: the statement, then the session, then the environment.
+struct MessageStore::Impl {
+    std::filesystem::path settingsFile;
+    odbc::EnvironmentHandle environment;
+    odbc::ConnectionHandle connection;
+    odbc::StatementHandle query;
+    std::string server;  // the server setting of the last connect, Windows-1252
+    bool connected = false;
+
+    void prepareEnvironment() {
+        if (environment.valid()) return;
+        odbc::EnvironmentHandle fresh(SQL_NULL_HANDLE);
+        if (!fresh.valid()) throw DatabaseError("Nao foi possivel iniciar o ODBC");
+        check(SQLSetEnvAttr(fresh.get(), SQL_ATTR_ODBC_VERSION, integerAttribute(SQL_OV_ODBC3), 0),
+              SQL_HANDLE_ENV, fresh.get(), "Versao do ODBC recusada");
+        // Every connect opens a new server session.
+        check(SQLSetEnvAttr(fresh.get(), SQL_ATTR_CONNECTION_POOLING, integerAttribute(SQL_CP_OFF),
+                            SQL_IS_UINTEGER),
+              SQL_HANDLE_ENV, fresh.get(), "Nao foi possivel desligar o pool de conexoes");
+        environment = std::move(fresh);
+    }
+
+    void openSession(const ConnectionSettings& settings) {
+        prepareEnvironment();
+        connection = odbc::ConnectionHandle(environment.get());
+        if (!connection.valid()) throw odbc::errorFrom(SQL_HANDLE_ENV, environment.get(), "Falha ao criar a conexao");
+        SQLHDBC dbc = connection.get();
+        check(SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, integerAttribute(kLoginTimeoutSeconds), 0),
+              SQL_HANDLE_DBC, dbc, "Tempo de conexao recusado");
+        check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_ON), 0), SQL_HANDLE_DBC,
+              dbc, "Auto-commit recusado");
+
+        auto text = odbc::wideFromUtf8(connectionString(settings));
+        SQLSMALLINT completedLength = 0;
+        const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, &completedLength,
+                                               SQL_DRIVER_NOPROMPT);
+        std::fill(text.begin(), text.end(), SQLWCHAR{0});  // it held the password
+        check(rc, SQL_HANDLE_DBC, dbc, "Falha ao conectar");
+        connection.markConnected();
+
+        query = odbc::StatementHandle(dbc);
+        if (!query.valid()) throw odbc::errorFrom(SQL_HANDLE_DBC, dbc, "Falha ao criar o comando");
+        check(SQLSetStmtAttrW(query.get(), SQL_ATTR_QUERY_TIMEOUT, integerAttribute(kNoQueryTimeout), 0),
+              SQL_HANDLE_STMT, query.get(), "Tempo de comando recusado");
+        // The text goes to the server as written: no escape clauses are rewritten.
+        check(SQLSetStmtAttrW(query.get(), SQL_ATTR_NOSCAN, integerAttribute(SQL_NOSCAN_ON), 0), SQL_HANDLE_STMT,
+              query.get(), "Nao foi possivel desligar a leitura de escapes");
+        odbc::executeBatch(query.get(), kLockTimeout);
+    }
+
+    void closeSession() {
+        query.reset();
+        connection = odbc::ConnectionHandle{};
+        connected = false;
+    }
+
+    SQLHSTMT statement() const {
+        if (!connected) throw DatabaseError("Banco nao conectado");
+        return query.get();
+    }
+};
+
+MessageStore::MessageStore(std::filesystem::path settingsFile) : impl_(std::make_unique<Impl>()) {
+    impl_->settingsFile = std::move(settingsFile);
+}
+
+MessageStore::~MessageStore() = default;
+
+bool MessageStore::ConnectMessageStore(LogSink& log) {
+    const std::string success = "banco conectado com sucesso em ";
+    const std::string failure = "ERRO: banco nao conectou em ";
+    if (impl_->connected) {
+        log.logLine(success + impl_->server);
+        return true;
+    }
+    impl_->server.clear();
+    try {
+        const SettingsLoad load = loadSettingsFile(impl_->settingsFile);
+        if (!load.settings) {
+            log.logLine(load.problem);
+            throw DatabaseError(load.problem);
+        }
+        impl_->server = codepage::fromUtf8(load.settings->server);
+        impl_->openSession(*load.settings);
+        impl_->connected = true;
+        log.logLine(success + impl_->server);
+        return true;
+    } catch (const std::exception&) {
+        // The reason is dropped on purpose: it is shown nowhere.
+        DisconnectMessageStore();
+        log.logLine(failure + impl_->server);
+        return false;
+    }
+}
+
+void MessageStore::DisconnectMessageStore() { impl_->closeSession(); }
+
+bool MessageStore::isConnected() const { return impl_->connected; }
+
+QueryResult MessageStore::open(const std::string& sqlCp1252) {
+    return odbc::openFirstRow(impl_->statement(), sqlCp1252);
+}
+
+void MessageStore::execute(const std::string& sqlCp1252) { odbc::executeBatch(impl_->statement(), sqlCp1252); }
+
+void MessageStore::close() {
+    if (impl_->connected) odbc::closeCursor(impl_->query.get());
+}
+
+}  // namespace gateway

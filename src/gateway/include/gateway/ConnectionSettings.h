@@ -1,0 +1,33 @@
+#pragma once
+// Where the message store is and how to log in to it.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace gateway {
+
+// Texts are UTF-8, as read from the settings file.
+struct ConnectionSettings {
+    std::string server, database, username, password;
+    std::string driver = "FreeTDS";
+    int port = 1433;
+    std::string tdsVersion;  // empty: the driver's own choice
+    std::string encryption;  // empty: the driver's own choice
+};
+
+// $XDG_CONFIG_HOME/remessa/remessa.conf, or ~/.config/remessa/remessa.conf.
+std::filesystem::path defaultSettingsPath();
+
+// The outcome of reading a settings file: the settings, or the one log line
+// (Windows-1252) saying what is wrong. The line never holds the password.
+struct SettingsLoad {
+    std::optional<ConnectionSettings> settings;
+    std::string problem;
+};
+
+SettingsLoad loadSettingsFile(const std::filesystem::path& file);
+
+// The key=value text of a settings file; `fileName` only names it in problems.
+SettingsLoad parseSettings(const std::string& text, const std::string& fileName);
+
+}  // namespace gateway
