@@ -1,0 +1,79 @@
+#pragma once
+// The statements the engine understands, as the parser hands them to the session.
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace sim {
+
+struct Literal {
+    enum class Kind { Null, Integer, Decimal, String, NString, Word, Default };
+    Kind kind = Kind::Null;
+    std::string text;  // digits with sign, or the text (a non-Unicode one already in the code page)
+};
+
+// A possibly qualified name: db.schema.object; empty parts stand for db..object.
+struct ObjectName {
+    std::vector<std::string> parts;
+    std::string written;  // as SQL Server quotes it in messages
+    const std::string& object() const { return parts.back(); }
+};
+
+struct SetStatement {
+    enum class Form { Toggle, Value, Isolation };
+    Form form = Form::Toggle;
+    std::vector<std::string> options;  // upper case
+    bool on = false;
+    Literal value;
+    int valueLine = 1;
+};
+
+struct UseStatement {
+    std::string database;
+};
+
+struct SelectItem {
+    enum class Kind { Star, Column, Constant, SystemVariable, Function };
+    Kind kind = Kind::Constant;
+    ObjectName column;  // Column
+    Literal constant;   // Constant
+    std::string name;   // SystemVariable (upper case, with @@) or Function (upper case)
+    std::optional<std::string> alias;
+};
+
+struct Condition {
+    ObjectName column;
+    Literal value;
+};
+
+struct SelectStatement {
+    std::vector<SelectItem> items;
+    std::optional<ObjectName> from;
+    std::vector<Condition> where;
+};
+
+struct Argument {
+    std::optional<std::string> name;  // @name = value
+    Literal value;
+};
+
+struct ExecStatement {
+    ObjectName procedure;
+    std::vector<Argument> arguments;
+};
+
+struct TransactionStatement {
+    enum class Action { Begin, Commit, Rollback };
+    Action action = Action::Begin;
+    bool onlyIfOpen = false;  // IF @@TRANCOUNT > 0 ...
+};
+
+struct Statement {
+    std::variant<SetStatement, UseStatement, SelectStatement, ExecStatement, TransactionStatement> body;
+    int line = 1;
+};
+
+using Statements = std::vector<Statement>;
+
+}  // namespace sim

@@ -1,0 +1,24 @@
+#pragma once
+// Value conversions as SQL Server performs them on the message store's data.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// A non-Unicode literal passes through the database's code page (Windows-1252):
+// characters outside it become '?'.
+std::string toServerCodePage(std::string_view utf8);
+
+// varchar to int: blanks around, an optional sign, digits; blank text is 0. nullopt when it fails.
+std::optional<std::int32_t> textToInt(std::string_view text);
+
+// An integer literal's digits (with sign) as int, when it fits; SQL Server types larger ones numeric.
+std::optional<std::int32_t> literalToInt(std::string_view digits);
+
+// Whether the text converts to a date and time: yyyy/mm/dd or yyyy-mm-dd, optionally
+// followed by hh:mm, hh:mm:ss or hh:mm:ss.fff, with real calendar and clock values.
+bool isDateTimeText(std::string_view text);
+
+}  // namespace sim

@@ -1,0 +1,93 @@
+#include "sim/Faults.h"
+
+namespace sim {
+namespace {
+
+// Advances a counter that was reset when its fault was set; true exactly once, at the nth event.
+bool hits(std::int64_t& count, std::int64_t& at) {
+    if (at <= 0) return false;
+    if (++count != at) return false;
+    at = 0;
+    return true;
+}
+
+}  // namespace
+
+void Faults::failCall(std::int64_t nth, ServerMessage error) {
+    std::lock_guard lock(mutex_);
+    callCount_ = 0;
+    failAtCall_ = nth;
+    callError_ = std::move(error);
+}
+
+void Faults::dropAtStatement(std::int64_t nth) {
+    std::lock_guard lock(mutex_);
+    statementCount_ = 0;
+    dropAtStatement_ = nth;
+}
+
+void Faults::dropBeforeReply(std::int64_t nthRequest) {
+    std::lock_guard lock(mutex_);
+    requestCount_ = 0;
+    dropAtRequest_ = nthRequest;
+}
+
+void Faults::delayReplies(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    delay_ = delay;
+}
+
+void Faults::refuseConnections(bool refuse) {
+    std::lock_guard lock(mutex_);
+    refuse_ = refuse;
+}
+
+void Faults::stallLogins(bool stall) {
+    std::lock_guard lock(mutex_);
+    stall_ = stall;
+}
+
+void Faults::clear() {
+    std::lock_guard lock(mutex_);
+    callCount_ = failAtCall_ = 0;
+    callError_.reset();
+    statementCount_ = dropAtStatement_ = 0;
+    requestCount_ = dropAtRequest_ = 0;
+    delay_ = std::chrono::milliseconds{0};
+    refuse_ = stall_ = false;
+}
+
+std::optional<ServerMessage> Faults::onNewDocCall() {
+    std::lock_guard lock(mutex_);
+    if (!hits(callCount_, failAtCall_)) return std::nullopt;
+    auto error = std::move(callError_);
+    callError_.reset();
+    return error;
+}
+
+bool Faults::onStatement() {
+    std::lock_guard lock(mutex_);
+    return hits(statementCount_, dropAtStatement_);
+}
+
+bool Faults::onRequest() {
+    std::lock_guard lock(mutex_);
+    return hits(requestCount_, dropAtRequest_);
+}
+
+std::chrono::milliseconds Faults::replyDelay() const {
+    std::lock_guard lock(mutex_);
+    return delay_;
+}
+
+bool Faults::refusing() const {
+    std::lock_guard lock(mutex_);
+    return refuse_;
+}
+
+bool Faults::stalling() const {
+    std::lock_guard lock(mutex_);
+    return stall_;
+}
+
+}  // namespace sim

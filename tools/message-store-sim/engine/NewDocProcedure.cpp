@@ -1,0 +1,143 @@
+#include "NewDocProcedure.h"
+
+#include <array>
+#include <optional>
+
+#include "Collation.h"
+#include "Conversions.h"
+#include "ServerErrors.h"
+#include "SqlError.h"
+
+namespace sim {
+namespace {
+
+enum class Kind { Int, DateTime, Text };
+
+struct Parameter {
+    const char* name;
+    Kind kind;
+};
+
+constexpr std::array<Parameter, 12> kParameters{{
+    {"@codigo_cliente", Kind::Int},
+    {"@codigo_usuario", Kind::Int},
+    {"@data_envio", Kind::DateTime},
+    {"@opcao1", Kind::Text},
+    {"@opcao2", Kind::Text},
+    {"@mensagem", Kind::Text},
+    {"@telefone", Kind::Text},
+    {"@origem", Kind::Text},
+    {"@tipo", Kind::Int},
+    {"@referencia", Kind::Text},
+    {"@descricao", Kind::Text},
+    {"@opcao3", Kind::Text},
+}};
+
+[[noreturn]] void raise(ServerMessage message) { throw SqlError(ErrorScope::Statement, std::move(message)); }
+
+std::array<std::optional<Literal>, 12> match(const std::vector<Argument>& arguments) {
+    std::array<std::optional<Literal>, 12> slots;
+    const Collation names(false);
+    bool named = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const Argument& a = arguments[i];
+        if (!a.name) {
+            if (named)
+                raise(errors::make(119, 15,
+                                   "Must pass parameter number " + std::to_string(i + 1) +
+                                       " and subsequent parameters as '@name = value'. After the form "
+                                       "'@name = value' has been used, all subsequent parameters must be "
+                                       "passed in the form '@name = value'.",
+                                   1));
+            if (i >= slots.size()) raise(errors::tooManyArguments(kNewDocName));
+            slots[i] = a.value;
+            continue;
+        }
+        named = true;
+        std::size_t k = 0;
+        while (k < kParameters.size() && !names.equal(*a.name, kParameters[k].name)) ++k;
+        if (k == kParameters.size())
+            raise(errors::make(8145, 16, *a.name + " is not a parameter for procedure " + kNewDocName + ".", 0,
+                               kNewDocName));
+        if (slots[k])
+            raise(errors::make(8143, 16, "Parameter '" + *a.name + "' was supplied multiple times.", 0,
+                               kNewDocName));
+        slots[k] = a.value;
+    }
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        if (!slots[k] || slots[k]->kind == Literal::Kind::Default)
+            raise(errors::missingArgument(kNewDocName, kParameters[k].name));
+    return slots;
+}
+
+std::string typeName(const Literal& v) {
+    switch (v.kind) {
+        case Literal::Kind::NString:
+        case Literal::Kind::Word:
+            return "nvarchar";
+        case Literal::Kind::Integer:
+        case Literal::Kind::Decimal:
+            return "numeric";
+        default:
+            return "varchar";
+    }
+}
+
+std::int64_t toInt(const Literal& v) {
+    std::optional<std::int32_t> value;
+    if (v.kind == Literal::Kind::Integer) {
+        value = literalToInt(v.text);
+    } else if (v.kind == Literal::Kind::Decimal) {
+        // numeric to int truncates toward zero; float literals are left unconverted
+        if (v.text.find_first_of("eE") == std::string::npos) {
+            std::string whole = v.text.substr(0, v.text.find('.'));
+            if (whole.empty() || whole == "-") whole = "0";
+            value = literalToInt(whole);
+        }
+    } else {
+        value = textToInt(v.text);
+    }
+    if (!value) raise(errors::conversionToInt(typeName(v), kNewDocName));
+    return *value;
+}
+
+std::string toText(const Literal& v) {
+    if (v.kind == Literal::Kind::Integer) {
+        if (auto n = literalToInt(v.text)) return std::to_string(*n);
+    }
+    return v.text;
+}
+
+std::string toSendAt(const Literal& v) {
+    if (v.kind == Literal::Kind::Integer && literalToInt(v.text) == 0) return "0";
+    const bool text = v.kind == Literal::Kind::String || v.kind == Literal::Kind::NString ||
+                      v.kind == Literal::Kind::Word;
+    if (!text || !isDateTimeText(v.text)) raise(errors::dateConversion(kNewDocName, 1));
+    return v.text;
+}
+
+}  // namespace
+
+NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string& database) {
+    const auto slots = match(arguments);
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        if (slots[k]->kind == Literal::Kind::Null)
+            raise(errors::nullNotAllowed(std::string(kParameters[k].name + 1), database + ".dbo.cliente_doc",
+                                         kNewDocName));
+    NewDocCall call;
+    call.customerCode = toInt(*slots[0]);
+    call.userCode = toInt(*slots[1]);
+    call.sendAt = toSendAt(*slots[2]);
+    call.arg4 = toText(*slots[3]);
+    call.arg5 = toText(*slots[4]);
+    call.message = toText(*slots[5]);
+    call.phone = toText(*slots[6]);
+    call.arg8 = toText(*slots[7]);
+    call.arg9 = toInt(*slots[8]);
+    call.arg10 = toText(*slots[9]);
+    call.arg11 = toText(*slots[10]);
+    call.arg12 = toText(*slots[11]);
+    return call;
+}
+
+}  // namespace sim

@@ -1,0 +1,438 @@
+#include "Parser.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "Conversions.h"
+#include "Probes.h"
+#include "ServerErrors.h"
+
+namespace sim {
+namespace {
+
+constexpr std::array<std::string_view, 62> kReserved = {
+    "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BEGIN", "BETWEEN", "BREAK", "BY",
+    "CASE", "CLOSE", "COMMIT", "CONTINUE", "CREATE", "CURSOR", "DECLARE", "DEFAULT",
+    "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END", "EXEC", "EXECUTE", "EXISTS",
+    "FETCH", "FROM", "GOTO", "GROUP", "HAVING", "IF", "IN", "INSERT", "INTO", "IS", "JOIN",
+    "LIKE", "NOT", "NULL", "OF", "OFF", "ON", "OR", "ORDER", "PRINT", "PROC", "PROCEDURE",
+    "RETURN", "ROLLBACK", "SAVE", "SELECT", "SET", "TABLE", "TOP", "TRAN", "TRANSACTION",
+    "UPDATE", "USE", "WHERE"};
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool isValueOption(const std::string& option) {
+    static constexpr std::array<std::string_view, 11> kValueOptions = {
+        "LOCK_TIMEOUT", "TEXTSIZE", "DATEFORMAT", "DATEFIRST", "LANGUAGE", "DEADLOCK_PRIORITY",
+        "ROWCOUNT", "QUERY_GOVERNOR_COST_LIMIT", "CONTEXT_INFO", "IDENTITY_INSERT", "OFFSETS"};
+    return std::find(kValueOptions.begin(), kValueOptions.end(), option) != kValueOptions.end();
+}
+
+class Parser {
+public:
+    explicit Parser(const Tokens& tokens) : tokens_(tokens) {}
+
+    Statements batch() {
+        Statements out;
+        while (peek().kind != TokenKind::End) {
+            if (peek().kind == TokenKind::Semicolon) {
+                ++pos_;
+                continue;
+            }
+            out.push_back(statement(out.empty()));
+        }
+        return out;
+    }
+
+private:
+    const Token& peek(std::size_t ahead = 0) const {
+        return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)];
+    }
+    const Token& take() {
+        const Token& t = peek();
+        if (pos_ < tokens_.size() - 1) ++pos_;
+        return t;
+    }
+
+    bool isWord(const Token& t, std::string_view word) const {
+        return t.kind == TokenKind::Identifier && upper(t.text) == word;
+    }
+    bool isReserved(const Token& t) const {
+        return t.kind == TokenKind::Identifier && isReservedWord(t.text);
+    }
+    bool accept(std::string_view word) {
+        if (!isWord(peek(), word)) return false;
+        ++pos_;
+        return true;
+    }
+    bool accept(TokenKind kind) {
+        if (peek().kind != kind) return false;
+        ++pos_;
+        return true;
+    }
+
+    // SQL Server names the token where parsing failed, or the last one when the batch ended early.
+    [[noreturn]] void fail(const Token& at) const {
+        const Token* t = &at;
+        if (t->kind == TokenKind::End && pos_ > 0) t = &tokens_[tokens_.size() - 2];
+        if (t->kind == TokenKind::End) throw SqlError(ErrorScope::Compile, errors::incorrectSyntax("", t->line));
+        if (isReserved(*t)) throw SqlError(ErrorScope::Compile, errors::incorrectSyntaxKeyword(t->text, t->line));
+        const std::string near = t->kind == TokenKind::String || t->kind == TokenKind::NString ||
+                                         t->kind == TokenKind::QuotedIdentifier
+                                     ? t->text
+                                     : t->raw;
+        throw SqlError(ErrorScope::Compile, errors::incorrectSyntax(near, t->line));
+    }
+    [[noreturn]] void fail() const { fail(peek()); }
+
+    void expect(std::string_view word) {
+        if (!accept(word)) fail();
+    }
+
+    Statement statement(bool first) {
+        const Token& t = peek();
+        Statement s;
+        s.line = t.line;
+        if (accept("SET")) s.body = set();
+        else if (accept("USE")) s.body = use();
+        else if (accept("SELECT")) s.body = select();
+        else if (accept("EXEC") || accept("EXECUTE")) s.body = exec();
+        else if (isWord(t, "BEGIN")) s.body = begin();
+        else if (accept("COMMIT")) s.body = finish(TransactionStatement::Action::Commit);
+        else if (accept("ROLLBACK")) s.body = finish(TransactionStatement::Action::Rollback);
+        else if (accept("IF")) s.body = ifTranCount();
+        else if (first && (t.kind == TokenKind::QuotedIdentifier ||
+                           (t.kind == TokenKind::Identifier && !isReserved(t))))
+            s.body = execBody();  // a batch may open with a bare procedure call
+        else fail();
+        return s;
+    }
+
+    std::string optionWord() {
+        const Token& t = peek();
+        if (t.kind != TokenKind::Identifier) fail();
+        ++pos_;
+        return upper(t.text);
+    }
+
+    SetStatement set() {
+        SetStatement s;
+        if (peek().kind == TokenKind::Variable)
+            throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(peek().text, peek().line));
+        std::string first = optionWord();
+        if (first == "TRANSACTION") {
+            expect("ISOLATION");
+            expect("LEVEL");
+            s.form = SetStatement::Form::Isolation;
+            s.options = {first};
+            if (accept("READ")) {
+                if (!accept("UNCOMMITTED") && !accept("COMMITTED")) fail();
+            } else if (accept("REPEATABLE")) {
+                expect("READ");
+            } else if (!accept("SNAPSHOT") && !accept("SERIALIZABLE")) {
+                fail();
+            }
+            return s;
+        }
+        if (first == "STATISTICS") first += " " + optionWord();
+        s.options.push_back(first);
+        if (peek().kind == TokenKind::Comma) {
+            while (accept(TokenKind::Comma)) s.options.push_back(optionWord());
+            if (!isWord(peek(), "ON") && !isWord(peek(), "OFF")) fail();
+        }
+        if (isWord(peek(), "ON") || isWord(peek(), "OFF")) {
+            s.form = SetStatement::Form::Toggle;
+            s.on = isWord(take(), "ON");
+            return s;
+        }
+        const Token& optionToken = tokens_[pos_ - 1];
+        if (!isValueOption(first))
+            throw SqlError(ErrorScope::Compile, errors::unknownSetOption(optionToken.text, optionToken.line));
+        s.form = SetStatement::Form::Value;
+        s.valueLine = peek().line;
+        if (first == "IDENTITY_INSERT") fail();  // needs a table name and ON/OFF
+        const Token& v = peek();
+        if (v.kind == TokenKind::Variable)
+            throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(v.text, v.line));
+        if (v.kind == TokenKind::Identifier && !isReserved(v)) {
+            ++pos_;
+            s.value = {Literal::Kind::Word, v.text};
+        } else if (v.kind == TokenKind::QuotedIdentifier) {
+            ++pos_;
+            s.value = {Literal::Kind::Word, v.text};
+        } else if (v.kind == TokenKind::Binary) {
+            ++pos_;
+            s.value = {Literal::Kind::Word, v.text};
+        } else {
+            s.value = literal();
+        }
+        return s;
+    }
+
+    UseStatement use() {
+        const Token& t = peek();
+        if (t.kind != TokenKind::QuotedIdentifier && !(t.kind == TokenKind::Identifier && !isReserved(t)))
+            fail();
+        ++pos_;
+        return {t.text};
+    }
+
+    bool atLiteral() const {
+        const Token& t = peek();
+        switch (t.kind) {
+            case TokenKind::Integer:
+            case TokenKind::Decimal:
+            case TokenKind::String:
+            case TokenKind::NString:
+                return true;
+            case TokenKind::Plus:
+            case TokenKind::Minus:
+                return peek(1).kind == TokenKind::Integer || peek(1).kind == TokenKind::Decimal;
+            default:
+                return isWord(t, "NULL");
+        }
+    }
+
+    Literal literal() {
+        if (accept("NULL")) return {Literal::Kind::Null, {}};
+        std::string sign;
+        if (peek().kind == TokenKind::Minus || peek().kind == TokenKind::Plus) {
+            if (take().kind == TokenKind::Minus) sign = "-";
+        }
+        const Token& t = peek();
+        switch (t.kind) {
+            case TokenKind::Integer:
+                ++pos_;
+                return {Literal::Kind::Integer, sign + t.text};
+            case TokenKind::Decimal:
+                ++pos_;
+                return {Literal::Kind::Decimal, sign + t.text};
+            case TokenKind::String:
+                if (!sign.empty()) fail();
+                ++pos_;
+                return {Literal::Kind::String, toServerCodePage(t.text)};
+            case TokenKind::NString:
+                if (!sign.empty()) fail();
+                ++pos_;
+                return {Literal::Kind::NString, t.text};
+            default:
+                fail();
+        }
+    }
+
+    ObjectName objectName() {
+        ObjectName name;
+        for (;;) {
+            const Token& t = peek();
+            if (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))) {
+                ++pos_;
+                name.parts.push_back(t.text);
+            } else if (t.kind == TokenKind::Dot && !name.parts.empty()) {
+                name.parts.emplace_back();  // db..object
+            } else {
+                fail();
+            }
+            if (!accept(TokenKind::Dot)) break;
+        }
+        if (name.parts.size() > 4) fail();
+        for (std::size_t i = 0; i < name.parts.size(); ++i)
+            name.written += (i ? "." : "") + name.parts[i];
+        return name;
+    }
+
+    std::optional<std::string> alias() {
+        if (accept("AS")) {
+            const Token& t = take();
+            if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier &&
+                t.kind != TokenKind::String)
+                fail(t);
+            return t.text;
+        }
+        const Token& t = peek();
+        if ((t.kind == TokenKind::Identifier && !isReserved(t)) || t.kind == TokenKind::QuotedIdentifier ||
+            t.kind == TokenKind::String) {
+            ++pos_;
+            return t.text;
+        }
+        return std::nullopt;
+    }
+
+    SelectItem selectItem() {
+        SelectItem item;
+        const Token& t = peek();
+        // alias = expression
+        if ((t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))) &&
+            peek(1).kind == TokenKind::Equals) {
+            pos_ += 2;
+            item = selectExpression();
+            item.alias = t.text;
+            return item;
+        }
+        item = selectExpression();
+        if (item.kind != SelectItem::Kind::Star) item.alias = alias();
+        return item;
+    }
+
+    SelectItem selectExpression() {
+        SelectItem item;
+        const Token& t = peek();
+        if (accept(TokenKind::Star)) {
+            item.kind = SelectItem::Kind::Star;
+        } else if (t.kind == TokenKind::SystemVariable) {
+            ++pos_;
+            item.kind = SelectItem::Kind::SystemVariable;
+            item.name = upper(t.text);
+            if (!isKnownSystemVariable(item.name))
+                throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
+        } else if (t.kind == TokenKind::Variable) {
+            throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
+        } else if (t.kind == TokenKind::Identifier && !isReserved(t) && peek(1).kind == TokenKind::LeftParen) {
+            pos_ += 2;
+            item.kind = SelectItem::Kind::Function;
+            item.name = upper(t.text);
+            if (!isKnownFunction(item.name)) fail(t);
+            if (!accept(TokenKind::RightParen)) fail();
+        } else if (atLiteral()) {
+            item.kind = SelectItem::Kind::Constant;
+            item.constant = literal();
+        } else if (accept(TokenKind::LeftParen)) {
+            item = selectExpression();
+            if (!accept(TokenKind::RightParen)) fail();
+        } else {
+            item.kind = SelectItem::Kind::Column;
+            item.column = objectName();
+        }
+        return item;
+    }
+
+    SelectStatement select() {
+        SelectStatement s;
+        do s.items.push_back(selectItem());
+        while (accept(TokenKind::Comma));
+        if (!accept("FROM")) return s;
+        s.from = objectName();
+        if (!accept("WHERE")) return s;
+        do s.where.push_back(condition());
+        while (accept("AND"));
+        return s;
+    }
+
+    Condition condition() {
+        if (accept(TokenKind::LeftParen)) {
+            Condition c = condition();
+            if (!accept(TokenKind::RightParen)) fail();
+            return c;
+        }
+        Condition c;
+        if (atLiteral()) {
+            c.value = literal();
+            if (!accept(TokenKind::Equals)) fail();
+            c.column = objectName();
+        } else {
+            c.column = objectName();
+            if (!accept(TokenKind::Equals)) fail();
+            if (!atLiteral()) fail();
+            c.value = literal();
+        }
+        return c;
+    }
+
+    ExecStatement exec() {
+        const Token& t = peek();
+        if (t.kind == TokenKind::Variable)
+            throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
+        return execBody();
+    }
+
+    ExecStatement execBody() {
+        ExecStatement s;
+        s.procedure = objectName();
+        if (!atArgument()) return s;
+        do s.arguments.push_back(argument());
+        while (accept(TokenKind::Comma));
+        return s;
+    }
+
+    bool atArgument() const {
+        const Token& t = peek();
+        return atLiteral() || t.kind == TokenKind::Variable || t.kind == TokenKind::QuotedIdentifier ||
+               isWord(t, "DEFAULT") || (t.kind == TokenKind::Identifier && !isReserved(t));
+    }
+
+    Argument argument() {
+        Argument a;
+        const Token& t = peek();
+        if (t.kind == TokenKind::Variable) {
+            if (peek(1).kind != TokenKind::Equals)
+                throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
+            pos_ += 2;
+            a.name = t.text;
+        }
+        const Token& v = peek();
+        if (accept("DEFAULT")) {
+            a.value = {Literal::Kind::Default, {}};
+        } else if (v.kind == TokenKind::QuotedIdentifier || (v.kind == TokenKind::Identifier && !isReserved(v))) {
+            ++pos_;  // a bare word passes as text
+            a.value = {Literal::Kind::Word, toServerCodePage(v.text)};
+        } else if (v.kind == TokenKind::Variable) {
+            throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(v.text, v.line));
+        } else {
+            a.value = literal();
+        }
+        return a;
+    }
+
+    TransactionStatement begin() {
+        if (!isWord(peek(1), "TRAN") && !isWord(peek(1), "TRANSACTION")) fail(peek(1));
+        pos_ += 2;
+        transactionName();
+        return {TransactionStatement::Action::Begin, false};
+    }
+
+    TransactionStatement finish(TransactionStatement::Action action) {
+        if (accept("TRAN") || accept("TRANSACTION")) transactionName();
+        else accept("WORK");
+        return {action, false};
+    }
+
+    void transactionName() {
+        const Token& t = peek();
+        if (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))) ++pos_;
+    }
+
+    // Drivers close a session with IF @@TRANCOUNT > 0 COMMIT|ROLLBACK; no other IF is understood.
+    TransactionStatement ifTranCount() {
+        const Token& v = take();
+        if (v.kind != TokenKind::SystemVariable || upper(v.text) != "@@TRANCOUNT") fail(v);
+        const Token& op = take();
+        if (op.kind != TokenKind::Operator || op.text != ">") fail(op);
+        const Token& zero = take();
+        if (zero.kind != TokenKind::Integer || zero.text != "0") fail(zero);
+        TransactionStatement s;
+        if (accept("COMMIT")) s = finish(TransactionStatement::Action::Commit);
+        else if (accept("ROLLBACK")) s = finish(TransactionStatement::Action::Rollback);
+        else fail();
+        s.onlyIfOpen = true;
+        return s;
+    }
+
+    const Tokens& tokens_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool isReservedWord(const std::string& word) {
+    const std::string u = upper(word);
+    return std::find(kReserved.begin(), kReserved.end(), u) != kReserved.end();
+}
+
+Statements parseBatch(const Tokens& tokens) { return Parser(tokens).batch(); }
+
+}  // namespace sim

@@ -1,0 +1,104 @@
+#include "Probes.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "Conversions.h"
+
+namespace sim {
+namespace {
+
+constexpr std::array<std::string_view, 16> kSystemVariables = {
+    "@@VERSION", "@@SPID", "@@TRANCOUNT", "@@SERVERNAME", "@@SERVICENAME", "@@MAX_PRECISION",
+    "@@LANGUAGE", "@@LOCK_TIMEOUT", "@@TEXTSIZE", "@@DATEFIRST", "@@ERROR", "@@ROWCOUNT",
+    "@@NESTLEVEL", "@@IDENTITY", "@@MICROSOFTVERSION", "@@OPTIONS"};
+
+constexpr std::array<std::string_view, 5> kFunctions = {"DB_NAME", "USER_NAME", "SUSER_NAME",
+                                                         "SUSER_SNAME", "SCHEMA_NAME"};
+
+// 15.0.2000: the version the LOGINACK of the TDS layer announces too.
+constexpr std::int64_t kMicrosoftVersion = (15LL << 24) | 2000;
+
+std::uint16_t characters(const std::string& utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return static_cast<std::uint16_t>(std::clamp<std::size_t>(n, 1, 8000));
+}
+
+std::pair<Column, Value> intColumn(std::int64_t value) {
+    return {Column{"", ColumnType::Int, 0, false}, Value{value}};
+}
+
+std::pair<Column, Value> nameColumn(const std::string& value) {
+    return {Column{"", ColumnType::NVarChar, 128, true}, Value{value}};
+}
+
+}  // namespace
+
+bool isKnownSystemVariable(const std::string& upperName) {
+    return std::find(kSystemVariables.begin(), kSystemVariables.end(), upperName) != kSystemVariables.end();
+}
+
+bool isKnownFunction(const std::string& upperName) {
+    return std::find(kFunctions.begin(), kFunctions.end(), upperName) != kFunctions.end();
+}
+
+std::string versionText() {
+    return std::string("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64)\n\tmessage-store-sim over SQLite ") +
+           sqlite3_libversion() + "\n";
+}
+
+std::pair<Column, Value> constantColumn(const Literal& literal) {
+    switch (literal.kind) {
+        case Literal::Kind::Integer:
+            if (auto v = literalToInt(literal.text)) return {Column{"", ColumnType::Int, 0, false}, Value{std::int64_t{*v}}};
+            [[fallthrough]];  // numeric in SQL Server; the text keeps every digit
+        case Literal::Kind::Decimal:
+            return {Column{"", ColumnType::VarChar, characters(literal.text), false}, Value{literal.text}};
+        case Literal::Kind::String:
+        case Literal::Kind::Word:
+            return {Column{"", ColumnType::VarChar, characters(literal.text), false}, Value{literal.text}};
+        case Literal::Kind::NString:
+            return {Column{"", ColumnType::NVarChar, characters(literal.text), false}, Value{literal.text}};
+        case Literal::Kind::Null:
+        case Literal::Kind::Default:
+            break;
+    }
+    return {Column{"", ColumnType::Int, 0, true}, Value{}};
+}
+
+std::pair<Column, Value> evaluateProbe(const SelectItem& item, const ProbeContext& c) {
+    std::pair<Column, Value> out;
+    if (item.kind == SelectItem::Kind::Constant) {
+        out = constantColumn(item.constant);
+    } else if (item.kind == SelectItem::Kind::Function) {
+        if (item.name == "DB_NAME") out = nameColumn(c.database);
+        else if (item.name == "USER_NAME" || item.name == "SCHEMA_NAME") out = nameColumn("dbo");
+        else out = nameColumn(c.login);
+    } else {
+        const std::string& n = item.name;
+        if (n == "@@VERSION") out = {Column{"", ColumnType::NVarChar, 300, true}, Value{versionText()}};
+        else if (n == "@@SPID") out = intColumn(c.spid);
+        else if (n == "@@TRANCOUNT") out = intColumn(c.tranCount);
+        else if (n == "@@SERVERNAME") out = nameColumn(c.serverName);
+        else if (n == "@@SERVICENAME") out = nameColumn("MSSQLSERVER");
+        else if (n == "@@MAX_PRECISION") out = intColumn(38);
+        else if (n == "@@LANGUAGE") out = nameColumn(c.language);
+        else if (n == "@@LOCK_TIMEOUT") out = intColumn(c.lockTimeout);
+        else if (n == "@@TEXTSIZE") out = intColumn(c.textSize);
+        else if (n == "@@DATEFIRST") out = intColumn(c.dateFirst);
+        else if (n == "@@ERROR") out = intColumn(c.lastError);
+        else if (n == "@@ROWCOUNT") out = intColumn(c.lastRowCount);
+        else if (n == "@@NESTLEVEL") out = intColumn(0);
+        else if (n == "@@MICROSOFTVERSION") out = intColumn(kMicrosoftVersion);
+        else if (n == "@@OPTIONS") out = intColumn(0);
+        else out = {Column{"", ColumnType::Int, 0, true}, Value{}};  // @@IDENTITY: nothing inserted with identity
+    }
+    if (item.alias) out.first.name = *item.alias;
+    return out;
+}
+
+}  // namespace sim

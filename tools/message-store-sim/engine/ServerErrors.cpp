@@ -1,0 +1,129 @@
+#include "ServerErrors.h"
+
+namespace sim::errors {
+
+ServerMessage make(std::int32_t number, std::uint8_t severity, std::string text, int line,
+                   std::string procedure, std::uint8_t state) {
+    ServerMessage m;
+    m.number = number;
+    m.severity = severity;
+    m.state = state;
+    m.text = std::move(text);
+    m.procedure = std::move(procedure);
+    m.line = line;
+    return m;
+}
+
+ServerMessage incorrectSyntax(const std::string& near, int line) {
+    return make(102, 15, "Incorrect syntax near '" + near + "'.", line);
+}
+
+ServerMessage incorrectSyntaxKeyword(const std::string& keyword, int line) {
+    return make(156, 15, "Incorrect syntax near the keyword '" + keyword + "'.", line);
+}
+
+ServerMessage unclosedQuote(const std::string& text, int line) {
+    return make(105, 15, "Unclosed quotation mark after the character string '" + text + "'.", line);
+}
+
+ServerMessage missingEndComment(int line) {
+    return make(113, 15, "Missing end comment mark '*/'.", line);
+}
+
+ServerMessage mustDeclareVariable(const std::string& name, int line) {
+    return make(137, 15, "Must declare the scalar variable \"" + name + "\".", line, {}, 2);
+}
+
+ServerMessage unknownSetOption(const std::string& name, int line) {
+    return make(195, 15, "'" + name + "' is not a recognized SET option.", line, {}, 7);
+}
+
+ServerMessage invalidObject(const std::string& name, int line) {
+    return make(208, 16, "Invalid object name '" + name + "'.", line);
+}
+
+ServerMessage invalidColumn(const std::string& name, int line) {
+    return make(207, 16, "Invalid column name '" + name + "'.", line);
+}
+
+ServerMessage unboundIdentifier(const std::string& name, int line) {
+    return make(4104, 16, "The multi-part identifier \"" + name + "\" could not be bound.", line);
+}
+
+ServerMessage procedureNotFound(const std::string& name, int line) {
+    return make(2812, 16, "Could not find stored procedure '" + name + "'.", line, {}, 62);
+}
+
+ServerMessage databaseNotFound(const std::string& name, int line) {
+    return make(911, 16,
+                "Database '" + name +
+                    "' does not exist. Make sure that the name is entered correctly.",
+                line);
+}
+
+ServerMessage commitWithoutBegin(int line) {
+    return make(3902, 16,
+                "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", line);
+}
+
+ServerMessage rollbackWithoutBegin(int line) {
+    return make(3903, 16,
+                "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", line);
+}
+
+ServerMessage lockTimeout(int line) {
+    return make(1222, 16, "Lock request time out period exceeded.", line, {}, 51);
+}
+
+ServerMessage conversionToInt(const std::string& fromType, const std::string& procedure) {
+    return make(8114, 16, "Error converting data type " + fromType + " to int.", 0, procedure, 1);
+}
+
+ServerMessage conversionFailedToInt(const std::string& value, int line) {
+    return make(245, 16,
+                "Conversion failed when converting the varchar value '" + value +
+                    "' to data type int.",
+                line);
+}
+
+ServerMessage dateConversion(const std::string& procedure, int line) {
+    return make(241, 16, "Conversion failed when converting date and/or time from character string.",
+                line, procedure);
+}
+
+ServerMessage tooManyArguments(const std::string& procedure) {
+    return make(8144, 16, "Procedure or function " + procedure + " has too many arguments specified.",
+                0, procedure, 2);
+}
+
+ServerMessage missingArgument(const std::string& procedure, const std::string& parameter) {
+    return make(201, 16,
+                "Procedure or function '" + procedure + "' expects parameter '" + parameter +
+                    "', which was not supplied.",
+                0, procedure, 4);
+}
+
+ServerMessage nullNotAllowed(const std::string& column, const std::string& table,
+                             const std::string& procedure) {
+    return make(515, 16,
+                "Cannot insert the value NULL into column '" + column + "', table '" + table +
+                    "'; column does not allow nulls. INSERT fails.",
+                1, procedure, 2);
+}
+
+ServerMessage loginFailed(const std::string& login) {
+    return make(18456, 14, "Login failed for user '" + login + "'.", 1);
+}
+
+ServerMessage cannotOpenDatabase(const std::string& database) {
+    return make(4060, 11,
+                "Cannot open database \"" + database +
+                    "\" requested by the login. The login failed.",
+                1);
+}
+
+ServerMessage databaseChanged(const std::string& database) {
+    return make(5701, 0, "Changed database context to '" + database + "'.", 1, {}, 2);
+}
+
+}  // namespace sim::errors

@@ -1,0 +1,78 @@
+#pragma once
+// The store's inside, shared by the Store facade and the sessions' own connections.
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Sqlite.h"
+#include "sim/Reply.h"
+#include "sim/Store.h"
+
+namespace sim {
+
+struct ApiUserColumn {
+    const char* name;
+    ColumnType type;
+    std::uint16_t maxLength;
+};
+
+// vexa_usuario as the message store declares it, in table order.
+inline constexpr std::array<ApiUserColumn, 7> kApiUserColumns{{
+    {"celular", ColumnType::VarChar, 30},
+    {"senha_api", ColumnType::VarChar, 100},
+    {"mestre", ColumnType::VarChar, 10},
+    {"bloqueado", ColumnType::VarChar, 10},
+    {"codigo", ColumnType::Int, 0},
+    {"codigo_cliente", ColumnType::Int, 0},
+    {"nome", ColumnType::VarChar, 100},
+}};
+
+// A file removed, with SQLite's companions, when the store closes: ":memory:" is served
+// from one so that every session can have its own connection and its own transaction.
+class TemporaryDatabaseFile {
+public:
+    TemporaryDatabaseFile();
+    ~TemporaryDatabaseFile();
+    TemporaryDatabaseFile(const TemporaryDatabaseFile&) = delete;
+    TemporaryDatabaseFile& operator=(const TemporaryDatabaseFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// One session's view of the store: its own SQLite connection, so its transaction is its own.
+class SessionStore {
+public:
+    explicit SessionStore(const std::string& path, std::atomic<std::int64_t>& sequence);
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+    // Stores one call and gives it the next arrival number.
+    void insertCall(NewDocCall call);
+    // vexa_usuario's rows in table order as column values; nullopt when the table is gone.
+    std::optional<std::vector<std::vector<Value>>> apiUsers();
+    bool apiUserTableExists();
+
+private:
+    sqlite::Connection connection_;
+    std::atomic<std::int64_t>& sequence_;
+    bool inTransaction_ = false;
+};
+
+struct Store::Impl {
+    explicit Impl(const std::string& requestedPath);
+    std::unique_ptr<SessionStore> openSession();
+
+    std::optional<TemporaryDatabaseFile> temporary;  // destroyed after the connection below
+    std::string path;
+    mutable std::mutex mutex;  // guards main
+    sqlite::Connection main;
+    std::atomic<std::int64_t> nextSequence{1};
+};
+
+}  // namespace sim
