@@ -4,15 +4,18 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QThread>
 
 #include "app/DateTimeText.h"
 #include "app/ErrorText.h"
 #include "app/LogLineCounter.h"
+#include "dispatch/InstantSend.h"
 #include "gateway/CodePage.h"
 
 namespace app {
@@ -44,6 +47,7 @@ void TForm1::connectHandlers()
 {
     onEvent(CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
     onEvent(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    onEvent(Button1, &QPushButton::clicked, &TForm1::Button1Click);
 }
 
 void TForm1::FormCreate()
@@ -59,6 +63,12 @@ void TForm1::FormActivate()
 
 void TForm1::CheckBox1Click()
 {
+    if (sendRunning_) {
+        // Switching modes under a running send is ignored: the box springs back.
+        const QSignalBlocker quiet(CheckBox1);
+        CheckBox1->setChecked(!CheckBox1->isChecked());
+        return;
+    }
     const bool scheduled = CheckBox1->isChecked();
     for (QWidget* control : {static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4),
                              static_cast<QWidget*>(Button5), static_cast<QWidget*>(dxDBGrid1)})
@@ -72,6 +82,31 @@ void TForm1::CheckBox1Click()
 void TForm1::Button3Click()
 {
     close();
+}
+
+void TForm1::Button1Click()
+{
+    runSend([this] {
+        dispatch::InstantSend send(db, *this, [this] { return apiCredentials(); });
+        send.Button1Click();
+    });
+}
+
+void TForm1::runSend(const std::function<void()>& send)
+{
+    // Every log line serves pending events, so this click may come from inside a running send.
+    if (sendRunning_)
+        return;
+    sendRunning_ = true;
+    // Cleared however the send ends, also when its error escapes to the guard.
+    const std::unique_ptr<bool, void (*)(bool*)> running(&sendRunning_, [](bool* flag) { *flag = false; });
+    send();
+}
+
+dispatch::ApiCredentials TForm1::apiCredentials() const
+{
+    return {codepage::fromUtf16(edtlogin->text().toStdU16String()),
+            codepage::fromUtf16(edtsenha->text().toStdU16String())};
 }
 
 bool TForm1::event(QEvent* event)

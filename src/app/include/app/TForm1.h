@@ -12,7 +12,10 @@
 #include <QWidget>
 
 #include "app/Dialogs.h"
+#include "dispatch/SendSession.h"
 #include "dispatch/WindowPort.h"
+#include "gateway/ConnectionSettings.h"
+#include "gateway/MessageStore.h"
 
 class QCheckBox;
 class QFrame;
@@ -67,6 +70,15 @@ public:
     // as an accepted close (the session ending).
     void acceptClose();
 
+    // The connection `db` with its query component, shared by both sends.
+    gateway::MessageStore& messageStore() { return db; }
+    // True while a send's handler runs; clicks served inside it are ignored.
+    bool sendRunning() const { return sendRunning_; }
+    // Runs a send unless one is already running: the connection serves one send at a time.
+    void runSend(const std::function<void()>& send);
+    // The texts of edtlogin and edtsenha, as Windows-1252.
+    dispatch::ApiCredentials apiCredentials() const;
+
     // dispatch::WindowPort: texts cross here as Windows-1252.
     void logLine(const std::string& message) override;
     void showMessage(const std::string& text) override;
@@ -106,6 +118,7 @@ private:
     void FormActivate();
     void CheckBox1Click();
     void Button3Click();
+    void Button1Click();
 
     Dialogs& dialogs_;
     QString applicationTitle_;
@@ -131,6 +144,9 @@ private:
     QPushButton* Button5 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     std::unique_ptr<LogLineCounter> memo1Lines_;
+
+    gateway::MessageStore db{gateway::defaultSettingsPath()};
+    bool sendRunning_ = false;
 };
 
 }  // namespace app
