@@ -1,0 +1,28 @@
+#pragma once
+// One real Form1 with scripted boxes, and lookups of its controls by name.
+#include <QTest>
+#include <QWidget>
+
+#include "app/ScriptedDialogs.h"
+#include "app/TForm1.h"
+
+struct WindowFixture {
+    app::ScriptedDialogs dialogs;
+    app::TForm1 form{dialogs};
+
+    template <typename Widget = QWidget>
+    Widget* child(const char* name)
+    {
+        auto* widget = form.findChild<Widget*>(QLatin1String(name));
+        if (!widget)
+            qFatal("Form1 has no control %s of the expected kind", name);
+        return widget;
+    }
+
+    bool showAndActivate()
+    {
+        form.show();
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+};

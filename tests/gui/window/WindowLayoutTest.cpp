@@ -1,0 +1,178 @@
+// Form1's controls: names, kinds, captions, places, initial states, tab order, resizing.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+#include "WindowFixture.h"
+
+namespace {
+
+struct ControlRow {
+    const char* name;
+    const char* className;
+    const char* parentName;
+    QRect geometry;
+    const char* text;  // caption, title or content; nullptr where there is none
+    bool enabled;
+};
+
+const ControlRow controls[] = {
+    {"Panel1", "QFrame", "Form1", {0, 0, 773, 320}, nullptr, true},
+    {"Label5", "QLabel", "Panel1", {10, 14, 113, 13}, "LOGIN do Usuário API :", true},
+    {"edtlogin", "QLineEdit", "Panel1", {128, 6, 107, 21}, "", true},
+    {"Label1", "QLabel", "Panel1", {238, 12, 117, 13}, "SENHA do Usuário API :", true},
+    {"edtsenha", "QLineEdit", "Panel1", {360, 8, 107, 21}, "", true},
+    {"Button1", "QPushButton", "Panel1", {480, 6, 190, 25}, "Enviar Remessa Instantânea", true},
+    {"Button3", "QPushButton", "Panel1", {689, 6, 75, 25}, "Sair", true},
+    {"CheckBox1", "QCheckBox", "Panel1", {12, 42, 175, 17}, "Enviar programado e em partes", true},
+    {"Button2", "QPushButton", "Panel1", {28, 64, 723, 25}, "Arquivo : Selecionar", false},
+    {"GroupBox1", "QGroupBox", "Panel1", {4, 90, 759, 191}, " Programação de envio ", true},
+    {"dxDBGrid1", "QTableView", "GroupBox1", {2, 15, 755, 174}, nullptr, false},
+    {"Button4", "QPushButton", "Panel1", {10, 288, 129, 25}, "Atualiza QTD", false},
+    {"Button5", "QPushButton", "Panel1", {572, 288, 190, 25}, "Enviar Remessa Programado", false},
+    {"Memo1", "QPlainTextEdit", "Form1", {0, 320, 773, 326}, "", true},
+};
+
+QString textOf(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->title();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget))
+        return memo->toPlainText();
+    return QString();
+}
+
+}  // namespace
+
+class WindowLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsMatchTheTable()
+    {
+        WindowFixture window;
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        for (const ControlRow& row : controls) {
+            const QByteArray where = QByteArray("control ") + row.name;
+            QWidget* widget = window.form.findChild<QWidget*>(QLatin1String(row.name));
+            QVERIFY2(widget, where);
+            QVERIFY2(widget->inherits(row.className), where);
+            QVERIFY2(widget->parentWidget(), where);
+            QCOMPARE(widget->parentWidget()->objectName(), QLatin1String(row.parentName));
+            QCOMPARE(widget->geometry(), row.geometry);
+            if (row.text)
+                QCOMPARE(textOf(widget), QString::fromUtf8(row.text));
+            QVERIFY2(widget->isEnabled() == row.enabled, where);
+        }
+    }
+
+    void windowItself()
+    {
+        WindowFixture window;
+        QCOMPARE(window.form.objectName(), QStringLiteral("Form1"));
+        QCOMPARE(window.form.metaObject()->className(), "app::TForm1");
+        QCOMPARE(window.form.windowTitle(), QStringLiteral("Vuvaz ev OZE - versão 1.0"));
+        QCOMPARE(window.form.size(), QSize(773, 646));
+        QCOMPARE(window.form.pos(), QPoint(212, 65));
+        const Qt::WindowFlags flags = window.form.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(window.form.font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(window.form.font().pixelSize(), 11);
+        QCOMPARE(window.child<QLabel>("Label5")->font().pixelSize(), 11);
+    }
+
+    void controlSettings()
+    {
+        WindowFixture window;
+        QCOMPARE(window.child<QLineEdit>("edtsenha")->echoMode(), QLineEdit::Password);
+        QCOMPARE(window.child<QLineEdit>("edtlogin")->echoMode(), QLineEdit::Normal);
+        QVERIFY(window.child<QLabel>("Label5")->alignment().testFlag(Qt::AlignRight));
+        QVERIFY(window.child<QLabel>("Label1")->alignment().testFlag(Qt::AlignRight));
+        QVERIFY(!window.child<QCheckBox>("CheckBox1")->isChecked());
+
+        auto* memo = window.child<QPlainTextEdit>("Memo1");
+        QVERIFY(memo->isReadOnly());
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(memo->frameShape(), QFrame::NoFrame);
+        QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(memo->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
+
+        auto* grid = window.child<QTableView>("dxDBGrid1");
+        QCOMPARE(grid->frameShape(), QFrame::NoFrame);
+        QVERIFY(grid->verticalHeader()->isVisibleTo(grid));
+        const char* headers[] = {"QTD", "DATA ENVIO", "HORA ENVIO"};
+        const int widths[] = {212, 249, 128};
+        QCOMPARE(grid->model()->columnCount(), 3);
+        for (int column = 0; column < 3; ++column) {
+            QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), QLatin1String(headers[column]));
+            QCOMPARE(grid->columnWidth(column), widths[column]);
+        }
+    }
+
+    void tabOrder()
+    {
+        WindowFixture window;
+        const char* expected[] = {"Button1",  "Button3", "edtlogin", "CheckBox1", "dxDBGrid1",
+                                  "Button2",  "Button4", "Button5",  "edtsenha",  "Memo1"};
+        QStringList chain;
+        QWidget* start = window.child("Button1");
+        QWidget* widget = start;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                chain << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != start);
+        QStringList expectedChain;
+        for (const char* name : expected)
+            expectedChain << QLatin1String(name);
+        QCOMPARE(chain, expectedChain);
+    }
+
+    // Only Button3 follows the right edge; the panel follows the width, the log the rest.
+    void resizing_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wider and taller") << QSize(1000, 800);
+        QTest::newRow("narrower and lower") << QSize(600, 400);
+        QTest::newRow("lower than the panel") << QSize(773, 200);
+    }
+
+    void resizing()
+    {
+        QFETCH(QSize, size);
+        WindowFixture window;
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        window.form.resize(size);
+        QTRY_COMPARE(window.form.size(), size);
+        QCOMPARE(window.child("Panel1")->geometry(), QRect(0, 0, size.width(), 320));
+        QCOMPARE(window.child("Memo1")->geometry(), QRect(0, 320, size.width(), std::max(0, size.height() - 320)));
+        QCOMPARE(window.child("Button3")->geometry(), QRect(size.width() - 84, 6, 75, 25));
+        for (const ControlRow& row : controls) {
+            const QLatin1String name(row.name);
+            if (name == QLatin1String("Panel1") || name == QLatin1String("Memo1") || name == QLatin1String("Button3"))
+                continue;
+            QCOMPARE(window.child(row.name)->geometry(), row.geometry);
+        }
+    }
+};
+
+QTEST_MAIN(WindowLayoutTest)
+#include "WindowLayoutTest.moc"
