@@ -2,6 +2,7 @@
 
 #include "batch/Trim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -17,6 +18,8 @@ namespace {
 constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kCtrlZ = '\x1A';
+
+bool isSpecial(char c) { return c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
 
 std::string describe(const char* what, const std::filesystem::path& path, const std::string& reason) {
     return std::string(what) + " \"" + path.string() + "\". " + reason;
@@ -108,6 +111,16 @@ std::optional<NonBlankLine> BatchFileReader::next() {
             finished_ = true;
             close();
             return take();  // the last line needs no end
+        }
+        // Runs of ordinary bytes are copied, and skipped rests passed, in one go.
+        const char* const begin = buffer_.data() + pos_;
+        const char* const end = buffer_.data() + len_;
+        const char* const stop = skipping ? std::find(begin, end, kLineFeed) : std::find_if(begin, end, isSpecial);
+        if (stop != begin) {
+            if (!skipping) text.append(begin, stop);
+            pos_ += static_cast<std::size_t>(stop - begin);
+            atLineStart = false;
+            continue;
         }
         const char c = buffer_[pos_++];
         bool lineEnd = false;
