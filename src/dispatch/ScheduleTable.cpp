@@ -102,7 +102,12 @@ std::optional<std::size_t> ScheduleTable::pendingRow() const {
 void ScheduleTable::settle() {
     const auto pending = pendingRow();
     pendingRecId_.reset();
-    if (pending && rows_[*pending].isBlank()) removeRow(*pending);
+    if (!pending) return;
+    if (rows_[*pending].isBlank()) {
+        removeRow(*pending);
+    } else if (listener_) {
+        listener_->changed(*pending);  // no longer the row being entered
+    }
 }
 
 std::span<const ScheduleRow> ScheduleTable::fromFirst() {

@@ -166,6 +166,8 @@ TEST(ScheduleTable, InsertingPastAnUntouchedNewRowDropsItAndShiftsThePosition) {
     tmp.setQtd(tmp.appendRow(), 2);  // row 1 dropped; this one lands at 1
     ASSERT_EQ(tmp.rowCount(), 2u);
     EXPECT_EQ(tmp.row(1).qtdValue(), 2);
+    tmp.settle();
+    EXPECT_EQ(listener.events.back(), "changed 1");  // the kept row is no longer the one being entered
     listener.events.clear();
     // An untouched row at 0, then an insert at 2: the row at 0 goes, the new one lands at 1.
     tmp.insertRow(0);

@@ -1,0 +1,55 @@
+#include "dispatch/SchedulePreparation.h"
+
+#include "batch/BatchFileReader.h"
+#include "batch/RecordCount.h"
+#include "gateway/CodePage.h"
+
+namespace dispatch {
+
+std::string scheduleReport(std::int64_t count, std::int64_t remainder) {
+    return "Programa\xE7\xE3o de envio : " + std::to_string(count) + " destino(s) - RESTO : " +
+           std::to_string(remainder);
+}
+
+SchedulePreparation::SchedulePreparation(SchedulePort& window, ScheduleTable& tmp) : window_(window), tmp_(tmp) {}
+
+void SchedulePreparation::Button2Click() {
+    const auto path = window_.chooseFile();
+    if (!path) return;
+    const std::string shown = codepage::fromUtf8(path->string());
+    window_.setQtdDestinosValue(0);
+    window_.setArqProgramadoPath(*path);
+    window_.setButton2Caption("Arquivo : " + shown);
+    window_.logLine("Abrindo arquivo : " + shown);
+
+    int lines = 0;
+    {
+        batch::BatchFileReader reader(*path);
+        while (auto line = reader.next()) {
+            lines = line->number;
+            if (line->number % kLogEveryLine == 0) {
+                window_.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
+            }
+        }
+    }
+    const int count = batch::numberOfRecords(lines);
+    window_.setGroupBoxCaption(scheduleReport(count, count));
+    window_.processEvents();
+    window_.setQtdDestinosValue(count);
+    tmp_.close();
+    tmp_.open();
+}
+
+void SchedulePreparation::Button4Click() {
+    window_.commitGridEdit();
+    std::int64_t sum = 0;  // wide enough that many large rows cannot wrap around
+    {
+        GridUpdatesSuspended quiet(window_);
+        for (const ScheduleRow& row : tmp_.fromFirst()) sum += row.qtdValue();
+    }
+    const std::int64_t count = window_.qtdDestinosValue();
+    window_.setGroupBoxCaption(scheduleReport(count, count - sum));
+    window_.processEvents();
+}
+
+}  // namespace dispatch

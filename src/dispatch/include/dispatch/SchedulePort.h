@@ -1,0 +1,45 @@
+#pragma once
+// What the scheduled mode needs of the window beyond WindowPort: the captions that
+// carry its state, the chosen file and its count, and the grid.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "dispatch/WindowPort.h"
+
+namespace dispatch {
+
+class SchedulePort : public WindowPort {
+public:
+    // Texts in Windows-1252.
+    virtual std::string button2Caption() const = 0;
+    virtual void setButton2Caption(const std::string& caption) = 0;
+    virtual void setGroupBoxCaption(const std::string& caption) = 0;
+    // Lets the window serve what is pending, so a caption shows at once.
+    virtual void processEvents() = 0;
+
+    // `qtd_destinos` and `arq_programado`, kept by the window.
+    virtual std::int32_t qtdDestinosValue() const = 0;
+    virtual void setQtdDestinosValue(std::int32_t count) = 0;
+    virtual std::filesystem::path arqProgramadoPath() const = 0;
+    virtual void setArqProgramadoPath(const std::filesystem::path& path) = 0;
+
+    // The grid: an open editor's text goes into `tmp`; display updates stop and resume.
+    virtual void commitGridEdit() = 0;
+    virtual void suspendGridUpdates() = 0;
+    virtual void resumeGridUpdates() = 0;
+};
+
+// Keeps the grid from redrawing for the length of a walk, whichever way the walk ends.
+class GridUpdatesSuspended {
+public:
+    explicit GridUpdatesSuspended(SchedulePort& port) : port_(port) { port_.suspendGridUpdates(); }
+    ~GridUpdatesSuspended() { port_.resumeGridUpdates(); }
+    GridUpdatesSuspended(const GridUpdatesSuspended&) = delete;
+    GridUpdatesSuspended& operator=(const GridUpdatesSuspended&) = delete;
+
+private:
+    SchedulePort& port_;
+};
+
+}  // namespace dispatch

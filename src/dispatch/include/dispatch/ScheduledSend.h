@@ -1,0 +1,46 @@
+#pragma once
+// "Enviar Remessa Programado": the messages of the chosen file spread over the rows of
+// `tmp`, each statement carrying its row's date and time.
+#include <cstdint>
+#include <string>
+
+#include "dispatch/MessageTable.h"
+#include "dispatch/SchedulePort.h"
+#include "dispatch/ScheduleTable.h"
+#include "dispatch/SendSession.h"
+#include "gateway/MessageStore.h"
+
+namespace dispatch {
+
+class ScheduledSend {
+public:
+    // Statements per submission, counted within each schedule row.
+    static constexpr std::int32_t kSubmitEvery = 100;
+
+    ScheduledSend(gateway::MessageStore& store, SchedulePort& window, ScheduleTable& tmp, MessageTable& dados,
+                  CredentialsSource credentials);
+
+    // The whole click of Button5. A file that cannot be read and a failed final
+    // submission of a row escape, leaving the connection open and Button5 disabled.
+    void Button5Click();
+
+    struct CheckResult {
+        bool readable = true;    // every row's date and time read
+        std::int64_t total = 0;  // the quantities added up
+    };
+    // One walk over `tmp`: every row looked at, also after an unreadable one.
+    CheckResult checkSchedule();
+
+private:
+    // Fills `dados` from the chosen file; returns how many messages it holds.
+    std::int64_t loadMessages(std::string& layoutLabel);
+    void distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel);
+
+    gateway::MessageStore& store_;
+    SchedulePort& window_;
+    ScheduleTable& tmp_;
+    MessageTable& dados_;
+    CredentialsSource credentials_;
+};
+
+}  // namespace dispatch
