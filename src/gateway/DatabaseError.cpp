@@ -8,9 +8,9 @@ namespace {
 
 std::string joined(const std::vector<DiagnosticRecord>& records) {
     std::string text;
-    for (const auto& record : records) {
-        if (!text.empty()) text += "\r\n";
-        text += record.message;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) text += "\r\n";
+        text += records[i].message;
     }
     return text;
 }

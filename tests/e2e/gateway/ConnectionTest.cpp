@@ -1,0 +1,119 @@
+// Opening and closing the session, and what the session is like once open.
+#include <chrono>
+
+#include "GatewaySim.h"
+#include "gateway/Literals.h"
+
+namespace e2e {
+namespace {
+
+const std::string kSuccess = "banco conectado com sucesso em 127.0.0.1";
+const std::string kFailure = "ERRO: banco nao conectou em 127.0.0.1";
+
+using Connection = GatewaySim;
+
+std::int64_t probe(gateway::MessageStore& store, const std::string& variable) {
+    return store.open("SELECT " + variable).integerAt(0);
+}
+
+TEST_F(Connection, OpensWithTheProfileAndLogsTheServerSetting) {
+    connect();
+    EXPECT_TRUE(store->isConnected());
+    EXPECT_EQ(log.lines, std::vector<std::string>{kSuccess});
+    EXPECT_EQ(probe(*store, "@@LOCK_TIMEOUT"), 2000);
+    EXPECT_EQ(probe(*store, "@@TRANCOUNT"), 0);
+
+    // Auto-commit: a call is in the store as soon as it has run, with no COMMIT.
+    store->execute(gateway::NewDocStatement(12, 7, "0", "Oi", "123", "L"));
+    ASSERT_EQ(server().store().calls().size(), 1u);
+    EXPECT_EQ(probe(*store, "@@TRANCOUNT"), 0);
+}
+
+TEST_F(Connection, ConnectOnAnOpenConnectionKeepsTheSession) {
+    connect();
+    const auto spid = probe(*store, "@@SPID");
+    connect();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{kSuccess, kSuccess}));
+    EXPECT_EQ(probe(*store, "@@SPID"), spid);
+}
+
+TEST_F(Connection, DisconnectEndsTheSessionAndReconnectOpensANewOne) {
+    connect();
+    const auto spid = probe(*store, "@@SPID");
+    store->DisconnectMessageStore();
+    EXPECT_FALSE(store->isConnected());
+    store->DisconnectMessageStore();  // closed: nothing happens
+    EXPECT_THROW(store->open("SELECT @@SPID"), gateway::DatabaseError);
+    connect();
+    EXPECT_NE(probe(*store, "@@SPID"), spid);  // no pooled session came back
+}
+
+TEST_F(Connection, FailuresLogOneLineAndLeaveTheConnectionClosed) {
+    // A port on which nothing listens: one the system just handed out, then closed.
+    std::uint16_t closedPort = 0;
+    {
+        sim::Config config;
+        sim::MessageStoreServer other(config);
+        closedPort = other.start("127.0.0.1", 0);
+    }
+    const struct {
+        const char* what;
+        SettingsOverride settings;
+    } cases[] = {
+        {"wrong SQL password", {.password = kWrongSqlPassword}},
+        {"unknown login", {.username = "ninguem"}},
+        {"database missing", {.database = "nao_existe"}},
+        {"nothing listening", {.port = closedPort}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSettings(c.settings);
+        TestLog attempt;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(store->ConnectMessageStore(attempt));
+        // Refused at once, not after the login time-out.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(attempt.lines, std::vector<std::string>{kFailure});
+        EXPECT_FALSE(store->isConnected());
+    }
+    // Once the settings are right again, the next try connects.
+    writeSettings({});
+    connect();
+}
+
+TEST_F(Connection, ServerSettingIsLoggedExactlyAsConfigured) {
+    writeSettings({.server = "localhost", .port = 1});
+    TestLog attempt;
+    EXPECT_FALSE(store->ConnectMessageStore(attempt));
+    EXPECT_EQ(attempt.lines, std::vector<std::string>{"ERRO: banco nao conectou em localhost"});
+}
+
+// The connection string's quoting: passwords made of ODBC's own delimiters log in.
+TEST_F(Connection, PasswordsWithDelimitersLogIn) {
+    const std::vector<sim::Login> logins = {
+        {"braces", "}{}}{", kDatabase},
+        {"injector", "x}};DRIVER={Nope};UID={sa", kDatabase},
+        {"semis", ";;==;", kDatabase},
+        {"blanks", "  lead and trail  ", kDatabase},
+    };
+    for (const auto& login : logins) secrets().push_back(login.password);
+    startServer(false, logins);
+    for (const auto& login : logins) {
+        SCOPED_TRACE(login.name);
+        const std::string password =
+            login.password.front() == ' ' ? "\"" + login.password + "\"" : login.password;
+        writeSettings({.username = login.name, .password = password});
+        connect();
+        store->DisconnectMessageStore();
+    }
+}
+
+TEST_F(Connection, ExecuteIgnoresRowsAndTheComponentGoesOn) {
+    connect();
+    store->execute("SELECT @@SPID;\rSELECT @@TRANCOUNT");
+    EXPECT_EQ(probe(*store, "@@TRANCOUNT"), 0);
+    EXPECT_TRUE(store->open("select * from vexa_usuario where celular = 'nobody'").eof());
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,54 @@
+// What the statement text carries reaches the server unchanged.
+#include "GatewaySim.h"
+#include "gateway/CodePage.h"
+#include "gateway/Literals.h"
+#include "gateway/StatementBatch.h"
+#include "gateway/Submission.h"
+
+namespace e2e {
+namespace {
+
+using Text = GatewaySim;
+
+TEST_F(Text, LiteralsArriveAsWritten) {
+    const struct {
+        const char* what;
+        std::string message;  // Windows-1252
+    } cases[] = {
+        {"named markers", "Hora :hora e &nome :1 &&x"},
+        {"question marks", "Confirma? ?? (?)"},
+        {"escape clause", "{fn NOW()} {d '2010-01-01'} {call x}"},
+        {"comment marks", "-- not a comment /* nor this */"},
+        {"quotes", "it's \"quoted\""},
+        {"accented", "Ol\xE1, a\xE7\xE3o \xE9 j\xE1 \xC0 \xFC \x80 5\xBA"},  // Olá, ação é já À ü € 5º
+    };
+    connect();
+    gateway::StatementBatch batch;
+    for (const auto& c : cases) batch.append(gateway::NewDocStatement(1, 2, gateway::SqlStr("2030/01/02 09:30"), c.message, "5511", "L:a &b"));
+    gateway::SubmitBatch(*store, batch, gateway::FailurePolicy::PassOn, log);
+
+    const auto calls = server().store().calls();
+    ASSERT_EQ(calls.size(), std::size(cases));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(calls[i].message, codepage::toUtf8(cases[i].message));
+        EXPECT_EQ(calls[i].arg11, "API LAYOUT 2 : L:a &b");
+        EXPECT_EQ(calls[i].sendAt, "2030/01/02 09:30");
+    }
+}
+
+TEST_F(Text, AccentedTextComesBackFromTheServer) {
+    sim::ApiUser u;
+    u.celular = "11955550001";
+    u.senhaApi = "pw";
+    u.codigo = 51;
+    u.codigoCliente = 5;
+    u.nome = "Jos\xC3\xA9 Concei\xC3\xA7\xC3\xA3o";  // José Conceição
+    server().store().addApiUser(u);
+    connect();
+    const auto row = store->open("select nome from vexa_usuario where celular = '11955550001'");
+    EXPECT_EQ(row.text("nome"), "Jos\xE9 Concei\xE7\xE3o");
+}
+
+}  // namespace
+}  // namespace e2e
