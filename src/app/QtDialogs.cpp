@@ -26,6 +26,17 @@ bool QtDialogs::confirm(QWidget* parent, const QString& text)
     return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
+bool QtDialogs::confirmOkCancel(QWidget* parent, const QString& title, const QString& text)
+{
+    if (closeAccepted())
+        return false;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Ok);
+}
+
 void QtDialogs::error(QWidget* parent, const QString& title, const QString& text)
 {
     if (closeAccepted())

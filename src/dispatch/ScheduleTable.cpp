@@ -9,6 +9,10 @@ std::string ScheduleRow::dtEnvioText() const { return dt_envio ? scheduleDateTex
 
 ScheduleTable::ScheduleTable(std::string name) : name_(std::move(name)) {}
 
+ScheduleTable::~ScheduleTable() {
+    if (listener_) listener_->tableDestroyed();
+}
+
 void ScheduleTable::open() {
     if (open_) return;
     if (listener_) listener_->aboutToReset();

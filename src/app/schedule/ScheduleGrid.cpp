@@ -12,7 +12,6 @@ namespace schedule {
 
 ScheduleGrid::ScheduleGrid(dispatch::ScheduleTable& tmp, QWidget* parent)
     : QTableView(parent),
-      tmp_(tmp),
       model_(new ScheduleGridModel(tmp, this)),
       delegate_(new ScheduleGridDelegate(this)) {
     setModel(model_);
@@ -63,6 +62,11 @@ void ScheduleGrid::commitEdit() {
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+dispatch::ScheduleTable* ScheduleGrid::openTable() const {
+    dispatch::ScheduleTable* tmp = model_->table();
+    return tmp && tmp->isOpen() ? tmp : nullptr;
+}
+
 bool ScheduleGrid::ownsWidget(const QWidget* widget) const {
     for (; widget; widget = widget->parentWidget()) {
         if (widget == this) return true;
@@ -74,7 +78,7 @@ void ScheduleGrid::onFocusChanged(QWidget* old, QWidget* now) {
     // Leaving the window (now empty) is not leaving the grid.
     if (!now || !ownsWidget(old) || ownsWidget(now)) return;
     commitEdit();
-    if (tmp_.isOpen()) tmp_.settle();
+    if (auto* tmp = openTable()) tmp->settle();
 }
 
 void ScheduleGrid::goToRow(int row) {
@@ -83,32 +87,36 @@ void ScheduleGrid::goToRow(int row) {
 }
 
 void ScheduleGrid::appendRow() {
-    if (!tmp_.isOpen()) return;
-    if (const auto pending = tmp_.pendingRow(); pending && tmp_.row(*pending).isBlank()) {
+    auto* tmp = openTable();
+    if (!tmp) return;
+    if (const auto pending = tmp->pendingRow(); pending && tmp->row(*pending).isBlank()) {
         goToRow(static_cast<int>(*pending));
         return;
     }
-    goToRow(static_cast<int>(tmp_.appendRow()));
+    goToRow(static_cast<int>(tmp->appendRow()));
 }
 
 void ScheduleGrid::insertRowAtCurrent() {
-    if (!tmp_.isOpen()) return;
+    auto* tmp = openTable();
+    if (!tmp) return;
     commitEdit();
     const int at = currentIndex().isValid() ? currentIndex().row() : 0;
-    goToRow(static_cast<int>(tmp_.insertRow(static_cast<std::size_t>(at))));
+    goToRow(static_cast<int>(tmp->insertRow(static_cast<std::size_t>(at))));
 }
 
 void ScheduleGrid::deleteCurrentRow() {
-    if (!tmp_.isOpen() || !currentIndex().isValid() || !confirmDelete_) return;
+    if (!openTable() || !currentIndex().isValid() || !confirmDelete_) return;
     commitEdit();
     // The box takes the focus, which may settle the row away; find it again afterwards.
-    const int recId = tmp_.row(static_cast<std::size_t>(currentIndex().row())).recId;
+    const int recId = openTable()->row(static_cast<std::size_t>(currentIndex().row())).recId;
     QPointer<ScheduleGrid> self(this);
     const bool confirmed = confirmDelete_(deleteQuestion());
-    if (!self || !confirmed || !tmp_.isOpen()) return;
-    for (std::size_t i = 0; i < tmp_.rowCount(); ++i) {
-        if (tmp_.row(i).recId == recId) {
-            tmp_.removeRow(i);
+    if (!self || !confirmed) return;
+    auto* tmp = openTable();
+    if (!tmp) return;
+    for (std::size_t i = 0; i < tmp->rowCount(); ++i) {
+        if (tmp->row(i).recId == recId) {
+            tmp->removeRow(i);
             return;
         }
     }
@@ -121,7 +129,7 @@ void ScheduleGrid::keyPressEvent(QKeyEvent* event) {
         insertRowAtCurrent();
     } else if (event->key() == Qt::Key_Delete && ctrl) {
         deleteCurrentRow();
-    } else if (event->key() == Qt::Key_Down && !event->modifiers() && tmp_.isOpen() &&
+    } else if (event->key() == Qt::Key_Down && !event->modifiers() && openTable() &&
                (last < 0 || currentIndex().row() == last)) {
         appendRow();
     } else {
@@ -135,10 +143,11 @@ void ScheduleGrid::currentChanged(const QModelIndex& current, const QModelIndex&
     QTableView::currentChanged(current, previous);
     model_->setIndicatorRow(current.row());
     // Leaving the row being entered ends its entry; without any it goes away.
-    if (tmp_.isOpen() && previous.isValid() && current.row() != previous.row()) {
-        const auto pending = tmp_.pendingRow();
+    auto* tmp = openTable();
+    if (tmp && previous.isValid() && current.row() != previous.row()) {
+        const auto pending = tmp->pendingRow();
         if (pending && static_cast<int>(*pending) == previous.row()) {
-            tmp_.settle();
+            tmp->settle();
             model_->setIndicatorRow(currentIndex().row());  // a dropped row above shifts the current one
         }
     }

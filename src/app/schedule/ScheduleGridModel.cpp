@@ -22,11 +22,19 @@ std::string toCp1252(const QString& text) {
 }  // namespace
 
 ScheduleGridModel::ScheduleGridModel(dispatch::ScheduleTable& tmp, QObject* parent)
-    : QAbstractTableModel(parent), tmp_(tmp) {
-    tmp_.setListener(this);
+    : QAbstractTableModel(parent), tmp_(&tmp) {
+    tmp_->setListener(this);
 }
 
-ScheduleGridModel::~ScheduleGridModel() { tmp_.setListener(nullptr); }
+ScheduleGridModel::~ScheduleGridModel() {
+    if (tmp_) tmp_->setListener(nullptr);
+}
+
+void ScheduleGridModel::tableDestroyed() {
+    beginResetModel();
+    tmp_ = nullptr;
+    endResetModel();
+}
 
 void ScheduleGridModel::setIndicatorRow(int row) {
     if (row == indicatorRow_) return;
@@ -38,7 +46,7 @@ void ScheduleGridModel::setIndicatorRow(int row) {
 }
 
 int ScheduleGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(tmp_.rowCount());
+    return parent.isValid() || !tmp_ ? 0 : static_cast<int>(tmp_->rowCount());
 }
 
 int ScheduleGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
@@ -47,7 +55,7 @@ QVariant ScheduleGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    const dispatch::ScheduleRow& row = tmp_.row(static_cast<std::size_t>(index.row()));
+    const dispatch::ScheduleRow& row = tmp_->row(static_cast<std::size_t>(index.row()));
     switch (index.column()) {
         case QtdColumn:
             return row.qtd ? QVariant(*row.qtd) : QVariant();
@@ -74,14 +82,15 @@ QVariant ScheduleGridModel::headerData(int section, Qt::Orientation orientation,
         }
     }
     // The row indicator: the row being entered, or the current row.
-    if (const auto pending = tmp_.pendingRow(); pending && static_cast<int>(*pending) == section) {
+    if (!tmp_) return {};
+    if (const auto pending = tmp_->pendingRow(); pending && static_cast<int>(*pending) == section) {
         return QStringLiteral("*");
     }
     return section == indicatorRow_ ? QStringLiteral("\u25B6") : QString();
 }
 
 Qt::ItemFlags ScheduleGridModel::flags(const QModelIndex& index) const {
-    if (!index.isValid() || !tmp_.isOpen()) return Qt::NoItemFlags;
+    if (!index.isValid() || !tmp_ || !tmp_->isOpen()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
@@ -92,27 +101,27 @@ bool ScheduleGridModel::setData(const QModelIndex& index, const QVariant& value,
         switch (index.column()) {
             case QtdColumn: {
                 if (!value.isValid() || value.toString().isEmpty()) {
-                    tmp_.setQtd(row, std::nullopt);
+                    tmp_->setQtd(row, std::nullopt);
                     return true;
                 }
                 bool ok = false;
                 const qlonglong qtd = value.toLongLong(&ok);
                 if (!ok || qtd < 0 || qtd > std::numeric_limits<std::int32_t>::max()) return false;
-                tmp_.setQtd(row, static_cast<std::int32_t>(qtd));
+                tmp_->setQtd(row, static_cast<std::int32_t>(qtd));
                 return true;
             }
             case DtEnvioColumn: {
                 if (!value.isValid() || value.isNull()) {
-                    tmp_.setDtEnvio(row, std::nullopt);
+                    tmp_->setDtEnvio(row, std::nullopt);
                     return true;
                 }
                 const QDate date = value.toDate();
                 if (!date.isValid()) return false;
-                tmp_.setDtEnvio(row, fromQDate(date));
+                tmp_->setDtEnvio(row, fromQDate(date));
                 return true;
             }
             case HrEnvioColumn:
-                tmp_.setHrEnvio(row, toCp1252(value.toString()));
+                tmp_->setHrEnvio(row, toCp1252(value.toString()));
                 return true;
             default:
                 return false;

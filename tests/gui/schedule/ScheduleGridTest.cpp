@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "dispatch/ScheduleTable.h"
 #include "schedule/ScheduleDateEditor.h"
@@ -200,7 +201,7 @@ private slots:
         QVERIFY(editor->refusalShown());
         // Leaving the grid does not commit it either.
         f.elsewhere->setFocus();
-        QTRY_VERIFY(!f.grid->scheduleModel()->table().row(0).dt_envio.has_value());
+        QTRY_VERIFY(!f.grid->scheduleModel()->table()->row(0).dt_envio.has_value());
     }
 
     void calendarPicksADay() {
@@ -383,6 +384,26 @@ private slots:
         f.grid->resumeUpdates();  // one too many changes nothing
         QVERIFY(f.grid->updatesEnabled());
         QVERIFY(!f.grid->updatesSuspended());
+    }
+
+    // In the window the table, a member, goes before the grid, a child widget.
+    void gridOutlivesItsTable() {
+        QWidget window;
+        auto tmp = std::make_unique<dispatch::ScheduleTable>();
+        tmp->open();
+        tmp->setQtd(tmp->appendRow(), 1);
+        auto* grid = new ScheduleGrid(*tmp, &window);
+        auto* other = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        grid->setFocus();
+        QCOMPARE(grid->model()->rowCount(), 1);
+        tmp.reset();
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QTest::keyClick(grid, Qt::Key_Insert);
+        other->setFocus();  // the focus leaving the grid touches no table
+        QCOMPARE(grid->model()->rowCount(), 0);
     }
 
     void dateMaskFollowsTheShortDateFormat() {

@@ -154,6 +154,7 @@ public:
     void aboutToRemove(std::size_t row) override { events.push_back("aboutToRemove " + std::to_string(row)); }
     void removed(std::size_t row) override { events.push_back("removed " + std::to_string(row)); }
     void changed(std::size_t row) override { events.push_back("changed " + std::to_string(row)); }
+    void tableDestroyed() override { events.push_back("tableDestroyed"); }
 };
 
 TEST(ScheduleTable, InsertingPastAnUntouchedNewRowDropsItAndShiftsThePosition) {
@@ -178,6 +179,15 @@ TEST(ScheduleTable, InsertingPastAnUntouchedNewRowDropsItAndShiftsThePosition) {
     EXPECT_EQ(listener.events, expected);
     tmp.close();
     EXPECT_EQ(listener.events.back(), "reset");
+}
+
+TEST(ScheduleTable, TellsItsViewWhenItGoesFirst) {
+    RecordingListener listener;
+    {
+        ScheduleTable tmp;
+        tmp.setListener(&listener);
+    }
+    EXPECT_EQ(listener.events, std::vector<std::string>{"tableDestroyed"});
 }
 
 }  // namespace

@@ -17,6 +17,13 @@ public:
     virtual void message(QWidget* parent, const QString& title, const QString& text) = 0;
     // "Information" box with Yes (default) and No (Escape); true only for an explicit Yes.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // OK/Cancel question with the given (application) title; true only for OK.
+    // Answered like confirm() unless a seam has a box of its own for it.
+    virtual bool confirmOkCancel(QWidget* parent, const QString& title, const QString& text)
+    {
+        (void)title;
+        return confirm(parent, text);
+    }
     // The default error box: the given (application) title, stop icon, one OK button.
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     // The file-open dialog; the chosen full path, or nothing when cancelled.

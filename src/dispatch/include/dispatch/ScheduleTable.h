@@ -40,9 +40,14 @@ public:
         virtual void aboutToRemove(std::size_t row) = 0;
         virtual void removed(std::size_t row) = 0;
         virtual void changed(std::size_t row) = 0;
+        // The table is going away before its view.
+        virtual void tableDestroyed() = 0;
     };
 
     explicit ScheduleTable(std::string name = "tmp");
+    ~ScheduleTable();
+    ScheduleTable(const ScheduleTable&) = delete;
+    ScheduleTable& operator=(const ScheduleTable&) = delete;
 
     const std::string& name() const { return name_; }
     bool isOpen() const { return open_; }

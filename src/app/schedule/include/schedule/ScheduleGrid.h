@@ -49,8 +49,9 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     bool ownsWidget(const QWidget* widget) const;
     void goToRow(int row);
+    // The table while it is there and open; null otherwise.
+    dispatch::ScheduleTable* openTable() const;
 
-    dispatch::ScheduleTable& tmp_;
     ScheduleGridModel* model_;        // child of this
     ScheduleGridDelegate* delegate_;  // child of this
     std::function<bool(const QString&)> confirmDelete_;

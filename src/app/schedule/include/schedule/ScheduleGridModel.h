@@ -14,7 +14,8 @@ public:
     explicit ScheduleGridModel(dispatch::ScheduleTable& tmp, QObject* parent = nullptr);
     ~ScheduleGridModel() override;
 
-    dispatch::ScheduleTable& table() { return tmp_; }
+    // Null once the table is gone.
+    dispatch::ScheduleTable* table() const { return tmp_; }
 
     // The row the indicator column marks as current.
     void setIndicatorRow(int row);
@@ -35,8 +36,10 @@ private:
     void aboutToRemove(std::size_t row) override;
     void removed(std::size_t row) override;
     void changed(std::size_t row) override;
+    void tableDestroyed() override;
 
-    dispatch::ScheduleTable& tmp_;
+    // Empty once the table is gone: the window's members go before its child widgets.
+    dispatch::ScheduleTable* tmp_;
     int indicatorRow_ = -1;
 };
 
