@@ -80,7 +80,7 @@ private:
     // SQL Server names the token where parsing failed, or the last one when the batch ended early.
     [[noreturn]] void fail(const Token& at) const {
         const Token* t = &at;
-        if (t->kind == TokenKind::End && pos_ > 0) t = &tokens_[tokens_.size() - 2];
+        if (t->kind == TokenKind::End && tokens_.size() > 1) t = &tokens_[tokens_.size() - 2];
         if (t->kind == TokenKind::End) throw SqlError(ErrorScope::Compile, errors::incorrectSyntax("", t->line));
         if (isReserved(*t)) throw SqlError(ErrorScope::Compile, errors::incorrectSyntaxKeyword(t->text, t->line));
         const std::string near = t->kind == TokenKind::String || t->kind == TokenKind::NString ||

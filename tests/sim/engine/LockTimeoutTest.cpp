@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "EngineFixture.h"
+
+namespace sim::test {
+namespace {
+
+using LockTimeout = EngineFixture;
+
+TEST_F(LockTimeout, CallWaitingPastLockTimeoutFails) {
+    auto lock = engine.lockNewDocTable();
+    const auto reply = run("set lock_timeout 100;\r" + newDoc("a") + newDoc("b"));
+    const auto errors = reply.errors();
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& e : errors) {
+        EXPECT_EQ(e.number, 1222);
+        EXPECT_EQ(e.severity, 16);
+        EXPECT_EQ(e.text, "Lock request time out period exceeded.");
+    }
+    EXPECT_TRUE(store.calls().empty());
+    lock.reset();
+    EXPECT_TRUE(run(newDoc("c")).errors().empty());
+    EXPECT_EQ(storedMessages(), std::vector<std::string>{"c"});
+}
+
+TEST_F(LockTimeout, OpenTransactionOfAnotherSessionHoldsTheTable) {
+    auto holder = open(60);
+    RecordingSink sink;
+    holder->executeBatch("begin tran;\r" + newDoc("held"), sink);
+    EXPECT_EQ(run("set lock_timeout 100;\r" + newDoc("waiting")).errorNumbers(), std::vector<std::int32_t>{1222});
+    holder->executeBatch("commit", sink);
+    EXPECT_TRUE(run(newDoc("after")).errors().empty());
+    EXPECT_EQ(storedMessages(), (std::vector<std::string>{"held", "after"}));
+}
+
+TEST_F(LockTimeout, CancelEndsAWaitWithoutTimeout) {
+    auto lock = engine.lockNewDocTable();
+    session = open();
+    RecordingSink sink;
+    auto running = std::async(std::launch::async, [&] { session->executeBatch(newDoc("a") + newDoc("b"), sink); });
+    // the cancel may land before the batch starts waiting; repeat it until the batch ends
+    while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) session->cancel();
+    running.get();
+    EXPECT_TRUE(sink.errors().empty());
+    lock.reset();
+    EXPECT_TRUE(store.calls().empty());
+}
+
+}  // namespace
+}  // namespace sim::test

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+
+namespace sim::test {
+namespace {
+
+struct LoginCase {
+    const char* name;
+    LoginRequest request;
+    std::int32_t error;  // 0: accepted
+    std::string text;    // the error's, or the database the session opens in
+};
+
+TEST(Login, ChecksLoginPasswordAndDatabase) {
+    Store store(":memory:");
+    Faults faults;
+    Config config = testConfig();
+    config.logins.push_back({"nodefault", "pw", ""});
+    Engine engine(config, store, faults);
+    const std::vector<LoginCase> cases = {
+        {"default database", {"remessa", "s3cret", "", "app"}, 0, "msgstore"},
+        {"login name without case", {"REMESSA", "s3cret", "", "app"}, 0, "msgstore"},
+        {"named database", {"remessa", "s3cret", "MASTER", "app"}, 0, "master"},
+        {"password with case", {"remessa", "S3CRET", "", "app"}, 18456, "Login failed for user 'remessa'."},
+        {"wrong password", {"remessa", "s3cret ", "", "app"}, 18456, "Login failed for user 'remessa'."},
+        {"unknown login", {"ghost", "s3cret", "", "app"}, 18456, "Login failed for user 'ghost'."},
+        {"unknown database", {"remessa", "s3cret", "nodb", "app"}, 4060,
+         "Cannot open database \"nodb\" requested by the login. The login failed."},
+        {"no default falls to master", {"nodefault", "pw", "", "app"}, 0, "master"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = engine.login(c.request);
+        EXPECT_EQ(result.ok, c.error == 0);
+        if (c.error == 0) {
+            EXPECT_EQ(result.database, c.text);
+            continue;
+        }
+        EXPECT_EQ(result.error.number, c.error);
+        EXPECT_EQ(result.error.text, c.text);
+        EXPECT_EQ(result.error.severity, c.error == 18456 ? 14 : 11);
+        EXPECT_EQ(result.error.state, 1);
+    }
+}
+
+TEST(Login, SessionOpensInItsDatabaseWithItsSpid) {
+    Store store(":memory:");
+    Faults faults;
+    Engine engine(testConfig(), store, faults);
+    auto session = engine.openSession(77, "remessa", "master");
+    EXPECT_EQ(session->database(), "master");
+    RecordingSink sink;
+    session->executeBatch("select @@spid, db_name()", sink);
+    ASSERT_EQ(sink.rows().size(), 1u);
+    EXPECT_EQ(sink.rows()[0], (std::vector<Value>{Value{std::int64_t{77}}, Value{std::string("master")}}));
+}
+
+}  // namespace
+}  // namespace sim::test

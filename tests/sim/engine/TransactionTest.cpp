@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+
+namespace sim::test {
+namespace {
+
+using Transactions = EngineFixture;
+
+std::int64_t tranCount(RecordingSink reply) {
+    const auto rows = reply.rows();
+    if (rows.size() != 1 || rows[0].size() != 1) return -1;
+    return std::get<std::int64_t>(rows[0][0]);
+}
+
+TEST_F(Transactions, BeginAndCommitAnnounceOneDescriptor) {
+    const auto begin = run("begin tran");
+    const auto changes = begin.all<EnvChangeInfo>();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].kind, EnvChangeKind::BeginTransaction);
+    EXPECT_NE(changes[0].transactionId, 0u);
+    ASSERT_EQ(begin.all<DoneInfo>().size(), 1u);
+    EXPECT_TRUE(begin.all<DoneInfo>()[0].status & done_status::kInTransaction);
+
+    const auto commit = run("commit transaction");
+    ASSERT_EQ(commit.all<EnvChangeInfo>().size(), 1u);
+    EXPECT_EQ(commit.all<EnvChangeInfo>()[0].kind, EnvChangeKind::CommitTransaction);
+    EXPECT_EQ(commit.all<EnvChangeInfo>()[0].transactionId, changes[0].transactionId);
+    EXPECT_FALSE(commit.all<DoneInfo>()[0].status & done_status::kInTransaction);
+
+    const auto again = run("begin transaction");
+    EXPECT_NE(again.all<EnvChangeInfo>()[0].transactionId, changes[0].transactionId);
+}
+
+TEST_F(Transactions, NestedBeginCountsAndOnlyTheOuterCommitCommits) {
+    run("begin tran;\rbegin tran;\r" + newDoc("a"));
+    EXPECT_EQ(tranCount(run("select @@TRANCOUNT")), 2);
+    const auto inner = run("commit");
+    EXPECT_TRUE(inner.all<EnvChangeInfo>().empty());
+    EXPECT_EQ(tranCount(run("select @@TRANCOUNT")), 1);
+    EXPECT_TRUE(store.calls().empty());
+    run("commit");
+    EXPECT_EQ(tranCount(run("select @@TRANCOUNT")), 0);
+    EXPECT_EQ(storedMessages(), std::vector<std::string>{"a"});
+}
+
+TEST_F(Transactions, RollbackUndoesEveryLevel) {
+    const auto reply = run("begin tran;\r" + newDoc("a") + "begin tran;\r" + newDoc("b") + "rollback tran;\r");
+    EXPECT_TRUE(reply.errors().empty());
+    EXPECT_EQ(tranCount(run("select @@trancount")), 0);
+    EXPECT_TRUE(store.calls().empty());
+}
+
+TEST_F(Transactions, EndingWhatWasNeverBegunFails) {
+    const std::vector<std::pair<std::string, ServerMessage>> cases = {
+        {"commit", {3902, 1, 16, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", "", 1}},
+        {"rollback", {3903, 1, 16, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", "", 1}},
+    };
+    for (const auto& [sql, want] : cases) {
+        SCOPED_TRACE(sql);
+        const auto errors = run(sql).errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].number, want.number);
+        EXPECT_EQ(errors[0].severity, want.severity);
+        EXPECT_EQ(errors[0].text, want.text);
+    }
+}
+
+TEST_F(Transactions, IfTranCountGuardsDriverCleanup) {
+    EXPECT_TRUE(run("IF @@TRANCOUNT > 0 ROLLBACK").errors().empty());
+    run("begin tran;\r" + newDoc("a"));
+    run("IF @@TRANCOUNT > 0 ROLLBACK");
+    EXPECT_EQ(tranCount(run("select @@trancount")), 0);
+    EXPECT_TRUE(store.calls().empty());
+}
+
+TEST_F(Transactions, ImplicitTransactionsHoldCallsUntilCommit) {
+    run("set implicit_transactions on");
+    const auto first = run(newDoc("a"));
+    ASSERT_EQ(first.all<EnvChangeInfo>().size(), 1u);
+    EXPECT_EQ(first.all<EnvChangeInfo>()[0].kind, EnvChangeKind::BeginTransaction);
+    EXPECT_TRUE(store.calls().empty());
+    run("rollback");
+    run(newDoc("b") + "commit");
+    EXPECT_EQ(storedMessages(), std::vector<std::string>{"b"});
+}
+
+TEST_F(Transactions, UncommittedCallsOfOneSessionAreInvisibleToTheStore) {
+    auto other = open(52);
+    RecordingSink sink;
+    other->executeBatch("begin tran;\r" + newDoc("other"), sink);
+    EXPECT_TRUE(store.calls().empty());
+    RecordingSink commit;
+    other->executeBatch("commit", commit);
+    const auto calls = store.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].session, 52);
+}
+
+}  // namespace
+}  // namespace sim::test
