@@ -1,0 +1,240 @@
+// The activity log: line format, the midnight rule, event dispatching and the
+// 1000 display-line capacity counted as the view lays lines out.
+#include <QCheckBox>
+#include <QLocale>
+#include <QMetaObject>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "WindowFixture.h"
+#include "dispatch/WindowPort.h"
+
+namespace {
+
+QDateTime at(int hour, int minute, int second, int millisecond = 0)
+{
+    return QDateTime(QDate(2024, 3, 5), QTime(hour, minute, second, millisecond));
+}
+
+// Display lines of the view, block by block, as its own layout puts them.
+int displayLinesOf(const QTextBlock& block)
+{
+    auto* layout = static_cast<QPlainTextDocumentLayout*>(block.document()->documentLayout());
+    layout->ensureBlockLayout(block);
+    return block.layout()->lineCount();
+}
+
+int displayLines(QPlainTextEdit* memo)
+{
+    if (memo->document()->isEmpty())
+        return 0;
+    int lines = 0;
+    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next())
+        lines += displayLinesOf(block);
+    return lines;
+}
+
+QString lastLine(QPlainTextEdit* memo)
+{
+    return memo->document()->lastBlock().text();
+}
+
+}  // namespace
+
+class ActivityLogTest : public QObject {
+    Q_OBJECT
+
+    struct Log : WindowFixture {
+        QPlainTextEdit* memo;
+        Log() : memo(child<QPlainTextEdit>("Memo1"))
+        {
+            form.setClock([] { return at(14, 7, 9); });
+            form.show();
+            if (!QTest::qWaitForWindowExposed(&form))
+                qFatal("Form1 was not shown");
+        }
+        void fill(int lines)
+        {
+            for (int i = 0; i < lines; ++i)
+                form.LogLine(QStringLiteral("linha %1").arg(i));
+        }
+        // A message whose log line (at the fixed clock) the view, at its present
+        // width, lays out on exactly `wanted` lines.
+        QString messageOnLines(int wanted)
+        {
+            QString message;
+            for (int words = 1; words < 2000; ++words) {
+                message += QStringLiteral("palavra ");
+                memo->appendPlainText(QStringLiteral("05/03/2024 14:07:09> ") + message);
+                const int lines = displayLinesOf(memo->document()->lastBlock());
+                memo->clear();
+                if (lines == wanted)
+                    return message;
+                if (lines > wanted)
+                    break;
+            }
+            qFatal("no message fits on %d lines", wanted);
+        }
+    };
+
+private slots:
+    void lineFormat_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("afternoon") << at(14, 7, 9) << "Gravando em 100" << "05/03/2024 14:07:09> Gravando em 100";
+        QTest::newRow("midnight") << at(0, 0, 0) << "Gravando em 100" << "05/03/2024> Gravando em 100";
+        QTest::newRow("midnight and a half") << at(0, 0, 0, 500) << "x" << "05/03/2024> x";
+        QTest::newRow("one second past") << at(0, 0, 1) << "x" << "05/03/2024 00:00:01> x";
+        QTest::newRow("a minute past") << at(0, 1, 0) << "x" << "05/03/2024 00:01:00> x";
+        QTest::newRow("an hour past") << at(1, 0, 0) << "x" << "05/03/2024 01:00:00> x";
+        QTest::newRow("last second") << at(23, 59, 59, 999) << "x" << "05/03/2024 23:59:59> x";
+        QTest::newRow("empty message") << at(9, 5, 3) << "" << "05/03/2024 09:05:03> ";
+        QTest::newRow("blanks kept") << at(9, 5, 3) << "  dois  " << "05/03/2024 09:05:03>   dois  ";
+        QTest::newRow("single digits padded")
+            << QDateTime(QDate(987, 1, 2), QTime(3, 4, 5)) << "x" << "02/01/0987 03:04:05> x";
+    }
+
+    void lineFormat()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, message);
+        QFETCH(QString, line);
+        Log log;
+        log.form.setClock([now] { return now; });
+        log.form.LogLine(QStringLiteral("antes"));
+        log.form.LogLine(message);
+        QCOMPARE(log.memo->document()->blockCount(), 2);
+        QCOMPARE(lastLine(log.memo), line);
+    }
+
+    // Whatever the regional settings were, the log keeps day/month/year and a 24-hour clock.
+    void formatsIgnoreTheSystemLocale()
+    {
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        {
+            Log log;
+            log.form.setClock([] { return at(21, 30, 0); });
+            log.form.LogLine(QStringLiteral("x"));
+            QCOMPARE(lastLine(log.memo), QStringLiteral("05/03/2024 21:30:00> x"));
+            QCOMPARE(QLocale().toString(1.5), QStringLiteral("1.5"));
+        }
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        {
+            Log log;
+            QCOMPARE(QLocale().toString(1.5), QStringLiteral("1.5"));
+        }
+        QLocale::setDefault(previous);
+    }
+
+    void windowPortLinesArriveInTheCodePage()
+    {
+        Log log;
+        dispatch::WindowPort& port = log.form;
+        port.logLine("Programa\xe7\xe3o \x80 ok");
+        QCOMPARE(lastLine(log.memo), QStringLiteral("05/03/2024 14:07:09> Programação € ok"));
+    }
+
+    void capacity_data()
+    {
+        QTest::addColumn<int>("before");        // short lines already logged
+        QTest::addColumn<int>("messageLines");  // display lines of the next message
+        QTest::addColumn<int>("after");         // display lines left by that call
+        QTest::newRow("999 + 1 keeps 1000") << 999 << 1 << 1000;
+        QTest::newRow("1000 + 1 empties") << 1000 << 1 << 0;
+        QTest::newRow("997 + wrapped 3 keeps 1000") << 997 << 3 << 1000;
+        QTest::newRow("998 + wrapped 3 empties") << 998 << 3 << 0;
+        QTest::newRow("wrapped 2 in an empty log") << 0 << 2 << 2;
+    }
+
+    void capacity()
+    {
+        QFETCH(int, before);
+        QFETCH(int, messageLines);
+        QFETCH(int, after);
+        Log log;
+        const QString message = messageLines == 1 ? QStringLiteral("curta") : log.messageOnLines(messageLines);
+        log.fill(before);
+        QCOMPARE(displayLines(log.memo), before);
+        log.form.LogLine(message);
+        QCOMPARE(displayLines(log.memo), after);
+        QCOMPARE(log.form.logLineCount(), after);
+        if (after == 0) {
+            QVERIFY(log.memo->toPlainText().isEmpty());
+            log.form.LogLine(QStringLiteral("de novo"));
+            QCOMPARE(log.memo->document()->blockCount(), 1);
+            QCOMPARE(lastLine(log.memo), QStringLiteral("05/03/2024 14:07:09> de novo"));
+        } else {
+            QVERIFY(lastLine(log.memo).endsWith(message));
+        }
+    }
+
+    // The line that goes over the limit is on screen while events are dispatched.
+    void overflowingLineIsShownBeforeTheLogEmpties()
+    {
+        Log log;
+        log.fill(1000);
+        QString seenDuringDispatch;
+        QMetaObject::invokeMethod(
+            &log.form, [&] { seenDuringDispatch = lastLine(log.memo); }, Qt::QueuedConnection);
+        log.form.LogLine(QStringLiteral("a milésima primeira"));
+        QCOMPARE(seenDuringDispatch, QStringLiteral("05/03/2024 14:07:09> a milésima primeira"));
+        QVERIFY(log.memo->toPlainText().isEmpty());
+    }
+
+    // Another control's handler runs inside the log line, before the caller goes on.
+    void pendingClicksRunInsideTheLogLine()
+    {
+        Log log;
+        QMetaObject::invokeMethod(log.child<QCheckBox>("CheckBox1"), &QCheckBox::click, Qt::QueuedConnection);
+        log.form.LogLine(QStringLiteral("Gravando em 100"));
+        QVERIFY(log.child<QCheckBox>("CheckBox1")->isChecked());
+        QVERIFY(log.child("Button5")->isEnabled());
+    }
+
+    // Lines that wrap only at the new width count with their new number of lines.
+    void narrowerViewCountsAgain_data()
+    {
+        QTest::addColumn<bool>("narrower");
+        QTest::addColumn<int>("after");
+        QTest::newRow("same width keeps") << false << 601;
+        QTest::newRow("narrower empties") << true << 0;
+    }
+
+    void narrowerViewCountsAgain()
+    {
+        QFETCH(bool, narrower);
+        QFETCH(int, after);
+        Log log;
+        // The longest message still on one line at the full width.
+        const QString message = log.messageOnLines(2).chopped(QStringLiteral("palavra ").size());
+        for (int i = 0; i < 600; ++i)
+            log.form.LogLine(message);
+        QCOMPARE(displayLines(log.memo), 600);
+        if (narrower) {
+            log.form.resize(log.form.width() / 2, log.form.height());
+            QTRY_VERIFY(displayLines(log.memo) >= 1200);
+        }
+        log.form.LogLine(QStringLiteral("curta"));
+        QCOMPARE(displayLines(log.memo), after);
+    }
+
+    void newestLineIsInView()
+    {
+        Log log;
+        log.fill(300);
+        QScrollBar* scroll = log.memo->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        QCOMPARE(scroll->value(), scroll->maximum());
+    }
+};
+
+QTEST_MAIN(ActivityLogTest)
+#include "ActivityLogTest.moc"

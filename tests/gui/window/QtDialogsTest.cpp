@@ -1,0 +1,186 @@
+// The real boxes and file dialog: their titles, icons, buttons and answers, and
+// that after an accepted close none of them waits.
+#include <functional>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/QtDialogs.h"
+
+namespace {
+
+// Runs `answer` on the modal dialog as soon as one is open; records whether one was.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
+    {
+        poll();
+    }
+    bool answered() const { return answered_; }
+
+private:
+    void poll()
+    {
+        QTimer::singleShot(10, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                answered_ = true;
+                answer_(modal);
+            } else if (++polls_ < 500) {
+                poll();
+            }
+        });
+    }
+    std::function<void(QWidget*)> answer_;
+    bool answered_ = false;
+    int polls_ = 0;
+};
+
+QStringList buttonTexts(QMessageBox* box)
+{
+    QStringList texts;
+    for (QAbstractButton* button : box->buttons())
+        texts << QString::number(box->standardButton(button), 16);
+    texts.sort();
+    return texts;
+}
+
+}  // namespace
+
+class QtDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plainAndErrorBoxes_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("plain") << false << int(QMessageBox::NoIcon);
+        QTest::newRow("error") << true << int(QMessageBox::Critical);
+    }
+
+    void plainAndErrorBoxes()
+    {
+        QFETCH(bool, error);
+        QFETCH(int, icon);
+        app::QtDialogs dialogs;
+        QString title, text;
+        int seenIcon = -1;
+        QStringList buttons;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            seenIcon = box->icon();
+            buttons = buttonTexts(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        if (error)
+            dialogs.error(nullptr, QStringLiteral("remessa"), QStringLiteral("Falhou."));
+        else
+            dialogs.message(nullptr, QStringLiteral("remessa"), QStringLiteral("Foram gravados 98 registros"));
+        QVERIFY(answer.answered());
+        QCOMPARE(title, QStringLiteral("remessa"));
+        QCOMPARE(text, error ? QStringLiteral("Falhou.") : QStringLiteral("Foram gravados 98 registros"));
+        QCOMPARE(seenIcon, icon);
+        QCOMPARE(buttons, QStringList{QString::number(QMessageBox::Ok, 16)});
+    }
+
+    void confirmation_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Enter takes the default") << "enter" << true;
+        QTest::newRow("Escape answers No") << "escape" << false;
+        QTest::newRow("Yes clicked") << "yes" << true;
+        QTest::newRow("No clicked") << "no" << false;
+        QTest::newRow("closed by the title bar") << "close" << false;
+    }
+
+    void confirmation()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, yes);
+        app::QtDialogs dialogs;
+        QString title;
+        int icon = -1;
+        int defaultButton = -1;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            icon = box->icon();
+            defaultButton = box->standardButton(box->defaultButton());
+            if (how == QLatin1String("enter"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (how == QLatin1String("yes"))
+                box->button(QMessageBox::Yes)->click();
+            else if (how == QLatin1String("no"))
+                box->button(QMessageBox::No)->click();
+            else
+                box->close();
+        });
+        const bool result = dialogs.confirm(nullptr, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?"));
+        QVERIFY(answer.answered());
+        QCOMPARE(result, yes);
+        QCOMPARE(title, QStringLiteral("Information"));
+        QCOMPARE(icon, int(QMessageBox::Information));
+        QCOMPARE(defaultButton, int(QMessageBox::Yes));
+    }
+
+    // A typed name need not exist, and the next dialog starts on the name chosen last.
+    void fileDialog()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString missing = folder.filePath(QStringLiteral("nao-existe.txt"));
+        app::QtDialogs dialogs;
+        QString title = QStringLiteral("unset");
+        ModalAnswer first([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+            QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+            QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList{QStringLiteral("All Files (*)")});
+            dialog->selectFile(missing);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QCOMPARE(dialogs.chooseFile(nullptr), std::optional<QString>(missing));
+        QVERIFY(first.answered());
+        QVERIFY(title.isEmpty());
+
+        QStringList startedOn;
+        ModalAnswer second([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            startedOn = dialog->selectedFiles();
+            dialog->reject();
+        });
+        QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
+        QVERIFY(second.answered());
+        QCOMPARE(startedOn, QStringList{missing});
+    }
+
+    void nothingWaitsAfterAnAcceptedClose()
+    {
+        app::QtDialogs dialogs;
+        dialogs.noteCloseAccepted();
+        ModalAnswer watcher([](QWidget* modal) { modal->close(); });
+        dialogs.message(nullptr, QStringLiteral("remessa"), QStringLiteral("Registros gravados com sucesso !"));
+        dialogs.error(nullptr, QStringLiteral("remessa"), QStringLiteral("Falhou."));
+        QVERIFY(!dialogs.confirm(nullptr, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?")));
+        QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
+        QVERIFY(!watcher.answered());
+    }
+};
+
+QTEST_MAIN(QtDialogsTest)
+#include "QtDialogsTest.moc"

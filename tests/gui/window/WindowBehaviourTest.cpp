@@ -1,0 +1,266 @@
+// Form1's behaviour: the mode switch, the one-time retitle, the first show and the close.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "WindowFixture.h"
+#include "app/ErrorText.h"
+#include "dispatch/WindowPort.h"
+
+using app::ScriptedDialogs;
+
+namespace {
+
+const char* const scheduledControls[] = {"Button2", "Button4", "Button5", "dxDBGrid1"};
+
+}  // namespace
+
+class WindowBehaviourTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void modeSwitchEnablesTheScheduledControls_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("keyboard") << true;
+    }
+
+    void modeSwitchEnablesTheScheduledControls()
+    {
+        QFETCH(bool, byKeyboard);
+        WindowFixture window;
+        QVERIFY(window.showAndActivate());
+        auto* check = window.child<QCheckBox>("CheckBox1");
+        auto toggle = [&] {
+            if (byKeyboard) {
+                check->setFocus();
+                QTest::keyClick(check, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(check, Qt::LeftButton);
+            }
+        };
+        for (bool expected : {true, false, true}) {
+            toggle();
+            QCOMPARE(check->isChecked(), expected);
+            for (const char* name : scheduledControls)
+                QVERIFY2(window.child(name)->isEnabled() == expected, name);
+            QVERIFY(window.child("Button1")->isEnabled());
+        }
+    }
+
+    void switchingOffForgetsTheChosenFile()
+    {
+        WindowFixture window;
+        QVERIFY(window.showAndActivate());
+        auto* check = window.child<QCheckBox>("CheckBox1");
+        auto* button2 = window.child<QPushButton>("Button2");
+        auto* group = window.child<QGroupBox>("GroupBox1");
+        QTest::mouseClick(check, Qt::LeftButton);
+        // What choosing a file leaves behind.
+        window.form.setArqProgramado(QStringLiteral("/data/remessa.txt"));
+        window.form.setQtdDestinos(250);
+        button2->setText(QStringLiteral("Arquivo : /data/remessa.txt"));
+        group->setTitle(QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 250"));
+
+        QTest::mouseClick(check, Qt::LeftButton);
+        QCOMPARE(window.form.arqProgramado(), QString());
+        QCOMPARE(button2->text(), QStringLiteral("Arquivo : Selecionar"));
+        QCOMPARE(window.form.qtdDestinos(), 250);
+        QCOMPARE(group->title(), QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 250"));
+
+        QTest::mouseClick(check, Qt::LeftButton);
+        QCOMPARE(window.form.arqProgramado(), QString());
+        QCOMPARE(button2->text(), QStringLiteral("Arquivo : Selecionar"));
+    }
+
+    void offAndOnEnablesButton5AgainButLeavesButton1()
+    {
+        WindowFixture window;
+        QVERIFY(window.showAndActivate());
+        auto* check = window.child<QCheckBox>("CheckBox1");
+        dispatch::WindowPort& port = window.form;
+        QTest::mouseClick(check, Qt::LeftButton);
+        // As a finished scheduled send and a finished instant send leave them.
+        port.setEnabled(dispatch::Control::Button5, false);
+        port.setEnabled(dispatch::Control::Button1, false);
+        QVERIFY(!window.child("Button5")->isEnabled());
+
+        QTest::mouseClick(check, Qt::LeftButton);
+        QTest::mouseClick(check, Qt::LeftButton);
+        QVERIFY(window.child("Button5")->isEnabled());
+        QVERIFY(!window.child("Button1")->isEnabled());
+    }
+
+    void windowPortReachesEveryControl()
+    {
+        WindowFixture window;
+        dispatch::WindowPort& port = window.form;
+        const std::pair<dispatch::Control, const char*> controls[] = {
+            {dispatch::Control::Button1, "Button1"},     {dispatch::Control::Button2, "Button2"},
+            {dispatch::Control::Button4, "Button4"},     {dispatch::Control::Button5, "Button5"},
+            {dispatch::Control::CheckBox1, "CheckBox1"}, {dispatch::Control::Grid, "dxDBGrid1"},
+        };
+        for (const auto& [control, name] : controls) {
+            for (bool enabled : {true, false, true}) {
+                port.setEnabled(control, enabled);
+                QVERIFY2(window.child(name)->isEnabled() == enabled, name);
+            }
+        }
+        QVERIFY(window.form.isEnabled());
+    }
+
+    void firstActivationRetitlesOnce()
+    {
+        WindowFixture window;
+        const QString before = app::defaultApplicationTitle(QCoreApplication::applicationFilePath());
+        QCOMPARE(window.form.applicationTitle(), before);
+        QCOMPARE(window.form.windowTitle(), QStringLiteral("Vuvaz ev OZE - versão 1.0"));
+
+        QVERIFY(window.showAndActivate());
+        const QString after = QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c");
+        QCOMPARE(window.form.windowTitle(), after);
+        QCOMPARE(window.form.applicationTitle(), after);
+
+        // Coming back from another window changes nothing.
+        window.form.setWindowTitle(QStringLiteral("changed since"));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        window.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window.form));
+        QCOMPARE(window.form.windowTitle(), QStringLiteral("changed since"));
+        QCOMPARE(window.form.applicationTitle(), after);
+    }
+
+    void boxesCarryTheApplicationTitle()
+    {
+        WindowFixture window;
+        const QString before = window.form.applicationTitle();
+        window.form.messageBox(QStringLiteral("antes"));
+        QVERIFY(window.showAndActivate());
+        window.form.messageBox(QStringLiteral("depois"));
+        window.form.runGuarded([] { throw std::runtime_error("falhou"); });
+        const auto& shown = window.dialogs.shown();
+        QCOMPARE(shown.size(), std::size_t(3));
+        QCOMPARE(shown[0].title, before);
+        QCOMPARE(shown[1].title, QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c"));
+        QCOMPARE(shown[2].title, QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c"));
+    }
+
+    void defaultApplicationTitle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/remessa" << "remessa";
+        QTest::newRow("upper case with extension") << "C:/Programas/REMESSA.EXE" << "Remessa";
+        QTest::newRow("cut at the first dot") << "/opt/Envio.Sms.exe" << "Envio";
+        QTest::newRow("first letter kept") << "/opt/rEMESSA" << "remessa";
+        QTest::newRow("one letter") << "/opt/R.exe" << "R";
+        QTest::newRow("accented") << "/opt/PROGRAMAÇÃO.EXE" << "Programação";
+    }
+
+    void defaultApplicationTitle()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(app::defaultApplicationTitle(path), title);
+    }
+
+    void firstShowingComesOnceBeforeVisible()
+    {
+        WindowFixture window;
+        QList<bool> visibleAtSignal;
+        QObject::connect(&window.form, &app::TForm1::firstShowing,
+                         [&] { visibleAtSignal << window.form.isVisible(); });
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        window.form.hide();
+        window.form.show();
+        QCOMPARE(visibleAtSignal, QList<bool>{false});
+    }
+
+    void closeIsAcceptedWithoutHiding_data()
+    {
+        QTest::addColumn<bool>("viaButton3");
+        QTest::newRow("Sair") << true;
+        QTest::newRow("title bar") << false;
+    }
+
+    void closeIsAcceptedWithoutHiding()
+    {
+        QFETCH(bool, viaButton3);
+        WindowFixture window;
+        QVERIFY(window.showAndActivate());
+        QList<bool> visibleAtSignal;
+        QObject::connect(&window.form, &app::TForm1::closeAccepted,
+                         [&] { visibleAtSignal << window.form.isVisible(); });
+        if (viaButton3)
+            QTest::mouseClick(window.child("Button3"), Qt::LeftButton);
+        else
+            window.form.close();
+        QCOMPARE(visibleAtSignal, QList<bool>{true});
+        QVERIFY(window.form.isVisible());
+        QVERIFY(window.dialogs.closeAccepted());
+    }
+
+    // The event loop ends once the handler that saw the close returns to it, and the
+    // boxes that handler opens after the close do not wait.
+    void closeDuringAHandlerEndsTheLoopAfterIt()
+    {
+        WindowFixture window;
+        QVERIFY(window.showAndActivate());
+        window.dialogs.queueConfirmation(true);
+        window.dialogs.queueFile(QStringLiteral("/data/remessa.txt"));
+        bool handlerFinished = false;
+        bool confirmed = true;
+        std::optional<QString> chosen;
+        QTimer::singleShot(0, &window.form, [&] {
+            window.form.runGuarded([&] {
+                QMetaObject::invokeMethod(window.child<QPushButton>("Button3"), &QPushButton::click,
+                                          Qt::QueuedConnection);
+                window.form.LogLine(QStringLiteral("Gravando em 100"));  // the click runs in here
+                window.form.messageBox(QStringLiteral("Foram gravados 98 registros"));
+                confirmed = window.form.confirmationBox(QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?"));
+                chosen = window.form.openDialog();
+                handlerFinished = window.form.isVisible();
+            });
+        });
+        // A loop that does not end fails the test instead of hanging it.
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+        const int result = QCoreApplication::exec();
+        QCOMPARE(result, 0);
+        QVERIFY(handlerFinished);
+        QVERIFY(!confirmed);
+        QVERIFY(!chosen);
+        const auto& shown = window.dialogs.shown();
+        QCOMPARE(shown.size(), std::size_t(3));
+        for (const ScriptedDialogs::Box& box : shown)
+            QVERIFY(box.afterClose);
+    }
+
+    // A failing save at the close is shown, and the close goes on all the same.
+    void failureWhileClosingIsShownAndTheCloseGoesOn()
+    {
+        WindowFixture window;
+        QVERIFY(window.showAndActivate());
+        QObject::connect(&window.form, &app::TForm1::closeAccepted,
+                         [] { throw std::runtime_error("Unable to write to remessa.INI"); });
+        QTest::mouseClick(window.child("Button3"), Qt::LeftButton);
+        const auto errors = window.dialogs.shownOf(ScriptedDialogs::Kind::Error);
+        QCOMPARE(errors.size(), std::size_t(1));
+        QCOMPARE(errors[0].text, QStringLiteral("Unable to write to remessa.INI."));
+        QVERIFY(!errors[0].afterClose);
+        QVERIFY(window.dialogs.closeAccepted());
+    }
+};
+
+QTEST_MAIN(WindowBehaviourTest)
+#include "WindowBehaviourTest.moc"
