@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "app/LogLineCounter.h"
 #include "dispatch/InstantSend.h"
 #include "gateway/CodePage.h"
+#include "state/RememberedState.h"
 
 namespace app {
 
@@ -37,17 +39,25 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
 {
     buildControls();
     memo1Lines_ = std::make_unique<LogLineCounter>(*Memo1);
+    FormStorage1 = std::make_unique<RememberedState>(*this, *edtlogin);
     connectHandlers();
     runGuarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    runGuarded([this] { FormStorage1->saveAtDestruction(); });
+}
 
 void TForm1::connectHandlers()
 {
     onEvent(CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
     onEvent(Button3, &QPushButton::clicked, &TForm1::Button3Click);
     onEvent(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    connect(this, &TForm1::firstShowing, this, [this] { FormStorage1->restore(); });
+    connect(this, &TForm1::closeAccepted, this, [this] { FormStorage1->save(); });
+    // The session asking whether the tool may end counts as a close for the state.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { runGuarded([this] { FormStorage1->save(); }); });
 }
 
 void TForm1::FormCreate()

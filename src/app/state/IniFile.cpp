@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "state/IniFile.h"
 
 #include "gateway/CodePage.h"
 

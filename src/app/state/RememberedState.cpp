@@ -1,6 +1,6 @@
-#include "RememberedState.h"
+#include "state/RememberedState.h"
 
-#include "IniFile.h"
+#include "state/IniFile.h"
 #include "gateway/CodePage.h"
 
 #include <QCoreApplication>
@@ -170,8 +170,11 @@ void RememberedState::placeFrame(const QRect& frame) {
 }
 
 bool RememberedState::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_ && pendingFrameSize_ &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    // Resizing a minimised or maximised window would drop that state; the
+    // normal frame is put right when the window is normal again.
+    const bool normal = !(window_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (watched == &window_ && pendingFrameSize_ && normal &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
         const QMargins margins = frameMargins(window_);
         if (margins != marginsApplied_ && !margins.isNull()) {
             const QSize outer = *pendingFrameSize_;

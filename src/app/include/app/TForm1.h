@@ -29,6 +29,7 @@ class QTableView;
 namespace app {
 
 class LogLineCounter;
+class RememberedState;
 
 class TForm1 : public QWidget, public dispatch::WindowPort {
     Q_OBJECT
@@ -144,6 +145,8 @@ private:
     QPushButton* Button5 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     std::unique_ptr<LogLineCounter> memo1Lines_;
+    // The remembered login and placement, restored at the first show.
+    std::unique_ptr<RememberedState> FormStorage1;
 
     gateway::MessageStore db{gateway::defaultSettingsPath()};
     bool sendRunning_ = false;
