@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -28,10 +29,27 @@ std::vector<batch::NonBlankLine> readAll(const std::filesystem::path& file, std:
     return lines;
 }
 
+// One file per fuzzing process, removed when the process ends normally.
+class ScratchFile {
+public:
+    ScratchFile()
+        : path_(std::filesystem::temp_directory_path() /
+                ("remessa-batch-fuzz-" + std::to_string(::getpid()) + ".txt")) {}
+    ~ScratchFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 const std::filesystem::path& scratchFile() {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("remessa-batch-fuzz-" + std::to_string(::getpid()) + ".txt");
-    return file;
+    static const ScratchFile file;
+    return file.path();
 }
 
 }  // namespace
