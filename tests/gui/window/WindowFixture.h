@@ -1,5 +1,6 @@
 #pragma once
 // One real Form1 with scripted boxes, and lookups of its controls by name.
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -7,6 +8,9 @@
 #include "app/TForm1.h"
 
 struct WindowFixture {
+    // Each window starts without remembered state, and what it saves is thrown away.
+    QTemporaryDir configHome;
+    bool configHomeSet = qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     app::ScriptedDialogs dialogs;
     app::TForm1 form{dialogs};
 
