@@ -19,7 +19,7 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kCtrlZ = '\x1A';
 
-bool isSpecial(char c) { return c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
+bool endsARun(char c) { return c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
 
 std::string describe(const char* what, const std::filesystem::path& path, const std::string& reason) {
     return std::string(what) + " \"" + path.string() + "\". " + reason;
@@ -115,7 +115,7 @@ std::optional<NonBlankLine> BatchFileReader::next() {
         // Runs of ordinary bytes are copied, and skipped rests passed, in one go.
         const char* const begin = buffer_.data() + pos_;
         const char* const end = buffer_.data() + len_;
-        const char* const stop = skipping ? std::find(begin, end, kLineFeed) : std::find_if(begin, end, isSpecial);
+        const char* const stop = skipping ? std::find(begin, end, kLineFeed) : std::find_if(begin, end, endsARun);
         if (stop != begin) {
             if (!skipping) text.append(begin, stop);
             pos_ += static_cast<std::size_t>(stop - begin);
