@@ -84,6 +84,12 @@ void Session::executeBatch(std::string_view sqlUtf8, ReplySink& sink) {
         lastError_ = e.messages.empty() ? 0 : e.messages.back().number;
         done(sink, DoneKind::Done, done_status::kError, 0);
         return;
+    } catch (const sqlite::Error& e) {
+        const auto m = storeFailure(e, 1);
+        sink.message(m);
+        lastError_ = m.number;
+        done(sink, DoneKind::Done, done_status::kError, 0);
+        return;
     }
     if (statements.empty()) {
         done(sink, DoneKind::Done, 0, 0);
