@@ -1,0 +1,275 @@
+// The instant send through the real window against the simulated message store:
+// the log it writes, the boxes it shows, and what the store received.
+#include <QCheckBox>
+#include <QTimer>
+#include <QtTest>
+
+#include "InstantFixture.h"
+
+using app::ScriptedDialogs;
+using instant_e2e::InstantFixture;
+using instant_e2e::SimulatedStore;
+
+class InstantSendE2eTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void submitsEveryHundredLines_data();
+    void submitsEveryHundredLines();
+    void labelAndTemplateOnly();
+    void cancelledDialog();
+    void apiUserCheck_data();
+    void apiUserCheck();
+    void nonexistentFile();
+    void failedSubmissionGoesOutWithTheNext();
+    void failingFinalSubmission();
+    void windows1252TextsReachTheStoreUnchanged();
+    void clicksDuringASendStartNothing();
+};
+
+void InstantSendE2eTest::submitsEveryHundredLines_data()
+{
+    QTest::addColumn<int>("nonBlank");
+    QTest::addColumn<std::vector<std::size_t>>("batches");
+    QTest::addColumn<QString>("countBox");
+    QTest::newRow("100 lines") << 100 << std::vector<std::size_t>{98} << "Foram gravados 98 registros";
+    QTest::newRow("101 lines") << 101 << std::vector<std::size_t>{98, 1} << "Foram gravados 99 registros";
+    QTest::newRow("250 lines") << 250 << std::vector<std::size_t>{98, 100, 50} << "Foram gravados 248 registros";
+}
+
+void InstantSendE2eTest::submitsEveryHundredLines()
+{
+    QFETCH(int, nonBlank);
+    QFETCH(std::vector<std::size_t>, batches);
+    QFETCH(QString, countBox);
+    InstantFixture run;
+    const auto batch = instant_e2e::generateBatch(nonBlank);
+    const QString path = run.writeFile("remessa.txt", batch.bytes);
+    run.dialogs.queueFile(path);
+
+    run.clickSend();
+
+    QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch));
+    QCOMPARE(run.batchSizes(), batches);
+    const auto calls = run.sim->server.store().calls();
+    QCOMPARE(calls.size(), batch.expected.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].phone, batch.expected[i].first);
+        QCOMPARE(calls[i].message, batch.expected[i].second);
+        QCOMPARE(calls[i].customerCode, SimulatedStore::kCodigoCliente);
+        QCOMPARE(calls[i].userCode, SimulatedStore::kCodigo);
+        QCOMPARE(calls[i].sendAt, std::string("0"));
+        QCOMPARE(calls[i].arg4, std::string("N"));
+        QCOMPARE(calls[i].arg8, std::string("API LAYOUT ARQUIVO 2"));
+        QCOMPARE(calls[i].arg9, std::int64_t{8});
+        QCOMPARE(calls[i].arg10, std::string());
+        QCOMPARE(calls[i].arg11, std::string("API LAYOUT 2 :   Layout E2E"));
+        QCOMPARE(calls[i].arg12, std::string("N"));
+    }
+    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{countBox});
+    QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Message).front().title, run.form->applicationTitle());
+    QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).empty());
+    QVERIFY(!run.button("Button1")->isEnabled());
+    QVERIFY(!run.form->messageStore().isConnected());
+}
+
+void InstantSendE2eTest::labelAndTemplateOnly()
+{
+    InstantFixture run;
+    const QString path = run.writeFile("remessa.txt", "\r\nLayout\r\n\r\nModelo $par1$\r\n  \r\n");
+    run.dialogs.queueFile(path);
+
+    run.clickSend();
+
+    QCOMPARE(run.logMessages(), (QStringList{"banco conectado com sucesso em 127.0.0.1",
+                                             "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path,
+                                             "Analisando linha : (1) Layout",
+                                             "Analisando linha : (2) Modelo $par1$"}));
+    QVERIFY(run.sim->server.store().calls().empty());
+    QVERIFY(run.dialogs.shown().size() == 1);  // the file dialog only: no count box
+    QVERIFY(!run.button("Button1")->isEnabled());
+    QVERIFY(!run.form->messageStore().isConnected());
+}
+
+void InstantSendE2eTest::cancelledDialog()
+{
+    InstantFixture run;
+    run.dialogs.queueFileCancel();
+
+    run.clickSend();
+
+    QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{1});
+    QCOMPARE(run.logMessages(), QStringList{});
+    QVERIFY(!run.form->messageStore().isConnected());
+    QVERIFY(run.button("Button1")->isEnabled());
+}
+
+void InstantSendE2eTest::apiUserCheck_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("userLine");
+    QTest::addColumn<bool>("identified");
+    QTest::newRow("wrong password") << "11999990000" << "errada" << "Usuario API nao encontrado !" << false;
+    QTest::newRow("right password") << "11999990000" << "api-senha" << "Usuario identificado : Ana Operadora"
+                                    << true;
+    // Typed accents reach the store as Windows-1252, and the name comes back the same way.
+    QTest::newRow("accented password") << "11888880000" << "sença-ã" << "Usuario identificado : José Conceição"
+                                       << true;
+}
+
+void InstantSendE2eTest::apiUserCheck()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QString, userLine);
+    QFETCH(bool, identified);
+    InstantFixture run;
+    sim::ApiUser accented;
+    accented.celular = "11888880000";
+    accented.senhaApi = "sença-ã";
+    accented.codigo = 21;
+    accented.codigoCliente = 5;
+    accented.nome = "José Conceição";
+    run.sim->server.store().addApiUser(accented);
+    run.line("edtlogin")->setText(login);
+    run.line("edtsenha")->setText(password);
+    run.dialogs.queueFile(run.writeFile("remessa.txt", "L\r\nT\r\n"));
+
+    run.clickSend();
+
+    const QStringList log = run.logMessages();
+    QVERIFY(log.size() >= 2);
+    QCOMPARE(log.mid(0, 2), (QStringList{"banco conectado com sucesso em 127.0.0.1", userLine}));
+    QCOMPARE(log.size() > 2, identified);
+    for (const QString& line : log) QVERIFY(!line.contains(password));
+    // Not identified: disconnected, and the button is back for another try.
+    QCOMPARE(run.button("Button1")->isEnabled(), !identified);
+    QVERIFY(!run.form->messageStore().isConnected());
+}
+
+void InstantSendE2eTest::nonexistentFile()
+{
+    InstantFixture run;
+    const QString path = QDir(run.files.path()).filePath("nao-existe.txt");
+    run.dialogs.queueFile(path);
+
+    run.clickSend();
+
+    QCOMPARE(run.logMessages(), (QStringList{"banco conectado com sucesso em 127.0.0.1",
+                                             "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path}));
+    const auto errors = run.dialogs.shownOf(ScriptedDialogs::Kind::Error);
+    QCOMPARE(errors.size(), std::size_t{1});
+    QVERIFY2(errors.front().text.contains("nao-existe.txt"), qPrintable(errors.front().text));
+    QCOMPARE(errors.front().title, run.form->applicationTitle());
+    QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Message).empty());
+    QVERIFY(!run.button("Button1")->isEnabled());
+    QVERIFY(run.form->messageStore().isConnected());
+}
+
+void InstantSendE2eTest::failedSubmissionGoesOutWithTheNext()
+{
+    InstantFixture run;
+    const auto batch = instant_e2e::generateBatch(250);
+    const QString path = run.writeFile("remessa.txt", batch.bytes);
+    run.dialogs.queueFile(path);
+    // The 50th message of the first submission is refused once.
+    run.sim->server.faults().failCall(50, sim::ServerMessage{50000, 1, 16, "Recusado uma vez", "cliente_NewDoc", 1});
+
+    run.clickSend();
+
+    QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch, {"Erro na gravacao do registro"}));
+    QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{198, 50}));
+    const auto calls = run.sim->server.store().calls();
+    QCOMPARE(calls.size(), batch.expected.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].phone, batch.expected[i].first);
+        QCOMPARE(calls[i].message, batch.expected[i].second);
+    }
+    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 248 registros"});
+    QVERIFY(!run.form->messageStore().isConnected());
+}
+
+void InstantSendE2eTest::failingFinalSubmission()
+{
+    InstantFixture run;
+    const auto batch = instant_e2e::generateBatch(101);
+    const QString path = run.writeFile("remessa.txt", batch.bytes);
+    run.dialogs.queueFile(path);
+    // Messages 1 to 98 go in the first submission; the 99th is the final one.
+    run.sim->server.faults().failCall(99, sim::ServerMessage{50000, 1, 16, "Destino bloqueado", "cliente_NewDoc", 1});
+
+    run.clickSend();
+
+    QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch));
+    QCOMPARE(run.batchSizes(), std::vector<std::size_t>{98});
+    const auto errors = run.dialogs.shownOf(ScriptedDialogs::Kind::Error);
+    QCOMPARE(errors.size(), std::size_t{1});
+    QVERIFY2(errors.front().text.startsWith("Destino bloqueado"), qPrintable(errors.front().text));
+    QVERIFY(errors.front().text.endsWith("."));
+    QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Message).empty());
+    QVERIFY(!run.button("Button1")->isEnabled());
+    QVERIFY(run.form->messageStore().isConnected());
+}
+
+void InstantSendE2eTest::windows1252TextsReachTheStoreUnchanged()
+{
+    InstantFixture run;
+    // á ç ã é as single bytes, the way the operator's files are written.
+    const QByteArray bytes = "Cobran\xE7" "a\r\n"
+                             "Ol\xE1 $par1$, n\xE3o esque\xE7" "a: $par2$\r\n"
+                             "55 11 \xE9;Jo\xE3o;at\xE9 sexta\r\n";
+    const QString path = run.writeFile("acentos.txt", bytes);
+    run.dialogs.queueFile(path);
+
+    run.clickSend();
+
+    const auto calls = run.sim->server.store().calls();
+    QCOMPARE(calls.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(calls[0].message), QStringLiteral("Olá João, não esqueça: até sexta"));
+    QCOMPARE(QString::fromStdString(calls[0].phone), QStringLiteral("55 11 é"));
+    QCOMPARE(QString::fromStdString(calls[0].arg11), QStringLiteral("API LAYOUT 2 : Cobrança"));
+    QVERIFY(run.logMessages().contains(QStringLiteral("Analisando linha : (3) 55 11 é;João;até sexta")));
+}
+
+void InstantSendE2eTest::clicksDuringASendStartNothing()
+{
+    InstantFixture run;
+    const auto batch = instant_e2e::generateBatch(150);
+    const QString path = run.writeFile("remessa.txt", batch.bytes);
+    // A second answer is queued, so a nested send would find a file and run.
+    run.dialogs.queueFile(path);
+    run.dialogs.queueFile(path);
+    auto* checkBox = run.form->findChild<QCheckBox*>("CheckBox1");
+    bool button1WasEnabled = false;
+    int nestedClicks = 0;
+    // Served by the first log line of the send, before Button1 is disabled.
+    run.dialogs.setWhileOpen([&](const ScriptedDialogs::Box& box) {
+        if (box.kind != ScriptedDialogs::Kind::File || nestedClicks > 0) return;
+        QTimer::singleShot(0, run.form.get(), [&] {
+            button1WasEnabled = run.button("Button1")->isEnabled();
+            ++nestedClicks;
+            QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+            QTest::mouseClick(checkBox, Qt::LeftButton);
+        });
+    });
+
+    run.clickSend();
+
+    QCOMPARE(nestedClicks, 1);
+    QVERIFY(button1WasEnabled);
+    QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{1});
+    QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch));
+    QCOMPARE(run.sim->server.store().calls().size(), batch.expected.size());
+    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 148 registros"});
+    // The mode switch kept its state, and so did what it governs.
+    QVERIFY(!checkBox->isChecked());
+    QVERIFY(!run.button("Button5")->isEnabled());
+    // Once the send is over the switch works again.
+    QTest::mouseClick(checkBox, Qt::LeftButton);
+    QVERIFY(checkBox->isChecked());
+    QVERIFY(run.button("Button5")->isEnabled());
+}
+
+QTEST_MAIN(InstantSendE2eTest)
+#include "InstantSendE2eTest.moc"

@@ -1,0 +1,195 @@
+// The instant send against a scripted window and the simulated message store:
+// what it logs, in which order, and the state each way out leaves behind.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ScriptedWindow.h"
+#include "SimulatedStore.h"
+#include "TempFolder.h"
+#include "batch/FileError.h"
+#include "dispatch/InstantSend.h"
+#include "gateway/DatabaseError.h"
+#include "gateway/MessageStore.h"
+
+namespace dispatch::test {
+namespace {
+
+class InstantSendTest : public ::testing::Test {
+protected:
+    SimulatedStore sim;
+    TempFolder folder;
+    std::filesystem::path settings = folder.path() / "remessa.conf";
+    std::optional<gateway::MessageStore> store;
+    ScriptedWindow window;
+    ApiCredentials typed{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
+
+    void SetUp() override {
+        sim.writeSettings(settings);
+        store.emplace(settings);
+    }
+
+    // The click; the credentials are read where the send asks for them, and noted in the trace.
+    void click() {
+        InstantSend send(*store, window, [this] {
+            window.trace.push_back("[credentials]");
+            return typed;
+        });
+        send.Button1Click();
+    }
+};
+
+TEST_F(InstantSendTest, LogsEveryStepInOrderAndReportsTheCount) {
+    const auto file = folder.write("remessa.txt",
+                                   "\r\n  Layout A \r\nOla $par1$!\r\n\t \r\n5511;Bia\r\n\r\n5512;Caio;x\r\n");
+    window.fileAnswer = file;
+
+    click();
+
+    const std::vector<std::string> expected = {
+        "banco conectado com sucesso em 127.0.0.1",
+        "[Button1 off]",
+        "[credentials]",
+        "Usuario identificado : Ana Operadora",
+        "Abrindo arquivo : " + file.string(),
+        "Analisando linha : (1)   Layout A ",
+        "Analisando linha : (2) Ola $par1$!",
+        "Analisando linha : (3) 5511;Bia",
+        "Analisando linha : (4) 5512;Caio;x",
+        "Gravando final ",
+        "[box] Foram gravados 2 registros",
+    };
+    EXPECT_EQ(window.trace, expected);
+    EXPECT_EQ(window.fileDialogs, 1);
+    EXPECT_FALSE(store->isConnected());
+    EXPECT_FALSE(window.enabled[Control::Button1]);
+
+    const auto calls = sim.server.store().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].customerCode, SimulatedStore::kCodigoCliente);
+    EXPECT_EQ(calls[0].userCode, SimulatedStore::kCodigo);
+    EXPECT_EQ(calls[0].sendAt, "0");
+    EXPECT_EQ(calls[0].message, "Ola Bia!");
+    EXPECT_EQ(calls[0].phone, "5511");
+    EXPECT_EQ(calls[0].arg11, "API LAYOUT 2 :   Layout A ");
+    EXPECT_EQ(calls[1].message, "Ola Caio!");
+    EXPECT_EQ(calls[1].phone, "5512");
+}
+
+TEST_F(InstantSendTest, SubmitsAtEveryHundredthLineAndLogsBeforeEachSubmission) {
+    std::string content = "L\nT $par1$\n";
+    for (int line = 3; line <= 205; ++line) content += std::to_string(line) + ";p\n";
+    window.fileAnswer = folder.write("remessa.txt", content);
+    std::vector<std::size_t> storedAtLogLine;
+    window.onLogLine = [&](const std::string& message) {
+        if (message.starts_with("Gravando")) storedAtLogLine.push_back(sim.server.store().calls().size());
+    };
+
+    click();
+
+    std::vector<std::string> submissions;
+    for (const auto& line : window.log)
+        if (line.starts_with("Gravando")) submissions.push_back(line);
+    EXPECT_EQ(submissions, (std::vector<std::string>{"Gravando em 100", "Gravando em 200", "Gravando final "}));
+    // Each line comes before its own submission: nothing of it is stored yet.
+    EXPECT_EQ(storedAtLogLine, (std::vector<std::size_t>{0, 98, 198}));
+    EXPECT_EQ(sim.server.store().calls().size(), 203u);
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Foram gravados 203 registros"});
+}
+
+// Every way out of a click, and what it leaves behind.
+struct WayOut {
+    const char* name;
+    bool fileChosen;
+    std::optional<std::string> fileContent;  // nullopt: the chosen name does not exist
+    bool loginRefused;                        // the store refuses the tool's own login
+    bool wrongApiPassword;
+    bool storeRejectsFirstMessage;
+    // What follows.
+    std::string lastLogLine;  // "" when nothing is logged; "{file}" stands for "Abrindo arquivo : " + path
+    bool button1Enabled;
+    bool button1EverDisabled;
+    bool connected;
+    std::string escapes;  // "", "file" or "database"
+    std::vector<std::string> boxes;
+    std::size_t stored;
+};
+
+TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
+    const std::string oneRecipient = "L\nT\n5511;a\n";
+    const std::vector<WayOut> cases = {
+        {"dialog cancelled", false, oneRecipient, false, false, false, "", true, false, false, "", {}, 0},
+        {"connection refused", true, oneRecipient, true, false, false, "ERRO: banco nao conectou em 127.0.0.1",
+         true, false, false, "", {}, 0},
+        {"user not identified", true, oneRecipient, false, true, false, "Usuario API nao encontrado !", true, true,
+         false, "", {}, 0},
+        {"file missing", true, std::nullopt, false, false, false, "{file}", false, true, true, "file", {}, 0},
+        {"only label and template", true, "L\n\nT\n", false, false, false, "Analisando linha : (2) T", false, true,
+         false, "", {}, 0},
+        {"final submission rejected", true, oneRecipient, false, false, true, "Gravando final ", false, true, true,
+         "database", {}, 0},
+        {"done", true, oneRecipient, false, false, false, "Gravando final ", false, true, false, "",
+         {"Foram gravados 1 registros"}, 1},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedStore caseSim;
+        TempFolder caseFolder;
+        const auto caseSettings = caseFolder.path() / "remessa.conf";
+        caseSim.writeSettings(caseSettings, c.loginRefused ? "not-the-password" : SimulatedStore::kLoginPassword);
+        gateway::MessageStore caseStore(caseSettings);
+        ScriptedWindow caseWindow;
+        const auto file = caseFolder.path() / "remessa.txt";
+        if (c.fileContent) caseFolder.write("remessa.txt", *c.fileContent);
+        if (c.fileChosen) caseWindow.fileAnswer = file;
+        if (c.storeRejectsFirstMessage)
+            caseSim.server.faults().failCall(1, sim::ServerMessage{50001, 1, 16, "Mensagem recusada pelo teste", "", 1});
+        const ApiCredentials credentials{SimulatedStore::kCelular,
+                                         c.wrongApiPassword ? "errada" : SimulatedStore::kSenhaApi};
+
+        std::string escaped;
+        std::string escapedText;
+        try {
+            InstantSend(caseStore, caseWindow, [&] { return credentials; }).Button1Click();
+        } catch (const batch::FileError& error) {
+            escaped = "file";
+            escapedText = error.what();
+        } catch (const gateway::DatabaseError& error) {
+            escaped = "database";
+            escapedText = error.what();
+        }
+
+        std::string expectedLast = c.lastLogLine == "{file}" ? "Abrindo arquivo : " + file.string() : c.lastLogLine;
+        EXPECT_EQ(caseWindow.log.empty() ? "" : caseWindow.log.back(), expectedLast);
+        EXPECT_EQ(caseWindow.enabled[Control::Button1], c.button1Enabled);
+        bool everDisabled = false;
+        for (const auto& step : caseWindow.trace) everDisabled = everDisabled || step == "[Button1 off]";
+        EXPECT_EQ(everDisabled, c.button1EverDisabled);
+        EXPECT_EQ(caseStore.isConnected(), c.connected);
+        EXPECT_EQ(escaped, c.escapes);
+        if (escaped == "database") {
+            EXPECT_NE(escapedText.find("Mensagem recusada pelo teste"), std::string::npos);
+        }
+        EXPECT_EQ(caseWindow.messages, c.boxes);
+        EXPECT_EQ(caseSim.server.store().calls().size(), c.stored);
+    }
+}
+
+TEST_F(InstantSendTest, AConnectionLeftOpenByAnAbortedSendIsTakenUpByTheNextOne) {
+    window.fileAnswer = folder.path() / "missing.txt";
+    EXPECT_THROW(click(), batch::FileError);
+    ASSERT_TRUE(store->isConnected());
+
+    window.fileAnswer = folder.write("remessa.txt", "L\nT\n5511;a\n");
+    window.log.clear();
+    click();
+    EXPECT_EQ(window.log.front(), "banco conectado com sucesso em 127.0.0.1");
+    EXPECT_FALSE(store->isConnected());
+    EXPECT_EQ(sim.server.store().calls().size(), 1u);
+}
+
+}  // namespace
+}  // namespace dispatch::test
