@@ -68,6 +68,11 @@ TEST_F(CaseSensitiveSelect, ApiUserUnderCaseSensitiveCollation) {
     }
 }
 
+TEST_F(Select, TrailingBlanksOfTheStoredValueDoNotCountEither) {
+    store.addApiUser({"PAD  ", "y ", "A", "N", 21, 12, "padded"});
+    EXPECT_EQ(codes(apiUserQuery("pad", "y")), std::vector<Value>{Value{std::int64_t{21}}});
+}
+
 TEST_F(Select, AccentedLettersFoldToo) {
     EXPECT_EQ(codes(apiUserQuery("joão", "x")), std::vector<Value>{Value{}});
 }
