@@ -28,8 +28,10 @@ constexpr const char* loginKey = "edtlogin_Text";
 
 // Windows' show commands and placement flag, as the file stores them.
 constexpr int showNormal = 1;
-constexpr int showMinimized = 2;
+constexpr int showMinimized = 2;       // SW_SHOWMINIMIZED
 constexpr int showMaximized = 3;
+constexpr int minimize = 6;            // SW_MINIMIZE
+constexpr int showMinNoActive = 7;     // SW_SHOWMINNOACTIVE
 constexpr int restoreToMaximized = 2;  // WPF_RESTORETOMAXIMIZED
 
 struct ScreenFacts {
@@ -93,6 +95,10 @@ void makeFolder(const QString& folder) {
     QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+bool isNormal(const QWidget& w) {
+    return !(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
 QMargins frameMargins(const QWidget& w) {
     const QRect outer = w.frameGeometry();
     const QRect inner = w.geometry();
@@ -125,8 +131,8 @@ void RememberedState::restore() {
         const QRect frame = window_.frameGeometry();
         const auto minMax = readList(ini, "MinMaxPos", screen);
         const auto norm = readList(ini, "NormPos", screen);
-        // Positions on the screen are the window manager's; the min/max list
-        // only counts towards there being a stored placement at all.
+        // The window manager places icons and maximised windows, so the
+        // min/max list only counts towards there being a stored placement.
         const std::array<int, 4> rect =
             listItems(norm.value_or(""), {frame.left(), frame.top(), frame.left() + frame.width(),
                                           frame.top() + frame.height()});
@@ -138,7 +144,7 @@ void RememberedState::restore() {
         if (place) placeFrame(QRect(QPoint(rect[0], rect[1]), QSize(rect[2] - rect[0], rect[3] - rect[1])));
 
         switch (ini.readInteger(section, "ShowCmd").value_or(showNormal)) {
-        case 2: case 6: case 7:
+        case showMinimized: case minimize: case showMinNoActive:
             window_.setWindowState((flags & restoreToMaximized) ? Qt::WindowMinimized | Qt::WindowMaximized
                                                                 : Qt::WindowMinimized);
             break;
@@ -161,22 +167,23 @@ void RememberedState::restore() {
 // window manager's frame is often not known yet; then the size is put right
 // once it is.
 void RememberedState::placeFrame(const QRect& frame) {
-    marginsApplied_ = frameMargins(window_);
+    const QMargins margins = frameMargins(window_);
     window_.move(frame.topLeft());
-    window_.resize(std::max(1, frame.width() - marginsApplied_.left() - marginsApplied_.right()),
-                   std::max(1, frame.height() - marginsApplied_.top() - marginsApplied_.bottom()));
-    pendingFrameSize_ = frame.size();
-    window_.installEventFilter(this);
+    window_.resize(std::max(1, frame.width() - margins.left() - margins.right()),
+                   std::max(1, frame.height() - margins.top() - margins.bottom()));
+    if (margins.isNull()) {
+        pendingFrameSize_ = frame.size();
+        window_.installEventFilter(this);
+    }
 }
 
 bool RememberedState::eventFilter(QObject* watched, QEvent* event) {
     // Resizing a minimised or maximised window would drop that state; the
     // normal frame is put right when the window is normal again.
-    const bool normal = !(window_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (watched == &window_ && pendingFrameSize_ && normal &&
+    if (watched == &window_ && pendingFrameSize_ && isNormal(window_) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
         const QMargins margins = frameMargins(window_);
-        if (margins != marginsApplied_ && !margins.isNull()) {
+        if (!margins.isNull()) {
             const QSize outer = *pendingFrameSize_;
             pendingFrameSize_.reset();
             window_.removeEventFilter(this);
@@ -190,9 +197,8 @@ bool RememberedState::eventFilter(QObject* watched, QEvent* event) {
 // The frame of the normal (not minimised or maximised) window, as Windows
 // keeps it while the window is minimised or maximised.
 QRect RememberedState::normalFrame() const {
-    const bool normal = !(window_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     const QRect inner = window_.normalGeometry();
-    if (normal || !inner.isValid()) return window_.frameGeometry();
+    if (isNormal(window_) || !inner.isValid()) return window_.frameGeometry();
     return inner.marginsAdded(frameMargins(window_));
 }
 

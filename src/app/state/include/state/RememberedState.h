@@ -1,7 +1,6 @@
 #pragma once
 // The login and the main window's placement, kept between runs in
 // "<config>/remessa/<executable>.INI", section "TForm1".
-#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -33,9 +32,6 @@ public:
     // succeeded since the restore. Throws like save().
     void saveAtDestruction();
 
-    bool isRestored() const { return restored_; }
-    const QString& filePath() const { return filePath_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -53,7 +49,6 @@ private:
     bool savedSinceRestore_ = false;
     // The outer size asked for before the window manager's frame was known.
     std::optional<QSize> pendingFrameSize_;
-    QMargins marginsApplied_;
 };
 
 }  // namespace app
