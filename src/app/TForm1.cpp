@@ -18,6 +18,7 @@
 #include "app/LogLineCounter.h"
 #include "dispatch/InstantSend.h"
 #include "gateway/CodePage.h"
+#include "schedule/ScheduleGrid.h"
 #include "state/RememberedState.h"
 
 namespace app {
@@ -54,6 +55,9 @@ void TForm1::connectHandlers()
     onEvent(CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
     onEvent(Button3, &QPushButton::clicked, &TForm1::Button3Click);
     onEvent(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    onEvent(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    onEvent(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    onEvent(Button5, &QPushButton::clicked, &TForm1::Button5Click);
     connect(this, &TForm1::firstShowing, this, [this] { FormStorage1->restore(); });
     connect(this, &TForm1::closeAccepted, this, [this] { FormStorage1->save(); });
     // The session asking whether the tool may end counts as a close for the state.

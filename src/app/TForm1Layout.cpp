@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 
 #include "app/TForm1.h"
+#include "schedule/ScheduleGrid.h"
 
 namespace app {
 
@@ -85,18 +85,11 @@ void TForm1::buildControls()
     GroupBox1 = make<QGroupBox>(Panel1, "GroupBox1", QRect(4, 90, 759, 191));
     GroupBox1->setTitle(QStringLiteral(" Programação de envio "));
 
-    dxDBGrid1 = make<QTableView>(GroupBox1, "dxDBGrid1", QRect(2, 15, 755, 174));
-    dxDBGrid1->setFrameShape(QFrame::NoFrame);
-    dxDBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    dxDBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* placeholder = new QStandardItemModel(0, 3, dxDBGrid1);  // replaced by the schedule's model
-    placeholder->setHorizontalHeaderLabels(
-        {QStringLiteral("QTD"), QStringLiteral("DATA ENVIO"), QStringLiteral("HORA ENVIO")});
-    dxDBGrid1->setModel(placeholder);
-    dxDBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    dxDBGrid1->setColumnWidth(0, 212);
-    dxDBGrid1->setColumnWidth(1, 249);
-    dxDBGrid1->setColumnWidth(2, 128);
+    dxDBGrid1 = new schedule::ScheduleGrid(tmp, GroupBox1);  // owned by GroupBox1
+    dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
+    dxDBGrid1->setGeometry(2, 15, 755, 174);
+    dxDBGrid1->setDeleteConfirmation(
+        [this](const QString& question) { return dialogs_.confirmOkCancel(this, applicationTitle_, question); });
     dxDBGrid1->setEnabled(false);
 
     Button4 = makeButton(Panel1, "Button4", QStringLiteral("Atualiza QTD"), QRect(10, 288, 129, 25), false);

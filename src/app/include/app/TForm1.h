@@ -12,6 +12,9 @@
 #include <QWidget>
 
 #include "app/Dialogs.h"
+#include "dispatch/MessageTable.h"
+#include "dispatch/SchedulePort.h"
+#include "dispatch/ScheduleTable.h"
 #include "dispatch/SendSession.h"
 #include "dispatch/WindowPort.h"
 #include "gateway/ConnectionSettings.h"
@@ -26,12 +29,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 
+namespace schedule {
+class ScheduleGrid;
+}
+
 namespace app {
 
 class LogLineCounter;
 class RememberedState;
 
-class TForm1 : public QWidget, public dispatch::WindowPort {
+class TForm1 : public QWidget, public dispatch::SchedulePort {
     Q_OBJECT
 
 public:
@@ -88,6 +95,19 @@ public:
     void setEnabled(dispatch::Control control, bool enabled) override;
     using QWidget::setEnabled;
 
+    // dispatch::SchedulePort: the scheduled mode's captions, file and grid.
+    std::string button2Caption() const override;
+    void setButton2Caption(const std::string& caption) override;
+    void setGroupBoxCaption(const std::string& caption) override;
+    void processEvents() override;
+    std::int32_t qtdDestinosValue() const override;
+    void setQtdDestinosValue(std::int32_t count) override;
+    std::filesystem::path arqProgramadoPath() const override;
+    void setArqProgramadoPath(const std::filesystem::path& path) override;
+    void commitGridEdit() override;
+    void suspendGridUpdates() override;
+    void resumeGridUpdates() override;
+
     void setVisible(bool visible) override;
 
 signals:
@@ -120,6 +140,9 @@ private:
     void CheckBox1Click();
     void Button3Click();
     void Button1Click();
+    void Button2Click();
+    void Button4Click();
+    void Button5Click();
 
     Dialogs& dialogs_;
     QString applicationTitle_;
@@ -140,7 +163,7 @@ private:
     QCheckBox* CheckBox1 = nullptr;
     QPushButton* Button2 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    QTableView* dxDBGrid1 = nullptr;
+    schedule::ScheduleGrid* dxDBGrid1 = nullptr;
     QPushButton* Button4 = nullptr;
     QPushButton* Button5 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -149,6 +172,8 @@ private:
     std::unique_ptr<RememberedState> FormStorage1;
 
     gateway::MessageStore db{gateway::defaultSettingsPath()};
+    dispatch::ScheduleTable tmp{"tmp"};
+    dispatch::MessageTable dados{"dados"};
     bool sendRunning_ = false;
 };
 

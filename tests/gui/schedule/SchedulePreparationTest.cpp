@@ -1,0 +1,274 @@
+// "Arquivo : Selecionar" and "Atualiza QTD" in the real window: the count, its log
+// lines, the two captions and the schedule they empty or add up.
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "GridTyping.h"
+#include "app/ScriptedDialogs.h"
+#include "app/TForm1.h"
+#include "schedule/ScheduleGrid.h"
+#include "schedule/ScheduleGridModel.h"
+
+using app::ScriptedDialogs;
+using schedule_test::TypedRow;
+
+namespace {
+
+const QString kNoFile = QStringLiteral("Arquivo : Selecionar");
+const QString kStartCaption = QStringLiteral(" Programação de envio ");
+
+QString report(int count, int remainder) {
+    return QStringLiteral("Programação de envio : %1 destino(s) - RESTO : %2").arg(count).arg(remainder);
+}
+
+struct Window {
+    QTemporaryDir config;
+    QTemporaryDir files;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<app::TForm1> form;
+
+    Window() {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        form = std::make_unique<app::TForm1>(dialogs);
+        form->show();
+        form->activateWindow();
+    }
+    bool ready() { return QTest::qWaitForWindowActive(form.get()); }
+
+    QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(name); }
+    schedule::ScheduleGrid* grid() const { return form->findChild<schedule::ScheduleGrid*>("dxDBGrid1"); }
+    dispatch::ScheduleTable& tmp() const { return *grid()->scheduleModel()->table(); }
+    QString groupCaption() const { return form->findChild<QGroupBox*>("GroupBox1")->title(); }
+    QString button2Caption() const { return button("Button2")->text(); }
+    void scheduledMode(bool on) {
+        auto* box = form->findChild<QCheckBox*>("CheckBox1");
+        if (box->isChecked() != on) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const {
+        const QString path = QDir(files.path()).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write a batch file");
+        return path;
+    }
+    void choose(const QString& path) {
+        dialogs.queueFile(path);
+        click("Button2");
+    }
+
+    QStringList logMessages() const {
+        static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?> "));
+        QStringList messages;
+        const QString text = form->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+        if (text.isEmpty()) return messages;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            const auto match = stamp.match(line);
+            messages << (match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line);
+        }
+        return messages;
+    }
+    std::vector<QString> errors() const {
+        std::vector<QString> texts;
+        for (const auto& box : dialogs.shownOf(ScriptedDialogs::Kind::Error)) texts.push_back(box.text);
+        return texts;
+    }
+};
+
+// `nonBlank` non-blank lines with blank ones in between; returns the non-blank ones.
+QByteArray batchFile(int nonBlank, QStringList* lines = nullptr) {
+    QByteArray bytes = " \r\n";
+    for (int n = 1; n <= nonBlank; ++n) {
+        const QString line = n == 1 ? QStringLiteral(" Layout") : n == 2 ? QStringLiteral("Oi $par1$")
+                                                                  : QStringLiteral("5511%1;Cliente %1").arg(n);
+        bytes += line.toLatin1() + (n % 9 == 0 ? "\r\n\t\r\n\r\n" : "\r\n");
+        if (lines) *lines << line;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+class SchedulePreparationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void countsTheFileAndLogsEveryHundredthLine() {
+        struct Case {
+            int nonBlank;
+            int count;
+            QList<int> logged;  // numbers of the "Analisando linha" lines
+        };
+        const Case cases[] = {{252, 250, {100, 200}}, {0, 0, {}},  {1, 0, {}},       {2, 0, {}},
+                              {3, 1, {}},             {99, 97, {}}, {100, 98, {100}}, {101, 99, {100}}};
+        for (const Case& c : cases) {
+            Window w;
+            QVERIFY(w.ready());
+            w.scheduledMode(true);
+            QStringList lines;
+            const QString path = w.writeFile("remessa.txt", batchFile(c.nonBlank, &lines));
+            w.choose(path);
+            QStringList expected{QStringLiteral("Abrindo arquivo : ") + path};
+            for (int n : c.logged) expected << QStringLiteral("Analisando linha : (%1) %2").arg(n).arg(lines[n - 1]);
+            QCOMPARE(w.logMessages(), expected);
+            QCOMPARE(w.form->qtdDestinos(), c.count);
+            QCOMPARE(w.form->arqProgramado(), path);
+            QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + path);
+            QCOMPARE(w.groupCaption(), report(c.count, c.count));
+            QVERIFY(w.tmp().isOpen());
+            QCOMPARE(w.grid()->model()->rowCount(), 0);
+        }
+    }
+
+    void everyChoiceStartsAnEmptySchedule() {
+        Window w;
+        QVERIFY(w.ready());
+        w.scheduledMode(true);
+        const QString path = w.writeFile("remessa.txt", batchFile(12));
+        w.choose(path);
+        QVERIFY(schedule_test::appendTypedRow(w.grid(), {"4", "25/12/2010", "08:00"}));
+        QVERIFY(schedule_test::appendTypedRow(w.grid(), {"6", "26/12/2010", "09:30"}));
+        QCOMPARE(w.tmp().rowCount(), 2u);
+        w.choose(path);  // the same file again
+        QCOMPARE(w.tmp().rowCount(), 0u);
+        QCOMPARE(w.form->qtdDestinos(), 10);
+    }
+
+    void cancelKeepsTheEarlierChoice() {
+        Window w;
+        QVERIFY(w.ready());
+        w.scheduledMode(true);
+        const QString path = w.writeFile("remessa.txt", batchFile(12));
+        w.choose(path);
+        QVERIFY(schedule_test::appendTypedRow(w.grid(), {"4", "25/12/2010", "08:00"}));
+        const QStringList logBefore = w.logMessages();
+        w.dialogs.queueFileCancel();
+        w.click("Button2");
+        QCOMPARE(w.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), 2u);
+        QCOMPARE(w.form->qtdDestinos(), 10);
+        QCOMPARE(w.form->arqProgramado(), path);
+        QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + path);
+        QCOMPARE(w.groupCaption(), report(10, 10));
+        QCOMPARE(w.tmp().rowCount(), 1u);
+        QCOMPARE(w.logMessages(), logBefore);
+    }
+
+    void unreadableFileEndsInTheErrorBox() {
+        Window w;
+        QVERIFY(w.ready());
+        w.scheduledMode(true);
+        const QString good = w.writeFile("remessa.txt", batchFile(12));
+        w.choose(good);
+        QVERIFY(schedule_test::appendTypedRow(w.grid(), {"4", "25/12/2010", "08:00"}));
+        const QString missing = QDir(w.files.path()).filePath("nao-existe.txt");
+        w.choose(missing);
+        QCOMPARE(w.errors().size(), 1u);
+        QVERIFY2(w.errors().front().contains("nao-existe.txt"), qPrintable(w.errors().front()));
+        // Left as the error found it: the new file named, count 0, caption and rows as before.
+        QCOMPARE(w.form->qtdDestinos(), 0);
+        QCOMPARE(w.form->arqProgramado(), missing);
+        QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + missing);
+        QCOMPARE(w.logMessages().last(), QStringLiteral("Abrindo arquivo : ") + missing);
+        QCOMPARE(w.groupCaption(), report(10, 10));
+        QCOMPARE(w.tmp().rowCount(), 1u);
+    }
+
+    void unreadableFirstFileLeavesTheTableClosed() {
+        Window w;
+        QVERIFY(w.ready());
+        w.scheduledMode(true);
+        w.choose(QDir(w.files.path()).filePath("nao-existe.txt"));
+        QCOMPARE(w.errors().size(), 1u);
+        QVERIFY(!w.tmp().isOpen());
+        QCOMPARE(w.groupCaption(), kStartCaption);
+    }
+
+    void updateShowsTheRemainder() {
+        struct Case {
+            QList<TypedRow> rows;
+            int remainder;
+        };
+        const Case cases[] = {
+            {{{"100", "25/12/2010", "08:00"}, {"50", "", ""}, {"", "26/12/2010", ""}}, 100},
+            {{{"200", "", ""}, {"60", "", ""}}, -10},
+            {{}, 250},
+            {{{"250", "", ""}}, 0},
+        };
+        for (const Case& c : cases) {
+            Window w;
+            QVERIFY(w.ready());
+            w.scheduledMode(true);
+            w.choose(w.writeFile("remessa.txt", batchFile(252)));
+            for (const TypedRow& row : c.rows) QVERIFY(schedule_test::appendTypedRow(w.grid(), row));
+            QCOMPARE(w.groupCaption(), report(250, 250));  // typing alone changes nothing
+            w.click("Button4");
+            QCOMPARE(w.groupCaption(), report(250, c.remainder));
+            QVERIFY(w.errors().empty());
+            QVERIFY(w.grid()->updatesEnabled());
+        }
+    }
+
+    void updateTakesTheCellStillBeingEdited() {
+        Window w;
+        QVERIFY(w.ready());
+        w.scheduledMode(true);
+        w.choose(w.writeFile("remessa.txt", batchFile(252)));
+        QVERIFY(schedule_test::appendTypedRow(w.grid(), {"100", "", ""}));
+        w.grid()->setCurrentIndex(w.grid()->model()->index(0, 0));
+        QTest::keyClick(w.grid(), Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != w.grid());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "150");
+        w.button("Button4")->click();  // no focus move: the handler itself takes the typed 150
+        QCOMPARE(w.groupCaption(), report(250, 100));
+    }
+
+    void updateOnAClosedTableEndsInTheErrorBox() {
+        Window w;
+        QVERIFY(w.ready());
+        w.scheduledMode(true);
+        w.click("Button4");
+        QCOMPARE(w.errors(), std::vector<QString>{QStringLiteral("tmp: Cannot perform this operation on a closed dataset.")});
+        QCOMPARE(w.groupCaption(), kStartCaption);
+        QVERIFY(w.grid()->updatesEnabled());  // the grid draws again after the error
+    }
+
+    void modeSwitchForgetsTheFileButKeepsTheSchedule() {
+        Window w;
+        QVERIFY(w.ready());
+        w.scheduledMode(true);
+        const QString path = w.writeFile("remessa.txt", batchFile(12));
+        w.choose(path);
+        QVERIFY(schedule_test::appendTypedRow(w.grid(), {"4", "25/12/2010", "08:00"}));
+        w.scheduledMode(false);
+        QVERIFY(!w.grid()->isEnabled());
+        w.scheduledMode(true);
+        QVERIFY(w.grid()->isEnabled());
+        QCOMPARE(w.button2Caption(), kNoFile);
+        QVERIFY(w.form->arqProgramado().isEmpty());
+        QCOMPARE(w.form->qtdDestinos(), 10);
+        QCOMPARE(w.groupCaption(), report(10, 10));
+        QCOMPARE(w.tmp().rowCount(), 1u);
+    }
+
+    void gridIsDisabledAndClosedAtStart() {
+        Window w;
+        QVERIFY(w.ready());
+        QVERIFY(!w.grid()->isEnabled());
+        QVERIFY(!w.tmp().isOpen());
+        QCOMPARE(w.grid()->model()->rowCount(), 0);
+        QCOMPARE(w.button2Caption(), kNoFile);
+        QCOMPARE(w.groupCaption(), kStartCaption);
+    }
+};
+
+QTEST_MAIN(SchedulePreparationTest)
+#include "SchedulePreparationTest.moc"
