@@ -105,7 +105,12 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
             throw DatabaseError(load.problem);
         }
         impl_->server = codepage::fromUtf8(load.settings->server);
-        impl_->openSession(*load.settings);
+        try {
+            impl_->openSession(*load.settings);
+        } catch (const UnquotableSetting& problem) {
+            log.logLine(problem.what());
+            throw;
+        }
         impl_->connected = true;
         log.logLine(success + impl_->server);
         return true;

@@ -92,7 +92,8 @@ TEST_F(Connection, ServerSettingIsLoggedExactlyAsConfigured) {
 TEST_F(Connection, PasswordsWithDelimitersLogIn) {
     const std::vector<sim::Login> logins = {
         {"braces", "}{}}{", kDatabase},
-        {"injector", "x}};DRIVER={Nope};UID={sa", kDatabase},
+        {"injector", "x}DRIVER={Nope", kDatabase},
+        {"tail", "a}b;c", kDatabase},
         {"semis", ";;==;", kDatabase},
         {"blanks", "  lead and trail  ", kDatabase},
     };
@@ -106,6 +107,17 @@ TEST_F(Connection, PasswordsWithDelimitersLogIn) {
         connect();
         store->DisconnectMessageStore();
     }
+}
+
+// FreeTDS cannot be handed a password holding "};" unambiguously: refused by name.
+TEST_F(Connection, PasswordTheDriverCannotTakeIsRefusedByName) {
+    const std::string password = "x};y";
+    secrets().push_back(password);
+    writeSettings({.password = password});
+    EXPECT_FALSE(store->ConnectMessageStore(log));
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[0].find("db.Password"), std::string::npos) << log.lines[0];
+    EXPECT_EQ(log.lines[1], kFailure);
 }
 
 TEST_F(Connection, ExecuteIgnoresRowsAndTheComponentGoesOn) {

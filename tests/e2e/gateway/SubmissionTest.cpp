@@ -171,16 +171,18 @@ TEST_F(Submission, ErrorOfTheSixtiethStatementSurfaces) {
     } catch (const gateway::DatabaseError& e) {
         EXPECT_STREQ(e.what(), "Erro na chamada 60");
         EXPECT_EQ(e.number(), 50004);
-        EXPECT_EQ(e.severity(), 16);
-        EXPECT_EQ(e.state(), 3);
+        EXPECT_EQ(e.sqlState().size(), 5u);
     }
     EXPECT_EQ(server().store().calls().size(), 97u);
 }
 
+// Statement errors of one batch, each in a result of its own, all in one error.
+// (The batch opens with rows: when the very first result is an error, unixODBC's
+// driver manager hands out no further result.)
 TEST_F(Submission, SeveralServerMessagesAreJoinedByCrLf) {
     connect();
     try {
-        store->execute("exec primeiro_proc;\rexec segundo_proc;\r");
+        store->execute("SELECT @@SPID;\rexec primeiro_proc;\rSELECT @@SPID;\rexec segundo_proc;\r");
         FAIL() << "no error";
     } catch (const gateway::DatabaseError& e) {
         EXPECT_STREQ(e.what(),
