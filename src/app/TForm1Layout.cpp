@@ -36,6 +36,11 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
     auto* label = make<QLabel>(parent, name, geometry);
     label->setText(text);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    // The labels size themselves to their text and keep their right edge, so a
+    // substitute font wider than MS Sans Serif makes them grow to the left.
+    const int needed = label->sizeHint().width();
+    if (needed > geometry.width())
+        label->setGeometry(geometry.x() + geometry.width() - needed, geometry.y(), needed, geometry.height());
     return label;
 }
 
@@ -57,7 +62,11 @@ void TForm1::buildControls()
     // Sizeable border, system menu, minimise and close; no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // Where MS Sans Serif is missing, an Arial-metric face keeps the captions
+    // inside their widths; wider faces (DejaVu) cut them.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(11);
     setFont(font);
     move(212, 65);
@@ -99,6 +108,7 @@ void TForm1::buildControls()
     Memo1 = make<QPlainTextEdit>(this, "Memo1", QRect(0, panelHeight, clientWidth, clientHeight - panelHeight));
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setReadOnly(true);
+    Memo1->setUndoRedoEnabled(false);  // nothing to undo in a log; keeps no second copy of it
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always there, so the text width does not change when the log starts to scroll.

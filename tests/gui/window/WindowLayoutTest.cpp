@@ -56,6 +56,23 @@ QString textOf(QWidget* widget)
     return QString();
 }
 
+// Labels size themselves to their text and keep their right edge, so where the
+// substitute font is wider than MS Sans Serif they reach further left.
+void compareGeometry(QWidget* widget, QRect expected)
+{
+    const QRect actual = widget->geometry();
+    if (qobject_cast<QLabel*>(widget)) {
+        QCOMPARE(actual.right(), expected.right());
+        QCOMPARE(actual.top(), expected.top());
+        QCOMPARE(actual.height(), expected.height());
+        QVERIFY(actual.width() >= expected.width());
+        QVERIFY(actual.width() >= widget->sizeHint().width());
+        QVERIFY(actual.width() == expected.width() || actual.width() == widget->sizeHint().width());
+    } else {
+        QCOMPARE(actual, expected);
+    }
+}
+
 }  // namespace
 
 class WindowLayoutTest : public QObject {
@@ -74,7 +91,9 @@ private slots:
             QVERIFY2(widget->inherits(row.className), where);
             QVERIFY2(widget->parentWidget(), where);
             QCOMPARE(widget->parentWidget()->objectName(), QLatin1String(row.parentName));
-            QCOMPARE(widget->geometry(), row.geometry);
+            compareGeometry(widget, row.geometry);
+            if (QTest::currentTestFailed())
+                return;
             if (row.text)
                 QCOMPARE(textOf(widget), QString::fromUtf8(row.text));
             QVERIFY2(widget->isEnabled() == row.enabled, where);
@@ -109,6 +128,7 @@ private slots:
 
         auto* memo = window.child<QPlainTextEdit>("Memo1");
         QVERIFY(memo->isReadOnly());
+        QVERIFY(!memo->isUndoRedoEnabled());
         QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(memo->frameShape(), QFrame::NoFrame);
         QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -169,7 +189,9 @@ private slots:
             const QLatin1String name(row.name);
             if (name == QLatin1String("Panel1") || name == QLatin1String("Memo1") || name == QLatin1String("Button3"))
                 continue;
-            QCOMPARE(window.child(row.name)->geometry(), row.geometry);
+            compareGeometry(window.child(row.name), row.geometry);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 };
