@@ -40,10 +40,14 @@ DateEntry readDateEntry(const QString& displayed) {
 }
 
 QString storedTimeText(const QString& displayed) {
-    for (const QChar c : displayed) {
-        if (c.isDigit()) return displayed.left(5);
-    }
-    return {};
+    const qsizetype colon = displayed.indexOf(u':');
+    QString hours = colon < 0 ? displayed : displayed.left(colon);
+    QString minutes = colon < 0 ? QString() : displayed.mid(colon + 1);
+    hours.remove(u' ');
+    minutes.remove(u' ');
+    if (hours.isEmpty() && minutes.isEmpty()) return {};
+    if (!minutes.isEmpty()) minutes = minutes.rightJustified(2, u'0');
+    return (hours.rightJustified(2, u' ') + u':' + minutes.leftJustified(2, u' ')).left(5);
 }
 
 QDate toQDate(const dispatch::ScheduleDate& date) {

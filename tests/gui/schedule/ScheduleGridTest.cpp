@@ -228,8 +228,11 @@ private slots:
         const Case cases[] = {
             {{{0, "0830"}}, "08:30"},
             {{{0, " 830"}}, " 8:30"},         // a blank hours place stays blank
-            {{{0, "8: 5"}}, "8 : 5"},
-            {{{0, "12"}}, "12:  "},            // hours only: stored as typed, the check refuses it
+            {{{0, "8: 5"}}, " 8:05"},          // as the check reads it: 08:05
+            {{{0, "1 :3 "}}, " 1:03"},
+            {{{0, "12:3"}}, "12:03"},
+            {{{0, "  :3"}}, "  :03"},          // minutes only: kept, the check refuses it
+            {{{0, "12"}}, "12:  "},            // hours only: kept, the check refuses it
             {{{0, "1234567"}}, "12:34"},       // five characters at most
             {{{0, "ab12cd"}}, "12:  "},        // letters do not enter
             {{}, ""},                           // all blank: stored empty

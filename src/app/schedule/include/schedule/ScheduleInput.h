@@ -28,8 +28,10 @@ struct DateEntry {
 // Reads the editor's text as displayed, blanks as spaces, in the "dd/MM/yyyy" layout.
 DateEntry readDateEntry(const QString& displayed);
 
-// The time text as stored: as displayed, blank places kept as spaces (" 8:30"),
-// and the empty text when no digit was typed.
+// The time text as stored, five characters, read by the server as the check reads it:
+// the hours' digits at the right of their places, a lone minutes digit with a 0 before
+// it (" 8:30" stays, "8 : 5" becomes " 8:05"); a part with no digit stays blank, and
+// the text is empty when no digit was typed at all.
 QString storedTimeText(const QString& displayed);
 
 QDate toQDate(const dispatch::ScheduleDate& date);

@@ -1,0 +1,430 @@
+// "Enviar Remessa Programado" through the real window against the simulated message
+// store: the checks, the log, the boxes, and the date and time every stored call carries.
+#include <QTimer>
+#include <QtTest>
+#include <set>
+
+#include "ScheduledFixture.h"
+
+using app::ScriptedDialogs;
+using scheduled_e2e::Batch;
+using scheduled_e2e::ScheduledFixture;
+using scheduled_e2e::SimulatedStore;
+using scheduled_e2e::TypedRow;
+
+namespace {
+
+const QString kConnected = QStringLiteral("banco conectado com sucesso em 127.0.0.1");
+const QString kIdentified = QStringLiteral("Usuario identificado : Ana Operadora");
+const QString kUnreadable = QStringLiteral("Existem(m) campo(s) em formato de data invalido, confira !");
+const QString kTotalDiffers =
+    QStringLiteral("Total de registros do arquivo é DIFERENTE da programação de envio, confira !");
+const QString kConfirmation = QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?");
+const QString kDone = QStringLiteral("Registros gravados com sucesso !");
+const QString kFileChanged = QStringLiteral("O arquivo foi alterado depois de selecionado, selecione-o novamente !");
+
+// The lines a read of the file logs: its opening and every hundredth non-blank line.
+QStringList readingLog(const QString& path, const Batch& batch) {
+    QStringList log{QStringLiteral("Abrindo arquivo : ") + path};
+    for (int n = 100; n <= batch.lines.size(); n += 100) {
+        log << QStringLiteral("Analisando linha : (%1) %2").arg(n).arg(batch.lines[n - 1]);
+    }
+    return log;
+}
+
+// Every call against the recipients in file order, each with the send time of its slot.
+void compareCalls(const std::vector<sim::NewDocCall>& calls, const Batch& batch,
+                  const std::vector<std::pair<std::size_t, std::string>>& sendTimes) {
+    std::size_t total = 0;
+    for (const auto& part : sendTimes) total += part.first;
+    QCOMPARE(calls.size(), total);
+    std::size_t i = 0;
+    for (const auto& [count, sendAt] : sendTimes) {
+        for (std::size_t k = 0; k < count; ++k, ++i) {
+            QCOMPARE(calls[i].sendAt, sendAt);
+            QCOMPARE(calls[i].phone, batch.expected[i].first);
+            QCOMPARE(calls[i].message, batch.expected[i].second);
+            QCOMPARE(calls[i].customerCode, SimulatedStore::kCodigoCliente);
+            QCOMPARE(calls[i].userCode, SimulatedStore::kCodigo);
+            QCOMPARE(calls[i].arg4, std::string("N"));
+            QCOMPARE(calls[i].arg5, std::string("N"));
+            QCOMPARE(calls[i].arg8, std::string("API LAYOUT ARQUIVO 2"));
+            QCOMPARE(calls[i].arg9, std::int64_t{8});
+            QCOMPARE(calls[i].arg10, std::string());
+            QCOMPARE(calls[i].arg11, std::string("API LAYOUT 2 :  Layout Prog"));
+            QCOMPARE(calls[i].arg12, std::string("N"));
+        }
+    }
+}
+
+}  // namespace
+
+class ScheduledSendE2eTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void twoRowsOverTwoHundredFiftyRecipients() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(250);
+        const QString path = run.writeFile("remessa.txt", batch.bytes);
+        run.choose(path);
+        QVERIFY(run.addRows({{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}}));
+        run.button("Button4")->click();
+        QCOMPARE(run.groupCaption(), QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 0"));
+
+        // The grid must not redraw while the rows are walked: look at it at every log line.
+        std::vector<bool> drawingWhileSending;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const QStringList log = run.logMessages();
+            if (!log.isEmpty() && log.last().startsWith("Gravando")) drawingWhileSending.push_back(run.grid()->updatesEnabled());
+        });
+        probe.start(0);
+        run.send();
+        probe.stop();
+
+        QStringList expected = readingLog(path, batch);
+        expected << kConnected << kIdentified << readingLog(path, batch)
+                 << "Gravando em 100 as 2010/12/25 08:00" << "Gravando final as 2010/12/25 08:00"
+                 << "Gravando em 100 as 2010/12/26 09:30";
+        QCOMPARE(run.logMessages(), expected);
+        compareCalls(run.calls(), batch, {{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}});
+        QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{100, 50, 100}));
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Confirmation), std::vector<QString>{kConfirmation});
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+        QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).empty());
+        QVERIFY(!drawingWhileSending.empty());
+        QVERIFY(std::none_of(drawingWhileSending.begin(), drawingWhileSending.end(), [](bool on) { return on; }));
+        QVERIFY(run.grid()->updatesEnabled());
+
+        // The schedule is used up and the button stays off until the mode comes back.
+        QCOMPARE(run.grid()->model()->rowCount(), 0);
+        QVERIFY(!run.tmp().isOpen());
+        QVERIFY(!run.form->messageStore().isConnected());
+        QVERIFY(!run.button("Button5")->isEnabled());
+        run.scheduledMode(false);
+        run.scheduledMode(true);
+        QVERIFY(run.button("Button5")->isEnabled());
+        const QStringList logBefore = run.logMessages();
+        run.send(false);  // no file chosen since: nothing at all
+        QCOMPARE(run.logMessages(), logBefore);
+        QCOMPARE(run.dialogs.shown().size(), std::size_t{3});
+    }
+
+    void rowOfQuantityZeroSendsNothing() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(5);
+        const QString path = run.writeFile("remessa.txt", batch.bytes);
+        run.choose(path);
+        QVERIFY(run.addRows({{"0", "24/12/2010", "07:00"}, {"5", "26/12/2010", "10:00"}, {"0", "27/12/2010", ""}}));
+        run.send();
+        QStringList expected = readingLog(path, batch);
+        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando final as 2010/12/26 10:00";
+        QCOMPARE(run.logMessages(), expected);
+        compareCalls(run.calls(), batch, {{5, "2010/12/26 10:00"}});
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+    }
+
+    void rowsGoInTableOrderWhateverTheirDates() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(6);
+        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        QVERIFY(run.addRows({{"2", "27/12/2010", "09:00"}, {"3", "25/12/2010", "08:00"}}));
+        // A row put in front with the Insert key goes first.
+        run.grid()->setFocus();
+        run.grid()->setCurrentIndex(run.grid()->model()->index(0, 0));
+        QTest::keyClick(run.grid(), Qt::Key_Insert);
+        QVERIFY(schedule_test::typeCell(run.grid(), 0, 0, "1"));
+        QVERIFY(schedule_test::typeCell(run.grid(), 0, 1, "31/12/2011"));
+        QVERIFY(schedule_test::typeCell(run.grid(), 0, 2, "23:59"));
+        run.send();
+        compareCalls(run.calls(), batch, {{1, "2011/12/31 23:59"}, {2, "2010/12/27 09:00"}, {3, "2010/12/25 08:00"}});
+    }
+
+    void longTextsAreCutToTheirFields() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const QByteArray phone40 = "1234567890123456789012345678901234567890";
+        const QByteArray text200 = QByteArray(120, 'a') + QByteArray(80, 'b');
+        const QByteArray file = "Layout\r\n$par1$\r\n" + phone40 + ";" + text200 + "\r\n5521;curta\r\n";
+        run.choose(run.writeFile("remessa.txt", file));
+        QVERIFY(run.addRows({{"2", "25/12/2010", "08:00"}}));
+        run.send();
+        const auto calls = run.calls();
+        QCOMPARE(calls.size(), std::size_t{2});
+        QCOMPARE(calls[0].phone, phone40.left(30).toStdString());
+        QCOMPARE(calls[0].message, text200.left(160).toStdString());
+        QCOMPARE(calls[1].phone, std::string("5521"));
+        QCOMPARE(calls[1].message, std::string("curta"));
+    }
+
+    void fileWithoutRecipients() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const QString path = run.writeFile("remessa.txt", "Layout\r\n\r\nModelo $par1$\r\n");
+        run.choose(path);
+        QCOMPARE(run.form->qtdDestinos(), 0);
+        QVERIFY(run.addRows({{"0", "25/12/2010", "08:00"}}));
+        run.send();
+        QCOMPARE(run.logMessages(), (QStringList{"Abrindo arquivo : " + path, kConnected, kIdentified,
+                                                 "Abrindo arquivo : " + path}));
+        QVERIFY(run.calls().empty());
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+        // Nothing was loaded: the schedule stays.
+        QVERIFY(run.tmp().isOpen());
+        QCOMPARE(run.grid()->model()->rowCount(), 1);
+        QVERIFY(!run.form->messageStore().isConnected());
+        QVERIFY(!run.button("Button5")->isEnabled());
+    }
+
+    void failedSubmissionGoesOutWithTheRowsNext() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(250);
+        const QString path = run.writeFile("remessa.txt", batch.bytes);
+        run.choose(path);
+        QVERIFY(run.addRows({{"250", "25/12/2010", "14:30"}}));
+        // The 50th message of the first submission is refused once.
+        run.sim->server.faults().failCall(50, sim::ServerMessage{50000, 1, 16, "Recusado uma vez", "cliente_NewDoc", 1});
+        run.send();
+        QStringList expected = readingLog(path, batch);
+        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 14:30"
+                 << "Erro na gravacao do registro" << "Gravando em 200 as 2010/12/25 14:30"
+                 << "Gravando final as 2010/12/25 14:30";
+        QCOMPARE(run.logMessages(), expected);
+        compareCalls(run.calls(), batch, {{250, "2010/12/25 14:30"}});  // each message once
+        QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{200, 50}));
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+    }
+
+    void failingFinalSubmissionEndsTheSend() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(250);
+        const QString path = run.writeFile("remessa.txt", batch.bytes);
+        run.choose(path);
+        QVERIFY(run.addRows({{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}}));
+        // Messages 101 to 150 make the first row's final submission.
+        run.sim->server.faults().failCall(120, sim::ServerMessage{50000, 1, 16, "Destino bloqueado", "cliente_NewDoc", 1});
+        run.send();
+        QStringList expected = readingLog(path, batch);
+        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 08:00"
+                 << "Gravando final as 2010/12/25 08:00";
+        QCOMPARE(run.logMessages(), expected);
+        compareCalls(run.calls(), batch, {{100, "2010/12/25 08:00"}});
+        const auto errors = run.boxTexts(ScriptedDialogs::Kind::Error);
+        QCOMPARE(errors.size(), std::size_t{1});
+        QVERIFY2(errors.front().contains("Destino bloqueado"), qPrintable(errors.front()));
+        QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Message).empty());
+        // The schedule is kept, the connection stays open, the button off.
+        QVERIFY(run.tmp().isOpen());
+        QCOMPARE(run.grid()->model()->rowCount(), 2);
+        QVERIFY(run.grid()->updatesEnabled());
+        QVERIFY(run.form->messageStore().isConnected());
+        QVERIFY(!run.button("Button5")->isEnabled());
+    }
+
+    void checkOfTheSchedule_data() {
+        QTest::addColumn<std::vector<TypedRow>>("rows");
+        QTest::addColumn<QString>("box");
+        const QString d = QStringLiteral("25/12/2010");
+        QTest::newRow("no date") << std::vector<TypedRow>{{"250", "", "08:00"}} << kUnreadable;
+        QTest::newRow("no date, no time") << std::vector<TypedRow>{{"250", "", ""}} << kUnreadable;
+        QTest::newRow("24:00") << std::vector<TypedRow>{{"250", d, "24:00"}} << kUnreadable;
+        QTest::newRow("12:60") << std::vector<TypedRow>{{"250", d, "12:60"}} << kUnreadable;
+        QTest::newRow("hours only") << std::vector<TypedRow>{{"250", d, "12"}} << kUnreadable;
+        QTest::newRow("minutes only") << std::vector<TypedRow>{{"250", d, ":30"}} << kUnreadable;
+        QTest::newRow("quantity 0 still read") << std::vector<TypedRow>{{"250", d, "08:00"}, {"0", d, "25:00"}}
+                                               << kUnreadable;
+        QTest::newRow("two bad rows, one box")
+            << std::vector<TypedRow>{{"100", d, "24:00"}, {"150", "", "08:00"}} << kUnreadable;
+        QTest::newRow("bad time wins over the total") << std::vector<TypedRow>{{"10", d, "99:99"}} << kUnreadable;
+        QTest::newRow("total short") << std::vector<TypedRow>{{"249", d, "08:00"}} << kTotalDiffers;
+        QTest::newRow("total over") << std::vector<TypedRow>{{"200", d, "08:00"}, {"51", d, ""}} << kTotalDiffers;
+        QTest::newRow("no rows") << std::vector<TypedRow>{} << kTotalDiffers;
+    }
+
+    void checkOfTheSchedule() {
+        QFETCH(std::vector<TypedRow>, rows);
+        QFETCH(QString, box);
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const QString path = run.writeFile("remessa.txt", scheduled_e2e::makeBatch(250).bytes);
+        run.choose(path);
+        QVERIFY(run.addRows(rows));
+        const QStringList logBefore = run.logMessages();
+        run.send();
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{box});
+        QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Confirmation).empty());
+        QCOMPARE(run.logMessages(), logBefore);  // no connection was made
+        QVERIFY(run.calls().empty());
+        QVERIFY(run.button("Button5")->isEnabled());
+    }
+
+    void blankTimesThatRead_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sendAt");
+        QTest::newRow("no time") << "" << "2010/12/25 ";
+        QTest::newRow("blank hours place") << " 8:30" << "2010/12/25  8:30";
+        QTest::newRow("blank places next to the colon") << "8: 5" << "2010/12/25  8:05";
+        QTest::newRow("blank last place") << "12:3" << "2010/12/25 12:03";
+    }
+
+    void blankTimesThatRead() {
+        QFETCH(QString, typed);
+        QFETCH(QString, sendAt);
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(3);
+        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        QVERIFY(run.addRows({{"3", "25/12/2010", typed}}));
+        run.send();
+        QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).empty());
+        compareCalls(run.calls(), batch, {{3, sendAt.toStdString()}});
+    }
+
+    void onlyAnExplicitYesSends_data() {
+        QTest::addColumn<bool>("answerNo");
+        QTest::newRow("No") << true;
+        QTest::newRow("closed without an answer") << false;
+    }
+
+    void onlyAnExplicitYesSends() {
+        QFETCH(bool, answerNo);
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        run.choose(run.writeFile("remessa.txt", scheduled_e2e::makeBatch(4).bytes));
+        QVERIFY(run.addRows({{"4", "25/12/2010", "08:00"}}));
+        const QStringList logBefore = run.logMessages();
+        if (answerNo) run.dialogs.queueConfirmation(false);
+        run.send(false);
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Confirmation), std::vector<QString>{kConfirmation});
+        QCOMPARE(run.logMessages(), logBefore);
+        QVERIFY(run.calls().empty());
+        QVERIFY(run.button("Button5")->isEnabled());
+        QCOMPARE(run.tmp().rowCount(), 1u);
+    }
+
+    void quantityEditorTakesNoNegative() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(250);
+        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        // "-100" cannot go in as a negative: with it the totals would match with messages to spare.
+        QVERIFY(run.addRows({{"350", "25/12/2010", "08:00"}, {"-100", "26/12/2010", "08:00"}}));
+        QCOMPARE(run.tmp().row(1).qtdValue(), 100);
+        run.send();
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kTotalDiffers});
+        QVERIFY(run.calls().empty());
+    }
+
+    void fileChangedSinceItWasCounted_data() {
+        QTest::addColumn<int>("nowHolds");
+        QTest::newRow("fewer recipients") << 240;
+        QTest::newRow("more recipients") << 260;
+    }
+
+    void fileChangedSinceItWasCounted() {
+        QFETCH(int, nowHolds);
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const QString path = run.writeFile("remessa.txt", scheduled_e2e::makeBatch(250).bytes);
+        run.choose(path);
+        QVERIFY(run.addRows({{"250", "25/12/2010", "08:00"}}));
+        const Batch changed = scheduled_e2e::makeBatch(nowHolds);
+        run.writeFile("remessa.txt", changed.bytes);
+        run.send();
+        QStringList expected = readingLog(path, scheduled_e2e::makeBatch(250));
+        expected << kConnected << kIdentified << readingLog(path, changed)
+                 << QStringLiteral("Arquivo alterado depois de selecionado : %1 registro(s) lido(s), 250 programado(s)")
+                        .arg(nowHolds);
+        QCOMPARE(run.logMessages(), expected);
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kFileChanged});
+        QVERIFY(run.calls().empty());
+        QVERIFY(!run.form->messageStore().isConnected());
+        QVERIFY(run.button("Button5")->isEnabled());
+        QCOMPARE(run.tmp().rowCount(), 1u);
+    }
+
+    void unknownApiUserGivesTheButtonBack() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        run.line("edtsenha")->setText("errada");
+        const QString path = run.writeFile("remessa.txt", scheduled_e2e::makeBatch(2).bytes);
+        run.choose(path);
+        QVERIFY(run.addRows({{"2", "25/12/2010", "08:00"}}));
+        run.send();
+        QCOMPARE(run.logMessages().mid(1), (QStringList{kConnected, "Usuario API nao encontrado !"}));
+        QVERIFY(run.calls().empty());
+        QVERIFY(!run.form->messageStore().isConnected());
+        QVERIFY(run.button("Button5")->isEnabled());
+        QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Message).empty());
+    }
+
+    void fileGoneBeforeTheLoad() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const QString path = run.writeFile("remessa.txt", scheduled_e2e::makeBatch(2).bytes);
+        run.choose(path);
+        QVERIFY(run.addRows({{"2", "25/12/2010", "08:00"}}));
+        QVERIFY(QFile::remove(path));
+        run.send();
+        QCOMPARE(run.logMessages().mid(1), (QStringList{kConnected, kIdentified, "Abrindo arquivo : " + path}));
+        QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).size(), std::size_t{1});
+        QVERIFY(run.calls().empty());
+        QVERIFY(run.form->messageStore().isConnected());
+        QVERIFY(!run.button("Button5")->isEnabled());
+        QCOMPARE(run.tmp().rowCount(), 1u);
+    }
+
+    void noFileChosenDoesNothing() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        run.send(false);
+        QVERIFY(run.logMessages().isEmpty());
+        QVERIFY(run.dialogs.shown().empty());
+    }
+
+    // Every log line lets the window serve clicks; none may start anything inside the send.
+    void clicksDuringTheSendAreIgnored() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(250);
+        const QString path = run.writeFile("remessa.txt", batch.bytes);
+        const QString other = run.writeFile("outro.txt", scheduled_e2e::makeBatch(3).bytes);
+        run.choose(path);
+        QVERIFY(run.addRows({{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}}));
+        const QString caption = run.groupCaption();
+        bool clicked = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const QStringList log = run.logMessages();
+            if (clicked || log.isEmpty() || !log.last().startsWith("Gravando em")) return;
+            clicked = true;
+            run.dialogs.queueFile(other);
+            run.button("Button2")->click();
+            run.button("Button4")->click();
+            run.dialogs.queueConfirmation(true);
+            QTest::mouseClick(run.button("Button5"), Qt::LeftButton);
+            run.scheduledMode(false);
+            QTest::keyClick(run.grid(), Qt::Key_Insert);
+        });
+        probe.start(0);
+        run.send();
+        probe.stop();
+        QVERIFY(clicked);
+        compareCalls(run.calls(), batch, {{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}});
+        QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{1});
+        QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Confirmation).size(), std::size_t{1});
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+        QCOMPARE(run.form->arqProgramado(), path);
+        QCOMPARE(run.groupCaption(), caption);
+        QVERIFY(run.form->findChild<QCheckBox*>("CheckBox1")->isChecked());
+    }
+};
+
+QTEST_MAIN(ScheduledSendE2eTest)
+#include "ScheduledSendE2eTest.moc"
