@@ -158,8 +158,8 @@ public:
 };
 
 TEST(ScheduleTable, InsertingPastAnUntouchedNewRowDropsItAndShiftsThePosition) {
+    RecordingListener listener;  // outlives the table, which reports its end to it
     ScheduleTable tmp;
-    RecordingListener listener;
     tmp.setListener(&listener);
     tmp.open();
     tmp.setQtd(tmp.appendRow(), 1);  // row 0
