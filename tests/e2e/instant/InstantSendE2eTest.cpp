@@ -25,6 +25,7 @@ private slots:
     void failingFinalSubmission();
     void windows1252TextsReachTheStoreUnchanged();
     void clicksDuringASendStartNothing();
+    void clicksOnTheScheduledControlsDuringASendDoNothing();
 };
 
 void InstantSendE2eTest::submitsEveryHundredLines_data()
@@ -232,6 +233,30 @@ void InstantSendE2eTest::windows1252TextsReachTheStoreUnchanged()
     QVERIFY(run.logMessages().contains(QStringLiteral("Analisando linha : (3) 55 11 é;João;até sexta")));
 }
 
+namespace {
+
+// Clicks the named controls once, from inside the send's first log line, which comes
+// before Button1 is disabled. Notes whether Button1 was still enabled then.
+struct NestedClicks {
+    int served = 0;
+    bool button1WasEnabled = false;
+};
+
+void clickFromTheFirstLogLine(InstantFixture& run, NestedClicks& clicks, const QStringList& names)
+{
+    run.dialogs.setWhileOpen([&run, &clicks, names](const ScriptedDialogs::Box& box) {
+        if (box.kind != ScriptedDialogs::Kind::File || clicks.served > 0) return;
+        QTimer::singleShot(0, run.form.get(), [&run, &clicks, names] {
+            if (clicks.served++ > 0) return;
+            clicks.button1WasEnabled = run.button("Button1")->isEnabled();
+            for (const QString& name : names)
+                QTest::mouseClick(run.form->findChild<QWidget*>(name), Qt::LeftButton);
+        });
+    });
+}
+
+}  // namespace
+
 void InstantSendE2eTest::clicksDuringASendStartNothing()
 {
     InstantFixture run;
@@ -241,23 +266,13 @@ void InstantSendE2eTest::clicksDuringASendStartNothing()
     run.dialogs.queueFile(path);
     run.dialogs.queueFile(path);
     auto* checkBox = run.form->findChild<QCheckBox*>("CheckBox1");
-    bool button1WasEnabled = false;
-    int nestedClicks = 0;
-    // Served by the first log line of the send, before Button1 is disabled.
-    run.dialogs.setWhileOpen([&](const ScriptedDialogs::Box& box) {
-        if (box.kind != ScriptedDialogs::Kind::File || nestedClicks > 0) return;
-        QTimer::singleShot(0, run.form.get(), [&] {
-            button1WasEnabled = run.button("Button1")->isEnabled();
-            ++nestedClicks;
-            QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
-            QTest::mouseClick(checkBox, Qt::LeftButton);
-        });
-    });
+    NestedClicks clicks;
+    clickFromTheFirstLogLine(run, clicks, {"Button1", "CheckBox1"});
 
     run.clickSend();
 
-    QCOMPARE(nestedClicks, 1);
-    QVERIFY(button1WasEnabled);
+    QCOMPARE(clicks.served, 1);
+    QVERIFY(clicks.button1WasEnabled);
     QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{1});
     QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch));
     QCOMPARE(run.sim->server.store().calls().size(), batch.expected.size());
@@ -269,6 +284,39 @@ void InstantSendE2eTest::clicksDuringASendStartNothing()
     QTest::mouseClick(checkBox, Qt::LeftButton);
     QVERIFY(checkBox->isChecked());
     QVERIFY(run.button("Button5")->isEnabled());
+}
+
+void InstantSendE2eTest::clicksOnTheScheduledControlsDuringASendDoNothing()
+{
+    InstantFixture run;
+    const auto batch = instant_e2e::generateBatch(150);
+    const QString path = run.writeFile("remessa.txt", batch.bytes);
+    auto* checkBox = run.form->findChild<QCheckBox*>("CheckBox1");
+    // Scheduled mode on and its file chosen, so Button2, Button4 and Button5 all answer clicks.
+    QTest::mouseClick(checkBox, Qt::LeftButton);
+    run.dialogs.queueFile(path);
+    QTest::mouseClick(run.button("Button2"), Qt::LeftButton);
+    QCOMPARE(run.form->qtdDestinos(), 148);
+    const QString button2Caption = run.button("Button2")->text();
+    const auto logBefore = run.logMessages().size();
+    run.dialogs.queueFile(path);  // the instant send's
+    run.dialogs.queueFile(path);  // would feed a nested Button2 or Button1
+    NestedClicks clicks;
+    clickFromTheFirstLogLine(run, clicks, {"Button1", "Button2", "Button4", "Button5", "CheckBox1"});
+
+    run.clickSend();
+
+    QCOMPARE(clicks.served, 1);
+    QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{2});
+    // A scheduled send served here would have checked its empty schedule and said so in a box.
+    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 148 registros"});
+    QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Confirmation).empty());
+    QCOMPARE(run.logMessages().mid(logBefore), instant_e2e::expectedLog(path, batch));
+    QCOMPARE(run.sim->server.store().calls().size(), batch.expected.size());
+    QVERIFY(checkBox->isChecked());
+    QCOMPARE(run.button("Button2")->text(), button2Caption);
+    QCOMPARE(run.form->qtdDestinos(), 148);
+    for (const char* name : {"Button2", "Button4", "Button5"}) QVERIFY2(run.button(name)->isEnabled(), name);
 }
 
 QTEST_MAIN(InstantSendE2eTest)
