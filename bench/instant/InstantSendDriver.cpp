@@ -1,7 +1,8 @@
 // Drives one instant send through the real window with no one at the keyboard:
 // the file dialog answers with the given file, the login and password are typed,
 // Button1 is clicked, and the process ends when the send's handler returns.
-// The connection settings come from the usual settings file.
+// The connection settings come from the usual settings file. With --hidden the
+// window is never shown, which tells the cost of painting from the rest.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -16,14 +17,16 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: instant-send-driver BATCH_FILE API_LOGIN API_PASSWORD\n");
+    const bool hidden = argc == 5 && QString::fromLatin1(argv[4]) == QLatin1String("--hidden");
+    if (argc != 4 && !hidden) {
+        std::fprintf(stderr, "usage: instant-send-driver BATCH_FILE API_LOGIN API_PASSWORD [--hidden]\n");
         return 2;
     }
     app::ScriptedDialogs dialogs;
     dialogs.queueFile(QString::fromLocal8Bit(argv[1]));
     app::TForm1 form(dialogs);
-    form.show();
+    if (!hidden)
+        form.show();
     form.findChild<QLineEdit*>("edtlogin")->setText(QString::fromLocal8Bit(argv[2]));
     form.findChild<QLineEdit*>("edtsenha")->setText(QString::fromLocal8Bit(argv[3]));
 
