@@ -5,14 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "gateway/CodePage.h"
+
 namespace sim::tds {
 
 // Invalid input (bad UTF-8, lone surrogates) becomes U+FFFD; conversion never fails.
-std::u16string utf8ToUtf16(std::string_view utf8);
-std::string utf16ToUtf8(std::u16string_view utf16);
+using codepage::utf16ToUtf8;
+using codepage::utf8ToUtf16;
 // count UTF-16 code units read from little-endian bytes
 std::string utf16leToUtf8(std::span<const std::uint8_t> bytes);
-// Characters outside Windows-1252 become '?', as SQL Server stores them in a varchar.
+// Characters outside Windows-1252 become '?', as SQL Server stores them in a varchar;
+// so do the five code points the code page leaves undefined.
 std::string utf8ToCp1252(std::string_view utf8);
 
 }  // namespace sim::tds
