@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <random>
 
 namespace e2e {
 
@@ -23,10 +22,8 @@ void TestLog::logLine(const std::string& message) {
 }
 
 void GatewaySim::SetUp() {
-    std::random_device random;
-    folder_ = std::filesystem::temp_directory_path() / ("remessa-gateway-e2e-" + std::to_string(random()));
-    std::filesystem::create_directories(folder_ / "remessa");
-    settingsFile_ = folder_ / "remessa" / "remessa.conf";
+    std::filesystem::create_directories(folder_.path() / "remessa");
+    settingsFile_ = folder_.path() / "remessa" / "remessa.conf";
     startServer();
     writeSettings({});
     store = std::make_unique<gateway::MessageStore>(settingsFile_);
@@ -35,8 +32,6 @@ void GatewaySim::SetUp() {
 void GatewaySim::TearDown() {
     store.reset();
     server_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 void GatewaySim::startServer(bool caseSensitive, const std::vector<sim::Login>& extraLogins) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "gateway/LogSink.h"
 #include "gateway/MessageStore.h"
 #include "sim/MessageStoreServer.h"
@@ -52,7 +53,7 @@ protected:
     sim::MessageStoreServer& server() { return *server_; }
     std::uint16_t port() const { return port_; }
 
-    std::filesystem::path folder_;
+    testing_support::TempFolder folder_;
     std::filesystem::path settingsFile_;
     TestLog log;
     std::unique_ptr<gateway::MessageStore> store;

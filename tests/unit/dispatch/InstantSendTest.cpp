@@ -17,6 +17,8 @@
 namespace dispatch::test {
 namespace {
 
+using testing_support::TempFolder;
+
 class InstantSendTest : public ::testing::Test {
 protected:
     SimulatedStore sim;

@@ -7,6 +7,8 @@
 
 namespace {
 
+using testing_support::TempFolder;
+
 const std::string kPassword = "pa55=w0rd";
 
 TEST(ConnectMessageStore, SettingsProblemIsLoggedThenTheConnectFails) {

@@ -7,6 +7,8 @@
 
 namespace {
 
+using testing_support::TempFolder;
+
 const std::string kPassword = "s3cr3t;pw";
 const std::string kGoodText =
     "# message store\n"

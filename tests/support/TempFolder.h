@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder under the system's temporary directory, removed with everything in it.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace dispatch::test {
+namespace testing_support {
 
 class TempFolder {
 public:
@@ -36,8 +37,15 @@ public:
         return file;
     }
 
+    // The same, then gives the file these permission bits.
+    std::filesystem::path write(const std::string& name, std::string_view bytes, mode_t mode) const {
+        const auto file = write(name, bytes);
+        if (::chmod(file.c_str(), mode) != 0) throw std::runtime_error("cannot chmod " + file.string());
+        return file;
+    }
+
 private:
     std::filesystem::path path_;
 };
 
-}  // namespace dispatch::test
+}  // namespace testing_support
