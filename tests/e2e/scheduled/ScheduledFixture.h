@@ -1,27 +1,18 @@
 #pragma once
-// The real window in the scheduled mode against the simulated message store, with its
-// settings in a private configuration folder; rows go in through the grid's editors.
+// The real window in the scheduled mode against the simulated message store;
+// rows go in through the grid's editors.
+#include <QByteArray>
 #include <QCheckBox>
-#include <QDir>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QString>
+#include <QStringList>
 #include <QTest>
 
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GridTyping.h"
-#include "SimulatedStore.h"
-#include "app/ScriptedDialogs.h"
-#include "app/TForm1.h"
-#include "gateway/ConnectionSettings.h"
-#include "schedule/ScheduleGrid.h"
-#include "schedule/ScheduleGridModel.h"
+#include "WindowOnSimulator.h"
 
 namespace scheduled_e2e {
 
@@ -50,28 +41,9 @@ inline Batch makeBatch(int recipients, const QString& label = QStringLiteral(" L
     return batch;
 }
 
-class ScheduledFixture {
+class ScheduledFixture : public window_test::WindowOnSimulator {
 public:
-    QTemporaryDir config;
-    QTemporaryDir files;
-    std::unique_ptr<SimulatedStore> sim;
-    app::ScriptedDialogs dialogs;
-    std::unique_ptr<app::TForm1> form;
-
-    ScheduledFixture() {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        sim = std::make_unique<SimulatedStore>();
-        sim->writeSettings(gateway::defaultSettingsPath());
-        form = std::make_unique<app::TForm1>(dialogs);
-        form->show();
-        form->activateWindow();
-        line("edtlogin")->setText(QString::fromLatin1(SimulatedStore::kCelular));
-        line("edtsenha")->setText(QString::fromLatin1(SimulatedStore::kSenhaApi));
-    }
-    ~ScheduledFixture() {
-        form.reset();  // closes the window's connection before the server goes
-        sim.reset();
-    }
+    ScheduledFixture() : WindowOnSimulator(/*activate=*/true) {}
 
     // Active window and the scheduled mode on.
     bool ready() {
@@ -84,18 +56,6 @@ public:
         if (box->isChecked() != on) box->click();
     }
 
-    QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(name); }
-    QLineEdit* line(const char* name) const { return form->findChild<QLineEdit*>(name); }
-    schedule::ScheduleGrid* grid() const { return form->findChild<schedule::ScheduleGrid*>("dxDBGrid1"); }
-    dispatch::ScheduleTable& tmp() const { return *grid()->scheduleModel()->table(); }
-    QString groupCaption() const { return form->findChild<QGroupBox*>("GroupBox1")->title(); }
-
-    QString writeFile(const QString& name, const QByteArray& bytes) const {
-        const QString path = QDir(files.path()).filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write a batch file");
-        return path;
-    }
     void choose(const QString& path) {
         dialogs.queueFile(path);
         button("Button2")->click();
@@ -110,37 +70,6 @@ public:
     void send(bool queueYes = true) {
         if (queueYes) dialogs.queueConfirmation(true);
         button("Button5")->click();
-    }
-
-    QStringList logMessages() const {
-        static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?> "));
-        QStringList messages;
-        const QString text = form->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
-        if (text.isEmpty()) return messages;
-        for (const QString& line : text.split(QLatin1Char('\n'))) {
-            const auto match = stamp.match(line);
-            messages << (match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line);
-        }
-        return messages;
-    }
-    std::vector<sim::NewDocCall> calls() const { return sim->server.store().calls(); }
-    // The statements each submission carried, in order.
-    std::vector<std::size_t> batchSizes() const {
-        std::vector<std::size_t> sizes;
-        std::int64_t current = -1;
-        for (const auto& call : calls()) {
-            if (call.batch != current) {
-                sizes.push_back(0);
-                current = call.batch;
-            }
-            ++sizes.back();
-        }
-        return sizes;
-    }
-    std::vector<QString> boxTexts(app::ScriptedDialogs::Kind kind) const {
-        std::vector<QString> texts;
-        for (const auto& box : dialogs.shownOf(kind)) texts.push_back(box.text);
-        return texts;
     }
 };
 

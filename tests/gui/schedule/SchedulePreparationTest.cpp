@@ -1,20 +1,12 @@
 // "Arquivo : Selecionar" and "Atualiza QTD" in the real window: the count, its log
 // lines, the two captions and the schedule they empty or add up.
 #include <QCheckBox>
-#include <QDir>
-#include <QGroupBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
+
+#include <vector>
 
 #include "GridTyping.h"
-#include "app/ScriptedDialogs.h"
-#include "app/TForm1.h"
-#include "schedule/ScheduleGrid.h"
-#include "schedule/ScheduleGridModel.h"
+#include "WindowRun.h"
 
 using app::ScriptedDialogs;
 using schedule_test::TypedRow;
@@ -28,24 +20,10 @@ QString report(int count, int remainder) {
     return QStringLiteral("Programação de envio : %1 destino(s) - RESTO : %2").arg(count).arg(remainder);
 }
 
-struct Window {
-    QTemporaryDir config;
-    QTemporaryDir files;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<app::TForm1> form;
-
-    Window() {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        form = std::make_unique<app::TForm1>(dialogs);
-        form->show();
-        form->activateWindow();
-    }
+struct Window : window_test::WindowRun {
+    Window() { open(/*activate=*/true); }
     bool ready() { return QTest::qWaitForWindowActive(form.get()); }
 
-    QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(name); }
-    schedule::ScheduleGrid* grid() const { return form->findChild<schedule::ScheduleGrid*>("dxDBGrid1"); }
-    dispatch::ScheduleTable& tmp() const { return *grid()->scheduleModel()->table(); }
-    QString groupCaption() const { return form->findChild<QGroupBox*>("GroupBox1")->title(); }
     QString button2Caption() const { return button("Button2")->text(); }
     void scheduledMode(bool on) {
         auto* box = form->findChild<QCheckBox*>("CheckBox1");
@@ -53,33 +31,11 @@ struct Window {
     }
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
 
-    QString writeFile(const QString& name, const QByteArray& bytes) const {
-        const QString path = QDir(files.path()).filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write a batch file");
-        return path;
-    }
     void choose(const QString& path) {
         dialogs.queueFile(path);
         click("Button2");
     }
-
-    QStringList logMessages() const {
-        static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?> "));
-        QStringList messages;
-        const QString text = form->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
-        if (text.isEmpty()) return messages;
-        for (const QString& line : text.split(QLatin1Char('\n'))) {
-            const auto match = stamp.match(line);
-            messages << (match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line);
-        }
-        return messages;
-    }
-    std::vector<QString> errors() const {
-        std::vector<QString> texts;
-        for (const auto& box : dialogs.shownOf(ScriptedDialogs::Kind::Error)) texts.push_back(box.text);
-        return texts;
-    }
+    std::vector<QString> errors() const { return boxTexts(ScriptedDialogs::Kind::Error); }
 };
 
 // `nonBlank` non-blank lines with blank ones in between; returns the non-blank ones.

@@ -1,0 +1,79 @@
+#pragma once
+// The real window with scripted dialogs, its settings in a private configuration
+// folder, a folder for batch files, and readers of what it logged and showed.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include "app/ScriptedDialogs.h"
+#include "app/TForm1.h"
+#include "schedule/ScheduleGrid.h"
+#include "schedule/ScheduleGridModel.h"
+
+namespace window_test {
+
+class WindowRun {
+public:
+    QTemporaryDir config;
+    QTemporaryDir files;
+    app::ScriptedDialogs dialogs;
+    std::unique_ptr<app::TForm1> form;
+
+    // Nothing the window reads or saves touches the user's own configuration.
+    WindowRun() { qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); }
+    WindowRun(const WindowRun&) = delete;
+    WindowRun& operator=(const WindowRun&) = delete;
+
+    // Creates and shows the window; called once its settings are in place.
+    void open(bool activate) {
+        form = std::make_unique<app::TForm1>(dialogs);
+        form->show();
+        if (activate) form->activateWindow();
+    }
+
+    QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(name); }
+    QLineEdit* line(const char* name) const { return form->findChild<QLineEdit*>(name); }
+    schedule::ScheduleGrid* grid() const { return form->findChild<schedule::ScheduleGrid*>("dxDBGrid1"); }
+    dispatch::ScheduleTable& tmp() const { return *grid()->scheduleModel()->table(); }
+    QString groupCaption() const { return form->findChild<QGroupBox*>("GroupBox1")->title(); }
+
+    // Writes raw bytes (Windows-1252, line ends as given) and returns the full path.
+    QString writeFile(const QString& name, const QByteArray& bytes) const {
+        const QString path = QDir(files.path()).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write a batch file");
+        return path;
+    }
+
+    // The log's messages with their timestamps checked and taken off.
+    QStringList logMessages() const {
+        static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?> "));
+        QStringList messages;
+        const QString text = form->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+        if (text.isEmpty()) return messages;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            const auto match = stamp.match(line);
+            messages << (match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line);
+        }
+        return messages;
+    }
+
+    std::vector<QString> boxTexts(app::ScriptedDialogs::Kind kind) const {
+        std::vector<QString> texts;
+        for (const auto& box : dialogs.shownOf(kind)) texts.push_back(box.text);
+        return texts;
+    }
+};
+
+}  // namespace window_test
