@@ -17,27 +17,7 @@ for tool in "$sim" "$driver" /usr/bin/bsqldb /usr/bin/time; do
   [ -x "$tool" ] || { echo "missing $tool (build the targets message-store-sim and instant-send-driver)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-login=bench password=bench-pw database=mensageria
-api_login=11999990000 api_password=api-pw codigo=7 codigo_cliente=12
-
-start_sim() {  # $1: store file
-  "$sim" --quiet --listen 127.0.0.1:0 --store "$1" --login "$login:$password" --database "$database" \
-    --api-user "$api_login:$api_password:$codigo:$codigo_cliente:Bench" > "$work/sim.out" &
-  sim_pid=$!
-  for _ in $(seq 100); do grep -q listening "$work/sim.out" 2>/dev/null && break; sleep 0.05; done
-  port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/sim.out")
-  [ -n "$port" ] || { echo "the simulator did not start" >&2; exit 1; }
-}
-stop_sim() { kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=; }
-stored() { "$sim" --dump --store "$1" | wc -l; }
-# "m:ss.ss" or "h:mm:ss" -> seconds
-seconds() { awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.2f", s }' <<< "$1"; }
-figure() { sed -n "s/^\s*$1: //p" "$2"; }
+. "$here/../simulator-run.sh"
 
 printf "%-10s %-8s %10s %12s %12s %10s\n" recipients client seconds "msgs/s" "max RSS MB" stored
 for n in "${sizes[@]}"; do
@@ -45,10 +25,7 @@ for n in "${sizes[@]}"; do
 
   # Ours: the window on the offscreen platform, settings in a private configuration folder.
   start_sim "$work/ours.sqlite"
-  mkdir -p "$work/xdg/remessa"
-  printf 'db.Server=127.0.0.1\ndb.Port=%s\ndb.Database=%s\ndb.Username=%s\ndb.Password=%s\n' \
-    "$port" "$database" "$login" "$password" > "$work/xdg/remessa/remessa.conf"
-  chmod 600 "$work/xdg/remessa/remessa.conf"
+  write_settings
   XDG_CONFIG_HOME="$work/xdg" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/ours.time" \
     "$driver" "$work/batch.txt" "$api_login" "$api_password" > "$work/ours.out"
   stop_sim
