@@ -16,6 +16,7 @@
 #include "app/DateTimeText.h"
 #include "app/ErrorText.h"
 #include "app/LogLineCounter.h"
+#include "app/LogRepaintPacer.h"
 #include "dispatch/InstantSend.h"
 #include "gateway/CodePage.h"
 #include "schedule/ScheduleGrid.h"
@@ -24,6 +25,9 @@
 namespace app {
 
 namespace {
+
+// A log view painted more often than a screen refreshes only costs the send time.
+constexpr int kLogRepaintInterval = 16;
 
 QString fromCp1252(const std::string& text)
 {
@@ -40,6 +44,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
 {
     buildControls();
     memo1Lines_ = std::make_unique<LogLineCounter>(*Memo1);
+    memo1Repaint_ = std::make_unique<LogRepaintPacer>(*Memo1, kLogRepaintInterval);
     FormStorage1 = std::make_unique<RememberedState>(*this, *edtlogin);
     connectHandlers();
     runGuarded([this] { FormCreate(); });
@@ -188,6 +193,7 @@ void TForm1::setClock(Clock clock)
 
 void TForm1::LogLine(const QString& message)
 {
+    memo1Repaint_->beforeAppend();
     Memo1->appendPlainText(dateTimeText(clock_()) + QStringLiteral("> ") + message);
     QScrollBar* scroll = Memo1->verticalScrollBar();
     scroll->setValue(scroll->maximum());

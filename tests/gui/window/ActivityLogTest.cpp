@@ -44,6 +44,18 @@ QString lastLine(QPlainTextEdit* memo)
     return memo->document()->lastBlock().text();
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 }  // namespace
 
 class ActivityLogTest : public QObject {
@@ -224,6 +236,19 @@ private slots:
         }
         log.form.LogLine(QStringLiteral("curta"));
         QCOMPARE(displayLines(log.memo), after);
+    }
+
+    // A burst of lines may hold the view's repaints back, but once it ends the view
+    // is painted with the newest line; nothing stays unpainted.
+    void heldBackLinesArePaintedWhenTheBurstEnds()
+    {
+        Log log;
+        log.fill(300);
+        PaintCounter paints(*log.memo->viewport());
+        log.form.LogLine(QStringLiteral("a \u00faltima"));
+        QTRY_VERIFY(log.memo->updatesEnabled());
+        QTRY_VERIFY(paints.count > 0);
+        QCOMPARE(lastLine(log.memo), QStringLiteral("05/03/2024 14:07:09> a \u00faltima"));
     }
 
     void newestLineIsInView()

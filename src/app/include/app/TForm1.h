@@ -36,6 +36,7 @@ class ScheduleGrid;
 namespace app {
 
 class LogLineCounter;
+class LogRepaintPacer;
 class RememberedState;
 
 class TForm1 : public QWidget, public dispatch::SchedulePort {
@@ -168,6 +169,7 @@ private:
     QPushButton* Button5 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     std::unique_ptr<LogLineCounter> memo1Lines_;
+    std::unique_ptr<LogRepaintPacer> memo1Repaint_;
     // The remembered login and placement, restored at the first show.
     std::unique_ptr<RememberedState> FormStorage1;
 
