@@ -83,11 +83,8 @@ private:
         if (t->kind == TokenKind::End && tokens_.size() > 1) t = &tokens_[tokens_.size() - 2];
         if (t->kind == TokenKind::End) throw SqlError(ErrorScope::Compile, errors::incorrectSyntax("", t->line));
         if (isReserved(*t)) throw SqlError(ErrorScope::Compile, errors::incorrectSyntaxKeyword(t->text, t->line));
-        const std::string near = t->kind == TokenKind::String || t->kind == TokenKind::NString ||
-                                         t->kind == TokenKind::QuotedIdentifier
-                                     ? t->text
-                                     : t->raw;
-        throw SqlError(ErrorScope::Compile, errors::incorrectSyntax(near, t->line));
+        // A literal or quoted name is named without its quotes; every other token's text is as written.
+        throw SqlError(ErrorScope::Compile, errors::incorrectSyntax(t->text, t->line));
     }
     [[noreturn]] void fail() const { fail(peek()); }
 

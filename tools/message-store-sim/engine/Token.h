@@ -1,6 +1,5 @@
 #pragma once
 // The lexical units of the T-SQL that clients send.
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,6 @@ enum class TokenKind {
 struct Token {
     TokenKind kind = TokenKind::End;
     std::string text;  // identifier name without brackets, literal value without quotes, symbol
-    std::string raw;   // as written
-    std::size_t offset = 0;
     int line = 1;
 };
 

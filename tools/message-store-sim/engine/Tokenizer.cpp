@@ -31,7 +31,6 @@ public:
             tokens.push_back(next());
         }
         Token end;
-        end.offset = sql_.size();
         end.line = line_;
         tokens.push_back(end);
         return tokens;
@@ -80,14 +79,17 @@ private:
         } while (depth > 0);
     }
 
-    Token make(TokenKind kind, std::size_t start, int line, std::string text) const {
+    Token make(TokenKind kind, int line, std::string text) const {
         Token t;
         t.kind = kind;
         t.text = std::move(text);
-        t.raw = std::string(sql_.substr(start, pos_ - start));
-        t.offset = start;
         t.line = line;
         return t;
+    }
+
+    // A token whose text is what was written, from start up to here.
+    Token spelled(TokenKind kind, std::size_t start, int line) const {
+        return make(kind, line, std::string(sql_.substr(start, pos_ - start)));
     }
 
     // Reads up to the closing delimiter; a doubled one stands for itself.
@@ -120,40 +122,39 @@ private:
         if ((c == 'N' || c == 'n') && peek(1) == '\'') {
             advance(2);
             auto text = delimited('\'', line);
-            return make(TokenKind::NString, start, line, std::move(text));
+            return make(TokenKind::NString, line, std::move(text));
         }
         if (c == '\'') {
             advance();
             auto text = delimited('\'', line);
-            return make(TokenKind::String, start, line, std::move(text));
+            return make(TokenKind::String, line, std::move(text));
         }
         if (c == '[') {
             advance();
             auto text = delimited(']', line);
-            return make(TokenKind::QuotedIdentifier, start, line, std::move(text));
+            return make(TokenKind::QuotedIdentifier, line, std::move(text));
         }
         if (c == '"') {
             advance();
             auto text = delimited('"', line);
-            return make(quotedIdentifier_ ? TokenKind::QuotedIdentifier : TokenKind::String, start,
-                        line, std::move(text));
+            return make(quotedIdentifier_ ? TokenKind::QuotedIdentifier : TokenKind::String, line,
+                        std::move(text));
         }
         if (c == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
             advance(2);
             while (isHexDigit(peek())) advance();
-            return make(TokenKind::Binary, start, line, std::string(sql_.substr(start, pos_ - start)));
+            return spelled(TokenKind::Binary, start, line);
         }
         if (isDigit(c) || (c == '.' && isDigit(peek(1)))) return number(start, line);
         if (c == '@') {
             const bool system = peek(1) == '@';
             advance(system ? 2 : 1);
             while (isIdentifierPart(static_cast<unsigned char>(peek()))) advance();
-            auto text = std::string(sql_.substr(start, pos_ - start));
-            return make(system ? TokenKind::SystemVariable : TokenKind::Variable, start, line, text);
+            return spelled(system ? TokenKind::SystemVariable : TokenKind::Variable, start, line);
         }
         if (isIdentifierStart(static_cast<unsigned char>(c))) {
             while (isIdentifierPart(static_cast<unsigned char>(peek()))) advance();
-            return make(TokenKind::Identifier, start, line, std::string(sql_.substr(start, pos_ - start)));
+            return spelled(TokenKind::Identifier, start, line);
         }
         return symbol(start, line);
     }
@@ -172,8 +173,7 @@ private:
             advance(2);
             while (isDigit(peek())) advance();
         }
-        return make(decimal ? TokenKind::Decimal : TokenKind::Integer, start, line,
-                    std::string(sql_.substr(start, pos_ - start)));
+        return spelled(decimal ? TokenKind::Decimal : TokenKind::Integer, start, line);
     }
 
     Token symbol(std::size_t start, int line) {
@@ -201,7 +201,7 @@ private:
                 // One character, whole: a stray UTF-8 lead byte cannot start an identifier here.
                 break;
         }
-        return make(kind, start, line, std::string(sql_.substr(start, pos_ - start)));
+        return spelled(kind, start, line);
     }
 
     std::string_view sql_;
