@@ -13,12 +13,12 @@
 #include <QTableView>
 #include <QThread>
 
+#include "app/Cp1252Text.h"
 #include "app/DateTimeText.h"
 #include "app/ErrorText.h"
 #include "app/LogLineCounter.h"
 #include "app/LogRepaintPacer.h"
 #include "dispatch/InstantSend.h"
-#include "gateway/CodePage.h"
 #include "schedule/ScheduleGrid.h"
 #include "state/RememberedState.h"
 
@@ -28,11 +28,6 @@ namespace {
 
 // A log view painted more often than a screen refreshes only costs the send time.
 constexpr int kLogRepaintInterval = 16;
-
-QString fromCp1252(const std::string& text)
-{
-    return QString::fromStdU16String(codepage::toUtf16(text));
-}
 
 }  // namespace
 
@@ -124,8 +119,7 @@ void TForm1::runSend(const std::function<void()>& send)
 
 dispatch::ApiCredentials TForm1::apiCredentials() const
 {
-    return {codepage::fromUtf16(edtlogin->text().toStdU16String()),
-            codepage::fromUtf16(edtsenha->text().toStdU16String())};
+    return {toCp1252(edtlogin->text()), toCp1252(edtsenha->text())};
 }
 
 bool TForm1::event(QEvent* event)

@@ -2,24 +2,10 @@
 
 #include <limits>
 
-#include "gateway/CodePage.h"
+#include "app/Cp1252Text.h"
 #include "schedule/ScheduleInput.h"
 
 namespace schedule {
-
-namespace {
-
-QString toQString(const std::string& cp1252) {
-    const std::u16string utf16 = codepage::toUtf16(cp1252);
-    return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
-}
-
-std::string toCp1252(const QString& text) {
-    return codepage::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                   static_cast<std::size_t>(text.size())));
-}
-
-}  // namespace
 
 ScheduleGridModel::ScheduleGridModel(dispatch::ScheduleTable& tmp, QObject* parent)
     : QAbstractTableModel(parent), tmp_(&tmp) {
@@ -62,9 +48,9 @@ QVariant ScheduleGridModel::data(const QModelIndex& index, int role) const {
         case DtEnvioColumn:
             if (!row.dt_envio) return {};
             if (role == Qt::EditRole) return toQDate(*row.dt_envio);
-            return toQString(row.dtEnvioText());
+            return app::fromCp1252(row.dtEnvioText());
         case HrEnvioColumn:
-            return toQString(row.hr_envio);
+            return app::fromCp1252(row.hr_envio);
         default:
             return {};
     }
@@ -121,7 +107,7 @@ bool ScheduleGridModel::setData(const QModelIndex& index, const QVariant& value,
                 return true;
             }
             case HrEnvioColumn:
-                tmp_->setHrEnvio(row, toCp1252(value.toString()));
+                tmp_->setHrEnvio(row, app::toCp1252(value.toString()));
                 return true;
             default:
                 return false;

@@ -5,21 +5,13 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+#include "app/Cp1252Text.h"
 #include "app/TForm1.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduledSend.h"
-#include "gateway/CodePage.h"
 #include "schedule/ScheduleGrid.h"
 
 namespace app {
-
-namespace {
-
-QString fromCp1252(const std::string& text) { return QString::fromStdU16String(codepage::toUtf16(text)); }
-
-std::string toCp1252(const QString& text) { return codepage::fromUtf16(text.toStdU16String()); }
-
-}  // namespace
 
 // Button2, Button4 and Button5 ignore a click served inside a running send.
 void TForm1::Button2Click()

@@ -1,7 +1,7 @@
 #include "state/RememberedState.h"
 
 #include "state/IniFile.h"
-#include "gateway/CodePage.h"
+#include "app/Cp1252Text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,9 +56,6 @@ std::string trimmed(const std::string& s) {
     while (last > first && !keep(s[last - 1])) --last;
     return s.substr(first, last - first);
 }
-
-std::string toCodePage(const QString& s) { return codepage::fromUtf16(s.toStdU16String()); }
-QString fromCodePage(const std::string& s) { return QString::fromStdU16String(codepage::toUtf16(s)); }
 
 // The suffixed entry first, the plain one when that is missing or empty.
 std::optional<std::string> readList(const IniFile& ini, const std::string& key, const ScreenFacts& screen) {
@@ -155,8 +152,8 @@ void RememberedState::restore() {
             break;
         }
 
-        const std::string login = ini.readString(section, loginKey).value_or(toCodePage(login_.text()));
-        login_.setText(fromCodePage(trimmed(login)));
+        const std::string login = ini.readString(section, loginKey).value_or(toCp1252(login_.text()));
+        login_.setText(fromCp1252(trimmed(login)));
     }
     restored_ = true;
     savedSinceRestore_ = false;
@@ -237,7 +234,7 @@ void RememberedState::write(int visible) {
     ini.writeString(section, "NormPos" + screen.suffix, norm);
     ini.writeString(section, "NormPos", norm);
     ini.writeInteger(section, "Visible", visible);
-    ini.writeString(section, loginKey, trimmed(toCodePage(login_.text())));
+    ini.writeString(section, loginKey, trimmed(toCp1252(login_.text())));
 
     // A temporary file renamed over the old one: a crash never leaves half a file.
     makeFolder(info.absolutePath());
@@ -251,7 +248,7 @@ void RememberedState::write(int visible) {
 }
 
 void RememberedState::failWrite() const {
-    throw std::runtime_error("Unable to write to " + toCodePage(QFileInfo(filePath_).fileName()));
+    throw std::runtime_error("Unable to write to " + toCp1252(QFileInfo(filePath_).fileName()));
 }
 
 }  // namespace app
