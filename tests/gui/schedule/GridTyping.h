@@ -9,6 +9,22 @@
 
 namespace schedule_test {
 
+// Empties an open editor and types the keys into it from its start.
+inline void typeInto(QWidget* editor, const QString& keys) {
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setCursorPosition(0);
+    QTest::keyClicks(editor, keys);
+}
+
+// Enter commits through a queued call: one pass over the posted events settles it.
+// True when the editor closed.
+inline bool pressEnter(schedule::ScheduleGrid* grid, QWidget* editor) {
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    return !grid->isEditing();
+}
+
 // False when no editor opened or Enter did not close it.
 inline bool typeCell(schedule::ScheduleGrid* grid, int row, int column, const QString& keys) {
     grid->setFocus();
@@ -16,13 +32,8 @@ inline bool typeCell(schedule::ScheduleGrid* grid, int row, int column, const QS
     QTest::keyClick(grid, Qt::Key_F2);
     QWidget* editor = QApplication::focusWidget();
     if (!editor || editor == grid) return false;
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Delete);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setCursorPosition(0);
-    QTest::keyClicks(editor, keys);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();  // Enter commits through a queued call
-    return !grid->isEditing();
+    typeInto(editor, keys);
+    return pressEnter(grid, editor);
 }
 
 struct TypedRow {

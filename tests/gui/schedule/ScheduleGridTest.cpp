@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "GridTyping.h"
 #include "dispatch/ScheduleTable.h"
 #include "schedule/ScheduleDateEditor.h"
 #include "schedule/ScheduleGrid.h"
@@ -17,6 +18,8 @@
 using namespace std::chrono;
 using schedule::ScheduleGrid;
 using schedule::ScheduleGridModel;
+using schedule_test::pressEnter;
+using schedule_test::typeInto;
 
 class ScheduleGridTest : public QObject {
     Q_OBJECT
@@ -68,20 +71,6 @@ private:
             return editor == grid ? nullptr : editor;
         }
     };
-
-    // Enter commits through a queued call: one pass over the posted events settles it.
-    static bool pressEnter(ScheduleGrid* grid, QWidget* editor) {
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        return !grid->isEditing();
-    }
-
-    static void typeInto(QWidget* editor, const QString& keys) {
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(editor, Qt::Key_Delete);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setCursorPosition(0);
-        QTest::keyClicks(editor, keys);
-    }
 
 private slots:
     void columnsAndLook() {
