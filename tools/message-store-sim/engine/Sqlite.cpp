@@ -76,6 +76,8 @@ bool Statement::step() {
     fail(connection_->handle(), rc, "statement failed");
 }
 
+void Statement::reset() { sqlite3_reset(statement_.get()); }  // a failed step was reported already
+
 bool Statement::isNull(int column) const {
     return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL;
 }

@@ -96,10 +96,17 @@ void SessionStore::rollback() {
 
 void SessionStore::insertCall(NewDocCall call) {
     call.sequence = sequence_.fetch_add(1);
-    auto insert = connection_.prepare(
-        "INSERT INTO newdoc_calls (sequence, session, batch, customer_code, user_code, send_at,"
-        " arg4, arg5, message, phone, arg8, arg9, arg10, arg11, arg12)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    if (!insertCall_)
+        insertCall_.emplace(connection_,
+                            "INSERT INTO newdoc_calls (sequence, session, batch, customer_code, user_code, send_at,"
+                            " arg4, arg5, message, phone, arg8, arg9, arg10, arg11, arg12)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    sqlite::Statement& insert = *insertCall_;
+    // Reset after every use, failed or not, so that no commit or rollback finds it still active.
+    struct ResetAfterUse {
+        sqlite::Statement& statement;
+        ~ResetAfterUse() { statement.reset(); }
+    } resetAfterUse{insert};
     insert.bind(1, call.sequence);
     insert.bind(2, static_cast<std::int64_t>(call.session));
     insert.bind(3, call.batch);

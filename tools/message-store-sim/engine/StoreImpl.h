@@ -48,6 +48,8 @@ private:
 class SessionStore {
 public:
     explicit SessionStore(const std::string& path, std::atomic<std::int64_t>& sequence);
+    SessionStore(const SessionStore&) = delete;  // the prepared insert points at the connection
+    SessionStore& operator=(const SessionStore&) = delete;
     void begin();
     void commit();
     void rollback();
@@ -60,6 +62,7 @@ public:
 
 private:
     sqlite::Connection connection_;
+    std::optional<sqlite::Statement> insertCall_;  // prepared at the first call, kept for the next
     std::atomic<std::int64_t>& sequence_;
     bool inTransaction_ = false;
 };
