@@ -2,6 +2,7 @@
 
 #include "state/IniFile.h"
 #include "app/Cp1252Text.h"
+#include "batch/Trim.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,15 +47,6 @@ ScreenFacts screenFacts() {
     facts.suffix = '(' + std::to_string(size.width()) + 'x' + std::to_string(size.height()) + ')';
     if (screen) facts.pixelsPerInch = qRound(screen->logicalDotsPerInch());
     return facts;
-}
-
-// Blanks and control characters off both ends, as the login is kept.
-std::string trimmed(const std::string& s) {
-    const auto keep = [](char c) { return static_cast<unsigned char>(c) > ' '; };
-    std::size_t first = 0, last = s.size();
-    while (first < last && !keep(s[first])) ++first;
-    while (last > first && !keep(s[last - 1])) --last;
-    return s.substr(first, last - first);
 }
 
 // The suffixed entry first, the plain one when that is missing or empty.
@@ -153,7 +145,7 @@ void RememberedState::restore() {
         }
 
         const std::string login = ini.readString(section, loginKey).value_or(toCp1252(login_.text()));
-        login_.setText(fromCp1252(trimmed(login)));
+        login_.setText(fromCp1252(batch::trimmed(login)));
     }
     restored_ = true;
     savedSinceRestore_ = false;
@@ -234,7 +226,7 @@ void RememberedState::write(int visible) {
     ini.writeString(section, "NormPos" + screen.suffix, norm);
     ini.writeString(section, "NormPos", norm);
     ini.writeInteger(section, "Visible", visible);
-    ini.writeString(section, loginKey, trimmed(toCp1252(login_.text())));
+    ini.writeString(section, loginKey, batch::trimmed(toCp1252(login_.text())));
 
     // A temporary file renamed over the old one: a crash never leaves half a file.
     makeFolder(info.absolutePath());
