@@ -51,6 +51,12 @@ std::string toServerCodePage(std::string_view utf8) {
     return codepage::toUtf8(codepage::fromUtf8(utf8));
 }
 
+std::size_t utf8Characters(std::string_view utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 std::optional<std::int32_t> textToInt(std::string_view text) {
     text = trimBlanks(text);
     if (text.empty()) return 0;

@@ -1,5 +1,6 @@
 #pragma once
 // Value conversions as SQL Server performs them on the message store's data.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@ namespace sim {
 // A non-Unicode literal passes through the database's code page (Windows-1252):
 // characters outside it become '?'.
 std::string toServerCodePage(std::string_view utf8);
+
+// Characters in a UTF-8 text: every byte that does not continue a sequence.
+std::size_t utf8Characters(std::string_view utf8);
 
 // varchar to int: blanks around, an optional sign, digits; blank text is 0. nullopt when it fails.
 std::optional<std::int32_t> textToInt(std::string_view text);

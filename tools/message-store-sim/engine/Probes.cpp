@@ -23,9 +23,7 @@ constexpr std::array<std::string_view, 5> kFunctions = {"DB_NAME", "USER_NAME", 
 constexpr std::int64_t kMicrosoftVersion = (15LL << 24) | 2000;
 
 std::uint16_t characters(const std::string& utf8) {
-    std::size_t n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return static_cast<std::uint16_t>(std::clamp<std::size_t>(n, 1, 8000));
+    return static_cast<std::uint16_t>(std::clamp<std::size_t>(utf8Characters(utf8), 1, 8000));
 }
 
 std::pair<Column, Value> intColumn(std::int64_t value) {

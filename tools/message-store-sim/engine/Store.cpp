@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "Conversions.h"
 #include "StoreImpl.h"
 
 namespace sim {
@@ -20,16 +21,10 @@ constexpr const char* kSchema =
     " arg8 TEXT NOT NULL, arg9 INTEGER NOT NULL, arg10 TEXT NOT NULL, arg11 TEXT NOT NULL,"
     " arg12 TEXT NOT NULL);";
 
-std::size_t characters(const std::string& utf8) {
-    std::size_t n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 // A value longer than its column would have been refused by the real table.
 void checkLength(const std::optional<std::string>& value, std::size_t column) {
     const auto& def = kApiUserColumns[column];
-    if (value && characters(*value) > def.maxLength)
+    if (value && utf8Characters(*value) > def.maxLength)
         throw std::invalid_argument(std::string("vexa_usuario.") + def.name + " holds at most " +
                                     std::to_string(def.maxLength) + " characters");
 }
