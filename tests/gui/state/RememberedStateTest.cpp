@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -43,7 +44,9 @@ struct Run {
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()) && !form->isMinimized())
             qWarning("Form1 was not exposed");
-        QTest::qWait(20);  // the frame's margins arrive after the first show
+        // the frame's margins arrive after the first show
+        if (!QTest::qWaitFor([this] { return form->frameGeometry() != form->geometry(); }, 1000))
+            qWarning("Form1's frame margins did not arrive");
     }
     QLineEdit* login() { return form->findChild<QLineEdit*>(QStringLiteral("edtlogin")); }
     void close() { form->close(); }
@@ -253,7 +256,7 @@ private slots:
             QTRY_COMPARE(run.form->frameGeometry().topLeft(), QPoint(150, 90));
             normalFrame = run.form->frameGeometry();
             run.form->setWindowState(Qt::WindowStates(state));
-            QTest::qWait(20);
+            QTRY_COMPARE(int(run.form->windowHandle()->windowStates()), state);
             run.close();
         }
         QVERIFY2(file().contains("\r\n" + entries), file().constData());
