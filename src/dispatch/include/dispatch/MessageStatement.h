@@ -1,6 +1,7 @@
 #pragma once
 // One composed message as the cliente_NewDoc call of the identified user.
 #include <string>
+#include <string_view>
 
 #include "gateway/ApiUserCheck.h"
 
@@ -9,8 +10,7 @@ namespace dispatch {
 // The send date-time argument of a message to go out at once.
 inline constexpr const char* kSendNow = "0";
 
-std::string messageStatement(const gateway::ApiUserIdentity& user, const std::string& sendAtArgument,
-                             const std::string& mensagem, const std::string& telefone,
-                             const std::string& layoutLabel);
+std::string messageStatement(const gateway::ApiUserIdentity& user, std::string_view sendAtArgument,
+                             std::string_view mensagem, std::string_view telefone, std::string_view layoutLabel);
 
 }  // namespace dispatch
