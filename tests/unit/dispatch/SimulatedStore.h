@@ -48,7 +48,7 @@ struct SimulatedStore {
                 << "db.Password = " << loginPassword << "\n";
             if (!out) throw std::runtime_error("cannot write the settings file");
         }
-        ::chmod(file.c_str(), 0600);
+        if (::chmod(file.c_str(), 0600) != 0) throw std::runtime_error("cannot make the settings file owner-only");
     }
 
 private:
