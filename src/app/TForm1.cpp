@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTableView>
 #include <QThread>
 
 #include "app/Cp1252Text.h"

@@ -2,12 +2,10 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
 
 #include "app/TForm1.h"
 #include "schedule/ScheduleGrid.h"

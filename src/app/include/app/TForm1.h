@@ -27,7 +27,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableView;
 
 namespace schedule {
 class ScheduleGrid;
