@@ -4,6 +4,8 @@
 #include <QCalendarWidget>
 #include <QStyle>
 
+#include "app/DateTimeText.h"
+
 namespace schedule {
 
 namespace {
@@ -12,7 +14,8 @@ constexpr const char* kRefusedStyle = "QLineEdit { border: 2px solid red; }";
 
 ScheduleDateEditor::ScheduleDateEditor(QWidget* parent) : QLineEdit(parent) {
     setObjectName(QStringLiteral("dtEnvioEditor"));
-    setInputMask(dateInputMask(QString::fromLatin1(kShortDateFormat)));
+    // The short date format the window fixes at start-up.
+    setInputMask(dateInputMask(QString::fromLatin1(app::dateFormat)));
     setAlignment(Qt::AlignCenter);
     QAction* pick = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     pick->setObjectName(QStringLiteral("calendarAction"));

@@ -8,9 +8,6 @@
 
 namespace schedule {
 
-// The short date format the window fixes at start-up.
-inline constexpr const char* kShortDateFormat = "dd/MM/yyyy";
-
 // Qt's mask letter '0' is a digit place that may stay blank ('9' would demand a digit).
 inline constexpr const char* kTimeInputMask = "00:00";
 
