@@ -28,8 +28,9 @@ BATCHES = {
     "hundred": NEWDOC * 100,
     # A syntax error anywhere: nothing of the batch runs.
     "syntax": newdoc("nunca 1") + "exec cliente_NewDoc 12,7,0,,'N';\r" + newdoc("nunca 2"),
-    # A runtime error (argument 3 is no date): that call fails, the batch goes on.
-    "runtime": newdoc("antes a\u00e7\u00e3o \u20ac", "'2024/05/01 09:30'") + newdoc("falha", "'// 14:30'")
+    # A statement-terminating error (argument 1 is no integer): that call fails, the batch goes on.
+    "runtime": newdoc("antes a\u00e7\u00e3o \u20ac", "'2024/05/01 09:30'")
+               + newdoc("falha").replace("cliente_NewDoc 12,", "cliente_NewDoc 'doze',")
                + newdoc("depois \u4e2d"),
 }
 
@@ -151,7 +152,7 @@ def dump(simulator, store):
 def check_output(name, output):
     if "Usuario Teste" not in output:
         raise Failure("%s: the API-user query did not return the user:\n%s" % (name, output[-3000:]))
-    for number, text in [("102", "Incorrect syntax near"), ("241", "Conversion failed when converting date")]:
+    for number, text in [("102", "Incorrect syntax near"), ("8114", "Error converting data type varchar to int")]:
         if text not in output:
             raise Failure("%s: error %s (%s) was not reported:\n%s" % (name, number, text, output[-3000:]))
 

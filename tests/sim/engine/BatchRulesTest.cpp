@@ -29,8 +29,8 @@ struct RuntimeCase {
     std::int32_t number;
 };
 
+// Statement-terminating errors; the batch-aborting ones are in the error class table.
 const std::vector<RuntimeCase> kRuntimeErrors = {
-    {"bad send date", newDoc("x", "1", "'// 14:30'"), 241},
     {"text for an integer", "exec cliente_NewDoc 'doze',7,0,'N','N','x','1','L',8,'','L','N';\r", 8114},
     {"unknown procedure", "exec cliente_Nada 1;\r", 2812},
     {"too many arguments", "exec cliente_NewDoc 1,2,0,'N','N','x','1','L',8,'','L','N','extra';\r", 8144},

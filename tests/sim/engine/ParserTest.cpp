@@ -8,6 +8,15 @@ namespace {
 
 Statements parse(const std::string& sql) { return parseBatch(tokenize(sql)); }
 
+// SELECT 1 inside `depth` TRY blocks, each with an empty CATCH.
+std::string nestedTry(int depth) {
+    std::string sql;
+    for (int i = 0; i < depth; ++i) sql += "BEGIN TRY ";
+    sql += "SELECT 1 ";
+    for (int i = 0; i < depth; ++i) sql += "END TRY BEGIN CATCH END CATCH ";
+    return sql;
+}
+
 struct AcceptCase {
     std::string sql;
     std::size_t statements;
@@ -51,6 +60,18 @@ TEST(Parser, AcceptsWhatClientsSend) {
         {"ROLLBACK WORK", 1},
         {"IF @@TRANCOUNT > 0 ROLLBACK", 1},
         {"IF @@TRANCOUNT > 0 COMMIT TRAN", 1},
+        {"IF XACT_STATE() = -1 ROLLBACK TRANSACTION", 1},
+        {"IF XACT_STATE() <> 0 ROLLBACK", 1},
+        {"SET XACT_ABORT ON;\rBEGIN TRY\rBEGIN TRANSACTION;\r"
+         "exec cliente_NewDoc 1,2,0,'N','N','m','p','a',8,'','b','N';\r"
+         "COMMIT TRANSACTION;\rEND TRY\rBEGIN CATCH\rIF @@TRANCOUNT > 0 ROLLBACK TRANSACTION;\rTHROW;\rEND CATCH;",
+         2},
+        {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH END CATCH SELECT 2", 2},
+        {"BEGIN TRY BEGIN TRY SELECT 1 END TRY BEGIN CATCH THROW END CATCH END TRY BEGIN CATCH THROW END CATCH", 1},
+        {"THROW 50001, N'falhou', 2", 1},
+        {"RAISERROR('falhou', 16, 1) WITH NOWAIT", 1},
+        {"RAISERROR(50001, 10, 1)", 1},
+        {nestedTry(100), 1},
         {";;", 0},
         {"-- nothing but a comment", 0},
         {"", 0},
@@ -91,7 +112,29 @@ TEST(Parser, RejectsWithSqlServersMessages) {
         {"SET TRANSACTION ISOLATION LEVEL READ NOTHING", 102, "Incorrect syntax near 'NOTHING'."},
         {"BEGIN", 156, "Incorrect syntax near the keyword 'BEGIN'."},
         {"begin tran commit tran x y", 102, "Incorrect syntax near 'y'."},
-        {"IF @@TRANCOUNT > 1 ROLLBACK", 102, "Incorrect syntax near '1'."},
+        {"IF @@TRANCOUNT ROLLBACK", 156, "Incorrect syntax near the keyword 'ROLLBACK'."},
+        {"IF @@TRANCOUNT > 0 SET NOCOUNT ON", 156, "Incorrect syntax near the keyword 'SET'."},
+        {"BEGIN TRY SELECT 1 END TRY; BEGIN CATCH SELECT 2 END CATCH", 102, "Incorrect syntax near ';'."},
+        {"BEGIN TRY SELECT 1 END TRY", 102, "Incorrect syntax near 'TRY'."},
+        {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2", 102, "Incorrect syntax near '2'."},
+        {"THROW;", 10704,
+         "To rethrow an error, a THROW statement must be used inside a CATCH block. Insert the THROW statement "
+         "inside a CATCH block, or add error parameters to the THROW statement."},
+        {"BEGIN TRY THROW; END TRY BEGIN CATCH END CATCH", 10704,
+         "To rethrow an error, a THROW statement must be used inside a CATCH block. Insert the THROW statement "
+         "inside a CATCH block, or add error parameters to the THROW statement."},
+        {"THROW 50000, 'x'", 102, "Incorrect syntax near 'x'."},
+        {"RAISERROR('x', 16)", 102, "Incorrect syntax near ')'."},
+        {"select " + std::string(100000, '(') + "1" + std::string(100000, ')'), 191,
+         "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller "
+         "queries."},
+        {"select * from vexa_usuario where " + std::string(100000, '(') + "codigo = 1" + std::string(100000, ')'),
+         191,
+         "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller "
+         "queries."},
+        {nestedTry(100000), 191,
+         "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller "
+         "queries."},
         {"delete from vexa_usuario", 156, "Incorrect syntax near the keyword 'delete'."},
         {"select 1 insert", 156, "Incorrect syntax near the keyword 'insert'."},
         {"select 1 ) ", 102, "Incorrect syntax near ')'."},

@@ -1,5 +1,6 @@
 #pragma once
 // The statements the engine understands, as the parser hands them to the session.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -63,14 +64,46 @@ struct ExecStatement {
     std::vector<Argument> arguments;
 };
 
+// IF @@TRANCOUNT | XACT_STATE() <comparison> <integer>, guarding a COMMIT or ROLLBACK.
+struct TransactionGuard {
+    bool xactState = false;  // false: @@TRANCOUNT
+    std::string comparison;  // = <> != < > <= >=
+    std::int64_t value = 0;
+};
+
 struct TransactionStatement {
     enum class Action { Begin, Commit, Rollback };
     Action action = Action::Begin;
-    bool onlyIfOpen = false;  // IF @@TRANCOUNT > 0 ...
+    std::optional<TransactionGuard> guard;  // runs only when it holds
+};
+
+// THROW; inside CATCH re-raises the error being handled; THROW n, 'text', state raises a new one.
+struct ThrowStatement {
+    bool rethrow = true;
+    Literal number;
+    Literal message;
+    Literal state;
+};
+
+// RAISERROR ('text' | number, severity, state) [WITH option, ...]
+struct RaiserrorStatement {
+    Literal message;
+    Literal severity;
+    Literal state;
+    bool withLog = false;
+};
+
+struct Statement;
+
+struct TryCatchStatement {
+    std::vector<Statement> tryBlock;
+    std::vector<Statement> catchBlock;
 };
 
 struct Statement {
-    std::variant<SetStatement, UseStatement, SelectStatement, ExecStatement, TransactionStatement> body;
+    std::variant<SetStatement, UseStatement, SelectStatement, ExecStatement, TransactionStatement, ThrowStatement,
+                 RaiserrorStatement, TryCatchStatement>
+        body;
     int line = 1;
 };
 

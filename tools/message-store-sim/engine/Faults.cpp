@@ -13,11 +13,25 @@ bool hits(std::int64_t& count, std::int64_t& at) {
 
 }  // namespace
 
-void Faults::failCall(std::int64_t nth, ServerMessage error) {
+ServerMessage Faults::refusedByServer() {
+    ServerMessage m;
+    m.number = 50000;
+    m.severity = 16;
+    m.state = 1;
+    m.text = "Recusado pelo servidor";
+    return m;
+}
+
+void Faults::failCall(std::int64_t nth, ServerMessage error, CallErrorKind kind) {
     std::lock_guard lock(mutex_);
     callCount_ = 0;
     failAtCall_ = nth;
-    callError_ = std::move(error);
+    callError_ = CallFault{std::move(error), kind};
+}
+
+void Faults::failPhone(const std::string& phone) {
+    std::lock_guard lock(mutex_);
+    failPhones_.insert(phone);
 }
 
 void Faults::dropAtStatement(std::int64_t nth) {
@@ -51,18 +65,25 @@ void Faults::clear() {
     std::lock_guard lock(mutex_);
     callCount_ = failAtCall_ = 0;
     callError_.reset();
+    failPhones_.clear();
     statementCount_ = dropAtStatement_ = 0;
     requestCount_ = dropAtRequest_ = 0;
     delay_ = std::chrono::milliseconds{0};
     refuse_ = stall_ = false;
 }
 
-std::optional<ServerMessage> Faults::onNewDocCall() {
+std::optional<CallFault> Faults::onNewDocCall() {
     std::lock_guard lock(mutex_);
     if (!hits(callCount_, failAtCall_)) return std::nullopt;
     auto error = std::move(callError_);
     callError_.reset();
     return error;
+}
+
+std::optional<CallFault> Faults::onNewDocPhone(const std::string& phone) const {
+    std::lock_guard lock(mutex_);
+    if (!failPhones_.count(phone)) return std::nullopt;
+    return CallFault{refusedByServer(), CallErrorKind::Raiserror};
 }
 
 bool Faults::onStatement() {

@@ -112,7 +112,8 @@ std::string toSendAt(const Literal& v) {
     if (v.kind == Literal::Kind::Integer && literalToInt(v.text) == 0) return "0";
     const bool text = v.kind == Literal::Kind::String || v.kind == Literal::Kind::NString ||
                       v.kind == Literal::Kind::Word;
-    if (!text || !isDateTimeText(v.text)) raise(errors::dateConversion(kNewDocName, 1));
+    // The procedure converts the text itself: a conversion error aborts the batch and the transaction.
+    if (!text || !isDateTimeText(v.text)) throw SqlError(ErrorScope::Abort, errors::dateConversion(kNewDocName, 1));
     return v.text;
 }
 

@@ -100,7 +100,10 @@ private:
         else if (accept("USE")) s.body = use();
         else if (accept("SELECT")) s.body = select();
         else if (accept("EXEC") || accept("EXECUTE")) s.body = exec();
+        else if (isWord(t, "BEGIN") && isWord(peek(1), "TRY")) s.body = tryCatch();
         else if (isWord(t, "BEGIN")) s.body = begin();
+        else if (accept("THROW")) s.body = throwStatement(t);
+        else if (accept("RAISERROR")) s.body = raiserror();
         else if (accept("COMMIT")) s.body = finish(TransactionStatement::Action::Commit);
         else if (accept("ROLLBACK")) s.body = finish(TransactionStatement::Action::Rollback);
         else if (accept("IF")) s.body = ifTranCount();
@@ -299,6 +302,7 @@ private:
             item.kind = SelectItem::Kind::Constant;
             item.constant = literal();
         } else if (accept(TokenKind::LeftParen)) {
+            Nesting nested(*this);
             item = selectExpression();
             if (!accept(TokenKind::RightParen)) fail();
         } else {
@@ -322,6 +326,7 @@ private:
 
     Condition condition() {
         if (accept(TokenKind::LeftParen)) {
+            Nesting nested(*this);
             Condition c = condition();
             if (!accept(TokenKind::RightParen)) fail();
             return c;
@@ -389,13 +394,13 @@ private:
         if (!isWord(peek(1), "TRAN") && !isWord(peek(1), "TRANSACTION")) fail(peek(1));
         pos_ += 2;
         transactionName();
-        return {TransactionStatement::Action::Begin, false};
+        return {TransactionStatement::Action::Begin, std::nullopt};
     }
 
     TransactionStatement finish(TransactionStatement::Action action) {
         if (accept("TRAN") || accept("TRANSACTION")) transactionName();
         else accept("WORK");
-        return {action, false};
+        return {action, std::nullopt};
     }
 
     void transactionName() {
@@ -403,24 +408,140 @@ private:
         if (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))) ++pos_;
     }
 
-    // Drivers close a session with IF @@TRANCOUNT > 0 COMMIT|ROLLBACK; no other IF is understood.
+    // IF guards only a COMMIT or ROLLBACK, on @@TRANCOUNT or XACT_STATE(): what drivers send
+    // to close a session and what CATCH blocks write.
     TransactionStatement ifTranCount() {
+        TransactionGuard guard;
         const Token& v = take();
-        if (v.kind != TokenKind::SystemVariable || upper(v.text) != "@@TRANCOUNT") fail(v);
+        if (v.kind == TokenKind::SystemVariable && upper(v.text) == "@@TRANCOUNT") {
+            guard.xactState = false;
+        } else if (v.kind == TokenKind::Identifier && upper(v.text) == "XACT_STATE" &&
+                   peek().kind == TokenKind::LeftParen && peek(1).kind == TokenKind::RightParen) {
+            pos_ += 2;
+            guard.xactState = true;
+        } else {
+            fail(v);
+        }
         const Token& op = take();
-        if (op.kind != TokenKind::Operator || op.text != ">") fail(op);
-        const Token& zero = take();
-        if (zero.kind != TokenKind::Integer || zero.text != "0") fail(zero);
+        if (op.kind != TokenKind::Equals && op.kind != TokenKind::Operator) fail(op);
+        if (op.text != "=" && op.text != "<>" && op.text != "!=" && op.text != "<" && op.text != ">" &&
+            op.text != "<=" && op.text != ">=")
+            fail(op);
+        guard.comparison = op.text;
+        bool negative = false;
+        if (peek().kind == TokenKind::Minus || peek().kind == TokenKind::Plus) negative = take().kind == TokenKind::Minus;
+        const Token& number = take();
+        if (number.kind != TokenKind::Integer) fail(number);
+        const auto value = literalToInt(number.text);
+        if (!value) fail(number);
+        guard.value = negative ? -std::int64_t{*value} : std::int64_t{*value};
         TransactionStatement s;
         if (accept("COMMIT")) s = finish(TransactionStatement::Action::Commit);
         else if (accept("ROLLBACK")) s = finish(TransactionStatement::Action::Rollback);
         else fail();
-        s.onlyIfOpen = true;
+        s.guard = guard;
         return s;
     }
 
+    // BEGIN TRY ... END TRY, then at once BEGIN CATCH ... END CATCH.
+    TryCatchStatement tryCatch() {
+        Nesting nested(*this);
+        pos_ += 2;
+        TryCatchStatement s;
+        s.tryBlock = block("TRY");
+        if (!isWord(peek(), "BEGIN") || !isWord(peek(1), "CATCH")) fail();
+        pos_ += 2;
+        ++catchDepth_;
+        s.catchBlock = block("CATCH");
+        --catchDepth_;
+        return s;
+    }
+
+    // The statements up to END <closing>, which it takes.
+    Statements block(std::string_view closing) {
+        Statements out;
+        for (;;) {
+            if (accept(TokenKind::Semicolon)) continue;
+            if (isWord(peek(), "END") && isWord(peek(1), closing)) {
+                pos_ += 2;
+                return out;
+            }
+            if (peek().kind == TokenKind::End) fail();
+            out.push_back(statement(false));
+        }
+    }
+
+    ThrowStatement throwStatement(const Token& keyword) {
+        ThrowStatement s;
+        const Token& t = peek();
+        if (t.kind == TokenKind::Semicolon || t.kind == TokenKind::End || isWord(t, "END")) {
+            if (catchDepth_ == 0)
+                throw SqlError(ErrorScope::Compile,
+                               errors::make(10704, 15,
+                                            "To rethrow an error, a THROW statement must be used inside a CATCH "
+                                            "block. Insert the THROW statement inside a CATCH block, or add error "
+                                            "parameters to the THROW statement.",
+                                            keyword.line));
+            return s;
+        }
+        s.rethrow = false;
+        s.number = argumentValue();
+        if (!accept(TokenKind::Comma)) fail();
+        s.message = argumentValue();
+        if (!accept(TokenKind::Comma)) fail();
+        s.state = argumentValue();
+        return s;
+    }
+
+    RaiserrorStatement raiserror() {
+        RaiserrorStatement s;
+        if (!accept(TokenKind::LeftParen)) fail();
+        s.message = argumentValue();
+        if (!accept(TokenKind::Comma)) fail();
+        s.severity = argumentValue();
+        if (!accept(TokenKind::Comma)) fail();
+        s.state = argumentValue();
+        if (!accept(TokenKind::RightParen)) fail();
+        if (accept("WITH")) {
+            do {
+                const std::string option = optionWord();
+                if (option == "LOG") s.withLog = true;
+                else if (option != "NOWAIT" && option != "SETERROR") fail(tokens_[pos_ - 1]);
+            } while (accept(TokenKind::Comma));
+        }
+        return s;
+    }
+
+    // A constant argument of THROW or RAISERROR; variables are never declared here.
+    Literal argumentValue() {
+        const Token& t = peek();
+        if (t.kind == TokenKind::Variable)
+            throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
+        if (!atLiteral() || isWord(t, "NULL")) fail();
+        return literal();
+    }
+
+    // Parentheses and TRY blocks nest; a bound keeps a hostile batch from exhausting the stack.
+    struct Nesting {
+        explicit Nesting(Parser& p) : parser(p) {
+            if (++parser.depth_ > kMaxNesting)
+                throw SqlError(ErrorScope::Compile,
+                               errors::make(191, 15,
+                                            "Some part of your SQL statement is nested too deeply. Rewrite the "
+                                            "query or break it up into smaller queries.",
+                                            parser.peek().line));
+        }
+        ~Nesting() { --parser.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        Parser& parser;
+    };
+    static constexpr int kMaxNesting = 128;
+
     const Tokens& tokens_;
     std::size_t pos_ = 0;
+    int catchDepth_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace

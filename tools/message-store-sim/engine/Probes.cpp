@@ -16,8 +16,9 @@ constexpr std::array<std::string_view, 16> kSystemVariables = {
     "@@LANGUAGE", "@@LOCK_TIMEOUT", "@@TEXTSIZE", "@@DATEFIRST", "@@ERROR", "@@ROWCOUNT",
     "@@NESTLEVEL", "@@IDENTITY", "@@MICROSOFTVERSION", "@@OPTIONS"};
 
-constexpr std::array<std::string_view, 5> kFunctions = {"DB_NAME", "USER_NAME", "SUSER_NAME",
-                                                         "SUSER_SNAME", "SCHEMA_NAME"};
+constexpr std::array<std::string_view, 12> kFunctions = {
+    "DB_NAME",      "USER_NAME",      "SUSER_NAME",   "SUSER_SNAME", "SCHEMA_NAME",     "XACT_STATE",
+    "ERROR_NUMBER", "ERROR_MESSAGE", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_PROCEDURE", "ERROR_LINE"};
 
 // 15.0.2000: the version the LOGINACK of the TDS layer announces too.
 constexpr std::int64_t kMicrosoftVersion = (15LL << 24) | 2000;
@@ -32,6 +33,23 @@ std::pair<Column, Value> intColumn(std::int64_t value) {
 
 std::pair<Column, Value> nameColumn(const std::string& value) {
     return {Column{"", ColumnType::NVarChar, 128, true}, Value{value}};
+}
+
+// ERROR_*(): NULL outside a CATCH block.
+std::pair<Column, Value> errorColumn(const std::string& name, const ServerMessage* m) {
+    if (name == "ERROR_MESSAGE")
+        return {Column{"", ColumnType::NVarChar, 4000, true}, m ? Value{m->text} : Value{}};
+    if (name == "ERROR_PROCEDURE")
+        return {Column{"", ColumnType::NVarChar, 128, true},
+                m && !m->procedure.empty() ? Value{m->procedure} : Value{}};
+    Value v;
+    if (m) {
+        if (name == "ERROR_NUMBER") v = std::int64_t{m->number};
+        else if (name == "ERROR_SEVERITY") v = std::int64_t{m->severity};
+        else if (name == "ERROR_STATE") v = std::int64_t{m->state};
+        else v = std::int64_t{m->line};
+    }
+    return {Column{"", ColumnType::Int, 0, true}, v};
 }
 
 }  // namespace
@@ -74,6 +92,8 @@ std::pair<Column, Value> evaluateProbe(const SelectItem& item, const ProbeContex
         out = constantColumn(item.constant);
     } else if (item.kind == SelectItem::Kind::Function) {
         if (item.name == "DB_NAME") out = nameColumn(c.database);
+        else if (item.name == "XACT_STATE") out = intColumn(c.xactState);
+        else if (item.name.rfind("ERROR_", 0) == 0) out = errorColumn(item.name, c.handling);
         else if (item.name == "USER_NAME" || item.name == "SCHEMA_NAME") out = nameColumn("dbo");
         else out = nameColumn(c.login);
     } else {

@@ -21,6 +21,8 @@ struct ProbeContext {
     std::int64_t dateFirst = 7;
     std::int32_t lastError = 0;
     std::int64_t lastRowCount = 0;
+    std::int64_t xactState = 0;               // 1 open, -1 doomed, 0 none
+    const ServerMessage* handling = nullptr;  // the error the innermost CATCH handles; null outside CATCH
 };
 
 bool isKnownSystemVariable(const std::string& upperName);  // with the @@

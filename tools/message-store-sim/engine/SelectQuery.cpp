@@ -41,7 +41,7 @@ bool matches(const Value& cell, const Literal& v, ColumnType type, const Collati
         const auto n = std::get<std::int64_t>(cell);
         if (isText(v)) {
             const auto value = textToInt(v.text);
-            if (!value) throw SqlError(ErrorScope::Statement, errors::conversionFailedToInt(v.text, line));
+            if (!value) throw SqlError(ErrorScope::Abort, errors::conversionFailedToInt(v.text, line));
             return n == *value;
         }
         return static_cast<double>(n) == std::strtod(v.text.c_str(), nullptr);
@@ -49,7 +49,7 @@ bool matches(const Value& cell, const Literal& v, ColumnType type, const Collati
     const auto& text = std::get<std::string>(cell);
     if (isText(v)) return data.equal(text, v.text);
     const auto value = textToInt(text);
-    if (!value) throw SqlError(ErrorScope::Statement, errors::conversionFailedToInt(text, line));
+    if (!value) throw SqlError(ErrorScope::Abort, errors::conversionFailedToInt(text, line));
     return static_cast<double>(*value) == std::strtod(v.text.c_str(), nullptr);
 }
 

@@ -111,6 +111,42 @@ ServerMessage nullNotAllowed(const std::string& column, const std::string& table
                 1, procedure, 2);
 }
 
+ServerMessage uncommittableTransaction(int line) {
+    return make(3930, 16,
+                "The current transaction cannot be committed and cannot support operations that write to the "
+                "log file. Roll back the transaction.",
+                line);
+}
+
+ServerMessage uncommittableAtBatchEnd() {
+    return make(3998, 16,
+                "Uncommittable transaction is detected at the end of the batch. The transaction is rolled back.", 1);
+}
+
+ServerMessage throwNumberOutOfRange(std::int64_t number, int line) {
+    return make(35100, 16,
+                "Error number " + std::to_string(number) +
+                    " in the THROW statement is outside the valid range. Specify an error number in the valid "
+                    "range of 50000 to 2147483647.",
+                line, {}, 10);
+}
+
+ServerMessage severityNeedsLog(int line) {
+    return make(2754, 16,
+                "Error severity levels greater than 18 can only be specified by members of the sysadmin role, "
+                "using the WITH LOG option.",
+                line);
+}
+
+ServerMessage messageNumberNotFound(std::int64_t number, int severity, int state, int line) {
+    return make(18054, 16,
+                "Error " + std::to_string(number) + ", severity " + std::to_string(severity) + ", state " +
+                    std::to_string(state) +
+                    " was raised, but no message with that error number was found in sys.messages. If error is "
+                    "larger than 50000, make sure the user-defined message is added using sp_addmessage.",
+                line);
+}
+
 ServerMessage loginFailed(const std::string& login) {
     return make(18456, 14, "Login failed for user '" + login + "'.", 1);
 }

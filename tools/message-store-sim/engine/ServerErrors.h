@@ -30,6 +30,11 @@ ServerMessage tooManyArguments(const std::string& procedure);                // 
 ServerMessage missingArgument(const std::string& procedure, const std::string& parameter);  // 201
 ServerMessage nullNotAllowed(const std::string& column, const std::string& table,
                              const std::string& procedure);                  // 515
+ServerMessage uncommittableTransaction(int line);                            // 3930
+ServerMessage uncommittableAtBatchEnd();                                     // 3998
+ServerMessage throwNumberOutOfRange(std::int64_t number, int line);          // 35100
+ServerMessage severityNeedsLog(int line);                                    // 2754
+ServerMessage messageNumberNotFound(std::int64_t number, int severity, int state, int line);  // 18054
 ServerMessage loginFailed(const std::string& login);                         // 18456
 ServerMessage cannotOpenDatabase(const std::string& database);               // 4060
 ServerMessage databaseChanged(const std::string& database);                  // 5701 (info)

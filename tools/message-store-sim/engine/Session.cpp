@@ -1,5 +1,8 @@
 #include "Session.h"
 
+#include <algorithm>
+
+#include "Conversions.h"
 #include "NewDocProcedure.h"
 #include "Parser.h"
 #include "Probes.h"
@@ -22,6 +25,9 @@ constexpr std::uint16_t kCmdExecute = 0xE0;
 
 std::uint16_t commandOf(const Statement& statement) {
     struct Visitor {
+        std::uint16_t operator()(const ThrowStatement&) const { return 0; }
+        std::uint16_t operator()(const RaiserrorStatement&) const { return 0; }
+        std::uint16_t operator()(const TryCatchStatement&) const { return 0; }
         std::uint16_t operator()(const SetStatement&) const { return kCmdSet; }
         std::uint16_t operator()(const UseStatement&) const { return kCmdUse; }
         std::uint16_t operator()(const SelectStatement&) const { return kCmdSelect; }
@@ -40,6 +46,39 @@ std::uint16_t commandOf(const Statement& statement) {
 
 ServerMessage storeFailure(const std::exception& e, int line) {
     return errors::make(50000, 16, std::string("The message store failed: ") + e.what(), line);
+}
+
+// Every statement of a batch, those inside TRY and CATCH blocks included.
+template <typename F>
+void forEachStatement(const Statements& statements, F&& f) {
+    for (const auto& statement : statements) {
+        if (const auto* block = std::get_if<TryCatchStatement>(&statement.body)) {
+            forEachStatement(block->tryBlock, f);
+            forEachStatement(block->catchBlock, f);
+        } else {
+            f(statement);
+        }
+    }
+}
+
+[[noreturn]] void raiseFault(CallFault fault) {
+    if (fault.error.procedure.empty()) fault.error.procedure = kNewDocName;
+    SqlError e(ErrorScope::Statement, std::move(fault.error));
+    e.honoursXactAbort = fault.kind != CallErrorKind::Raiserror;
+    throw e;
+}
+
+// Deferred name resolution: it stops the batch, and a TRY at the same level does not catch it.
+SqlError unknownTable(const ObjectName& name, int line) {
+    SqlError e(ErrorScope::Batch, errors::invalidObject(name.written, line));
+    e.catchable = false;
+    return e;
+}
+
+std::int64_t integerOf(const Literal& v, int line) {
+    if (v.kind == Literal::Kind::Integer)
+        if (auto n = literalToInt(v.text)) return *n;
+    throw SqlError(ErrorScope::Statement, errors::conversionFailedToInt(v.text, line));
 }
 
 }  // namespace
@@ -73,6 +112,8 @@ void Session::cancel() {
 
 void Session::executeBatch(std::string_view sqlUtf8, ReplySink& sink) {
     cancelled_ = false;
+    tryDepth_ = 0;
+    handling_.clear();
     batch_ = ++engine_.batches;
     Statements statements;
     try {
@@ -96,28 +137,73 @@ void Session::executeBatch(std::string_view sqlUtf8, ReplySink& sink) {
         return;
     }
     try {
-        for (const auto& statement : statements)
-            if (!run(statement, sink)) break;
+        runBlock(statements, sink);
     } catch (const Cancelled&) {
         if (options_.xactAbort && tranCount_ > 0) endTransaction(false, &sink);
+    }
+    if (doomed_ && tranCount_ > 0) {
+        // A doomed transaction does not outlive its batch.
+        const auto m = errors::uncommittableAtBatchEnd();
+        sink.message(m);
+        lastError_ = m.number;
+        endTransaction(false, &sink);
+        done(sink, DoneKind::Done, done_status::kError, 0);
     }
 }
 
 void Session::compile(const Statements& statements) {
     std::optional<bool> tableExists;
-    for (const auto& statement : statements) {
+    forEachStatement(statements, [&](const Statement& statement) {
         const auto* select = std::get_if<SelectStatement>(&statement.body);
-        if (!select) continue;
+        if (!select) return;
         bool exists = false;
         if (select->from && names_.isApiUserTable(*select->from)) {
             if (!tableExists) tableExists = store_->apiUserTableExists();
             exists = *tableExists;
         }
         checkSelect(*select, names_, exists, statement.line);
+    });
+}
+
+bool Session::runBlock(const Statements& block, ReplySink& sink) {
+    for (const auto& statement : block)
+        if (!run(statement, sink)) return false;
+    return true;
+}
+
+bool Session::runTryCatch(const TryCatchStatement& s, ReplySink& sink) {
+    std::optional<SqlError> caught;
+    ++tryDepth_;
+    try {
+        const bool goOn = runBlock(s.tryBlock, sink);
+        --tryDepth_;
+        return goOn;
+    } catch (Caught& c) {
+        --tryDepth_;
+        caught = std::move(c.error);
+    } catch (...) {
+        --tryDepth_;
+        throw;
     }
+    handling_.push_back(caught->messages.back());
+    lastError_ = handling_.back().number;
+    bool goOn = false;
+    try {
+        goOn = runBlock(s.catchBlock, sink);
+    } catch (...) {
+        handling_.pop_back();
+        throw;
+    }
+    handling_.pop_back();
+    return goOn;
+}
+
+bool Session::rollsBack(const SqlError& failure) const {
+    return failure.scope == ErrorScope::Abort || (options_.xactAbort && failure.honoursXactAbort);
 }
 
 bool Session::run(const Statement& statement, ReplySink& sink) {
+    if (const auto* block = std::get_if<TryCatchStatement>(&statement.body)) return runTryCatch(*block, sink);
     if (cancelled_) throw Cancelled{};
     if (engine_.faults.onStatement()) throw DropConnection();
     SqlError failure(ErrorScope::Statement, std::vector<ServerMessage>{});
@@ -130,12 +216,69 @@ bool Session::run(const Statement& statement, ReplySink& sink) {
     } catch (const sqlite::Error& e) {
         failure = SqlError(ErrorScope::Statement, storeFailure(e, statement.line));
     }
-    for (const auto& m : failure.messages) sink.message(m);
+    return fail(failure, statement, sink);
+}
+
+bool Session::fail(SqlError& failure, const Statement& statement, ReplySink& sink) {
     lastError_ = failure.messages.back().number;
-    // XACT_ABORT ON turns every runtime error into the end of the batch and of the transaction.
-    if (options_.xactAbort && tranCount_ > 0) endTransaction(false, &sink);
+    if (tryDepth_ > 0 && failure.catchable) {
+        // CATCH takes it and the client hears nothing of it; where the error would roll the
+        // transaction back, inside TRY it dooms it instead.
+        if (tranCount_ > 0 && rollsBack(failure)) doomed_ = true;
+        throw Caught{std::move(failure)};
+    }
+    for (const auto& m : failure.messages) sink.message(m);
+    if (tranCount_ > 0 && rollsBack(failure)) endTransaction(false, &sink);
     done(sink, failure.doneKind, done_status::kError, commandOf(statement));
-    return !options_.xactAbort && failure.scope == ErrorScope::Statement;
+    // XACT_ABORT ON ends the batch at every run-time error RAISERROR does not raise.
+    return failure.scope == ErrorScope::Statement && !(options_.xactAbort && failure.honoursXactAbort);
+}
+
+void Session::execute(const ThrowStatement& s, int line, ReplySink&) {
+    ServerMessage m;
+    if (s.rethrow) {
+        m = handling_.back();  // the parser lets a bare THROW stand only inside CATCH
+    } else {
+        const auto number = integerOf(s.number, line);
+        const auto state = integerOf(s.state, line);
+        if (number < 50000 || number > 2147483647)
+            throw SqlError(ErrorScope::Statement, errors::throwNumberOutOfRange(number, line));
+        if (state < 0 || state > 255)
+            throw SqlError(ErrorScope::Statement,
+                           errors::make(35100, 16,
+                                        "Error number " + std::to_string(state) +
+                                            " in the THROW statement is outside the valid range. Specify an "
+                                            "error number in the valid range of 0 to 255.",
+                                        line, {}, 10));
+        m = errors::make(static_cast<std::int32_t>(number), 16, s.message.text, line, {},
+                         static_cast<std::uint8_t>(state));
+    }
+    // THROW ends the batch where no TRY takes it, and it honours XACT_ABORT.
+    throw SqlError(ErrorScope::Batch, m);
+}
+
+void Session::execute(const RaiserrorStatement& s, int line, ReplySink& sink) {
+    const auto severity = integerOf(s.severity, line);
+    auto state = integerOf(s.state, line);
+    if (severity > 18 && !s.withLog) throw SqlError(ErrorScope::Statement, errors::severityNeedsLog(line));
+    if (severity > 18) throw DropConnection();  // 20 and above end the connection; 19 is not modelled apart
+    if (state < 0 || state > 255) state = 1;
+    ServerMessage m;
+    if (s.message.kind == Literal::Kind::Integer) {
+        m = errors::messageNumberNotFound(integerOf(s.message, line), static_cast<int>(severity),
+                                          static_cast<int>(state), line);
+    } else {
+        m = errors::make(50000, static_cast<std::uint8_t>(std::clamp<std::int64_t>(severity, 0, 18)),
+                         s.message.text, line, {}, static_cast<std::uint8_t>(state));
+    }
+    if (m.severity <= 10) {
+        sink.message(m);  // information only
+        done(sink, DoneKind::Done, 0, 0);
+        return;
+    }
+    SqlError e(ErrorScope::Statement, m);
+    e.honoursXactAbort = false;
+    throw e;
 }
 
 void Session::execute(const SetStatement& s, int line, ReplySink& sink) {
@@ -161,11 +304,10 @@ void Session::execute(const UseStatement& s, int line, ReplySink& sink) {
 void Session::execute(const SelectStatement& s, int line, ReplySink& sink) {
     std::optional<std::vector<std::vector<Value>>> table;
     if (s.from) {
-        if (!names_.isApiUserTable(*s.from))
-            throw SqlError(ErrorScope::Batch, errors::invalidObject(s.from->written, line));
+        if (!names_.isApiUserTable(*s.from)) throw unknownTable(*s.from, line);
         beginImplicitTransaction(sink);
         table = store_->apiUsers();
-        if (!table) throw SqlError(ErrorScope::Batch, errors::invalidObject(s.from->written, line));
+        if (!table) throw unknownTable(*s.from, line);
     }
     ProbeContext context;
     context.spid = spid_;
@@ -179,6 +321,8 @@ void Session::execute(const SelectStatement& s, int line, ReplySink& sink) {
     context.dateFirst = options_.dateFirst;
     context.lastError = lastError_;
     context.lastRowCount = lastRowCount_;
+    context.xactState = xactState();
+    context.handling = handling_.empty() ? nullptr : &handling_.back();
     const auto result = runSelect(s, table ? &*table : nullptr, Collation(engine_.config.caseSensitive), names_,
                                   context, line);
     sink.columns(result.columns);
@@ -200,11 +344,14 @@ void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {
 }
 
 void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
-    if (auto fault = engine_.faults.onNewDocCall()) {
-        if (fault->procedure.empty()) fault->procedure = kNewDocName;
-        throw SqlError(ErrorScope::Statement, std::move(*fault));
-    }
+    if (auto fault = engine_.faults.onNewDocCall()) raiseFault(std::move(*fault));
     NewDocCall call = newDocCall(s.arguments, database());
+    if (auto fault = engine_.faults.onNewDocPhone(call.phone)) raiseFault(std::move(*fault));
+    if (doomed_) {
+        auto m = errors::uncommittableTransaction(1);
+        m.procedure = kNewDocName;
+        throw SqlError(ErrorScope::Statement, m);
+    }
     call.session = spid_;
     call.batch = batch_;
     beginImplicitTransaction(sink);
@@ -248,14 +395,16 @@ void Session::execute(const TransactionStatement& s, int line, ReplySink& sink) 
         done(sink, DoneKind::Done, 0, command);
         return;
     }
+    if (s.guard && !holds(*s.guard)) {
+        done(sink, DoneKind::Done, 0, command);
+        return;
+    }
     if (tranCount_ == 0) {
-        if (s.onlyIfOpen) {
-            done(sink, DoneKind::Done, 0, command);
-            return;
-        }
         throw SqlError(ErrorScope::Statement, s.action == Action::Commit ? errors::commitWithoutBegin(line)
                                                                        : errors::rollbackWithoutBegin(line));
     }
+    if (s.action == Action::Commit && doomed_)
+        throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
     if (s.action == Action::Commit && tranCount_ > 1) --tranCount_;
     else endTransaction(s.action == Action::Commit, &sink);
     done(sink, DoneKind::Done, 0, command);
@@ -275,6 +424,7 @@ void Session::beginImplicitTransaction(ReplySink& sink) {
 void Session::endTransaction(bool commit, ReplySink* sink) {
     const auto id = transactionId_;
     tranCount_ = 0;
+    doomed_ = false;
     transactionId_ = 0;
     try {
         if (commit) store_->commit();
@@ -287,6 +437,19 @@ void Session::endTransaction(bool commit, ReplySink* sink) {
     engine_.newDocTable.release(this);
     if (sink)
         sink->envChange({commit ? EnvChangeKind::CommitTransaction : EnvChangeKind::RollbackTransaction, {}, {}, id});
+}
+
+std::int64_t Session::xactState() const { return tranCount_ == 0 ? 0 : doomed_ ? -1 : 1; }
+
+bool Session::holds(const TransactionGuard& guard) const {
+    const std::int64_t left = guard.xactState ? xactState() : tranCount_;
+    const std::string& op = guard.comparison;
+    if (op == "=") return left == guard.value;
+    if (op == "<>" || op == "!=") return left != guard.value;
+    if (op == "<") return left < guard.value;
+    if (op == ">") return left > guard.value;
+    if (op == "<=") return left <= guard.value;
+    return left >= guard.value;
 }
 
 std::uint16_t Session::inTransaction() const { return tranCount_ > 0 ? done_status::kInTransaction : 0; }

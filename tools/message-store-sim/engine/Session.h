@@ -28,20 +28,32 @@ public:
 
 private:
     struct Cancelled {};
+    struct Caught {  // an error inside TRY, on its way to the CATCH block
+        SqlError error;
+    };
 
     void compile(const Statements& statements);
-    bool run(const Statement& statement, ReplySink& sink);  // false: the batch stops
+    bool runBlock(const Statements& block, ReplySink& sink);  // false: the batch stops
+    bool run(const Statement& statement, ReplySink& sink);      // false: the batch stops
+    bool runTryCatch(const TryCatchStatement& s, ReplySink& sink);
+    bool fail(SqlError& failure, const Statement& statement, ReplySink& sink);
+    bool rollsBack(const SqlError& failure) const;
     void execute(const SetStatement& s, int line, ReplySink& sink);
     void execute(const UseStatement& s, int line, ReplySink& sink);
     void execute(const SelectStatement& s, int line, ReplySink& sink);
     void execute(const ExecStatement& s, int line, ReplySink& sink);
     void execute(const TransactionStatement& s, int line, ReplySink& sink);
+    void execute(const ThrowStatement& s, int line, ReplySink& sink);
+    void execute(const RaiserrorStatement& s, int line, ReplySink& sink);
+    void execute(const TryCatchStatement&, int, ReplySink&) {}  // run by runTryCatch
     void callNewDoc(const ExecStatement& s, ReplySink& sink);
 
     void beginTransaction(ReplySink& sink);
     void endTransaction(bool commit, ReplySink* sink);  // sink null: the session is closing
     void beginImplicitTransaction(ReplySink& sink);
     std::uint16_t inTransaction() const;
+    std::int64_t xactState() const;  // XACT_STATE(): 1 open, -1 doomed, 0 none
+    bool holds(const TransactionGuard& guard) const;
     void done(ReplySink& sink, DoneKind kind, std::uint16_t status, std::uint16_t command,
               std::uint64_t rows = 0) const;
 
@@ -55,6 +67,9 @@ private:
     SessionOptions options_;
     std::atomic<bool> cancelled_{false};
     std::int64_t tranCount_ = 0;
+    bool doomed_ = false;  // XACT_STATE() = -1: only a rollback may follow
+    int tryDepth_ = 0;     // TRY blocks the running statement is inside
+    std::vector<ServerMessage> handling_;  // errors of the CATCH blocks running, innermost last
     std::uint64_t transactionId_ = 0;
     std::int64_t batch_ = 0;
     std::int32_t lastError_ = 0;

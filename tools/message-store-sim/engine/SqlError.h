@@ -11,6 +11,7 @@ enum class ErrorScope {
     Compile,    // found before anything runs: nothing of the batch runs
     Statement,  // the statement fails and the batch goes on (unless XACT_ABORT is ON)
     Batch,      // the batch stops; the transaction stays open unless XACT_ABORT is ON
+    Abort,      // the batch stops and the transaction rolls back, XACT_ABORT or not (conversion errors)
 };
 
 struct SqlError : std::runtime_error {
@@ -22,6 +23,8 @@ struct SqlError : std::runtime_error {
     ErrorScope scope;
     std::vector<ServerMessage> messages;
     DoneKind doneKind = DoneKind::Done;  // DoneProc once the procedure has started
+    bool honoursXactAbort = true;        // false for RAISERROR, which XACT_ABORT ON leaves alone
+    bool catchable = true;               // false for name resolution at run time: TRY at the same level misses it
 };
 
 }  // namespace sim

@@ -4,15 +4,33 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "sim/Reply.h"
 
 namespace sim {
 
+// How an injected cliente_NewDoc error ends work.
+enum class CallErrorKind {
+    RunTime,    // as the engine's own run-time errors: XACT_ABORT ON stops the batch and rolls back
+    Raiserror,  // raised by the procedure with RAISERROR: only that call fails, XACT_ABORT or not
+};
+
+struct CallFault {
+    ServerMessage error;
+    CallErrorKind kind = CallErrorKind::RunTime;
+};
+
 class Faults {
 public:
+    // The error a refused phone or --fail-call raises: 50000, severity 16, state 1.
+    static ServerMessage refusedByServer();
+
     // Engine side. Counts are server-wide and start at 1 from the moment the fault is set.
-    void failCall(std::int64_t nth, ServerMessage error);  // the nth cliente_NewDoc call raises error
+    void failCall(std::int64_t nth, ServerMessage error,
+                  CallErrorKind kind = CallErrorKind::RunTime);  // the nth cliente_NewDoc call raises error
+    void failPhone(const std::string& phone);  // every call for this phone raises refusedByServer() (RAISERROR)
     void dropAtStatement(std::int64_t nth);                // the connection drops as the nth statement is about to run
 
     // TDS side.
@@ -24,7 +42,8 @@ public:
     void clear();
 
     // Consulted per event; each call advances its counter.
-    std::optional<ServerMessage> onNewDocCall();
+    std::optional<CallFault> onNewDocCall();                     // before the arguments are bound
+    std::optional<CallFault> onNewDocPhone(const std::string& phone) const;  // once they are
     bool onStatement();  // true: drop now
     bool onRequest();    // true: drop before replying
     std::chrono::milliseconds replyDelay() const;
@@ -34,7 +53,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::int64_t callCount_ = 0, failAtCall_ = 0;
-    std::optional<ServerMessage> callError_;
+    std::optional<CallFault> callError_;
+    std::set<std::string> failPhones_;
     std::int64_t statementCount_ = 0, dropAtStatement_ = 0;
     std::int64_t requestCount_ = 0, dropAtRequest_ = 0;
     std::chrono::milliseconds delay_{0};
