@@ -16,6 +16,12 @@ std::int64_t parseInteger(const std::string& text, const std::string& what) {
     return value;
 }
 
+std::int64_t parseCount(const std::string& text, const std::string& option) {
+    const std::int64_t n = parseInteger(text, option);
+    if (n < 1) throw UsageError(option + " needs a count of 1 or more: '" + text + "'");
+    return n;
+}
+
 // Splits at the first (parts - 1) colons; the last part keeps any further colons.
 std::vector<std::string> splitColons(const std::string& text, std::size_t parts, const std::string& option) {
     std::vector<std::string> out;
@@ -61,6 +67,12 @@ std::string usageText() {
            "  --dump                 print the cliente_NewDoc calls committed in --store and exit:\n"
            "                         one line per call, tab-separated: sequence, session, batch and the\n"
            "                         twelve arguments\n"
+           "\n"
+           "Faults, to rehearse failures (counts are over the server's life, from 1):\n"
+           "  --fail-phone PHONE     every cliente_NewDoc call for this phone argument fails as the procedure's\n"
+           "                         RAISERROR would: error 50000, severity 16, state 1, \"Recusado pelo\n"
+           "                         servidor\"; only that statement fails, XACT_ABORT or not (repeatable)\n"
+           "  --fail-call N          the Nth cliente_NewDoc call fails the same way, once\n"
            "  --help                 this text\n"
            "\n"
            "Once listening it prints one line, \"message-store-sim listening on HOST:PORT\", and serves\n"
@@ -102,6 +114,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.config.serverName = value();
         } else if (a == "--quiet") {
             cl.quiet = true;
+        } else if (a == "--fail-phone") {
+            cl.failPhones.push_back(value());
+        } else if (a == "--fail-call") {
+            cl.failCall = parseCount(value(), a);
         } else if (a == "--dump") {
             cl.dump = true;
         } else {

@@ -18,6 +18,9 @@ struct CommandLine {
     bool dump = false;
     bool help = false;
     bool quiet = false;
+    // Faults to rehearse against the real process.
+    std::vector<std::string> failPhones;
+    std::int64_t failCall = 0;  // 0: none
 };
 
 struct UsageError : std::runtime_error {

@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
 
         sim::MessageStoreServer server(cl.config, sim::ServerOptions{!cl.quiet});
         for (const sim::ApiUser& user : cl.apiUsers) server.store().addApiUser(user);
+        for (const std::string& phone : cl.failPhones) server.faults().failPhone(phone);
+        if (cl.failCall > 0)
+            server.faults().failCall(cl.failCall, sim::Faults::refusedByServer(), sim::CallErrorKind::Raiserror);
         std::uint16_t port = server.start(cl.host, cl.port);
         std::cout << "message-store-sim listening on " << cl.host << ":" << port << std::endl;
 
