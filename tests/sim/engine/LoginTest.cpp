@@ -37,10 +37,16 @@ TEST(Login, ChecksLoginPasswordAndDatabase) {
             EXPECT_EQ(result.database, c.text);
             continue;
         }
-        EXPECT_EQ(result.error.number, c.error);
-        EXPECT_EQ(result.error.text, c.text);
-        EXPECT_EQ(result.error.severity, c.error == 18456 ? 14 : 11);
-        EXPECT_EQ(result.error.state, 1);
+        ASSERT_FALSE(result.errors.empty());
+        EXPECT_EQ(result.errors[0].number, c.error);
+        EXPECT_EQ(result.errors[0].text, c.text);
+        EXPECT_EQ(result.errors[0].severity, c.error == 18456 ? 14 : 11);
+        EXPECT_EQ(result.errors[0].state, 1);
+        // An unknown database is followed by the login failure, as SQL Server sends it.
+        const auto last = result.errors.back();
+        EXPECT_EQ(result.errors.size(), c.error == 4060 ? 2u : 1u);
+        EXPECT_EQ(last.number, 18456);
+        EXPECT_EQ(last.text, "Login failed for user '" + c.request.user + "'.");
     }
 }
 

@@ -59,9 +59,9 @@ void FakeSession::cancel() {
 
 sim::LoginResult FakeBackend::login(const sim::LoginRequest& request) {
     if (request.user != "sa" || request.password != "Secr3t")
-        return {false, "", sim::ServerMessage{18456, 1, 14, "Login failed for user '" + request.user + "'.", "", 1}};
+        return {false, "", {sim::ServerMessage{18456, 1, 14, "Login failed for user '" + request.user + "'.", "", 1}}};
     if (!request.database.empty() && request.database != "msgstore")
-        return {false, "", sim::ServerMessage{4060, 1, 11, "Cannot open database \"" + request.database + "\" requested by the login. The login failed.", "", 1}};
+        return {false, "", {sim::ServerMessage{4060, 1, 11, "Cannot open database \"" + request.database + "\" requested by the login. The login failed.", "", 1}}};
     return {true, "msgstore", {}};
 }
 

@@ -19,14 +19,14 @@ LoginResult Engine::login(const LoginRequest& request) const {
     for (const auto& l : impl_->config.logins)
         if (loginNames.equal(l.name, request.user)) login = &l;
     if (!login || login->password != request.password) {
-        result.error = errors::loginFailed(request.user);
+        result.errors = {errors::loginFailed(request.user)};
         return result;
     }
     std::string wanted = request.database.empty() ? login->defaultDatabase : request.database;
     if (wanted.empty()) wanted = "master";
     const std::string database = NameResolver(impl_->config).database(wanted);
     if (database.empty()) {
-        result.error = errors::cannotOpenDatabase(wanted);
+        result.errors = {errors::cannotOpenDatabase(wanted), errors::loginFailed(request.user)};
         return result;
     }
     result.ok = true;

@@ -171,10 +171,10 @@ bool Connection::logIn() {
     ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, kDefaultPacketSize);
     ByteWriter& w = stream.tokens();
     if (!result.ok) {
-        writeMessage(w, context_, result.error);
+        for (const auto& m : result.errors) writeMessage(w, context_, m);
         writeDone(w, context_, token::kDone, done_status::kError, command::kNone, 0);
         stream.end();
-        say("login failed for '" + login.userName + "' (error " + std::to_string(result.error.number) + ")");
+        say("login failed for '" + login.userName + "' (error " + std::to_string(result.errors.front().number) + ")");
         return false;
     }
     user_ = login.userName;

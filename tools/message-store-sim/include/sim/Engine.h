@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/Config.h"
 #include "sim/Faults.h"
@@ -23,7 +24,7 @@ struct LoginRequest {
 struct LoginResult {
     bool ok = false;
     std::string database;  // the database the session opens in
-    ServerMessage error;   // 18456 or 4060 when !ok
+    std::vector<ServerMessage> errors;  // when !ok: 18456, or 4060 then 18456 as SQL Server sends them
 };
 
 class SqlSession {
