@@ -67,3 +67,34 @@ TEST(MessageStoreServer, EngineDropClosesTheSocketUnanswered) {
     EXPECT_FALSE(c.readReply());
     EXPECT_EQ(server.store().calls().size(), 1u);
 }
+
+// Every byte of a literal crosses the wire and reaches the store: NUL, controls and a Windows-1252 letter.
+TEST(MessageStoreServer, LiteralBytesReachTheStoreUnchanged) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+    const std::string written = std::string("a\0b\x01\x1f\x7f\r\n\t''\xE9z", 14);
+    auto reply = batch(c, "exec cliente_NewDoc 12,7,0,'N','N','" + written + "','123','L',8,'','L','N';\r");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->all(kError).empty());
+    const auto calls = server.store().calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].message, std::string("a\0b\x01\x1f\x7f\r\n\t'\xC3\xA9z", 14));
+}
+
+TEST(MessageStoreServer, UnknownDatabaseGives4060ThenLoginFailed) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    LoginFields f;
+    f.database = "nodb";
+    auto reply = c.logIn(f);
+    ASSERT_TRUE(reply);
+    const auto errors = reply->all(kError);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].number, 4060);
+    EXPECT_EQ(errors[0].text, "Cannot open database \"nodb\" requested by the login. The login failed.");
+    EXPECT_EQ(errors[1].number, 18456);
+    EXPECT_EQ(errors[1].text, "Login failed for user 'sa'.");
+    EXPECT_TRUE(reply->all(kLoginAck).empty());
+    EXPECT_TRUE(c.closedByServer());
+}
