@@ -49,14 +49,18 @@ protected:
 TEST_F(FaultOptions, HelpListsEveryFaultOption) {
     const auto r = runSimulator({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--fail-phone PHONE", "--fail-call N"})
+    for (const char* option : {"--fail-phone PHONE", "--fail-call N", "--drop-before-reply N", "--drop-after-commit N",
+                               "--lock-table SECONDS", "--exit-after-calls N"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST_F(FaultOptions, RefusedValuesAreUsageErrors) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--fail-call", "0"},
-                                                 std::vector<std::string>{"--fail-call", "x"},
-                                                 std::vector<std::string>{"--fail-phone"}}) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"--fail-call", "0"},         {"--fail-call", "x"},        {"--fail-phone"},
+        {"--drop-before-reply", "-1"}, {"--drop-after-commit", ""}, {"--lock-table", "0"},
+        {"--exit-after-calls", "1.5"},
+    };
+    for (const auto& args : refused) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
         const auto r = runSimulator(args);
         EXPECT_EQ(r.exitCode, 2);
@@ -102,6 +106,70 @@ TEST_F(FaultOptions, FailCallFailsTheNthCallOfTheServersLifeOnce) {
     EXPECT_TRUE(errorsOf(second, newDoc("5", "5")).empty());
     EXPECT_EQ(sim->stop(), 0);
     EXPECT_EQ(committedMessages(), (std::vector<std::string>{"1", "2", "4", "5"}));
+}
+
+TEST_F(FaultOptions, DropBeforeReplyClosesBeforeTheBatchRuns) {
+    auto sim = start({"--drop-before-reply", "2"});
+    tdstest::TdsTestClient c(sim->port());
+    ASSERT_TRUE(c.logIn());
+    EXPECT_TRUE(errorsOf(c, newDoc("1", "1")).empty());
+    c.send(0x01, tdstest::sqlBatchPayload(newDoc("2", "2")));
+    EXPECT_FALSE(c.readReply());
+    EXPECT_TRUE(c.closedByServer());
+    tdstest::TdsTestClient again(sim->port());  // once only
+    ASSERT_TRUE(again.logIn());
+    EXPECT_TRUE(errorsOf(again, newDoc("3", "3")).empty());
+    EXPECT_EQ(sim->stop(), 0);
+    EXPECT_EQ(committedMessages(), (std::vector<std::string>{"1", "3"}));
+}
+
+// The lost acknowledgement: the whole transaction is committed, the client hears nothing.
+TEST_F(FaultOptions, DropAfterCommitKeepsTheBatchAndLosesItsReply) {
+    auto sim = start({"--drop-after-commit", "2"});
+    tdstest::TdsTestClient c(sim->port());
+    ASSERT_TRUE(c.logIn());
+    EXPECT_TRUE(errorsOf(c, newDoc("1", "1")).empty());
+    c.send(0x01, tdstest::sqlBatchPayload(withTryCatch(newDoc("2", "2") + newDoc("3", "3"))));
+    EXPECT_FALSE(c.readReply());
+    EXPECT_TRUE(c.closedByServer());
+    EXPECT_EQ(sim->stop(), 0);
+    EXPECT_EQ(committedMessages(), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(FaultOptions, LockTableTimesWritersOutUntilItsTimeIsUp) {
+    auto sim = start({"--lock-table", "1"});
+    tdstest::TdsTestClient c(sim->port());
+    ASSERT_TRUE(c.logIn());
+    const auto errors = errorsOf(c, "SET LOCK_TIMEOUT 100;\r" + newDoc("1", "1"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, 1222);
+    // A writer that waits gets through once the lock goes.
+    EXPECT_TRUE(errorsOf(c, "SET LOCK_TIMEOUT -1;\r" + newDoc("2", "2")).empty());
+    EXPECT_EQ(sim->stop(), 0);
+    EXPECT_EQ(committedMessages(), std::vector<std::string>{"2"});
+}
+
+TEST_F(FaultOptions, ExitAfterCallsEndsTheProcessKeepingWhatWasCommitted) {
+    const struct {
+        const char* what;
+        std::string batch;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"calls on their own", newDoc("1", "1") + newDoc("2", "2") + newDoc("3", "3") + newDoc("4", "4"), {"1", "2", "3"}},
+        {"calls in a transaction", withTryCatch(newDoc("1", "1") + newDoc("2", "2") + newDoc("3", "3") + newDoc("4", "4")),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(store());
+        auto sim = start({"--exit-after-calls", "3"});
+        tdstest::TdsTestClient client(sim->port());
+        ASSERT_TRUE(client.logIn());
+        client.send(0x01, tdstest::sqlBatchPayload(c.batch));
+        EXPECT_FALSE(client.readReply());
+        EXPECT_EQ(sim->waitForExit(10000), std::optional<int>{3});
+        EXPECT_EQ(committedMessages(), c.kept);
+    }
 }
 
 }  // namespace

@@ -153,6 +153,21 @@ TEST_F(BatchRules, FailCallFailsOnlyTheNthCall) {
     EXPECT_EQ(storedMessages(), (std::vector<std::string>{"before", "a", "c"}));
 }
 
+TEST_F(BatchRules, ExitAfterCallsRunsItsExitOnceTheNthCallHasRun) {
+    int exits = 0;
+    faults.exitAfterCalls(2, [&] {
+        ++exits;
+        throw DropConnection();
+    });
+    RecordingSink sink;
+    session = open();
+    EXPECT_THROW(session->executeBatch(newDoc("a") + newDoc("b") + newDoc("c"), sink), DropConnection);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(storedMessages(), (std::vector<std::string>{"a", "b"}));
+    run(newDoc("d"));
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(BatchRules, CompileErrorReplyIsOneErrorDone) {
     const auto reply = run("select 'abc");
     EXPECT_EQ(reply.errorNumbers(), (std::vector<std::int32_t>{105, 102}));

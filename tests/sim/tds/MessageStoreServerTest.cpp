@@ -98,3 +98,14 @@ TEST(MessageStoreServer, UnknownDatabaseGives4060ThenLoginFailed) {
     EXPECT_TRUE(reply->all(kLoginAck).empty());
     EXPECT_TRUE(c.closedByServer());
 }
+
+TEST(MessageStoreServer, DropAfterBatchCommitsAndSendsNothing) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+    server.faults().dropAfterBatch(1);
+    c.send(0x01, tdstest::sqlBatchPayload("begin transaction;\r" + kNewDoc + kNewDoc + "commit;\r"));
+    EXPECT_FALSE(c.readReply());
+    EXPECT_TRUE(c.closedByServer());
+    EXPECT_EQ(server.store().calls().size(), 2u);
+}

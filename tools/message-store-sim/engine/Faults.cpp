@@ -40,6 +40,19 @@ void Faults::dropAtStatement(std::int64_t nth) {
     dropAtStatement_ = nth;
 }
 
+void Faults::exitAfterCalls(std::int64_t nth, std::function<void()> exit) {
+    std::lock_guard lock(mutex_);
+    doneCallCount_ = 0;
+    exitAfterCall_ = nth;
+    exit_ = std::move(exit);
+}
+
+void Faults::dropAfterBatch(std::int64_t nthBatch) {
+    std::lock_guard lock(mutex_);
+    batchCount_ = 0;
+    dropAfterBatch_ = nthBatch;
+}
+
 void Faults::dropBeforeReply(std::int64_t nthRequest) {
     std::lock_guard lock(mutex_);
     requestCount_ = 0;
@@ -68,6 +81,9 @@ void Faults::clear() {
     failPhones_.clear();
     statementCount_ = dropAtStatement_ = 0;
     requestCount_ = dropAtRequest_ = 0;
+    batchCount_ = dropAfterBatch_ = 0;
+    doneCallCount_ = exitAfterCall_ = 0;
+    exit_ = nullptr;
     delay_ = std::chrono::milliseconds{0};
     refuse_ = stall_ = false;
 }
@@ -89,6 +105,17 @@ std::optional<CallFault> Faults::onNewDocPhone(const std::string& phone) const {
 bool Faults::onStatement() {
     std::lock_guard lock(mutex_);
     return hits(statementCount_, dropAtStatement_);
+}
+
+std::function<void()> Faults::onCallDone() {
+    std::lock_guard lock(mutex_);
+    if (!hits(doneCallCount_, exitAfterCall_)) return nullptr;
+    return std::move(exit_);
+}
+
+bool Faults::onBatch() {
+    std::lock_guard lock(mutex_);
+    return hits(batchCount_, dropAfterBatch_);
 }
 
 bool Faults::onRequest() {

@@ -379,6 +379,7 @@ void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
         engine_.newDocTable.release(this);
     }
     lastRowCount_ = 1;
+    if (auto exit = engine_.faults.onCallDone()) exit();
     if (!options_.noCount) done(sink, DoneKind::DoneInProc, done_status::kCount, kCmdInsert, 1);
     sink.returnStatus(0);
     done(sink, DoneKind::DoneProc, 0, kCmdExecute);

@@ -73,6 +73,14 @@ std::string usageText() {
            "                         RAISERROR would: error 50000, severity 16, state 1, \"Recusado pelo\n"
            "                         servidor\"; only that statement fails, XACT_ABORT or not (repeatable)\n"
            "  --fail-call N          the Nth cliente_NewDoc call fails the same way, once\n"
+           "  --drop-before-reply N  the Nth request (SQL batch or RPC) is read, then the connection closes\n"
+           "                         before any of it runs\n"
+           "  --drop-after-commit N  the Nth SQL batch runs to its end (what it commits stays committed),\n"
+           "                         then the connection closes without its reply: the lost acknowledgement\n"
+           "  --lock-table SECONDS   hold cliente_NewDoc's table locked for SECONDS from the start: writers\n"
+           "                         wait, and those with SET LOCK_TIMEOUT get error 1222\n"
+           "  --exit-after-calls N   once the Nth cliente_NewDoc call has run, the process exits at once with\n"
+           "                         status 3: no reply, no clean-up; what was committed stays, the rest is lost\n"
            "  --help                 this text\n"
            "\n"
            "Once listening it prints one line, \"message-store-sim listening on HOST:PORT\", and serves\n"
@@ -118,6 +126,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.failPhones.push_back(value());
         } else if (a == "--fail-call") {
             cl.failCall = parseCount(value(), a);
+        } else if (a == "--drop-before-reply") {
+            cl.dropBeforeReply = parseCount(value(), a);
+        } else if (a == "--drop-after-commit") {
+            cl.dropAfterCommit = parseCount(value(), a);
+        } else if (a == "--lock-table") {
+            cl.lockTableSeconds = parseCount(value(), a);
+        } else if (a == "--exit-after-calls") {
+            cl.exitAfterCalls = parseCount(value(), a);
         } else if (a == "--dump") {
             cl.dump = true;
         } else {

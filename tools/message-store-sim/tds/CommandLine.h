@@ -20,8 +20,15 @@ struct CommandLine {
     bool quiet = false;
     // Faults to rehearse against the real process.
     std::vector<std::string> failPhones;
-    std::int64_t failCall = 0;  // 0: none
+    std::int64_t failCall = 0;  // 0: none, for each count here
+    std::int64_t dropBeforeReply = 0;
+    std::int64_t dropAfterCommit = 0;
+    std::int64_t lockTableSeconds = 0;
+    std::int64_t exitAfterCalls = 0;
 };
+
+// The exit status of --exit-after-calls.
+constexpr int kFaultExitStatus = 3;
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;

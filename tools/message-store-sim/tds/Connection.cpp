@@ -220,7 +220,9 @@ bool Connection::handleRequest(const Message& request) {
 
 bool Connection::runBatch(const Message& request) {
     std::string sql = sqlBatchText(request.payload, context_.wideCounts());
-    ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, packetSize_);
+    // The lost acknowledgement: the batch runs and commits, and its reply never leaves.
+    const bool dropAfter = faults_ && faults_->onBatch();
+    ReplyStream stream([this, dropAfter](auto p) { if (!dropAfter) sendPacket(p); }, spid_, packetSize_);
     TdsReplySink sink(stream, context_);
     if (request.status & (packet_status::kResetConnection | packet_status::kResetConnectionSkipTran)) {
         session_.reset();
@@ -249,6 +251,10 @@ bool Connection::runBatch(const Message& request) {
         sink.done(DoneInfo{DoneKind::Done, done_status::kError, command::kNone, 0});
     }
     sink.finish();
+    if (dropAfter) {
+        say("closing after the batch ran, without its reply, by fault injection");
+        return false;
+    }
     return true;
 }
 

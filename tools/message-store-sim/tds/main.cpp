@@ -1,6 +1,12 @@
 // message-store-sim: the simulated message store as a process.
+#include <unistd.h>
+
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,51 @@ void dumpCalls(const sim::Store& store) {
                   << c.arg8 << '\t' << c.arg9 << '\t' << c.arg10 << '\t' << c.arg11 << '\t' << c.arg12 << '\n';
     }
     std::cout.flush();
+}
+
+// --lock-table: holds the table from the start until the time is up or the server stops.
+class TableHolder {
+public:
+    TableHolder(sim::Engine& engine, std::int64_t seconds) : lock_(engine.lockNewDocTable()) {
+        thread_ = std::thread([this, seconds] {
+            std::unique_lock guard(mutex_);
+            if (!changed_.wait_for(guard, std::chrono::seconds(seconds), [this] { return stopping_; }))
+                std::cerr << "message-store-sim: table lock released after " << seconds << " s" << std::endl;
+            lock_.reset();
+        });
+    }
+    ~TableHolder() {
+        {
+            std::lock_guard guard(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    TableHolder(const TableHolder&) = delete;
+    TableHolder& operator=(const TableHolder&) = delete;
+
+private:
+    std::unique_ptr<sim::TableLock> lock_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+void applyFaults(const sim::tds::CommandLine& cl, sim::MessageStoreServer& server) {
+    sim::Faults& faults = server.faults();
+    for (const std::string& phone : cl.failPhones) faults.failPhone(phone);
+    if (cl.failCall > 0) faults.failCall(cl.failCall, sim::Faults::refusedByServer(), sim::CallErrorKind::Raiserror);
+    if (cl.dropBeforeReply > 0) faults.dropBeforeReply(cl.dropBeforeReply);
+    if (cl.dropAfterCommit > 0) faults.dropAfterBatch(cl.dropAfterCommit);
+    if (cl.exitAfterCalls > 0) {
+        faults.exitAfterCalls(cl.exitAfterCalls, [] {
+            static const char kLine[] = "message-store-sim: exiting after the last call, by fault injection\n";
+            [[maybe_unused]] auto ignored = ::write(2, kLine, sizeof kLine - 1);
+            std::_Exit(sim::tds::kFaultExitStatus);
+        });
+    }
 }
 
 }  // namespace
@@ -47,15 +98,16 @@ int main(int argc, char** argv) {
 
         sim::MessageStoreServer server(cl.config, sim::ServerOptions{!cl.quiet});
         for (const sim::ApiUser& user : cl.apiUsers) server.store().addApiUser(user);
-        for (const std::string& phone : cl.failPhones) server.faults().failPhone(phone);
-        if (cl.failCall > 0)
-            server.faults().failCall(cl.failCall, sim::Faults::refusedByServer(), sim::CallErrorKind::Raiserror);
+        applyFaults(cl, server);
+        std::unique_ptr<TableHolder> tableHolder;
+        if (cl.lockTableSeconds > 0) tableHolder = std::make_unique<TableHolder>(server.engine(), cl.lockTableSeconds);
         std::uint16_t port = server.start(cl.host, cl.port);
         std::cout << "message-store-sim listening on " << cl.host << ":" << port << std::endl;
 
         int signal = 0;
         sigwait(&stopSignals, &signal);
         std::cerr << "message-store-sim: stopping on signal " << signal << std::endl;
+        tableHolder.reset();
         server.stop();
         return 0;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // Fault injection, set by tests (any thread) and consulted by the engine and the TDS layer.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -32,9 +33,13 @@ public:
                   CallErrorKind kind = CallErrorKind::RunTime);  // the nth cliente_NewDoc call raises error
     void failPhone(const std::string& phone);  // every call for this phone raises refusedByServer() (RAISERROR)
     void dropAtStatement(std::int64_t nth);                // the connection drops as the nth statement is about to run
+    // Once the nth cliente_NewDoc call has run (committed when no transaction holds it), `exit`
+    // runs; the executable passes one that ends the process at once, as a crash would.
+    void exitAfterCalls(std::int64_t nth, std::function<void()> exit);
 
     // TDS side.
     void dropBeforeReply(std::int64_t nthRequest);  // the nth request is read, then the socket closes unanswered
+    void dropAfterBatch(std::int64_t nthBatch);     // the nth SQL batch runs to its end, then the socket closes unanswered
     void delayReplies(std::chrono::milliseconds delay);
     void refuseConnections(bool refuse);  // accept, then close at once
     void stallLogins(bool stall);         // read LOGIN7 and never answer
@@ -45,7 +50,9 @@ public:
     std::optional<CallFault> onNewDocCall();                     // before the arguments are bound
     std::optional<CallFault> onNewDocPhone(const std::string& phone) const;  // once they are
     bool onStatement();  // true: drop now
+    std::function<void()> onCallDone();  // the exit to run now, or none
     bool onRequest();    // true: drop before replying
+    bool onBatch();      // true: run it, then drop instead of replying
     std::chrono::milliseconds replyDelay() const;
     bool refusing() const;
     bool stalling() const;
@@ -57,6 +64,9 @@ private:
     std::set<std::string> failPhones_;
     std::int64_t statementCount_ = 0, dropAtStatement_ = 0;
     std::int64_t requestCount_ = 0, dropAtRequest_ = 0;
+    std::int64_t batchCount_ = 0, dropAfterBatch_ = 0;
+    std::int64_t doneCallCount_ = 0, exitAfterCall_ = 0;
+    std::function<void()> exit_;
     std::chrono::milliseconds delay_{0};
     bool refuse_ = false, stall_ = false;
 };
