@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -150,7 +151,11 @@ private slots:
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
             QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
             QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList{QStringLiteral("All Files (*)")});
-            dialog->selectFile(missing);
+            // Typed into the name box, as a user does: selectFile() leaves the box alone
+            // once it has the focus, which it has whenever the dialog is active.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(missing);
             QMetaObject::invokeMethod(dialog, "accept");
         });
         QCOMPARE(dialogs.chooseFile(nullptr), std::optional<QString>(missing));
