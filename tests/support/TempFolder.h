@@ -29,8 +29,10 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     // Writes the bytes exactly as given: no line-end translation, no encoding.
+    // An earlier file of that name is replaced, even one its mode makes read-only.
     std::filesystem::path write(const std::string& name, std::string_view bytes) const {
         const auto file = path_ / name;
+        std::filesystem::remove(file);
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) throw std::runtime_error("cannot write " + file.string());
