@@ -4,6 +4,11 @@ function(remessa_target_defaults target)
   if(REMESSA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # GCC 12 misreads libstdc++'s own std::string code once it is inlined (GCC bugs
+  # 105329 and 105651): -Wrestrict at any level, -Wmaybe-uninitialized at -O3.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict $<$<CONFIG:Release>:-Wno-maybe-uninitialized>)
+  endif()
 endfunction()
 
 if(REMESSA_SANITIZE)
