@@ -6,18 +6,16 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QThread>
 
 #include "app/Cp1252Text.h"
 #include "app/DateTimeText.h"
 #include "app/ErrorText.h"
-#include "app/LogLineCounter.h"
-#include "app/LogRepaintPacer.h"
 #include "dispatch/InstantSend.h"
+#include "log/LocalClock.h"
+#include "log/LogView.h"
 #include "schedule/ScheduleGrid.h"
 #include "state/RememberedState.h"
 
@@ -34,11 +32,10 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       applicationTitle_(defaultApplicationTitle(QCoreApplication::applicationFilePath())),
-      clock_([] { return QDateTime::currentDateTime(); })
+      clock_([clock = LocalClock()]() mutable { return clock.now(); })
 {
     buildControls();
-    memo1Lines_ = std::make_unique<LogLineCounter>(*Memo1);
-    memo1Repaint_ = std::make_unique<LogRepaintPacer>(*Memo1, kLogRepaintInterval);
+    Memo1->setRepaintInterval(kLogRepaintInterval);
     FormStorage1 = std::make_unique<RememberedState>(*this, *edtlogin);
     connectHandlers();
     runGuarded([this] { FormCreate(); });
@@ -184,21 +181,38 @@ void TForm1::setClock(Clock clock)
     clock_ = std::move(clock);
 }
 
+QString TForm1::logLineStart(qsizetype messageSize)
+{
+    const QString& stamp = memo1Stamp_.text(clock_());
+    QString line;
+    line.reserve(stamp.size() + 2 + messageSize);
+    line += stamp;
+    line += QLatin1String("> ");
+    return line;
+}
+
 void TForm1::LogLine(const QString& message)
 {
-    memo1Repaint_->beforeAppend();
-    Memo1->appendPlainText(dateTimeText(clock_()) + QStringLiteral("> ") + message);
-    QScrollBar* scroll = Memo1->verticalScrollBar();
-    scroll->setValue(scroll->maximum());
+    QString line = logLineStart(message.size());
+    line += message;
+    appendLogLine(std::move(line));
+}
+
+void TForm1::appendLogLine(QString line)
+{
+    Memo1->appendLine(std::move(line));
+    // The line that takes the log over its capacity is shown before the log empties.
+    if (Memo1->displayLineCount() > maxLogLines)
+        Memo1->repaintSoon();
     // Handlers of other controls may run here, nested in a running send.
     QCoreApplication::processEvents();
-    if (memo1Lines_->count() > maxLogLines)
+    if (Memo1->displayLineCount() > maxLogLines)
         Memo1->clear();
 }
 
 int TForm1::logLineCount()
 {
-    return memo1Lines_->count();
+    return Memo1->displayLineCount();
 }
 
 void TForm1::messageBox(const QString& text)
@@ -223,7 +237,9 @@ std::optional<QString> TForm1::openDialog()
 
 void TForm1::logLine(const std::string& message)
 {
-    LogLine(fromCp1252(message));
+    QString line = logLineStart(static_cast<qsizetype>(message.size()));
+    appendCp1252(line, message);
+    appendLogLine(std::move(line));
 }
 
 void TForm1::showMessage(const std::string& text)

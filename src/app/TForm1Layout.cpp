@@ -4,10 +4,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "app/TForm1.h"
+#include "log/LogView.h"
 #include "schedule/ScheduleGrid.h"
 
 namespace app {
@@ -103,11 +103,8 @@ void TForm1::buildControls()
     Button5 = makeButton(Panel1, "Button5", QStringLiteral("Enviar Remessa Programado"),
                          QRect(572, 288, 190, 25), false);
 
-    Memo1 = make<QPlainTextEdit>(this, "Memo1", QRect(0, panelHeight, clientWidth, clientHeight - panelHeight));
+    Memo1 = make<LogView>(this, "Memo1", QRect(0, panelHeight, clientWidth, clientHeight - panelHeight));
     Memo1->setFrameShape(QFrame::NoFrame);
-    Memo1->setReadOnly(true);
-    Memo1->setUndoRedoEnabled(false);  // nothing to undo in a log; keeps no second copy of it
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always there, so the text width does not change when the log starts to scroll.
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

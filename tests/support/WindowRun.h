@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
@@ -18,6 +17,7 @@
 
 #include "app/ScriptedDialogs.h"
 #include "app/TForm1.h"
+#include "log/LogView.h"
 #include "schedule/ScheduleGrid.h"
 #include "schedule/ScheduleGridModel.h"
 
@@ -60,7 +60,7 @@ public:
     QStringList logMessages() const {
         static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?> "));
         QStringList messages;
-        const QString text = form->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+        const QString text = form->findChild<app::LogView*>("Memo1")->toPlainText();
         if (text.isEmpty()) return messages;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
             const auto match = stamp.match(line);

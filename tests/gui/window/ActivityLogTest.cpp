@@ -3,16 +3,13 @@
 #include <QCheckBox>
 #include <QLocale>
 #include <QMetaObject>
-#include <QPlainTextDocumentLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include "WindowFixture.h"
 #include "dispatch/WindowPort.h"
+#include "log/LogView.h"
 
 namespace {
 
@@ -21,39 +18,32 @@ QDateTime at(int hour, int minute, int second, int millisecond = 0)
     return QDateTime(QDate(2024, 3, 5), QTime(hour, minute, second, millisecond));
 }
 
-// Display lines of the view, block by block, as its own layout puts them.
-int displayLinesOf(const QTextBlock& block)
+// Display lines of the view as its own wrapping counts them.
+int displayLines(app::LogView* memo)
 {
-    auto* layout = static_cast<QPlainTextDocumentLayout*>(block.document()->documentLayout());
-    layout->ensureBlockLayout(block);
-    return block.layout()->lineCount();
+    return memo->displayLineCount();
 }
 
-int displayLines(QPlainTextEdit* memo)
+QString lastLine(app::LogView* memo)
 {
-    if (memo->document()->isEmpty())
-        return 0;
-    int lines = 0;
-    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next())
-        lines += displayLinesOf(block);
-    return lines;
+    return memo->lineCount() == 0 ? QString() : memo->line(memo->lineCount() - 1);
 }
 
-QString lastLine(QPlainTextEdit* memo)
-{
-    return memo->document()->lastBlock().text();
-}
-
-// Counts the paint events a widget receives.
-struct PaintCounter : QObject {
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+// For every paint of the view: its last line if that line is in the painted rows, else empty.
+struct PaintRecorder : QObject {
+    app::LogView& memo;
+    QStringList painted;
+    explicit PaintRecorder(app::LogView& view) : memo(view) { memo.viewport()->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++count;
+        if (event->type() == QEvent::Paint) {
+            const QScrollBar* scroll = memo.verticalScrollBar();
+            const bool inView = memo.displayLineCount() > 0
+                                && memo.displayLineCount() - 1 < scroll->value() + scroll->pageStep();
+            painted << (inView ? lastLine(&memo) : QString());
+        }
         return false;
     }
-    int count = 0;
 };
 
 }  // namespace
@@ -62,8 +52,8 @@ class ActivityLogTest : public QObject {
     Q_OBJECT
 
     struct Log : WindowFixture {
-        QPlainTextEdit* memo;
-        Log() : memo(child<QPlainTextEdit>("Memo1"))
+        app::LogView* memo;
+        Log() : memo(child<app::LogView>("Memo1"))
         {
             form.setClock([] { return at(14, 7, 9); });
             form.show();
@@ -82,9 +72,7 @@ class ActivityLogTest : public QObject {
             QString message;
             for (int words = 1; words < 2000; ++words) {
                 message += QStringLiteral("palavra ");
-                memo->appendPlainText(QStringLiteral("05/03/2024 14:07:09> ") + message);
-                const int lines = displayLinesOf(memo->document()->lastBlock());
-                memo->clear();
+                const int lines = memo->displayLinesFor(QStringLiteral("05/03/2024 14:07:09> ") + message);
                 if (lines == wanted)
                     return message;
                 if (lines > wanted)
@@ -122,8 +110,33 @@ private slots:
         log.form.setClock([now] { return now; });
         log.form.LogLine(QStringLiteral("antes"));
         log.form.LogLine(message);
-        QCOMPARE(log.memo->document()->blockCount(), 2);
+        QCOMPARE(log.memo->lineCount(), 2);
         QCOMPARE(lastLine(log.memo), line);
+    }
+
+    // The timestamp text is kept for the second it names; each new second, day or
+    // a clock set back gives its own.
+    void consecutiveLinesEachCarryTheirSecond()
+    {
+        Log log;
+        const QDate day(2024, 3, 5);
+        const QDate next = day.addDays(1);
+        const std::pair<QDateTime, QString> calls[] = {
+            {QDateTime(day, QTime(14, 7, 9, 100)), "05/03/2024 14:07:09> x"},
+            {QDateTime(day, QTime(14, 7, 9, 900)), "05/03/2024 14:07:09> x"},
+            {QDateTime(day, QTime(14, 7, 10, 0)), "05/03/2024 14:07:10> x"},
+            {QDateTime(day, QTime(23, 59, 59, 999)), "05/03/2024 23:59:59> x"},
+            {QDateTime(next, QTime(0, 0, 0, 500)), "06/03/2024> x"},
+            {QDateTime(next, QTime(0, 0, 0, 999)), "06/03/2024> x"},
+            {QDateTime(next, QTime(0, 0, 1, 0)), "06/03/2024 00:00:01> x"},
+            {QDateTime(QDate(2024, 4, 6), QTime(0, 0, 1, 0)), "06/04/2024 00:00:01> x"},
+            {QDateTime(day, QTime(14, 7, 9, 0)), "05/03/2024 14:07:09> x"},
+        };
+        for (const auto& [now, line] : calls) {
+            log.form.setClock([now] { return now; });
+            log.form.LogLine(QStringLiteral("x"));
+            QCOMPARE(lastLine(log.memo), line);
+        }
     }
 
     // Whatever the regional settings were, the log keeps day/month/year and a 24-hour clock.
@@ -181,23 +194,27 @@ private slots:
         if (after == 0) {
             QVERIFY(log.memo->toPlainText().isEmpty());
             log.form.LogLine(QStringLiteral("de novo"));
-            QCOMPARE(log.memo->document()->blockCount(), 1);
+            QCOMPARE(log.memo->lineCount(), 1);
             QCOMPARE(lastLine(log.memo), QStringLiteral("05/03/2024 14:07:09> de novo"));
         } else {
             QVERIFY(lastLine(log.memo).endsWith(message));
         }
     }
 
-    // The line that goes over the limit is on screen while events are dispatched.
+    // The line that goes over the limit is on screen while events are dispatched:
+    // painted, even when the line before it was painted a moment ago.
     void overflowingLineIsShownBeforeTheLogEmpties()
     {
         Log log;
-        log.fill(1000);
+        log.fill(999);
+        PaintRecorder paints(*log.memo);
+        log.form.LogLine(QStringLiteral("a milésima"));
         QString seenDuringDispatch;
         QMetaObject::invokeMethod(
             &log.form, [&] { seenDuringDispatch = lastLine(log.memo); }, Qt::QueuedConnection);
         log.form.LogLine(QStringLiteral("a milésima primeira"));
         QCOMPARE(seenDuringDispatch, QStringLiteral("05/03/2024 14:07:09> a milésima primeira"));
+        QVERIFY(paints.painted.contains(QStringLiteral("05/03/2024 14:07:09> a milésima primeira")));
         QVERIFY(log.memo->toPlainText().isEmpty());
     }
 
@@ -238,17 +255,19 @@ private slots:
         QCOMPARE(displayLines(log.memo), after);
     }
 
-    // A burst of lines may hold the view's repaints back, but once it ends the view
+    // A burst of lines is painted at most once per frame, but once it ends the view
     // is painted with the newest line; nothing stays unpainted.
     void heldBackLinesArePaintedWhenTheBurstEnds()
     {
         Log log;
         log.fill(300);
-        PaintCounter paints(*log.memo->viewport());
+        PaintRecorder paints(*log.memo);
+        const QString last = QStringLiteral("05/03/2024 14:07:09> a \u00faltima");
+        log.fill(300);
         log.form.LogLine(QStringLiteral("a \u00faltima"));
-        QTRY_VERIFY(log.memo->updatesEnabled());
-        QTRY_VERIFY(paints.count > 0);
-        QCOMPARE(lastLine(log.memo), QStringLiteral("05/03/2024 14:07:09> a \u00faltima"));
+        QTRY_VERIFY(paints.painted.contains(last));
+        QVERIFY(paints.painted.size() < 300);
+        QCOMPARE(lastLine(log.memo), last);
     }
 
     void newestLineIsInView()
@@ -256,6 +275,7 @@ private slots:
         Log log;
         log.fill(300);
         QScrollBar* scroll = log.memo->verticalScrollBar();
+        QTRY_COMPARE(scroll->maximum(), displayLines(log.memo) - scroll->pageStep());
         QVERIFY(scroll->maximum() > 0);
         QCOMPARE(scroll->value(), scroll->maximum());
     }

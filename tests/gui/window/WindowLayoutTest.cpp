@@ -5,13 +5,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
 #include "WindowFixture.h"
+#include "log/LogView.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ const ControlRow controls[] = {
     {"dxDBGrid1", "QTableView", "GroupBox1", {2, 15, 755, 174}, nullptr, false},
     {"Button4", "QPushButton", "Panel1", {10, 288, 129, 25}, "Atualiza QTD", false},
     {"Button5", "QPushButton", "Panel1", {572, 288, 190, 25}, "Enviar Remessa Programado", false},
-    {"Memo1", "QPlainTextEdit", "Form1", {0, 320, 773, 326}, "", true},
+    {"Memo1", "QAbstractScrollArea", "Form1", {0, 320, 773, 326}, "", true},
 };
 
 QString textOf(QWidget* widget)
@@ -51,7 +51,7 @@ QString textOf(QWidget* widget)
         return group->title();
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         return edit->text();
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget))
+    if (auto* memo = qobject_cast<app::LogView*>(widget))
         return memo->toPlainText();
     return QString();
 }
@@ -126,10 +126,7 @@ private slots:
         QVERIFY(window.child<QLabel>("Label1")->alignment().testFlag(Qt::AlignRight));
         QVERIFY(!window.child<QCheckBox>("CheckBox1")->isChecked());
 
-        auto* memo = window.child<QPlainTextEdit>("Memo1");
-        QVERIFY(memo->isReadOnly());
-        QVERIFY(!memo->isUndoRedoEnabled());
-        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        auto* memo = window.child<app::LogView>("Memo1");
         QCOMPARE(memo->frameShape(), QFrame::NoFrame);
         QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(memo->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);

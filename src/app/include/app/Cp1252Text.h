@@ -8,6 +8,8 @@
 namespace app {
 
 QString fromCp1252(std::string_view text);
+// Converts by table straight onto the end of `to`.
+void appendCp1252(QString& to, std::string_view text);
 // A character outside the code page becomes '?'.
 std::string toCp1252(const QString& text);
 

@@ -19,13 +19,13 @@
 #include "dispatch/WindowPort.h"
 #include "gateway/ConnectionSettings.h"
 #include "gateway/MessageStore.h"
+#include "log/LogTimestamp.h"
 
 class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace schedule {
@@ -34,8 +34,7 @@ class ScheduleGrid;
 
 namespace app {
 
-class LogLineCounter;
-class LogRepaintPacer;
+class LogView;
 class RememberedState;
 
 class TForm1 : public QWidget, public dispatch::SchedulePort {
@@ -52,7 +51,7 @@ public:
     // The activity log: timestamp, "> ", the message, then every pending event is served.
     void LogLine(const QString& message);
     void setClock(Clock clock);
-    // Display lines of Memo1 as the view lays them out with word wrap.
+    // Display lines of Memo1 as the view wraps them.
     int logLineCount();
 
     // Title of the plain and error boxes: derived from the executable until the
@@ -126,6 +125,9 @@ private:
     void setTabOrder();
     void placeControls();
     void connectHandlers();
+    // The log line's text starts with the timestamp and "> "; the caller adds the message.
+    QString logLineStart(qsizetype messageSize);
+    void appendLogLine(QString line);
     QWidget* controlWidget(dispatch::Control control) const;
 
     // Connects a signal to a handler that runs inside the guard.
@@ -166,9 +168,8 @@ private:
     schedule::ScheduleGrid* dxDBGrid1 = nullptr;
     QPushButton* Button4 = nullptr;
     QPushButton* Button5 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    std::unique_ptr<LogLineCounter> memo1Lines_;
-    std::unique_ptr<LogRepaintPacer> memo1Repaint_;
+    LogView* Memo1 = nullptr;
+    LogTimestamp memo1Stamp_;
     // The remembered login and placement, restored at the first show.
     std::unique_ptr<RememberedState> FormStorage1;
 

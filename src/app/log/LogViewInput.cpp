@@ -1,0 +1,230 @@
+// The log view's input: selecting with the mouse and the keyboard, copying,
+// the context menu, and the scrolling keys of a read-only text.
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+
+#include "log/LogView.h"
+#include "log/LogWrap.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kAutoScrollInterval = 50;
+
+}  // namespace
+
+void LogView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const Position at = positionAt(event->position().toPoint());
+    moveCursor(at, event->modifiers().testFlag(Qt::ShiftModifier));
+    dragging_ = true;
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_ || !event->buttons().testFlag(Qt::LeftButton))
+        return;
+    dragPoint_ = event->position().toPoint();
+    moveCursor(positionAt(dragPoint_), true);
+    const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
+    if (outside && !autoScroll_.isActive())
+        autoScroll_.start(kAutoScrollInterval, this);
+    else if (!outside)
+        autoScroll_.stop();
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging_ = false;
+    autoScroll_.stop();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || lines_.empty())
+        return;
+    // The word under the pointer: everything between two blanks.
+    const Position at = positionAt(event->position().toPoint());
+    const QString& text = line(at.line);
+    int start = at.column;
+    int end = at.column;
+    while (start > 0 && !isBlank(text[start - 1].unicode()))
+        --start;
+    while (end < text.size() && !isBlank(text[end].unicode()))
+        ++end;
+    setSelection({at.line, start}, {at.line, end});
+    dragging_ = false;
+}
+
+void LogView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != autoScroll_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    autoScroll();
+}
+
+void LogView::autoScroll()
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (dragPoint_.y() < 0)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (dragPoint_.y() >= viewport()->height())
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    moveCursor(positionAt(dragPoint_), true);
+}
+
+void LogView::moveCursor(Position to, bool extend)
+{
+    cursor_ = to;
+    if (!extend)
+        anchor_ = to;
+    selectionChanged();
+}
+
+LogView::Position LogView::moved(Position from, int key, bool word) const
+{
+    const QString& text = line(from.line);
+    const int length = static_cast<int>(text.size());
+    const int row = rowOf(from);
+    switch (key) {
+    case Qt::Key_Left:
+        if (from.column == 0)
+            return from.line == 0 ? from : Position{from.line - 1, static_cast<int>(line(from.line - 1).size())};
+        if (!word)
+            return {from.line, from.column - (from.column > 1 && text[from.column - 1].isLowSurrogate() ? 2 : 1)};
+        while (from.column > 0 && isBlank(text[from.column - 1].unicode()))
+            --from.column;
+        while (from.column > 0 && !isBlank(text[from.column - 1].unicode()))
+            --from.column;
+        return from;
+    case Qt::Key_Right:
+        if (from.column == length)
+            return from.line + 1 == lineCount() ? from : Position{from.line + 1, 0};
+        if (!word)
+            return {from.line, from.column + (text[from.column].isHighSurrogate() && from.column + 1 < length ? 2 : 1)};
+        while (from.column < length && !isBlank(text[from.column].unicode()))
+            ++from.column;
+        while (from.column < length && isBlank(text[from.column].unicode()))
+            ++from.column;
+        return from;
+    case Qt::Key_Home:
+        return rowStart(row);
+    case Qt::Key_End:
+        return rowEnd(row);
+    default:
+        break;
+    }
+    // Up and down by rows, keeping the column's x where it can.
+    const int step = key == Qt::Key_PageUp || key == Qt::Key_PageDown ? visibleRows() : 1;
+    const int target = key == Qt::Key_Up || key == Qt::Key_PageUp ? row - step : row + step;
+    if (target < 0)
+        return {};
+    if (target >= rows_)
+        return {lineCount() - 1, static_cast<int>(lines_.back().text.size())};
+    const QRect here = characterRect(from);
+    const int x = desiredX_ >= 0 ? static_cast<int>(desiredX_) : here.left();
+    const int y = kMargin + (target - verticalScrollBar()->value()) * glyphs_->lineHeight() + 1;
+    return positionAt(QPoint(x, y));
+}
+
+void LogView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    struct Extension {
+        QKeySequence::StandardKey sequence;
+        int key;
+        bool word;
+    };
+    static constexpr Extension extensions[] = {
+        {QKeySequence::SelectPreviousChar, Qt::Key_Left, false},
+        {QKeySequence::SelectNextChar, Qt::Key_Right, false},
+        {QKeySequence::SelectPreviousWord, Qt::Key_Left, true},
+        {QKeySequence::SelectNextWord, Qt::Key_Right, true},
+        {QKeySequence::SelectPreviousLine, Qt::Key_Up, false},
+        {QKeySequence::SelectNextLine, Qt::Key_Down, false},
+        {QKeySequence::SelectStartOfLine, Qt::Key_Home, false},
+        {QKeySequence::SelectEndOfLine, Qt::Key_End, false},
+        {QKeySequence::SelectPreviousPage, Qt::Key_PageUp, false},
+        {QKeySequence::SelectNextPage, Qt::Key_PageDown, false},
+    };
+    if (!lines_.empty()) {
+        for (const Extension& extension : extensions) {
+            if (!event->matches(extension.sequence))
+                continue;
+            const bool vertical = extension.key == Qt::Key_Up || extension.key == Qt::Key_Down
+                                  || extension.key == Qt::Key_PageUp || extension.key == Qt::Key_PageDown;
+            if (vertical && desiredX_ < 0)
+                desiredX_ = characterRect(cursor_).left();
+            const Position to = moved(cursor_, extension.key, extension.word);
+            if (!vertical)
+                desiredX_ = -1;
+            moveCursor(to, true);
+            scrollToPosition(cursor_);
+            return;
+        }
+        if (event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::SelectEndOfDocument)) {
+            const bool start = event->matches(QKeySequence::SelectStartOfDocument);
+            moveCursor(start ? Position{} : Position{lineCount() - 1, static_cast<int>(lines_.back().text.size())}, true);
+            scrollToPosition(cursor_);
+            return;
+        }
+    }
+    // Without Shift the keys scroll, as in any read-only text.
+    QScrollBar* bar = verticalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Home:
+        if (event->modifiers().testFlag(Qt::ControlModifier)) {
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+            return;
+        }
+        break;
+    case Qt::Key_End:
+        if (event->modifiers().testFlag(Qt::ControlModifier)) {
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    // Qt's own texts for a read-only text's menu, translated where Qt is.
+    QAction* copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"), this, &LogView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    menu.addSeparator();
+    QAction* selectAllAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this, &LogView::selectAll);
+    selectAllAction->setShortcut(QKeySequence::SelectAll);
+    selectAllAction->setEnabled(!lines_.empty());
+    menu.exec(event->globalPos());
+}
+
+}  // namespace app
