@@ -83,6 +83,11 @@ std::optional<std::string> columnValue(SQLHSTMT statement, SQLUSMALLINT column) 
     return codepage::fromUtf16(value);
 }
 
+// With its length, so a NUL byte inside a literal reaches the server instead of ending the text.
+SQLINTEGER textLength(const std::vector<SQLWCHAR>& terminated) {
+    return static_cast<SQLINTEGER>(terminated.size() - 1);
+}
+
 }  // namespace
 
 void closeCursor(SQLHSTMT statement) { SQLFreeStmt(statement, SQL_CLOSE); }
@@ -91,7 +96,7 @@ void executeBatch(SQLHSTMT statement, std::string_view sqlCp1252) {
     closeCursor(statement);
     auto text = wideFromCp1252(sqlCp1252);
     std::vector<DiagnosticRecord> errors;
-    SQLRETURN rc = SQLExecDirectW(statement, text.data(), SQL_NTS);
+    SQLRETURN rc = SQLExecDirectW(statement, text.data(), textLength(text));
     bool goOn = collect(statement, rc, errors);
     // Every result, not only the first: a later statement's error is only reported here.
     while (goOn) {
@@ -107,7 +112,7 @@ QueryResult openFirstRow(SQLHSTMT statement, std::string_view sqlCp1252) {
     closeCursor(statement);
     auto text = wideFromCp1252(sqlCp1252);
     std::vector<DiagnosticRecord> errors;
-    SQLRETURN rc = SQLExecDirectW(statement, text.data(), SQL_NTS);
+    SQLRETURN rc = SQLExecDirectW(statement, text.data(), textLength(text));
     for (;;) {
         const bool goOn = collect(statement, rc, errors);
         if (!errors.empty() || !goOn) break;
