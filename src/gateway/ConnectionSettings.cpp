@@ -77,9 +77,11 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
             return refused(lineProblem(lineNumber, fileName, "falta o sinal '=' entre chave e valor"));
         const std::string key(trimBlanks(line.substr(0, equals)));
         const std::string_view value = unquoted(trimBlanks(line.substr(equals + 1)));
-        const std::string shownKey = codepage::fromUtf8(key);
+        // An unknown key may be a value typed in the wrong place ("db.Password secret=x"): never shown.
+        const bool known = key == portKey || textKeys.contains(key);
+        if (!known) return refused(lineProblem(lineNumber, fileName, "chave desconhecida"));
         if (seen[key])
-            return refused(lineProblem(lineNumber, fileName, "chave repetida " + shownKey));
+            return refused(lineProblem(lineNumber, fileName, "chave repetida " + codepage::fromUtf8(key)));
         seen[key] = true;
 
         if (key == portKey) {
@@ -88,10 +90,8 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
             if (ec != std::errc{} || ptr != value.data() + value.size() || port < 1 || port > kHighestPort)
                 return refused(lineProblem(lineNumber, fileName, "db.Port deve ser um numero de 1 a 65535"));
             settings.port = port;
-        } else if (const auto found = textKeys.find(key); found != textKeys.end()) {
-            *found->second = std::string(value);
         } else {
-            return refused(lineProblem(lineNumber, fileName, "chave desconhecida " + shownKey));
+            *textKeys.find(key)->second = std::string(value);
         }
     }
 

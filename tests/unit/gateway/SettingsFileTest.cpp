@@ -107,8 +107,12 @@ TEST(SettingsFile, BrokenFilesAreRefusedWithoutShowingThePassword) {
         {"db.Database=d\ndb.Username=u\ndb.Password=" + pw + "\n", "db.Server"},
         {"db.Server=h\ndb.Username=u\ndb.Password=" + pw + "\n", "db.Database"},
         {"db.Server=h\ndb.Database=d\ndb.Password=" + pw + "\n", "db.Username"},
-        {full + "db.Pasword=" + pw + "\n", "db.Pasword"},
+        {full + "db.Pasword=" + pw + "\n", "linha 5"},
         {full + "db.Password " + pw + "\n", "linha 5"},
+        // The '=' inside the password makes the line's start look like a key.
+        {full + "db.Password " + pw + "=rest\n", "chave desconhecida"},
+        {full + "db.Password " + pw + ";x=rest\n", "linha 5"},
+        {full + pw + "=x\n" + pw + "=x\n", "linha 5"},
         {full + "db.Password=" + pw + "\n", "db.Password"},
         {full + "db.Port=0\n", "db.Port"},
         {full + "db.Port=65536\n", "db.Port"},
