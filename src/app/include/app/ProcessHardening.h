@@ -1,0 +1,10 @@
+#pragma once
+// The process holds the SQL and API passwords in memory: no core file and no
+// debugger attach (as password managers do) may copy them out.
+
+namespace app {
+
+// Switches core dumps and ptrace attach off for this process; true when both took.
+bool hardenProcess() noexcept;
+
+}  // namespace app
