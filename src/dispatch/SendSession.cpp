@@ -1,5 +1,7 @@
 #include "dispatch/SendSession.h"
 
+#include "gateway/SecretText.h"
+
 namespace dispatch {
 
 std::optional<gateway::ApiUserIdentity> openSendSession(gateway::MessageStore& store, WindowPort& window,
@@ -7,8 +9,9 @@ std::optional<gateway::ApiUserIdentity> openSendSession(gateway::MessageStore& s
                                                         const CredentialsSource& credentials) {
     if (!store.ConnectMessageStore(window)) return std::nullopt;
     window.setEnabled(startButton, false);
-    const ApiCredentials typed = credentials();
+    ApiCredentials typed = credentials();
     gateway::ApiUserIdentity identity = gateway::AuthenticateApiUser(store, typed.login, typed.password, window);
+    gateway::wipeSecret(typed.password);
     if (identity.codigo == 0) {
         store.DisconnectMessageStore();
         window.setEnabled(startButton, true);

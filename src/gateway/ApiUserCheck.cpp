@@ -2,13 +2,21 @@
 
 #include "gateway/CodePage.h"
 #include "gateway/Literals.h"
+#include "gateway/SecretText.h"
 
 namespace gateway {
 
 std::string ApiUserQuery(const std::string& login, const std::string& password) {
-    return "select * from vexa_usuario where celular = " + SqlStr(codepage::toUpper(login)) +
-           " and senha_api = " + SqlStr(password) + " and mestre = " + SqlStr("A") +
-           " and bloqueado = " + SqlStr("N");
+    std::string secret = SqlStr(password);
+    const std::string head = "select * from vexa_usuario where celular = " + SqlStr(codepage::toUpper(login)) +
+                             " and senha_api = ";
+    const std::string tail = " and mestre = " + SqlStr("A") + " and bloqueado = " + SqlStr("N");
+    // One buffer of the final size, so no reallocation leaves a copy of the password behind.
+    std::string query;
+    query.reserve(head.size() + secret.size() + tail.size());
+    query.append(head).append(secret).append(tail);
+    wipeSecret(secret);
+    return query;
 }
 
 ApiUserIdentity AuthenticateApiUser(MessageStore& store, const std::string& login, const std::string& password,
@@ -16,7 +24,9 @@ ApiUserIdentity AuthenticateApiUser(MessageStore& store, const std::string& logi
     ApiUserIdentity identity;
     try {
         store.close();
-        const QueryResult result = store.open(ApiUserQuery(login, password));
+        std::string query = ApiUserQuery(login, password);
+        const QueryResult result = store.open(query);
+        wipeSecret(query);
         if (!result.eof()) {
             identity.codigo = result.integer("codigo");
             identity.codigo_cliente = result.integer("codigo_cliente");

@@ -6,6 +6,7 @@
 #include "OdbcText.h"
 #include "gateway/CodePage.h"
 #include "gateway/ConnectionString.h"
+#include "gateway/SecretText.h"
 
 namespace gateway {
 namespace {
@@ -54,11 +55,13 @@ struct MessageStore::Impl {
         check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_ON), 0), SQL_HANDLE_DBC,
               dbc, "Auto-commit recusado");
 
-        auto text = odbc::wideFromUtf8(connectionString(settings));
+        std::string pairs = connectionString(settings);
+        auto text = odbc::wideFromUtf8(pairs);
+        wipeSecret(pairs);
         SQLSMALLINT completedLength = 0;
         const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, &completedLength,
                                                SQL_DRIVER_NOPROMPT);
-        std::fill(text.begin(), text.end(), SQLWCHAR{0});  // it held the password
+        wipeSecret(text);
         check(rc, SQL_HANDLE_DBC, dbc, "Falha ao conectar");
         connection.markConnected();
 
@@ -99,7 +102,14 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
     }
     impl_->server.clear();
     try {
-        const SettingsLoad load = loadSettingsFile(impl_->settingsFile);
+        SettingsLoad load = loadSettingsFile(impl_->settingsFile);
+        // Needed only until the session is open, whichever way this ends.
+        struct Wipe {
+            SettingsLoad& load;
+            ~Wipe() {
+                if (load.settings) wipeSecret(load.settings->password);
+            }
+        } wipe{load};
         if (!load.settings) {
             log.logLine(load.problem);
             throw DatabaseError(load.problem);

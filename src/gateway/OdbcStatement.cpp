@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gateway/CodePage.h"
+#include "gateway/SecretText.h"
 
 #include "OdbcDiagnostics.h"
 #include "OdbcText.h"
@@ -113,6 +114,7 @@ QueryResult openFirstRow(SQLHSTMT statement, std::string_view sqlCp1252) {
     auto text = wideFromCp1252(sqlCp1252);
     std::vector<DiagnosticRecord> errors;
     SQLRETURN rc = SQLExecDirectW(statement, text.data(), textLength(text));
+    wipeSecret(text);  // the API user query holds the password
     for (;;) {
         const bool goOn = collect(statement, rc, errors);
         if (!errors.empty() || !goOn) break;

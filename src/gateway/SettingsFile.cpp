@@ -8,6 +8,7 @@
 
 #include "gateway/CodePage.h"
 #include "gateway/ConnectionSettings.h"
+#include "gateway/SecretText.h"
 
 namespace gateway {
 namespace {
@@ -63,7 +64,10 @@ SettingsLoad loadSettingsFile(const std::filesystem::path& file) {
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
-    return parseSettings(text, shown);
+    ::explicit_bzero(chunk, sizeof chunk);
+    SettingsLoad load = parseSettings(text, shown);
+    wipeSecret(text);
+    return load;
 }
 
 }  // namespace gateway
