@@ -1,0 +1,181 @@
+// The delivery report and its pendentes file: their bytes, where they go, and
+// how they are protected.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "RecordingLog.h"
+#include "TempFolder.h"
+#include "dispatch/DeliveryReport.h"
+#include "dispatch/DeliveryReportFile.h"
+
+namespace dispatch {
+namespace {
+
+using testing_support::TempFolder;
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 0777;
+}
+
+std::tm at(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+DeliveryReport threeRecipients() {
+    DeliveryReport report;
+    report.setHeader("  Layout \xC1", "Ol\xE1 $par1$;fim");
+    report.add(3, "5511", "0", "5511;Ana");
+    report.add(4, "5512", "0", "5512;Bia; x ");
+    report.add(6, "5513", "0", "5513;Caio");
+    report.mark(0, Situacao::Gravado, "ignored for a stored one");
+    report.mark(1, Situacao::NaoGravado, "Recusado \"pelo\" servidor;\r\nsegunda linha");
+    report.mark(2, Situacao::Incerto, "Communication link failure");
+    return report;
+}
+
+TEST(DeliveryReport, CsvIsUtf8WithAMarkSemicolonsAndCrLfAndQuotesWhereNeeded) {
+    const std::string expected =
+        "\xEF\xBB\xBF"
+        "linha;telefone;envio;situacao;detalhe\r\n"
+        "3;5511;0;gravado;\r\n"
+        "4;5512;0;nao_gravado;\"Recusado \"\"pelo\"\" servidor;\r\nsegunda linha\"\r\n"
+        "6;5513;0;incerto;Communication link failure\r\n";
+    EXPECT_EQ(threeRecipients().csvText(), expected);
+}
+
+TEST(DeliveryReport, FieldsAreQuotedOnlyWhenTheyMustBe) {
+    const struct {
+        std::string telefone, expected;
+    } cases[] = {
+        {"5511", "5511"},
+        {"55;11", "\"55;11\""},
+        {"55\"11", "\"55\"\"11\""},
+        {"55\n11", "\"55\n11\""},
+        {"55\r11", "\"55\r11\""},
+        {"S\xE3o", "S\xC3\xA3o"},  // Windows-1252 in, UTF-8 out
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        DeliveryReport report;
+        report.add(3, c.telefone, "2010/12/25 08:00", c.telefone);
+        const std::string text = report.csvText();
+        const std::string row = "3;" + c.expected + ";2010/12/25 08:00;nao_gravado;nao enviado\r\n";
+        EXPECT_TRUE(text.ends_with(row)) << c.telefone << " -> " << text;
+    }
+}
+
+TEST(DeliveryReport, PendentesHoldTheHeaderAndTheNotStoredLinesAsRead) {
+    const DeliveryReport report = threeRecipients();
+    EXPECT_TRUE(report.hasPendentes());
+    // Uncertain lines stay out: sending them again could store them twice.
+    EXPECT_EQ(report.pendentesText(), "  Layout \xC1\r\nOl\xE1 $par1$;fim\r\n5512;Bia; x \r\n");
+    const DeliveryCounts counts = report.counts();
+    EXPECT_EQ(counts.gravado, 1);
+    EXPECT_EQ(counts.naoGravado, 1);
+    EXPECT_EQ(counts.incerto, 1);
+}
+
+TEST(DeliveryReport, AnUnreachedRecipientIsNotStoredAndNotSent) {
+    DeliveryReport report;
+    report.add(3, "5511", "0", "5511");
+    EXPECT_EQ(report.rows().front().situacao, Situacao::NaoGravado);
+    EXPECT_EQ(report.rows().front().detalhe, "nao enviado");
+}
+
+TEST(DeliveryReportFile, NamedByTimeAndBatchFileOwnerOnlyAndNeverOverwritten) {
+    TempFolder temp;
+    const auto folder = temp.path() / "data" / "remessa" / "entregas";
+    const DeliveryReport report = threeRecipients();
+    const std::tm when = at(2024, 3, 5, 14, 7, 9);
+
+    const WrittenReport first = writeDeliveryReport(report, folder, "/x/y/clientes.marco.txt", when);
+    EXPECT_EQ(first.report, folder / "20240305-140709-clientes.marco.csv");
+    ASSERT_TRUE(first.pendentes);
+    EXPECT_EQ(*first.pendentes, folder / "20240305-140709-clientes.marco-pendentes.txt");
+    EXPECT_EQ(readAll(first.report), report.csvText());
+    EXPECT_EQ(readAll(*first.pendentes), report.pendentesText());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(first.report), 0600u);
+    EXPECT_EQ(modeOf(*first.pendentes), 0600u);
+
+    // The same file sent again in the same second.
+    const WrittenReport second = writeDeliveryReport(report, folder, "/x/y/clientes.marco.txt", when);
+    EXPECT_EQ(second.report, folder / "20240305-140709-clientes.marco-2.csv");
+    EXPECT_EQ(readAll(first.report), report.csvText());
+}
+
+TEST(DeliveryReportFile, NoPendentesFileWhenNothingIsMissing) {
+    TempFolder temp;
+    DeliveryReport report;
+    report.add(3, "5511", "0", "5511");
+    report.mark(0, Situacao::Gravado);
+    const WrittenReport written = writeDeliveryReport(report, temp.path() / "e", "a.txt", at(2024, 1, 2, 3, 4, 5));
+    EXPECT_FALSE(written.pendentes);
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "e" / "20240102-030405-a-pendentes.txt"));
+}
+
+TEST(DeliveryReportFile, AFolderOpenToOthersIsClosedToTheOwner) {
+    TempFolder temp;
+    const auto folder = temp.path() / "entregas";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    writeDeliveryReport(threeRecipients(), folder, "a.txt", at(2024, 1, 2, 3, 4, 5));
+    EXPECT_EQ(modeOf(folder), 0700u);
+}
+
+TEST(DeliveryReportFile, TheLogTellsTheCountsAndThePathOrWhyThereIsNone) {
+    TempFolder temp;
+    ::setenv("XDG_DATA_HOME", (temp.path() / "data").c_str(), 1);
+    ::RecordingLog log;
+    finishDeliveryReport(threeRecipients(), "/x/remessa.txt", log);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], "Entrega : 1 gravado(s), 1 nao gravado(s), 1 incerto(s)");
+    const std::string prefix = "Relatorio de entrega : " + (temp.path() / "data" / "remessa" / "entregas").string() + "/";
+    EXPECT_TRUE(log.lines[1].starts_with(prefix)) << log.lines[1];
+    EXPECT_TRUE(std::filesystem::exists(log.lines[1].substr(std::string("Relatorio de entrega : ").size())));
+
+    // A file where the folder should be: no report, and the reason instead.
+    temp.write("blocker", "x");
+    ::setenv("XDG_DATA_HOME", (temp.path() / "blocker").c_str(), 1);
+    ::RecordingLog refused;
+    finishDeliveryReport(threeRecipients(), "/x/remessa.txt", refused);
+    ASSERT_EQ(refused.lines.size(), 2u);
+    EXPECT_TRUE(refused.lines[1].starts_with("Relatorio de entrega nao gravado : ")) << refused.lines[1];
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(DeliveryReportFile, DefaultFolderFollowsXdgDataHome) {
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("XDG_DATA_HOME", "/srv/dados", 1);
+    EXPECT_EQ(defaultDeliveryFolder(), std::filesystem::path("/srv/dados/remessa/entregas"));
+    ::setenv("XDG_DATA_HOME", "relativo", 1);
+    ::setenv("HOME", "/home/ana", 1);
+    EXPECT_EQ(defaultDeliveryFolder(), std::filesystem::path("/home/ana/.local/share/remessa/entregas"));
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace dispatch
