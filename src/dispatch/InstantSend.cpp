@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "dispatch/DeliveryReportFile.h"
+#include "dispatch/DeliverySender.h"
 #include "dispatch/MessageStatement.h"
 #include "dispatch/RecipientFile.h"
 #include "gateway/CodePage.h"
-#include "gateway/StatementBatch.h"
-#include "gateway/Submission.h"
 
 namespace dispatch {
 
@@ -21,33 +21,49 @@ void InstantSend::Button1Click() {
     const auto user = openSendSession(store_, window_, Control::Button1, credentials_);
     if (!user) return;
 
-    const std::int64_t count = sendFile(*user, *path);
+    DeliveryReport report;
+    std::int64_t count = 0;
+    try {
+        count = sendFile(*user, *path, report);
+    } catch (...) {
+        // The report comes before the error box, as it does before the count box.
+        finishDeliveryReport(report, *path, window_);
+        throw;
+    }
     store_.DisconnectMessageStore();
+    finishDeliveryReport(report, *path, window_);
     if (count > 0) window_.showMessage("Foram gravados " + std::to_string(count) + " registros");
     // Button1 stays disabled: one completed send per run of the tool.
 }
 
-std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path) {
+std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
+                                   DeliveryReport& report) {
     std::int64_t count = 0;
     window_.logLine("Abrindo arquivo : " + codepage::fromUtf8(path.string()));
-    gateway::StatementBatch batch;
+    DeliverySender sender(store_, window_, report);
+    DeliveryBatch batch;
     {
         RecipientFile file(path);
         while (auto line = file.next()) {
             window_.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
-            if (!line->isRecipient()) continue;
+            if (!line->isRecipient()) {
+                report.setHeader(file.layoutLabel(), file.messageTemplate());
+                continue;
+            }
             const ComposedMessage message = file.compose(*line);
-            batch.append(messageStatement(user, kSendNow, message.mensagem, message.telefone, file.layoutLabel()));
+            const std::size_t row = report.add(line->number, message.telefone, kSendNow, line->text);
+            batch.append(messageStatement(user, kSendNow, message.mensagem, message.telefone, file.layoutLabel()),
+                         row);
             ++count;
             if (line->number % kSubmitEvery == 0) {
                 window_.logLine("Gravando em " + std::to_string(line->number));
-                gateway::SubmitBatch(store_, batch, gateway::FailurePolicy::LogAndGoOn, window_);
+                sender.submit(batch);
             }
         }
     }  // the file is closed before the rest goes out
-    if (!batch.isBlank()) {
+    if (!batch.isEmpty()) {
         window_.logLine("Gravando final ");
-        gateway::SubmitFinal(store_, batch, window_);
+        sender.submitFinal(batch);
     }
     return count;
 }

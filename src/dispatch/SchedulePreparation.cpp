@@ -18,6 +18,7 @@ void SchedulePreparation::Button2Click() {
     if (!path) return;
     const std::string shown = codepage::fromUtf8(path->string());
     window_.setQtdDestinosValue(0);
+    window_.setArqFingerprint(std::nullopt);
     window_.setArqProgramadoPath(*path);
     window_.setButton2Caption("Arquivo : " + shown);
     window_.logLine("Abrindo arquivo : " + shown);
@@ -33,6 +34,8 @@ void SchedulePreparation::Button2Click() {
         }
     }
     const int count = batch::numberOfRecords(lines);
+    // The send refuses any other file, also one with the same count.
+    window_.setArqFingerprint(fingerprintFile(*path));
     window_.setGroupBoxCaption(scheduleReport(count, count));
     window_.processEvents();
     window_.setQtdDestinosValue(count);

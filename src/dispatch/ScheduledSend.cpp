@@ -4,14 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include "dispatch/DeliveryReportFile.h"
+#include "dispatch/DeliverySender.h"
+#include "dispatch/FileFingerprint.h"
 #include "dispatch/MessageStatement.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleText.h"
 #include "gateway/CodePage.h"
 #include "gateway/Literals.h"
-#include "gateway/StatementBatch.h"
-#include "gateway/Submission.h"
 
 namespace dispatch {
 
@@ -39,6 +40,7 @@ ScheduledSend::CheckResult ScheduledSend::checkSchedule() {
         result.total += row.qtdValue();
         // A row without a date does not read either: "// 14:30" is no send date.
         if (!readScheduleDateTime(scheduleEntryText(row))) result.readable = false;
+        result.rows.push_back(row);
     }
     return result;
 }
@@ -62,24 +64,48 @@ void ScheduledSend::Button5Click() {
     const auto user = openSendSession(store_, window_, Control::Button5, credentials_);
     if (!user) return;
 
-    std::string layoutLabel;
-    const std::int64_t loaded = loadMessages(layoutLabel);
-    // A file changed since it was counted would send messages twice or leave some out.
-    if (loaded != expected) {
-        store_.DisconnectMessageStore();
-        window_.setEnabled(Control::Button5, true);
-        window_.logLine("Arquivo alterado depois de selecionado : " + std::to_string(loaded) +
-                        " registro(s) lido(s), " + std::to_string(expected) + " programado(s)");
+    DeliveryReport report;
+    const auto path = window_.arqProgramadoPath();
+    bool sent = false;
+    try {
+        sent = sendChosenFile(*user, check.rows, expected, report);
+    } catch (...) {
+        // The report comes before the error box, as it does before the success box.
+        finishDeliveryReport(report, path, window_);
+        throw;
+    }
+    if (!sent) {
+        finishDeliveryReport(report, path, window_);
         window_.showMessage(kFileChanged);
         return;
     }
-    if (loaded > 0) distribute(*user, layoutLabel);
     store_.DisconnectMessageStore();
+    finishDeliveryReport(report, path, window_);
     window_.showMessage(kDone);
     // Button5 stays disabled until the mode is switched off and on.
 }
 
-std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel) {
+bool ScheduledSend::sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
+                                   std::int64_t expected, DeliveryReport& report) {
+    const auto path = window_.arqProgramadoPath();
+    const auto chosen = window_.arqFingerprint();
+    const auto before = fingerprintFile(path);
+    std::string layoutLabel;
+    const std::int64_t loaded = loadMessages(layoutLabel, report);
+    const auto after = fingerprintFile(path);
+    // Another file, even with the same count, would send what the operator did not choose.
+    if (loaded != expected || !chosen || before != chosen || after != chosen) {
+        store_.DisconnectMessageStore();
+        window_.setEnabled(Control::Button5, true);
+        window_.logLine("Arquivo alterado depois de selecionado : " + std::to_string(loaded) +
+                        " registro(s) lido(s), " + std::to_string(expected) + " programado(s)");
+        return false;
+    }
+    if (loaded > 0) distribute(user, layoutLabel, rows, report);
+    return true;
+}
+
+std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, DeliveryReport& report) {
     std::int64_t loaded = 0;
     dados_.close();
     dados_.open();
@@ -90,43 +116,56 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel) {
         if (line->number % kLogEveryLine == 0) {
             window_.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
         }
-        if (!line->isRecipient()) continue;
+        if (!line->isRecipient()) {
+            report.setHeader(file.layoutLabel(), file.messageTemplate());
+            continue;
+        }
         const ComposedMessage message = file.compose(*line);
         ++loaded;
         dados_.append(message.telefone, message.mensagem);
+        report.add(line->number, message.telefone, std::string(), line->text);
     }
     layoutLabel = file.layoutLabel();
     return loaded;
 }
 
-void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel) {
+void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel,
+                               const std::vector<ScheduleRow>& rows, DeliveryReport& report) {
+    // Each message's send time is known before the walk, so rows never reached still show theirs.
+    {
+        std::size_t message = 0;
+        for (const ScheduleRow& row : rows) {
+            const std::string when = scheduleText(row);
+            for (std::int32_t position = 1; position <= row.qtdValue() && message < report.rows().size();
+                 ++position, ++message)
+                report.setEnvio(message, when);
+        }
+    }
+    DeliverySender sender(store_, window_, report);
     {
         GridUpdatesSuspended quiet(window_);
-        // The rows as they stand now: the log lines below let the window run, and its edits
-        // must not pull the rows from under the walk.
-        const auto first = tmp_.fromFirst();
-        const std::vector<ScheduleRow> rows(first.begin(), first.end());
         std::size_t next = 0;  // one pass over dados for all the rows
         for (const ScheduleRow& row : rows) {
             const std::int32_t qtd = row.qtdValue();
             const std::string when = scheduleText(row);
             const std::string sendAt = gateway::SqlStr(when);
-            gateway::StatementBatch batch;
+            DeliveryBatch batch;
             for (std::int32_t position = 1; position <= qtd; ++position, ++next) {
                 try {
                     const MessageRow& message = dados_.row(next);
-                    batch.append(messageStatement(user, sendAt, message.mensagem, message.telefone, layoutLabel));
+                    batch.append(messageStatement(user, sendAt, message.mensagem, message.telefone, layoutLabel),
+                                 next);
                     if (position % kSubmitEvery == 0) {
                         window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
-                        gateway::SubmitBatch(store_, batch, gateway::FailurePolicy::LogAndGoOn, window_);
+                        sender.submit(batch);
                     }
                 } catch (const std::exception&) {
                     window_.logLine("Erro na gravacao do registro");
                 }
             }
-            if (!batch.isBlank()) {
+            if (!batch.isEmpty()) {
                 window_.logLine("Gravando final as " + when);
-                gateway::SubmitFinal(store_, batch, window_);
+                sender.submitFinal(batch);
             }
         }
     }

@@ -3,17 +3,16 @@
 #include <string>
 
 namespace gateway {
-namespace {
 
 // With XACT_ABORT ON an error stops the batch and rolls the transaction back,
 // so the COMMIT at the end runs only when every statement before it did.
-std::string inOneTransaction(const std::string& statements) {
-    return "SET XACT_ABORT ON;\rBEGIN TRANSACTION;\r" + statements + "\rCOMMIT TRANSACTION;";
+std::string inOneTransaction(std::string_view statements) {
+    std::string text = "SET XACT_ABORT ON;\rBEGIN TRANSACTION;\r";
+    text.append(statements);
+    text += "\rCOMMIT TRANSACTION;";
+    return text;
 }
 
-// A failure the server did not abort on (or a COMMIT that never ran) may leave
-// the transaction open; nothing of it may be kept. Errors here change nothing:
-// a broken link ends the session, and the server rolls back with it.
 void rollBackLeftover(MessageStore& store) {
     try {
         if (store.open("SELECT @@TRANCOUNT").integerAt(0) > 0) store.execute("ROLLBACK TRANSACTION");
@@ -22,7 +21,16 @@ void rollBackLeftover(MessageStore& store) {
     store.close();
 }
 
-}  // namespace
+bool isLinkFailure(const std::exception& error) {
+    const auto* database = dynamic_cast<const DatabaseError*>(&error);
+    if (database == nullptr) return true;
+    for (const DiagnosticRecord& record : database->records()) {
+        const std::string& state = record.sqlState;
+        if (state.empty() || state.starts_with("08") || state.starts_with("HY") || state.starts_with("IM"))
+            return true;
+    }
+    return false;
+}
 
 void SubmitBatch(MessageStore& store, StatementBatch& batch, FailurePolicy policy, LogSink& log) {
     try {

@@ -23,15 +23,26 @@
 
 namespace window_test {
 
+// The two lines that end the log of a send that read its file.
+inline QStringList reportLines(qsizetype gravado, qsizetype naoGravado = 0, qsizetype incerto = 0) {
+    return {QStringLiteral("Entrega : %1 gravado(s), %2 nao gravado(s), %3 incerto(s)").arg(gravado).arg(naoGravado).arg(incerto),
+            QStringLiteral("Relatorio de entrega : {report}")};
+}
+
 class WindowRun {
 public:
     QTemporaryDir config;
+    QTemporaryDir data;
     QTemporaryDir files;
     app::ScriptedDialogs dialogs;
     std::unique_ptr<app::TForm1> form;
 
     // Nothing the window reads or saves touches the user's own configuration.
-    WindowRun() { qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); }
+    WindowRun()
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    }
     WindowRun(const WindowRun&) = delete;
     WindowRun& operator=(const WindowRun&) = delete;
 
@@ -56,18 +67,37 @@ public:
         return path;
     }
 
-    // The log's messages with their timestamps checked and taken off.
+    // The log's messages with their timestamps checked and taken off. A delivery report
+    // written into this run's data folder shows as "Relatorio de entrega : {report}".
     QStringList logMessages() const {
         static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?> "));
         QStringList messages;
-        const QString text = form->findChild<app::LogView*>("Memo1")->toPlainText();
-        if (text.isEmpty()) return messages;
-        for (const QString& line : text.split(QLatin1Char('\n'))) {
+        for (const QString& line : rawLogMessages()) {
             const auto match = stamp.match(line);
-            messages << (match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line);
+            QString message = match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line;
+            if (message.startsWith(reportLinePrefix()) && message.endsWith(QStringLiteral(".csv")))
+                message = QStringLiteral("Relatorio de entrega : {report}");
+            messages << message;
         }
         return messages;
     }
+
+    // Where this run's delivery reports go, and the last report the log named.
+    QString entregasFolder() const { return data.path() + QStringLiteral("/remessa/entregas"); }
+    QString lastReportPath() const {
+        QString path;
+        for (const QString& line : rawLogMessages()) {
+            const int at = line.indexOf(reportLinePrefix());
+            if (at >= 0) path = line.mid(at + QStringLiteral("Relatorio de entrega : ").size());
+        }
+        return path;
+    }
+
+    QStringList rawLogMessages() const {
+        const QString text = form->findChild<app::LogView*>("Memo1")->toPlainText();
+        return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
+    }
+    QString reportLinePrefix() const { return QStringLiteral("Relatorio de entrega : ") + entregasFolder() + QLatin1Char('/'); }
 
     std::vector<QString> boxTexts(app::ScriptedDialogs::Kind kind) const {
         std::vector<QString> texts;

@@ -47,7 +47,9 @@ inline GeneratedBatch generateBatch(int nonBlank) {
     return batch;
 }
 
-// The log of a complete run over a generated file.
+using window_test::reportLines;
+
+// The log of a complete run over a generated file, every recipient stored.
 inline QStringList expectedLog(const QString& path, const GeneratedBatch& batch, const QStringList& afterHundredth = {}) {
     QStringList log{QStringLiteral("banco conectado com sucesso em 127.0.0.1"),
                     QStringLiteral("Usuario identificado : ") + QString::fromLatin1(SimulatedStore::kNome),
@@ -60,7 +62,7 @@ inline QStringList expectedLog(const QString& path, const GeneratedBatch& batch,
         }
     }
     if (batch.lines.size() > 2 && batch.lines.size() % 100 != 0) log << QStringLiteral("Gravando final ");
-    return log;
+    return log << reportLines(static_cast<qsizetype>(batch.expected.size()));
 }
 
 }  // namespace instant_e2e

@@ -85,7 +85,7 @@ void InstantSendE2eTest::labelAndTemplateOnly()
     QCOMPARE(run.logMessages(), (QStringList{"banco conectado com sucesso em 127.0.0.1",
                                              "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path,
                                              "Analisando linha : (1) Layout",
-                                             "Analisando linha : (2) Modelo $par1$"}));
+                                             "Analisando linha : (2) Modelo $par1$"} + instant_e2e::reportLines(0)));
     QVERIFY(run.sim->server.store().calls().empty());
     QVERIFY(run.dialogs.shown().size() == 1);  // the file dialog only: no count box
     QVERIFY(!run.button("Button1")->isEnabled());
@@ -158,7 +158,8 @@ void InstantSendE2eTest::nonexistentFile()
     run.clickSend();
 
     QCOMPARE(run.logMessages(), (QStringList{"banco conectado com sucesso em 127.0.0.1",
-                                             "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path}));
+                                             "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path}
+                                 + instant_e2e::reportLines(0)));
     const auto errors = run.dialogs.shownOf(ScriptedDialogs::Kind::Error);
     QCOMPARE(errors.size(), std::size_t{1});
     QVERIFY2(errors.front().text.contains("nao-existe.txt"), qPrintable(errors.front().text));
@@ -180,7 +181,10 @@ void InstantSendE2eTest::failedSubmissionGoesOutWithTheNext()
     run.clickSend();
 
     QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch, {"Erro na gravacao do registro"}));
-    QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{198, 50}));
+    // The refused first submission is sent again one statement at a time; each is stored.
+    std::vector<std::size_t> sizes(98, 1);
+    sizes.insert(sizes.end(), {100, 50});
+    QCOMPARE(run.batchSizes(), sizes);
     const auto calls = run.sim->server.store().calls();
     QCOMPARE(calls.size(), batch.expected.size());
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -197,20 +201,17 @@ void InstantSendE2eTest::failingFinalSubmission()
     const auto batch = instant_e2e::generateBatch(101);
     const QString path = run.writeFile("remessa.txt", batch.bytes);
     run.dialogs.queueFile(path);
-    // Messages 1 to 98 go in the first submission; the 99th is the final one.
+    // Messages 1 to 98 go in the first submission; the 99th is the final one, refused once.
     run.sim->server.faults().failCall(99, sim::ServerMessage{50000, 1, 16, "Destino bloqueado", "cliente_NewDoc", 1});
 
     run.clickSend();
 
+    // Its retry on its own stores it: the send ends as a success.
     QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch));
-    QCOMPARE(run.batchSizes(), std::vector<std::size_t>{98});
-    const auto errors = run.dialogs.shownOf(ScriptedDialogs::Kind::Error);
-    QCOMPARE(errors.size(), std::size_t{1});
-    QVERIFY2(errors.front().text.startsWith("Destino bloqueado"), qPrintable(errors.front().text));
-    QVERIFY(errors.front().text.endsWith("."));
-    QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Message).empty());
-    QVERIFY(!run.button("Button1")->isEnabled());
-    QVERIFY(run.form->messageStore().isConnected());
+    QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{98, 1}));
+    QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).empty());
+    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 99 registros"});
+    QVERIFY(!run.form->messageStore().isConnected());
 }
 
 void InstantSendE2eTest::windows1252TextsReachTheStoreUnchanged()

@@ -87,7 +87,7 @@ private slots:
         QStringList expected = readingLog(path, batch);
         expected << kConnected << kIdentified << readingLog(path, batch)
                  << "Gravando em 100 as 2010/12/25 08:00" << "Gravando final as 2010/12/25 08:00"
-                 << "Gravando em 100 as 2010/12/26 09:30";
+                 << "Gravando em 100 as 2010/12/26 09:30" << window_test::reportLines(250);
         QCOMPARE(run.logMessages(), expected);
         compareCalls(run.calls(), batch, {{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}});
         QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{100, 50, 100}));
@@ -121,7 +121,8 @@ private slots:
         QVERIFY(run.addRows({{"0", "24/12/2010", "07:00"}, {"5", "26/12/2010", "10:00"}, {"0", "27/12/2010", ""}}));
         run.send();
         QStringList expected = readingLog(path, batch);
-        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando final as 2010/12/26 10:00";
+        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando final as 2010/12/26 10:00"
+                 << window_test::reportLines(5);
         QCOMPARE(run.logMessages(), expected);
         compareCalls(run.calls(), batch, {{5, "2010/12/26 10:00"}});
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
@@ -170,7 +171,7 @@ private slots:
         QVERIFY(run.addRows({{"0", "25/12/2010", "08:00"}}));
         run.send();
         QCOMPARE(run.logMessages(), (QStringList{"Abrindo arquivo : " + path, kConnected, kIdentified,
-                                                 "Abrindo arquivo : " + path}));
+                                                 "Abrindo arquivo : " + path} + window_test::reportLines(0)));
         QVERIFY(run.calls().empty());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
         // Nothing was loaded: the schedule stays.
@@ -193,14 +194,17 @@ private slots:
         QStringList expected = readingLog(path, batch);
         expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 14:30"
                  << "Erro na gravacao do registro" << "Gravando em 200 as 2010/12/25 14:30"
-                 << "Gravando final as 2010/12/25 14:30";
+                 << "Gravando final as 2010/12/25 14:30" << window_test::reportLines(250);
         QCOMPARE(run.logMessages(), expected);
         compareCalls(run.calls(), batch, {{250, "2010/12/25 14:30"}});  // each message once
-        QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{200, 50}));
+        // The refused submission is sent again one statement at a time; each is stored.
+        std::vector<std::size_t> sizes(100, 1);
+        sizes.insert(sizes.end(), {100, 50});
+        QCOMPARE(run.batchSizes(), sizes);
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
     }
 
-    void failingFinalSubmissionEndsTheSend() {
+    void finalSubmissionRefusedOnceIsStoredByItsRetry() {
         ScheduledFixture run;
         QVERIFY(run.ready());
         const Batch batch = scheduled_e2e::makeBatch(250);
@@ -212,19 +216,17 @@ private slots:
         run.send();
         QStringList expected = readingLog(path, batch);
         expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 08:00"
-                 << "Gravando final as 2010/12/25 08:00";
+                 << "Gravando final as 2010/12/25 08:00" << "Gravando em 100 as 2010/12/26 09:30"
+                 << window_test::reportLines(250);
         QCOMPARE(run.logMessages(), expected);
-        compareCalls(run.calls(), batch, {{100, "2010/12/25 08:00"}});
-        const auto errors = run.boxTexts(ScriptedDialogs::Kind::Error);
-        QCOMPARE(errors.size(), std::size_t{1});
-        QVERIFY2(errors.front().contains("Destino bloqueado"), qPrintable(errors.front()));
-        QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Message).empty());
-        // The schedule is kept, the connection stays open, the button off.
-        QVERIFY(run.tmp().isOpen());
-        QCOMPARE(run.grid()->model()->rowCount(), 2);
-        QVERIFY(run.grid()->updatesEnabled());
-        QVERIFY(run.form->messageStore().isConnected());
-        QVERIFY(!run.button("Button5")->isEnabled());
+        compareCalls(run.calls(), batch, {{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}});
+        std::vector<std::size_t> sizes{100};
+        sizes.insert(sizes.end(), 50, 1);
+        sizes.push_back(100);
+        QCOMPARE(run.batchSizes(), sizes);
+        QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Error).empty());
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+        QVERIFY(!run.form->messageStore().isConnected());
     }
 
     void checkOfTheSchedule_data() {
@@ -323,24 +325,29 @@ private slots:
 
     void fileChangedSinceItWasCounted_data() {
         QTest::addColumn<int>("nowHolds");
-        QTest::newRow("fewer recipients") << 240;
-        QTest::newRow("more recipients") << 260;
+        QTest::addColumn<QString>("label");
+        QTest::newRow("fewer recipients") << 240 << " Layout Prog";
+        QTest::newRow("more recipients") << 260 << " Layout Prog";
+        // Same count and same size, other bytes: still not the file that was chosen.
+        QTest::newRow("same count, other file") << 250 << " Layout Novo";
     }
 
     void fileChangedSinceItWasCounted() {
         QFETCH(int, nowHolds);
+        QFETCH(QString, label);
         ScheduledFixture run;
         QVERIFY(run.ready());
         const QString path = run.writeFile("remessa.txt", scheduled_e2e::makeBatch(250).bytes);
         run.choose(path);
         QVERIFY(run.addRows({{"250", "25/12/2010", "08:00"}}));
-        const Batch changed = scheduled_e2e::makeBatch(nowHolds);
+        const Batch changed = scheduled_e2e::makeBatch(nowHolds, label);
         run.writeFile("remessa.txt", changed.bytes);
         run.send();
         QStringList expected = readingLog(path, scheduled_e2e::makeBatch(250));
         expected << kConnected << kIdentified << readingLog(path, changed)
                  << QStringLiteral("Arquivo alterado depois de selecionado : %1 registro(s) lido(s), 250 programado(s)")
-                        .arg(nowHolds);
+                        .arg(nowHolds)
+                 << window_test::reportLines(0, nowHolds);
         QCOMPARE(run.logMessages(), expected);
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kFileChanged});
         QVERIFY(run.calls().empty());
@@ -372,7 +379,8 @@ private slots:
         QVERIFY(run.addRows({{"2", "25/12/2010", "08:00"}}));
         QVERIFY(QFile::remove(path));
         run.send();
-        QCOMPARE(run.logMessages().mid(1), (QStringList{kConnected, kIdentified, "Abrindo arquivo : " + path}));
+        QCOMPARE(run.logMessages().mid(1),
+                 (QStringList{kConnected, kIdentified, "Abrindo arquivo : " + path} + window_test::reportLines(0)));
         QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).size(), std::size_t{1});
         QVERIFY(run.calls().empty());
         QVERIFY(run.form->messageStore().isConnected());

@@ -29,6 +29,7 @@ protected:
     ApiCredentials typed{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
 
     void SetUp() override {
+        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
         sim.writeSettings(settings);
         store.emplace(settings);
     }
@@ -61,8 +62,15 @@ TEST_F(InstantSendTest, LogsEveryStepInOrderAndReportsTheCount) {
         "Analisando linha : (3) 5511;Bia",
         "Analisando linha : (4) 5512;Caio;x",
         "Gravando final ",
+        "Entrega : 2 gravado(s), 0 nao gravado(s), 0 incerto(s)",
+        "Relatorio de entrega : {report}",
         "[box] Foram gravados 2 registros",
     };
+    ASSERT_EQ(window.trace.size(), expected.size());
+    const std::string reportLine = window.trace[expected.size() - 2];
+    const std::string reportPrefix = "Relatorio de entrega : " + (folder.path() / "data" / "remessa" / "entregas").string() + "/";
+    EXPECT_TRUE(reportLine.starts_with(reportPrefix) && reportLine.ends_with("-remessa.csv")) << reportLine;
+    window.trace[expected.size() - 2] = "Relatorio de entrega : {report}";
     EXPECT_EQ(window.trace, expected);
     EXPECT_EQ(window.fileDialogs, 1);
     EXPECT_FALSE(store->isConnected());
@@ -130,8 +138,9 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
         {"file missing", true, std::nullopt, false, false, false, "{file}", false, true, true, "file", {}, 0},
         {"only label and template", true, "L\n\nT\n", false, false, false, "Analisando linha : (2) T", false, true,
          false, "", {}, 0},
-        {"final submission rejected", true, oneRecipient, false, false, true, "Gravando final ", false, true, true,
-         "database", {}, 0},
+        // Refused once, it is stored by its one retry on its own.
+        {"final submission refused once", true, oneRecipient, false, false, true, "Gravando final ", false, true,
+         false, "", {"Foram gravados 1 registros"}, 1},
         {"done", true, oneRecipient, false, false, false, "Gravando final ", false, true, false, "",
          {"Foram gravados 1 registros"}, 1},
     };
@@ -140,6 +149,7 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
         SCOPED_TRACE(c.name);
         SimulatedStore caseSim;
         TempFolder caseFolder;
+        ::setenv("XDG_DATA_HOME", (caseFolder.path() / "data").c_str(), 1);
         const auto caseSettings = caseFolder.path() / "remessa.conf";
         caseSim.writeSettings(caseSettings, c.loginRefused ? "not-the-password" : SimulatedStore::kLoginPassword);
         gateway::MessageStore caseStore(caseSettings);
@@ -165,7 +175,16 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
         }
 
         std::string expectedLast = c.lastLogLine == "{file}" ? "Abrindo arquivo : " + file.string() : c.lastLogLine;
-        EXPECT_EQ(caseWindow.log.empty() ? "" : caseWindow.log.back(), expectedLast);
+        // A send that read its file ends its log with the two report lines.
+        std::vector<std::string> sendLog = caseWindow.log;
+        const bool fileOpened = !sendLog.empty() && c.fileChosen && !c.loginRefused && !c.wrongApiPassword;
+        if (fileOpened) {
+            ASSERT_GE(sendLog.size(), 2u);
+            EXPECT_TRUE(sendLog.back().starts_with("Relatorio de entrega : ")) << sendLog.back();
+            EXPECT_TRUE(sendLog[sendLog.size() - 2].starts_with("Entrega : ")) << sendLog[sendLog.size() - 2];
+            sendLog.resize(sendLog.size() - 2);
+        }
+        EXPECT_EQ(sendLog.empty() ? "" : sendLog.back(), expectedLast);
         EXPECT_EQ(caseWindow.enabled[Control::Button1], c.button1Enabled);
         bool everDisabled = false;
         for (const auto& step : caseWindow.trace) everDisabled = everDisabled || step == "[Button1 off]";

@@ -103,6 +103,11 @@ public:
     void setQtdDestinosValue(std::int32_t count) override;
     std::filesystem::path arqProgramadoPath() const override;
     void setArqProgramadoPath(const std::filesystem::path& path) override;
+    std::optional<dispatch::FileFingerprint> arqFingerprint() const override { return arqFingerprint_; }
+    void setArqFingerprint(const std::optional<dispatch::FileFingerprint>& fingerprint) override
+    {
+        arqFingerprint_ = fingerprint;
+    }
     void commitGridEdit() override;
     void suspendGridUpdates() override;
     void resumeGridUpdates() override;
@@ -154,6 +159,7 @@ private:
 
     int qtd_destinos = 0;
     QString arq_programado;
+    std::optional<dispatch::FileFingerprint> arqFingerprint_;
 
     QFrame* Panel1 = nullptr;
     QLabel* Label5 = nullptr;

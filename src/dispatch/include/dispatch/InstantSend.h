@@ -2,6 +2,7 @@
 // "Enviar Remessa Instantânea": every message of a batch file at once, in batches of a hundred lines.
 #include <cstdint>
 
+#include "dispatch/DeliveryReport.h"
 #include "dispatch/SendSession.h"
 #include "dispatch/WindowPort.h"
 #include "gateway/MessageStore.h"
@@ -21,7 +22,8 @@ public:
 
 private:
     // Reads, logs and submits the file; returns how many statements were composed.
-    std::int64_t sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path);
+    std::int64_t sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
+                          DeliveryReport& report);
 
     gateway::MessageStore& store_;
     WindowPort& window_;

@@ -3,8 +3,10 @@
 // carry its state, the chosen file and its count, and the grid.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "dispatch/FileFingerprint.h"
 #include "dispatch/WindowPort.h"
 
 namespace dispatch {
@@ -23,6 +25,9 @@ public:
     virtual void setQtdDestinosValue(std::int32_t count) = 0;
     virtual std::filesystem::path arqProgramadoPath() const = 0;
     virtual void setArqProgramadoPath(const std::filesystem::path& path) = 0;
+    // The chosen file as it was when counted; nullopt when none was taken.
+    virtual std::optional<FileFingerprint> arqFingerprint() const = 0;
+    virtual void setArqFingerprint(const std::optional<FileFingerprint>& fingerprint) = 0;
 
     // The grid: an open editor's text goes into `tmp`; display updates stop and resume.
     virtual void commitGridEdit() = 0;

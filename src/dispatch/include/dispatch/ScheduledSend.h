@@ -3,7 +3,9 @@
 // `tmp`, each statement carrying its row's date and time.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "dispatch/DeliveryReport.h"
 #include "dispatch/MessageTable.h"
 #include "dispatch/SchedulePort.h"
 #include "dispatch/ScheduleTable.h"
@@ -27,14 +29,20 @@ public:
     struct CheckResult {
         bool readable = true;    // every row's date and time read
         std::int64_t total = 0;  // the quantities added up
+        // The rows as checked; the send walks these, whatever happens to the grid meanwhile.
+        std::vector<ScheduleRow> rows;
     };
     // One walk over `tmp`: every row looked at, also after an unreadable one.
     CheckResult checkSchedule();
 
 private:
     // Fills `dados` from the chosen file; returns how many messages it holds.
-    std::int64_t loadMessages(std::string& layoutLabel);
-    void distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel);
+    std::int64_t loadMessages(std::string& layoutLabel, DeliveryReport& report);
+    void distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel,
+                    const std::vector<ScheduleRow>& rows, DeliveryReport& report);
+    // Reads the file and sends it; false when it is not the file that was counted.
+    bool sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
+                        std::int64_t expected, DeliveryReport& report);
 
     gateway::MessageStore& store_;
     SchedulePort& window_;

@@ -1,5 +1,9 @@
 #pragma once
 // Sending a statement batch to the message store in one execution.
+#include <exception>
+#include <string>
+#include <string_view>
+
 #include "gateway/LogSink.h"
 #include "gateway/MessageStore.h"
 #include "gateway/StatementBatch.h"
@@ -10,6 +14,18 @@ enum class FailurePolicy {
     LogAndGoOn,  // log "Erro na gravacao do registro", keep the batch for the next submission
     PassOn,      // the error reaches the caller unchanged
 };
+
+// The statements wrapped so that they run in one transaction, all or nothing.
+std::string inOneTransaction(std::string_view statements);
+
+// A failure the server did not abort on (or a COMMIT that never ran) may leave
+// the transaction open; nothing of it may be kept. Errors here change nothing:
+// a broken link ends the session, and the server rolls back with it.
+void rollBackLeftover(MessageStore& store);
+
+// True unless the server itself answered with an error: the link broke, or the
+// client failed, so the client cannot tell whether the statements ran.
+bool isLinkFailure(const std::exception& error);
 
 // All or nothing: the batch's statements run in one transaction, so a failed
 // submission leaves nothing applied and its resend delivers each message once.

@@ -1,0 +1,131 @@
+#include "dispatch/DeliverySender.h"
+
+#include <utility>
+
+#include "gateway/Submission.h"
+
+namespace dispatch {
+namespace {
+
+constexpr const char* kSubmissionFailed = "Erro na gravacao do registro";
+
+std::string messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Erro desconhecido";
+    }
+}
+
+bool isLink(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return gateway::isLinkFailure(e);
+    } catch (...) {
+        return true;
+    }
+}
+
+}  // namespace
+
+void DeliveryBatch::append(std::string statement, std::size_t reportRow) {
+    entries_.push_back(Entry{std::move(statement), reportRow, 0});
+}
+
+DeliverySender::DeliverySender(gateway::MessageStore& store, gateway::LogSink& log, DeliveryReport& report)
+    : store_(store), log_(log), report_(report) {}
+
+void DeliverySender::submit(DeliveryBatch& batch) {
+    if (batch.isEmpty()) return;
+    if (deliver(batch, false).submissionFailed) log_.logLine(kSubmissionFailed);
+}
+
+void DeliverySender::submitFinal(DeliveryBatch& batch) {
+    if (batch.isEmpty()) return;
+    if (deliver(batch, true).allStored) return;
+    // Not everything was stored: the send must not end as a success.
+    if (linkError_) std::rethrow_exception(linkError_);
+    std::rethrow_exception(batchError_);
+}
+
+DeliverySender::Outcome DeliverySender::deliver(DeliveryBatch& batch, bool final) {
+    // On a dead link nothing goes out; the statements stay "nao enviado".
+    if (linkError_) return {true, false};
+    std::string statements;
+    for (const auto& entry : batch.entries_) statements += entry.statement;
+    std::exception_ptr error;
+    try {
+        store_.close();
+        store_.execute(gateway::inOneTransaction(statements));
+        store_.close();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) {
+        for (const auto& entry : batch.entries_) report_.mark(entry.reportRow, Situacao::Gravado);
+        batch.entries_.clear();
+        return {false, true};
+    }
+    if (isLink(error)) {
+        // A lost reply looks the same as a batch that never ran: the client cannot tell.
+        linkError_ = error;
+        const std::string detail = messageOf(error);
+        for (const auto& entry : batch.entries_) report_.mark(entry.reportRow, Situacao::Incerto, detail);
+        batch.entries_.clear();
+        return {true, false};
+    }
+    // Refused, and rolled back whole: one statement per transaction tells which.
+    gateway::rollBackLeftover(store_);
+    batchError_ = error;
+    return {true, findRefused(batch, final)};
+}
+
+std::exception_ptr DeliverySender::sendAlone(const DeliveryBatch::Entry& entry) {
+    try {
+        store_.close();
+        store_.execute(gateway::inOneTransaction(entry.statement));
+        store_.close();
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
+    std::vector<DeliveryBatch::Entry> kept;
+    bool allStored = true;
+    for (auto& entry : batch.entries_) {
+        if (linkError_) {
+            allStored = false;
+            kept.push_back(std::move(entry));  // never sent again; stays "nao enviado"
+            continue;
+        }
+        // The last submission gives a first refusal its one retry at once.
+        const int tries = final && entry.refusals == 0 ? 2 : 1;
+        std::exception_ptr error;
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            error = sendAlone(entry);
+            if (!error || isLink(error)) break;
+            gateway::rollBackLeftover(store_);
+            ++entry.refusals;
+        }
+        if (error) allStored = false;
+        if (!error) {
+            report_.mark(entry.reportRow, Situacao::Gravado);
+        } else if (isLink(error)) {
+            linkError_ = error;
+            report_.mark(entry.reportRow, Situacao::Incerto, messageOf(error));
+        } else {
+            report_.mark(entry.reportRow, Situacao::NaoGravado, messageOf(error));
+            // Kept once, so a passing cause (a lock time-out) gets its retry with the next submission.
+            if (entry.refusals < 2) kept.push_back(std::move(entry));
+        }
+    }
+    batch.entries_ = std::move(kept);
+    return allStored;
+}
+
+}  // namespace dispatch

@@ -1,0 +1,67 @@
+#pragma once
+// Submitting statements so that each recipient is stored once or named as not
+// stored: a hundred statements per round trip, each submission one transaction,
+// and after a refused submission its statements one by one, to find the refused ones.
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "dispatch/DeliveryReport.h"
+#include "gateway/LogSink.h"
+#include "gateway/MessageStore.h"
+
+namespace dispatch {
+
+// Statements waiting for a submission, each with its recipient's report row.
+class DeliveryBatch {
+public:
+    void append(std::string statement, std::size_t reportRow);
+    bool isEmpty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    friend class DeliverySender;
+    struct Entry {
+        std::string statement;
+        std::size_t reportRow = 0;
+        int refusals = 0;  // submissions of its own the server refused
+    };
+    std::vector<Entry> entries_;
+};
+
+class DeliverySender {
+public:
+    DeliverySender(gateway::MessageStore& store, gateway::LogSink& log, DeliveryReport& report);
+
+    // A submission in the course of a send: a failure is logged as "Erro na gravacao do
+    // registro" and the send goes on. A statement refused on its own stays for the next
+    // submission; refused a second time it is dropped as nao_gravado.
+    void submit(DeliveryBatch& batch);
+    // The last submission of a send (or of a schedule row): a refused statement gets its
+    // one retry at once. Unless every statement was stored, the error escapes: the
+    // server's message, or the link's when it broke.
+    void submitFinal(DeliveryBatch& batch);
+
+    // After a broken link no round trip is tried any more.
+    bool linkLost() const { return static_cast<bool>(linkError_); }
+
+private:
+    struct Outcome {
+        bool submissionFailed = false;  // the first round trip did not store the batch
+        bool allStored = true;          // yet every statement ended up stored
+    };
+    Outcome deliver(DeliveryBatch& batch, bool final);
+    // Returns the error of a single statement, or nullptr when it was stored.
+    std::exception_ptr sendAlone(const DeliveryBatch::Entry& entry);
+    // True when every statement was stored after all.
+    bool findRefused(DeliveryBatch& batch, bool final);
+
+    gateway::MessageStore& store_;
+    gateway::LogSink& log_;
+    DeliveryReport& report_;
+    std::exception_ptr linkError_;
+    std::exception_ptr batchError_;  // the refusal of the last failed submission
+};
+
+}  // namespace dispatch
