@@ -6,10 +6,10 @@
 
 namespace app {
 
+// The box that ends a send still shows after the window's close was accepted:
+// the tool ends only once the operator has read how the send went.
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text)
 {
-    if (closeAccepted())
-        return;
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     box.exec();
 }
@@ -39,8 +39,6 @@ bool QtDialogs::confirmOkCancel(QWidget* parent, const QString& title, const QSt
 
 void QtDialogs::error(QWidget* parent, const QString& title, const QString& text)
 {
-    if (closeAccepted())
-        return;
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     box.exec();
 }

@@ -149,6 +149,17 @@ void TForm1::acceptClose()
 {
     runGuarded([this] { emit closeAccepted(); });
     dialogs_.noteCloseAccepted();
+    closePending_ = true;
+    endIfClosed();
+}
+
+void TForm1::endIfClosed()
+{
+    // A send running under the close must still show the box that ends it, and a
+    // modal box does not open once the loop was told to end: so the end waits for it.
+    if (!closePending_ || sendRunning_)
+        return;
+    closePending_ = false;
     // Ends the event loop once control returns to it. Not quit(): in Qt 6 that
     // closes the windows again first.
     if (QThread::currentThread()->loopLevel() > 0)

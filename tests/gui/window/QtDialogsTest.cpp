@@ -174,16 +174,32 @@ private slots:
         QCOMPARE(startedOn, QStringList{missing});
     }
 
-    void nothingWaitsAfterAnAcceptedClose()
+    // After an accepted close the box that ends a send still waits for the operator;
+    // no new question is asked.
+    void afterAnAcceptedCloseOnlyTheEndOfASendShows()
     {
         app::QtDialogs dialogs;
         dialogs.noteCloseAccepted();
-        ModalAnswer watcher([](QWidget* modal) { modal->close(); });
+        QStringList seen;
+        // Owned here, so no poll outlives the test.
+        QTimer watcher;
+        watcher.setInterval(10);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen << box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (QWidget* other = QApplication::activeModalWidget()) {
+                seen << QStringLiteral("another modal");
+                other->close();
+            }
+        });
+        watcher.start();
         dialogs.message(nullptr, QStringLiteral("remessa"), QStringLiteral("Registros gravados com sucesso !"));
         dialogs.error(nullptr, QStringLiteral("remessa"), QStringLiteral("Falhou."));
         QVERIFY(!dialogs.confirm(nullptr, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?")));
         QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
-        QVERIFY(!watcher.answered());
+        watcher.stop();
+        QCOMPARE(seen, (QStringList{QStringLiteral("Registros gravados com sucesso !"), QStringLiteral("Falhou.")}));
     }
 };
 

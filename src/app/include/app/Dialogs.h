@@ -29,8 +29,9 @@ public:
     // The file-open dialog; the chosen full path, or nothing when cancelled.
     virtual std::optional<QString> chooseFile(QWidget* parent) = 0;
 
-    // Once the main window's close was accepted, a handler still running must not
-    // wait for the user any more: boxes opened from then on close at once.
+    // Once the main window's close was accepted, no new question is asked: a
+    // confirmation answers No and the file dialog is cancelled at once. Plain and
+    // error boxes still show, so the end of a running send is seen.
     void noteCloseAccepted() { closeAccepted_ = true; }
     bool closeAccepted() const { return closeAccepted_; }
 

@@ -135,12 +135,17 @@ private:
     void appendLogLine(QString line);
     QWidget* controlWidget(dispatch::Control control) const;
 
-    // Connects a signal to a handler that runs inside the guard.
+    // Connects a signal to a handler that runs inside the guard; a close accepted
+    // while a send ran takes effect once that handler has shown its last box.
     template <typename Sender, typename Signal>
     void onEvent(Sender* sender, Signal signal, void (TForm1::*handler)())
     {
-        connect(sender, signal, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+        connect(sender, signal, this, [this, handler] {
+            runGuarded([this, handler] { (this->*handler)(); });
+            endIfClosed();
+        });
     }
+    void endIfClosed();
 
     void FormCreate();
     void FormActivate();
@@ -183,6 +188,7 @@ private:
     dispatch::ScheduleTable tmp{"tmp"};
     dispatch::MessageTable dados{"dados"};
     bool sendRunning_ = false;
+    bool closePending_ = false;  // accepted while a send ran; the loop ends after it
 };
 
 }  // namespace app
