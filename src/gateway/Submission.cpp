@@ -4,12 +4,15 @@
 
 namespace gateway {
 
-// With XACT_ABORT ON an error stops the batch and rolls the transaction back,
-// so the COMMIT at the end runs only when every statement before it did.
+// XACT_ABORT alone lets COMMIT run after a statement-terminating error (RAISERROR,
+// a lock time-out): the CATCH block rolls back on every error class and THROW
+// hands the server's own error to the client.
 std::string inOneTransaction(std::string_view statements) {
-    std::string text = "SET XACT_ABORT ON;\rBEGIN TRANSACTION;\r";
+    std::string text = "SET XACT_ABORT ON;\rBEGIN TRY\rBEGIN TRANSACTION;\r";
     text.append(statements);
-    text += "\rCOMMIT TRANSACTION;";
+    text +=
+        "COMMIT TRANSACTION;\rEND TRY\rBEGIN CATCH\rIF @@TRANCOUNT > 0 ROLLBACK TRANSACTION;\rTHROW;\rEND "
+        "CATCH;";
     return text;
 }
 

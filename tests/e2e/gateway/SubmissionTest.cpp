@@ -113,6 +113,46 @@ TEST_F(Submission, FailureUnderEachPolicy) {
     }
 }
 
+// RAISERROR does not honour XACT_ABORT: a submission must still roll back whole
+// under every error class, or its resend stores the others twice.
+TEST_F(Submission, EveryErrorClassRollsTheWholeSubmissionBack) {
+    enum class Fault { RunTimeError, RaiserrorCall, RefusedPhone };
+    const struct {
+        const char* what;
+        Fault fault;
+        std::string message;
+    } cases[] = {
+        {"run-time error", Fault::RunTimeError, "Falha do procedimento"},
+        {"RAISERROR in the procedure", Fault::RaiserrorCall, "Falha do procedimento"},
+        {"phone refused by the server", Fault::RefusedPhone, sim::Faults::refusedByServer().text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startServer();
+        TestLog caseLog;
+        ASSERT_TRUE(store->ConnectMessageStore(caseLog));
+        gateway::StatementBatch batch;
+        appendMessages(batch, 1, 5);
+        switch (c.fault) {
+            case Fault::RunTimeError: server().faults().failCall(3, injected(50001, c.message)); break;
+            case Fault::RaiserrorCall:
+                server().faults().failCall(3, injected(50001, c.message), sim::CallErrorKind::Raiserror);
+                break;
+            case Fault::RefusedPhone: server().faults().failPhone(phoneOf(3)); break;
+        }
+        try {
+            gateway::SubmitBatch(*store, batch, FailurePolicy::PassOn, caseLog);
+            ADD_FAILURE() << "no error passed on";
+        } catch (const gateway::DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_TRUE(server().store().calls().empty());
+        EXPECT_EQ(tranCount(*store), 0);
+        server().faults().clear();
+        store->DisconnectMessageStore();
+    }
+}
+
 TEST_F(Submission, FinalSubmissionSkipsBlankBatchesAndPassesErrorsOn) {
     connect();
     const std::string blanks[] = {"", " ", "\r", " \t\r\n "};
