@@ -9,6 +9,7 @@
 #include "Packet.h"
 #include "PreLogin.h"
 #include "Requests.h"
+#include "RpcRequestParser.h"
 #include "TdsProtocol.h"
 
 using namespace sim::tds;
@@ -24,8 +25,9 @@ void parseMessage(const Message& m) {
             sqlBatchText(m.payload, false);
             break;
         case packet_type::kRpc:
-            rpcProcedureName(m.payload, true);
-            rpcProcedureName(m.payload, false);
+            // both framings: with ALL_HEADERS and 0xFF separators, and without and 0x80
+            parseRpcRequests(m.payload, tds_version::k74);
+            parseRpcRequests(m.payload, tds_version::k71);
             break;
         default: break;
     }

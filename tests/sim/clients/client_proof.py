@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Drives one client that is not ours (tsql, bsqldb, isql over FreeTDS ODBC, pytds) against a
 message-store-sim process, then checks what the store kept against SQL Server's batch rules.
+isql-prepared is isql in its default mode (SQLPrepare and SQLExecute: RPCs to sp_prepexec);
+pytds-params passes every value as a query parameter (RPCs to sp_executesql).
 
 usage: client_proof.py CLIENT SIMULATOR    (exit 77: the client is not installed)
 """
@@ -33,6 +35,15 @@ BATCHES = {
                + newdoc("falha").replace("cliente_NewDoc 12,", "cliente_NewDoc 'doze',")
                + newdoc("depois \u4e2d"),
 }
+
+# Texts the parametrised client sends, byte for byte: Windows-1252 letters, a quote, a semicolon.
+PARAM_MESSAGES = ["Ol\u00e1 'n\u00ba %d'; a\u00e7\u00e3o \u20ac" % i for i in range(100)]
+NEWDOC_PARAMS = "exec cliente_NewDoc %s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s"
+
+
+def newdoc_values(message, send_at=0):
+    return [12, 7, send_at, "N", "N", message, "5511988887777", "API LAYOUT ARQUIVO 2", 8, "", "API LAYOUT 2 : L", "N"]
+
 
 EXPECTED_TAIL = [  # (send date-time, message) of the calls kept after the hundred
     ("2024/05/01 09:30", "antes a\u00e7\u00e3o \u20ac"),
@@ -92,7 +103,7 @@ def drive_bsqldb(port, env, workdir):
     return output
 
 
-def drive_isql(port, env, workdir):
+def drive_isql(port, env, workdir, prepared=False):
     # -n: lines are joined with a blank until one ends in ';', which runs without that ';'.
     # isql splits long lines at its buffer size, so each statement gets a line of its own,
     # the separator ";<CR>" starting the next line: the batch reaches the server whole.
@@ -102,7 +113,11 @@ def drive_isql(port, env, workdir):
         lines += "\n;\r".join(statements) + ";\n"
     dsn = "Driver=FreeTDS;Server=127.0.0.1;Port=%d;Database=%s;UID=%s;PWD={%s};TDS_Version=auto;ClientCharset=UTF-8" % (
         port, DATABASE, LOGIN, PASSWORD)
-    return run(["isql", "-v", "-b", "-n", "-k", "-e", dsn], lines, env)
+    return run(["isql", "-v", "-b", "-n", "-k"] + ([] if prepared else ["-e"]) + [dsn], lines, env)
+
+
+def drive_isql_prepared(port, env, workdir):
+    return drive_isql(port, env, workdir, prepared=True)
 
 
 def drive_pytds(port, env, workdir):
@@ -128,17 +143,56 @@ conn.close()
     return run(["/usr/bin/python3", "-c", code, str(port), LOGIN, PASSWORD, DATABASE], stdin, env)
 
 
+def drive_pytds_params(port, env, workdir):
+    code = r'''
+import json, sys, pytds
+login, password, messages, newdoc, values = json.loads(sys.stdin.read())
+conn = pytds.connect(server="127.0.0.1", port=int(sys.argv[1]), user=sys.argv[2], password=sys.argv[3],
+                     database=sys.argv[4], autocommit=True, login_timeout=15)
+cur = conn.cursor()
+
+def run(sql, params):
+    try:
+        cur.execute(sql, params)
+        while True:
+            if cur.description:
+                for row in cur.fetchall():
+                    print(" | ".join(str(v) for v in row))
+            if not cur.nextset():
+                break
+    except pytds.Error as e:
+        print("Msg %s: %s" % (getattr(e, "msg_no", "?"), e))
+
+run("select * from vexa_usuario where celular = %s and senha_api = %s and mestre = %s and bloqueado = %s",
+    (login, password, "A", "N"))
+for message in messages:
+    run(newdoc, values[:5] + [message] + values[6:])
+# a syntax error: nothing of it runs
+run(newdoc.replace(",%s", ",,%s", 1), [12, 7, 0, "N", "N", "nunca", "5511988887777", "x", 8, "", "y", "N"])
+# a runtime error in the middle of one request: that call fails, the others are kept
+run(";\r".join([newdoc] * 3), values[:2] + ["2024/05/01 09:30", "N", "N", "antes a\u00e7\u00e3o \u20ac"] + values[6:]
+    + values[:2] + ["// 14:30", "N", "N", "falha"] + values[6:]
+    + values[:2] + [0, "N", "N", "depois \u4e2d"] + values[6:])
+conn.close()
+'''
+    import json
+    stdin = json.dumps([API_USER[0], API_USER[1], PARAM_MESSAGES, NEWDOC_PARAMS, newdoc_values("")])
+    return run(["/usr/bin/python3", "-c", code, str(port), LOGIN, PASSWORD, DATABASE], stdin, env)
+
+
 CLIENTS = {
     "tsql": (["tsql"], drive_tsql),
     "bsqldb": (["bsqldb"], drive_bsqldb),
     "isql": (["isql"], drive_isql),
+    "isql-prepared": (["isql"], drive_isql_prepared),
     "pytds": ([], drive_pytds),
+    "pytds-params": ([], drive_pytds_params),
 }
 
 
 def client_installed(name):
     needs, _ = CLIENTS[name]
-    if name == "pytds":
+    if name.startswith("pytds"):
         return subprocess.run(["/usr/bin/python3", "-c", "import pytds"], capture_output=True).returncode == 0
     return all(shutil.which(tool) for tool in needs)
 
@@ -157,7 +211,7 @@ def check_output(name, output):
             raise Failure("%s: error %s (%s) was not reported:\n%s" % (name, number, text, output[-3000:]))
 
 
-def check_store(rows, one_session):
+def check_store(rows, one_session, parametrised):
     if len(rows) != 100 + len(EXPECTED_TAIL):
         raise Failure("the store holds %d calls, SQL Server would have kept %d:\n%s"
                       % (len(rows), 100 + len(EXPECTED_TAIL), "\n".join("\t".join(r[:10]) for r in rows)))
@@ -167,16 +221,26 @@ def check_store(rows, one_session):
         if int(r[0]) != i + 1:
             raise Failure("calls out of order at %d: sequence %s" % (i + 1, r[0]))
     expected_first = ["12", "7", "0", "N", "N", "Oi", "123", "API LAYOUT ARQUIVO 2", "8", "", "API LAYOUT 2 : L", "N"]
-    for r in rows[:100]:
-        if r[3:] != expected_first:
-            raise Failure("a call of the hundred was stored as %r" % r[3:])
+    for i, r in enumerate(rows[:100]):
+        expected = newdoc_values(PARAM_MESSAGES[i]) if parametrised else expected_first
+        expected = [str(v) for v in expected]
+        if parametrised:
+            expected[6] = "5511988887777"
+        if r[3:] != expected:
+            raise Failure("call %d of the hundred was stored as %r, sent as %r" % (i + 1, r[3:], expected))
     if one_session and len({r[1] for r in rows}) != 1:
         raise Failure("the calls came from more than one session: %r" % {r[1] for r in rows})
-    if len({r[2] for r in rows[:100]}) != 1 or rows[100][2] == rows[0][2] or rows[100][2] != rows[101][2]:
+    # the hundred went in one batch, except where each call was a request of its own
+    hundred_batches = len({r[2] for r in rows[:100]})
+    if (hundred_batches != (100 if parametrised else 1) or rows[100][2] in {r[2] for r in rows[:100]}
+            or rows[100][2] != rows[101][2]):
         raise Failure("batch numbers do not match the batches sent: %r" % [r[2] for r in rows])
     tail = [(r[5], r[8]) for r in rows[100:]]
-    if tail != EXPECTED_TAIL:
-        raise Failure("the runtime-error batch left %r, expected %r" % (tail, EXPECTED_TAIL))
+    expected_tail = EXPECTED_TAIL
+    if parametrised:  # an nvarchar parameter keeps what a varchar literal cannot hold
+        expected_tail = EXPECTED_TAIL[:1] + [("0", "depois \u4e2d")]
+    if tail != expected_tail:
+        raise Failure("the runtime-error batch left %r, expected %r" % (tail, expected_tail))
 
 
 def main():
@@ -194,7 +258,7 @@ def main():
             raise Failure("the simulator did not stop cleanly on SIGTERM")
         proc = None
         check_output(name, output)
-        check_store(dump(simulator, store), one_session=name != "bsqldb")
+        check_store(dump(simulator, store), one_session=name != "bsqldb", parametrised=name == "pytds-params")
         print("%s: ok" % name)
         return 0
     except Failure as e:

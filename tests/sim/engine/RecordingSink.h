@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/Reply.h"
+#include "sim/Rpc.h"
 
 namespace sim::test {
 
@@ -20,12 +21,13 @@ struct ReturnStatusEvent {
 
 // One reply item; only the member named by kind is set.
 struct ReplyEvent {
-    enum class Kind { Columns, Row, Message, ReturnStatus, Done, EnvChange };
+    enum class Kind { Columns, Row, Message, ReturnStatus, ReturnValue, Done, EnvChange };
     Kind kind = Kind::Done;
     ColumnsEvent columns;
     RowEvent row;
     ServerMessage message;
     ReturnStatusEvent returnStatus;
+    ReturnValue returnValue;
     DoneInfo done;
     EnvChangeInfo envChange;
 };
@@ -36,6 +38,7 @@ public:
     void row(const std::vector<Value>& v) override { add(ReplyEvent::Kind::Row).row.values = v; }
     void message(const ServerMessage& m) override { add(ReplyEvent::Kind::Message).message = m; }
     void returnStatus(std::int32_t s) override { add(ReplyEvent::Kind::ReturnStatus).returnStatus.status = s; }
+    void returnValue(const ReturnValue& v) override { add(ReplyEvent::Kind::ReturnValue).returnValue = v; }
     void done(const DoneInfo& d) override { add(ReplyEvent::Kind::Done).done = d; }
     void envChange(const EnvChangeInfo& e) override { add(ReplyEvent::Kind::EnvChange).envChange = e; }
 
@@ -51,6 +54,8 @@ public:
                 if (e.kind == ReplyEvent::Kind::Message) out.push_back(e.message);
             } else if constexpr (std::is_same_v<T, ReturnStatusEvent>) {
                 if (e.kind == ReplyEvent::Kind::ReturnStatus) out.push_back(e.returnStatus);
+            } else if constexpr (std::is_same_v<T, ReturnValue>) {
+                if (e.kind == ReplyEvent::Kind::ReturnValue) out.push_back(e.returnValue);
             } else if constexpr (std::is_same_v<T, DoneInfo>) {
                 if (e.kind == ReplyEvent::Kind::Done) out.push_back(e.done);
             } else {

@@ -50,6 +50,15 @@ void FakeSession::executeBatch(std::string_view sql, sim::ReplySink& sink) {
     }
 }
 
+void FakeSession::executeRpc(const sim::RpcRequest& request, sim::ReplySink& sink) {
+    {
+        std::lock_guard lock(state_.mutex);
+        state_.rpcs.push_back(request);
+    }
+    sink.returnStatus(0);
+    sink.done({sim::DoneKind::DoneProc, 0, 0xE0, 0});
+}
+
 void FakeSession::cancel() {
     std::lock_guard lock(state_.mutex);
     cancelled_ = true;

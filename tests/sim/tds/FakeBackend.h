@@ -15,6 +15,7 @@ struct FakeState {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::string> batches;
+    std::vector<sim::RpcRequest> rpcs;
     int cancels = 0;
     int sessionsOpen = 0;
     int sessionsClosed = 0;
@@ -28,6 +29,8 @@ public:
     explicit FakeSession(FakeState& state);
     ~FakeSession() override;
     void executeBatch(std::string_view sql, sim::ReplySink& sink) override;
+    // Keeps the request and answers RETURNSTATUS 0 and DONEPROC.
+    void executeRpc(const sim::RpcRequest& request, sim::ReplySink& sink) override;
     void cancel() override;
     std::string database() const override { return "msgstore"; }
 

@@ -245,7 +245,7 @@ TEST_F(ServerTest, ClientThatRequiresEncryptionIsRefusedAfterThePreLoginReply) {
     expectStillServing();
 }
 
-TEST_F(ServerTest, RpcAndEngineFailuresAnswerErrors) {
+TEST_F(ServerTest, RpcReachesTheSessionAndEngineFailuresAnswerErrors) {
     auto c = loggedIn();
     Bytes rpc = {22, 0, 0, 0, 18, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
     Bytes name = tdstest::utf16("sp_who");
@@ -256,9 +256,15 @@ TEST_F(ServerTest, RpcAndEngineFailuresAnswerErrors) {
     c->send(0x03, rpc);
     auto r = c->readReply();
     ASSERT_TRUE(r);
-    ASSERT_FALSE(r->all(kError).empty());
-    EXPECT_EQ(r->all(kError)[0].number, 2812);
-    EXPECT_EQ(r->all(kError)[0].text, "Could not find stored procedure 'sp_who'.");
+    EXPECT_TRUE(r->all(kError).empty());
+    ASSERT_FALSE(r->tokens.empty());
+    EXPECT_EQ(r->tokens.back().type, 0xFE);  // DONEPROC ends an RPC's reply
+    {
+        std::lock_guard lock(backend.state.mutex);
+        ASSERT_EQ(backend.state.rpcs.size(), 1u);
+        EXPECT_EQ(backend.state.rpcs[0].procName, "sp_who");
+        EXPECT_TRUE(backend.state.rpcs[0].parameters.empty());
+    }
 
     Reply thrown = batch(*c, "throw");
     ASSERT_EQ(thrown.all(kError).size(), 1u);

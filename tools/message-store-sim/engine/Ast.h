@@ -9,9 +9,12 @@
 namespace sim {
 
 struct Literal {
-    enum class Kind { Null, Integer, Decimal, String, NString, Word, Default };
+    enum class Kind { Null, Integer, Decimal, String, NString, Word, Default, Variable };
+    Literal() = default;
+    Literal(Kind k, std::string t, std::string type = {}) : kind(k), text(std::move(t)), sqlType(std::move(type)) {}
     Kind kind = Kind::Null;
-    std::string text;  // digits with sign, or the text (a non-Unicode one already in the code page)
+    std::string text;  // digits with sign, the text (a non-Unicode one already in the code page), or @name
+    std::string sqlType;  // a bound parameter's declared type, as conversion errors name it
 };
 
 // A possibly qualified name: db.schema.object; empty parts stand for db..object.

@@ -71,6 +71,7 @@ std::array<std::optional<Literal>, 12> match(const std::vector<Argument>& argume
 }
 
 std::string typeName(const Literal& v) {
+    if (!v.sqlType.empty()) return v.sqlType;
     switch (v.kind) {
         case Literal::Kind::NString:
         case Literal::Kind::Word:

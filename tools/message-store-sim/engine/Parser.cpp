@@ -36,7 +36,7 @@ bool isValueOption(const std::string& option) {
 
 class Parser {
 public:
-    explicit Parser(const Tokens& tokens) : tokens_(tokens) {}
+    Parser(const Tokens& tokens, const std::vector<std::string>& variables) : tokens_(tokens), variables_(variables) {}
 
     Statements batch() {
         Statements out;
@@ -62,6 +62,11 @@ private:
 
     bool isWord(const Token& t, std::string_view word) const {
         return t.kind == TokenKind::Identifier && upper(t.text) == word;
+    }
+    bool isDeclared(const Token& t) const {
+        if (t.kind != TokenKind::Variable) return false;
+        const std::string name = upper(t.text);
+        return std::any_of(variables_.begin(), variables_.end(), [&](const std::string& v) { return upper(v) == name; });
     }
     bool isReserved(const Token& t) const {
         return t.kind == TokenKind::Identifier && isReservedWord(t.text);
@@ -195,12 +200,13 @@ private:
             case TokenKind::Minus:
                 return peek(1).kind == TokenKind::Integer || peek(1).kind == TokenKind::Decimal;
             default:
-                return isWord(t, "NULL");
+                return isWord(t, "NULL") || isDeclared(t);
         }
     }
 
     Literal literal() {
         if (accept("NULL")) return {Literal::Kind::Null, {}};
+        if (isDeclared(peek())) return {Literal::Kind::Variable, take().text};
         std::string sign;
         if (peek().kind == TokenKind::Minus || peek().kind == TokenKind::Plus) {
             if (take().kind == TokenKind::Minus) sign = "-";
@@ -290,7 +296,7 @@ private:
             item.name = upper(t.text);
             if (!isKnownSystemVariable(item.name))
                 throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
-        } else if (t.kind == TokenKind::Variable) {
+        } else if (t.kind == TokenKind::Variable && !isDeclared(t)) {
             throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
         } else if (t.kind == TokenKind::Identifier && !isReserved(t) && peek(1).kind == TokenKind::LeftParen) {
             pos_ += 2;
@@ -370,11 +376,11 @@ private:
     Argument argument() {
         Argument a;
         const Token& t = peek();
-        if (t.kind == TokenKind::Variable) {
-            if (peek(1).kind != TokenKind::Equals)
-                throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
+        if (t.kind == TokenKind::Variable && peek(1).kind == TokenKind::Equals) {
             pos_ += 2;
             a.name = t.text;
+        } else if (t.kind == TokenKind::Variable && !isDeclared(t)) {
+            throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
         }
         const Token& v = peek();
         if (accept("DEFAULT")) {
@@ -382,7 +388,7 @@ private:
         } else if (v.kind == TokenKind::QuotedIdentifier || (v.kind == TokenKind::Identifier && !isReserved(v))) {
             ++pos_;  // a bare word passes as text
             a.value = {Literal::Kind::Word, toServerCodePage(v.text)};
-        } else if (v.kind == TokenKind::Variable) {
+        } else if (v.kind == TokenKind::Variable && !isDeclared(v)) {
             throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(v.text, v.line));
         } else {
             a.value = literal();
@@ -539,6 +545,7 @@ private:
     static constexpr int kMaxNesting = 128;
 
     const Tokens& tokens_;
+    const std::vector<std::string>& variables_;
     std::size_t pos_ = 0;
     int catchDepth_ = 0;
     int depth_ = 0;
@@ -551,6 +558,8 @@ bool isReservedWord(const std::string& word) {
     return std::find(kReserved.begin(), kReserved.end(), u) != kReserved.end();
 }
 
-Statements parseBatch(const Tokens& tokens) { return Parser(tokens).batch(); }
+Statements parseBatch(const Tokens& tokens, const std::vector<std::string>& variables) {
+    return Parser(tokens, variables).batch();
+}
 
 }  // namespace sim

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "Ast.h"
 #include "SqlError.h"
 #include "Token.h"
@@ -6,7 +9,9 @@
 namespace sim {
 
 // Parses a whole batch before any of it runs; a syntax error throws SqlError (ErrorScope::Compile).
-Statements parseBatch(const Tokens& tokens);
+// variables: the parameters in scope (sp_executesql and prepared statements); their
+// references become Literal::Kind::Variable, any other @name is error 137.
+Statements parseBatch(const Tokens& tokens, const std::vector<std::string>& variables = {});
 
 // Keywords that SQL Server reserves: they cannot be aliases or bare arguments, and a
 // syntax error next to one is reported as error 156.

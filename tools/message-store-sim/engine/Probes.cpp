@@ -81,6 +81,7 @@ std::pair<Column, Value> constantColumn(const Literal& literal) {
             return {Column{"", ColumnType::NVarChar, characters(literal.text), false}, Value{literal.text}};
         case Literal::Kind::Null:
         case Literal::Kind::Default:
+        case Literal::Kind::Variable:  // bound to its value before a statement runs
             break;
     }
     return {Column{"", ColumnType::Int, 0, true}, Value{}};

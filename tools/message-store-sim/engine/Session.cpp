@@ -110,14 +110,19 @@ void Session::cancel() {
     engine_.newDocTable.wakeWaiters();
 }
 
-void Session::executeBatch(std::string_view sqlUtf8, ReplySink& sink) {
+void Session::executeBatch(std::string_view sqlUtf8, ReplySink& sink) { runText(sqlUtf8, sink, {}); }
+
+void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vector<BoundVariable>& variables) {
     cancelled_ = false;
     tryDepth_ = 0;
     handling_.clear();
     batch_ = ++engine_.batches;
     Statements statements;
     try {
-        statements = parseBatch(tokenize(sqlUtf8, options_.quotedIdentifier));
+        std::vector<std::string> names;
+        for (const auto& v : variables) names.push_back(v.name);
+        statements = parseBatch(tokenize(sqlUtf8, options_.quotedIdentifier), names);
+        bindVariables(statements, variables);
         compile(statements);
     } catch (const SqlError& e) {
         // Nothing of a batch that does not compile runs.

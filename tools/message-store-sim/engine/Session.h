@@ -2,12 +2,16 @@
 // One client session: runs batches under SQL Server's batch and transaction rules.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Ast.h"
 #include "EngineImpl.h"
 #include "NameResolver.h"
+#include "Parameters.h"
 #include "SetOptions.h"
 #include "SqlError.h"
 #include "StoreImpl.h"
@@ -23,6 +27,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     void executeBatch(std::string_view sqlUtf8, ReplySink& sink) override;
+    void executeRpc(const RpcRequest& request, ReplySink& sink) override;
     void cancel() override;
     std::string database() const override;
 
@@ -31,6 +36,24 @@ private:
     struct Caught {  // an error inside TRY, on its way to the CATCH block
         SqlError error;
     };
+    struct Prepared {
+        std::string declarations, statement;
+        std::vector<DeclaredParameter> parameters;
+    };
+
+    // A batch's text, with the values of the parameters in scope (none for a SQL batch).
+    void runText(std::string_view sqlUtf8, ReplySink& sink, const std::vector<BoundVariable>& variables);
+
+    // The RPCs, in SessionRpc.cpp.
+    void callNewDocByRpc(const RpcRequest& request, ReplySink& sink);
+    void executeSql(const RpcRequest& request, ReplySink& sink);
+    void prepare(const RpcRequest& request, ReplySink& sink, bool execute);
+    void executePrepared(const RpcRequest& request, ReplySink& sink);
+    void unprepare(const RpcRequest& request, ReplySink& sink);
+    std::int32_t prepareText(const RpcParameter* declarations, const RpcParameter* statement, const char* procedure);
+    void runPrepared(const Prepared& prepared, const RpcRequest& request, std::size_t firstValue,
+                     const char* procedure, ReplySink& sink);
+    void endRpc(const RpcRequest& request, ReplySink& sink, const std::optional<std::int32_t>& handle = {});
 
     void compile(const Statements& statements);
     bool runBlock(const Statements& block, ReplySink& sink);  // false: the batch stops
@@ -74,6 +97,8 @@ private:
     std::int64_t batch_ = 0;
     std::int32_t lastError_ = 0;
     std::int64_t lastRowCount_ = 0;
+    std::map<std::int32_t, Prepared> prepared_;  // sp_prepare's handles, for this session only
+    std::int32_t lastHandle_ = 0;
 };
 
 }  // namespace sim

@@ -74,6 +74,11 @@ std::uint32_t ByteReader::u32() {
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
+std::uint64_t ByteReader::u64() {
+    const std::uint64_t low = u32();
+    return low | (static_cast<std::uint64_t>(u32()) << 32);
+}
+
 std::span<const std::uint8_t> ByteReader::take(std::size_t n) {
     if (n > remaining()) throw ProtocolError("field runs past the end of the message");
     auto part = data_.subspan(pos_, n);

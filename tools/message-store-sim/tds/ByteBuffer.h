@@ -49,6 +49,7 @@ public:
     std::uint16_t u16();
     std::uint16_t u16be();
     std::uint32_t u32();
+    std::uint64_t u64();
     std::span<const std::uint8_t> take(std::size_t n);
     void skip(std::size_t n) { take(n); }
     std::size_t remaining() const { return data_.size() - pos_; }

@@ -8,6 +8,7 @@
 #include "PreLogin.h"
 #include "ReplyStream.h"
 #include "Requests.h"
+#include "RpcRequestParser.h"
 #include "ServerIdentity.h"
 #include "TdsProtocol.h"
 #include "TdsReplySink.h"
@@ -17,7 +18,6 @@ namespace sim::tds {
 namespace {
 
 constexpr std::int32_t kInternalError = 50000;
-constexpr std::int32_t kProcedureNotFound = 2812;
 constexpr std::int32_t kChangedDatabase = 5701;
 constexpr std::int32_t kChangedLanguage = 5703;
 
@@ -211,10 +211,7 @@ bool Connection::handleRequest(const Message& request) {
     }
     if (faults_ && faults_->replyDelay().count() > 0 && waitForEnd(faults_->replyDelay())) return false;
     if (attentionQueued()) return true;  // cancelled before it ran: only the acknowledgement goes out
-    if (request.type == packet_type::kRpc) {
-        answerRpc(request);
-        return true;
-    }
+    if (request.type == packet_type::kRpc) return runRpc(request);
     return runBatch(request);
 }
 
@@ -222,6 +219,20 @@ bool Connection::runBatch(const Message& request) {
     std::string sql = sqlBatchText(request.payload, context_.wideCounts());
     // The lost acknowledgement: the batch runs and commits, and its reply never leaves.
     const bool dropAfter = faults_ && faults_->onBatch();
+    return execute(request, dropAfter, [&](TdsReplySink& sink) { session_->executeBatch(sql, sink); });
+}
+
+bool Connection::runRpc(const Message& request) {
+    const std::vector<RpcRequest> rpcs = parseRpcRequests(request.payload, context_.tdsVersion);
+    return execute(request, false, [&](TdsReplySink& sink) {
+        for (std::size_t i = 0; i < rpcs.size(); ++i) {
+            if (i > 0) sink.endRpcInBatch();
+            session_->executeRpc(rpcs[i], sink);
+        }
+    });
+}
+
+bool Connection::execute(const Message& request, bool dropAfter, const std::function<void(TdsReplySink&)>& run) {
     ReplyStream stream([this, dropAfter](auto p) { if (!dropAfter) sendPacket(p); }, spid_, packetSize_);
     TdsReplySink sink(stream, context_);
     if (request.status & (packet_status::kResetConnection | packet_status::kResetConnectionSkipTran)) {
@@ -242,7 +253,7 @@ bool Connection::runBatch(const Message& request) {
         }
     } guard{*this};
     try {
-        session_->executeBatch(sql, sink);
+        run(sink);
     } catch (const DropConnection&) {
         throw;
     } catch (const std::exception& e) {
@@ -256,16 +267,6 @@ bool Connection::runBatch(const Message& request) {
         return false;
     }
     return true;
-}
-
-void Connection::answerRpc(const Message& request) {
-    std::string name = rpcProcedureName(request.payload, context_.wideCounts());
-    ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, packetSize_);
-    writeMessage(stream.tokens(), context_,
-                 ServerMessage{kProcedureNotFound, 62, 16, "Could not find stored procedure '" + name + "'.", "", 1});
-    writeDone(stream.tokens(), context_, token::kDoneProc, done_status::kError, command::kExecute, 0);
-    stream.end();
-    say("RPC of '" + name + "' answered with error 2812: only SQL batches are served");
 }
 
 void Connection::answerAttention() {

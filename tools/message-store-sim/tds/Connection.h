@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "ServerLog.h"
 #include "SessionBackend.h"
 #include "Socket.h"
+#include "TdsReplySink.h"
 #include "TokenWriter.h"
 #include "sim/Faults.h"
 
@@ -41,7 +43,10 @@ private:
     bool logIn();
     bool handleRequest(const Message& request);
     bool runBatch(const Message& request);
-    void answerRpc(const Message& request);
+    bool runRpc(const Message& request);
+    // Runs a request on the session under the executing flag, so that ATTENTION can cancel it;
+    // dropAfter: the reply is withheld and the session ends.
+    bool execute(const Message& request, bool dropAfter, const std::function<void(TdsReplySink&)>& run);
     void answerAttention();
     void sendPacket(std::span<const std::uint8_t> packet);
     void say(const std::string& text);

@@ -8,7 +8,6 @@
 namespace sim::tds {
 namespace {
 
-constexpr std::uint16_t kProcIdFollows = 0xFFFF;
 constexpr std::size_t kHeaderFixed = 6;  // HeaderLength + HeaderType
 
 // Procedure ids 1..15 of RPC requests that name their procedure by number.
@@ -17,8 +16,9 @@ constexpr std::array<const char*, 16> kProcIdNames = {
     "sp_cursorprepexec", "sp_cursorunprepare", "sp_cursorfetch", "sp_cursoroption", "sp_cursorclose",
     "sp_executesql", "sp_prepare", "sp_execute", "sp_prepexec", "sp_prepexecrpc", "sp_unprepare"};
 
-// Returns the offset just past ALL_HEADERS, after checking that each header lies inside it.
-std::size_t skipAllHeaders(std::span<const std::uint8_t> payload) {
+}  // namespace
+
+std::size_t allHeadersLength(std::span<const std::uint8_t> payload) {
     ByteReader r(payload);
     std::uint32_t total = r.u32();
     if (total < 4 || total > payload.size()) throw ProtocolError("ALL_HEADERS length out of range");
@@ -31,24 +31,15 @@ std::size_t skipAllHeaders(std::span<const std::uint8_t> payload) {
     return total;
 }
 
-}  // namespace
+std::string systemProcedureName(std::uint16_t procId) {
+    return procId < kProcIdNames.size() && procId > 0 ? kProcIdNames[procId] : "#" + std::to_string(procId);
+}
 
 std::string sqlBatchText(std::span<const std::uint8_t> payload, bool hasAllHeaders) {
-    std::size_t start = hasAllHeaders ? skipAllHeaders(payload) : 0;
+    std::size_t start = hasAllHeaders ? allHeadersLength(payload) : 0;
     auto text = payload.subspan(start);
     if (text.size() % 2 != 0) throw ProtocolError("SQL batch text is not whole UTF-16");
     return utf16leToUtf8(text);
-}
-
-std::string rpcProcedureName(std::span<const std::uint8_t> payload, bool hasAllHeaders) {
-    std::size_t start = hasAllHeaders ? skipAllHeaders(payload) : 0;
-    ByteReader r(payload.subspan(start));
-    std::uint16_t length = r.u16();
-    if (length == kProcIdFollows) {
-        std::uint16_t id = r.u16();
-        return id < kProcIdNames.size() && id > 0 ? kProcIdNames[id] : "#" + std::to_string(id);
-    }
-    return utf16leToUtf8(r.take(std::size_t{length} * 2));
 }
 
 }  // namespace sim::tds

@@ -31,6 +31,7 @@ constexpr std::uint32_t kMaxPacketSize = 32767;
 
 namespace token {
 constexpr std::uint8_t kReturnStatus = 0x79;
+constexpr std::uint8_t kReturnValue = 0xAC;
 constexpr std::uint8_t kColMetadata = 0x81;
 constexpr std::uint8_t kError = 0xAA;
 constexpr std::uint8_t kInfo = 0xAB;
@@ -44,6 +45,7 @@ constexpr std::uint8_t kDoneInProc = 0xFF;
 
 namespace data_type {
 constexpr std::uint8_t kIntN = 0x26;
+constexpr std::uint8_t kBitN = 0x68;
 constexpr std::uint8_t kBigVarChar = 0xA7;
 constexpr std::uint8_t kNVarChar = 0xE7;
 }  // namespace data_type
@@ -62,6 +64,13 @@ constexpr std::uint8_t kResetConnectionAck = 0x12;
 namespace column_flag {
 constexpr std::uint16_t kNullable = 0x0001;
 }  // namespace column_flag
+
+namespace return_value_status {
+constexpr std::uint8_t kOutputParameter = 0x01;
+}  // namespace return_value_status
+
+// DONEPROC of an RPC that more RPCs of the same request follow.
+constexpr std::uint16_t kDoneRpcInBatch = 0x0080;
 
 // CurCmd values of DONE tokens that the TDS layer writes itself.
 namespace command {

@@ -45,6 +45,16 @@ void TdsReplySink::returnStatus(std::int32_t status) {
     stream_.flushFullPackets();
 }
 
+void TdsReplySink::returnValue(const ReturnValue& value) {
+    beforeToken();
+    writeReturnValue(stream_.tokens(), context_, value);
+    stream_.flushFullPackets();
+}
+
+void TdsReplySink::endRpcInBatch() {
+    if (pendingDone_ && pendingDone_->kind == DoneKind::DoneProc) pendingDone_->status |= kDoneRpcInBatch;
+}
+
 void TdsReplySink::done(const DoneInfo& done) {
     beforeToken();
     pendingDone_ = done;

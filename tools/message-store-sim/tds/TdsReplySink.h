@@ -18,9 +18,12 @@ public:
     void row(const std::vector<Value>& values) override;
     void message(const ServerMessage& message) override;
     void returnStatus(std::int32_t status) override;
+    void returnValue(const ReturnValue& value) override;
     void done(const DoneInfo& done) override;
     void envChange(const EnvChangeInfo& change) override;
 
+    // Between the RPCs of one request: the DONEPROC just written ends an RPC that others follow.
+    void endRpcInBatch();
     // Ends the reply; a reply without any DONE still gets a final one, as every reply must.
     void finish();
 

@@ -145,6 +145,82 @@ void writeReturnStatus(ByteWriter& w, std::int32_t status) {
     w.u32(static_cast<std::uint32_t>(status));
 }
 
+void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue& value) {
+    constexpr std::uint16_t kMaxMarker = 0xFFFF;
+    constexpr std::uint64_t kPlpNull = 0xFFFFFFFFFFFFFFFFull;
+    w.u8(token::kReturnValue);
+    w.u16(value.ordinal);
+    w.bVarChar(value.name);
+    w.u8(return_value_status::kOutputParameter);
+    if (ctx.wideCounts())
+        w.u32(0);  // UserType
+    else
+        w.u16(0);
+    w.u16(column_flag::kNullable);
+    const bool isNull = std::holds_alternative<std::monostate>(value.value);
+    switch (value.type.kind) {
+        case RpcTypeKind::Integer:
+        case RpcTypeKind::Bit: {
+            const bool bit = value.type.kind == RpcTypeKind::Bit;
+            const std::uint8_t size = bit ? 1 : static_cast<std::uint8_t>(value.type.size);
+            w.u8(bit ? data_type::kBitN : data_type::kIntN);
+            w.u8(size);
+            const auto* n = std::get_if<std::int64_t>(&value.value);
+            if (isNull || !n) {
+                w.u8(0);
+                return;
+            }
+            w.u8(size);
+            for (std::uint8_t i = 0; i < size; ++i) w.u8(static_cast<std::uint8_t>(static_cast<std::uint64_t>(*n) >> (8 * i)));
+            return;
+        }
+        case RpcTypeKind::VarChar:
+        case RpcTypeKind::NVarChar: {
+            const bool unicode = value.type.kind == RpcTypeKind::NVarChar;
+            w.u8(unicode ? data_type::kNVarChar : data_type::kBigVarChar);
+            w.u16(value.type.max ? kMaxMarker : static_cast<std::uint16_t>(std::min<std::uint32_t>(value.type.size, kMaxVarBytes)));
+            w.raw(kDefaultCollation);
+            Bytes bytes;
+            if (!isNull) {
+                ByteWriter text;
+                if (unicode) text.utf16(asText(value.value));
+                else {
+                    const std::string cp1252 = utf8ToCp1252(asText(value.value));
+                    text.raw(std::span(reinterpret_cast<const std::uint8_t*>(cp1252.data()), cp1252.size()));
+                }
+                bytes = text.take();
+            }
+            if (value.type.max) {
+                if (isNull) {
+                    w.u64(kPlpNull);
+                    return;
+                }
+                w.u64(bytes.size());
+                if (!bytes.empty()) {
+                    w.u32(static_cast<std::uint32_t>(bytes.size()));
+                    w.raw(bytes);
+                }
+                w.u32(0);  // PLP terminator
+                return;
+            }
+            if (isNull) {
+                w.u16(kNullLength);
+                return;
+            }
+            if (bytes.size() > kMaxVarBytes) bytes.resize(kMaxVarBytes);
+            w.u16(static_cast<std::uint16_t>(bytes.size()));
+            w.raw(bytes);
+            return;
+        }
+        case RpcTypeKind::Other:
+            break;
+    }
+    // The engine returns only the kinds above; anything else goes back as a NULL int.
+    w.u8(data_type::kIntN);
+    w.u8(kIntSize);
+    w.u8(0);
+}
+
 void writeColMetadata(ByteWriter& w, const TokenContext& ctx, const std::vector<Column>& columns) {
     w.u8(token::kColMetadata);
     w.u16(static_cast<std::uint16_t>(columns.size()));

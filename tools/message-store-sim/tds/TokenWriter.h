@@ -7,6 +7,7 @@
 
 #include "ByteBuffer.h"
 #include "sim/Reply.h"
+#include "sim/Rpc.h"
 
 namespace sim::tds {
 
@@ -26,6 +27,9 @@ void writeMessage(ByteWriter& w, const TokenContext& ctx, const ServerMessage& m
 void writeDone(ByteWriter& w, const TokenContext& ctx, std::uint8_t tokenType, std::uint16_t status,
                std::uint16_t currentCommand, std::uint64_t rowCount);
 void writeReturnStatus(ByteWriter& w, std::int32_t status);
+// RETURNVALUE of an OUTPUT parameter: integers as INTN, bit as BITN, texts as (n)varchar
+// of their declared size, or in chunks (PLP) for the MAX types.
+void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue& value);
 void writeColMetadata(ByteWriter& w, const TokenContext& ctx, const std::vector<Column>& columns);
 // Values are coerced to their column's type; a missing value is NULL.
 void writeRow(ByteWriter& w, const std::vector<Column>& columns, const std::vector<Value>& values);

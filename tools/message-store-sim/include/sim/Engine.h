@@ -10,6 +10,7 @@
 #include "sim/Config.h"
 #include "sim/Faults.h"
 #include "sim/Reply.h"
+#include "sim/Rpc.h"
 #include "sim/Store.h"
 
 namespace sim {
@@ -32,6 +33,8 @@ public:
     virtual ~SqlSession() = default;  // implementations roll back an open transaction
     // Runs one SQL batch and writes its reply; may throw DropConnection.
     virtual void executeBatch(std::string_view sqlUtf8, ReplySink& sink) = 0;
+    // Runs one RPC of a request and writes its reply, ending in DONEPROC; may throw DropConnection.
+    virtual void executeRpc(const RpcRequest& request, ReplySink& sink) = 0;
     // From another thread, on ATTENTION: stop at the next statement boundary or lock wait.
     virtual void cancel() = 0;
     virtual std::string database() const = 0;

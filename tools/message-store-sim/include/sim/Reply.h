@@ -58,6 +58,8 @@ struct EnvChangeInfo {
     std::uint64_t transactionId = 0;  // the descriptor, for the transaction kinds
 };
 
+struct ReturnValue;
+
 // Receives one reply as the engine produces it, in order.
 class ReplySink {
 public:
@@ -66,6 +68,7 @@ public:
     virtual void row(const std::vector<Value>& values) = 0;
     virtual void message(const ServerMessage& message) = 0;
     virtual void returnStatus(std::int32_t status) = 0;
+    virtual void returnValue(const ReturnValue& value) = 0;  // an RPC's OUTPUT parameter
     virtual void done(const DoneInfo& done) = 0;
     virtual void envChange(const EnvChangeInfo& change) = 0;
 };
