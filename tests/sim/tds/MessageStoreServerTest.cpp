@@ -108,4 +108,87 @@ TEST(MessageStoreServer, DropAfterBatchCommitsAndSendsNothing) {
     EXPECT_FALSE(c.readReply());
     EXPECT_TRUE(c.closedByServer());
     EXPECT_EQ(server.store().calls().size(), 2u);
+
+namespace {
+
+tdstest::RpcPayload& newDocValues(tdstest::RpcPayload& p, const std::u16string& message) {
+    return p.intParam("", 12).intParam("", 7).intParam("", 0).nvarcharParam("", u"N").nvarcharParam("", u"N")
+        .nvarcharParam("@mensagem", message, true).varcharParam("@telefone", std::string("123"))
+        .nvarcharParam("@origem", u"API LAYOUT ARQUIVO 2").intParam("@tipo", 8).nvarcharParam("@referencia", u"")
+        .nvarcharParam("@descricao", u"API LAYOUT 2 : L").nvarcharParam("@opcao3", u"N");
+}
+
+}  // namespace
+
+TEST(MessageStoreServer, PreparedHandleComesBackAsReturnValueAndRunsAgain) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+    const std::u16string statement = u"exec cliente_NewDoc 12,7,0,'N','N',@P1,'123','o',8,'','d','N'";
+    tdstest::RpcPayload prepexec;
+    prepexec.procId(13).intParam("", std::nullopt, 4, 0x01).nvarcharParam("", u"@P1 nvarchar(max)")
+        .nvarcharParam("", statement).nvarcharParam("", u"um", true);
+    c.send(0x03, prepexec.bytes());
+    auto first = c.readReply();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->all(kError).empty());
+    const auto values = first->all(0xAC);
+    ASSERT_EQ(values.size(), 1u);
+    ASSERT_TRUE(values[0].row.at(0));
+    const std::int64_t handle = std::stoll(*values[0].row[0]);
+    ASSERT_EQ(first->tokens.back().type, 0xFE);
+    EXPECT_EQ(first->tokens.back().status, 0);
+
+    tdstest::RpcPayload execute;
+    execute.procId(12).intParam("", handle).nvarcharParam("", u"dois");
+    c.send(0x03, execute.bytes());
+    auto second = c.readReply();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->all(kError).empty());
+    ASSERT_EQ(server.store().calls().size(), 2u);
+    EXPECT_EQ(server.store().calls()[1].message, "dois");
+}
+
+TEST(MessageStoreServer, BatchedRpcsEachEndInTheirOwnDoneProc) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+    tdstest::RpcPayload p;
+    newDocValues(p.procName("cliente_NewDoc"), u"primeiro \u00e7");
+    p.raw({0xFF});
+    newDocValues(p.procName("dbo.cliente_NewDoc"), u"segundo 'x'");
+    c.send(0x03, p.bytes());
+    auto r = c.readReply();
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->all(kError).empty());
+    std::vector<std::uint16_t> procEnds;
+    for (const auto& t : r->tokens)
+        if (t.type == 0xFE) procEnds.push_back(t.status);
+    // DONE_MORE and DONE_RPCINBATCH on the first RPC's end, a final DONEPROC for the second
+    EXPECT_EQ(procEnds, (std::vector<std::uint16_t>{0x0081, 0x0000}));
+    ASSERT_EQ(server.store().calls().size(), 2u);
+    EXPECT_EQ(server.store().calls()[0].message, "primeiro \xc3\xa7");
+    EXPECT_EQ(server.store().calls()[1].message, "segundo 'x'");
+}
+
+TEST(MessageStoreServer, MalformedRpcClosesThatSessionOnly) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    const std::uint16_t port = server.start();
+    const std::vector<tdstest::Bytes> bodies = {
+        tdstest::RpcPayload().procId(10).raw({0x00, 0x00, 0xE7, 0xFF, 0xFF, 9, 4, 0xD0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F}).bytes(),
+        tdstest::RpcPayload().procId(10).raw({0x00, 0x00, 0x26, 0x04, 0x09}).bytes(),
+        tdstest::RpcPayload().raw({0x30, 0x00, 's', 0}).bytes(),
+    };
+    for (const auto& body : bodies) {
+        TdsTestClient bad(port);
+        ASSERT_TRUE(bad.logIn());
+        bad.send(0x03, body);
+        EXPECT_FALSE(bad.readReply());
+        EXPECT_TRUE(bad.closedByServer());
+    }
+    TdsTestClient good(port);
+    ASSERT_TRUE(good.logIn());
+    EXPECT_TRUE(batch(good, kNewDoc));
+    EXPECT_EQ(server.store().calls().size(), 1u);
 }

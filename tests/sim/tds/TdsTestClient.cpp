@@ -129,6 +129,107 @@ Bytes sqlBatchPayload(const std::string& ascii, bool allHeaders) {
     return b;
 }
 
+RpcPayload::RpcPayload(bool allHeaders) {
+    if (allHeaders) b_ = sqlBatchPayload("", true);
+}
+
+RpcPayload& RpcPayload::procId(std::uint16_t id) {
+    put16(b_, 0xFFFF);
+    put16(b_, id);
+    put16(b_, 0);  // option flags
+    return *this;
+}
+
+RpcPayload& RpcPayload::procName(const std::string& ascii) {
+    put16(b_, static_cast<std::uint16_t>(ascii.size()));
+    Bytes name = utf16(ascii);
+    b_.insert(b_.end(), name.begin(), name.end());
+    put16(b_, 0);
+    return *this;
+}
+
+void RpcPayload::paramHead(const std::string& name, std::uint8_t status) {
+    b_.push_back(static_cast<std::uint8_t>(name.size()));
+    Bytes n = utf16(name);
+    b_.insert(b_.end(), n.begin(), n.end());
+    b_.push_back(status);
+}
+
+RpcPayload& RpcPayload::intParam(const std::string& name, std::optional<std::int64_t> value, std::uint8_t size,
+                                 std::uint8_t status) {
+    paramHead(name, status);
+    b_.push_back(0x26);
+    b_.push_back(size);
+    if (!value) {
+        b_.push_back(0);
+        return *this;
+    }
+    b_.push_back(size);
+    for (std::uint8_t i = 0; i < size; ++i) b_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(*value) >> (8 * i)));
+    return *this;
+}
+
+namespace {
+
+const Bytes kCollation = {0x09, 0x04, 0xD0, 0x00, 0x00};
+
+void putText(Bytes& b, const std::optional<Bytes>& data, bool max, std::uint16_t size) {
+    put16(b, max ? 0xFFFF : size);
+    b.insert(b.end(), kCollation.begin(), kCollation.end());
+    if (!max) {
+        if (!data) {
+            put16(b, 0xFFFF);
+            return;
+        }
+        put16(b, static_cast<std::uint16_t>(data->size()));
+        b.insert(b.end(), data->begin(), data->end());
+        return;
+    }
+    if (!data) {
+        put32(b, 0xFFFFFFFF);
+        put32(b, 0xFFFFFFFF);
+        return;
+    }
+    put32(b, static_cast<std::uint32_t>(data->size()));
+    put32(b, 0);
+    const std::size_t half = data->size() / 4 * 2;  // two chunks, each of whole UTF-16 units
+    for (auto [from, to] : {std::pair{std::size_t{0}, half}, std::pair{half, data->size()}}) {
+        if (from == to) continue;
+        put32(b, static_cast<std::uint32_t>(to - from));
+        b.insert(b.end(), data->begin() + static_cast<std::ptrdiff_t>(from), data->begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    put32(b, 0);
+}
+
+}  // namespace
+
+RpcPayload& RpcPayload::nvarcharParam(const std::string& name, const std::optional<std::u16string>& value, bool max,
+                                      std::uint8_t status) {
+    paramHead(name, status);
+    b_.push_back(0xE7);
+    std::optional<Bytes> data;
+    if (value) {
+        data.emplace();
+        for (char16_t u : *value) put16(*data, static_cast<std::uint16_t>(u));
+    }
+    putText(b_, data, max, 8000);
+    return *this;
+}
+
+RpcPayload& RpcPayload::varcharParam(const std::string& name, const std::optional<std::string>& bytes, bool max) {
+    paramHead(name, 0);
+    b_.push_back(0xA7);
+    std::optional<Bytes> data;
+    if (bytes) data = Bytes(bytes->begin(), bytes->end());
+    putText(b_, data, max, 8000);
+    return *this;
+}
+
+RpcPayload& RpcPayload::raw(const Bytes& bytes) {
+    b_.insert(b_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
 TdsTestClient::TdsTestClient(std::uint16_t port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -273,6 +374,20 @@ std::vector<Token> parseTokens(const Bytes& stream, std::uint32_t tdsVersion) {
             case 0x79:
                 t.returnStatus = static_cast<std::int32_t>(c.u32());
                 break;
+            case 0xAC: {  // RETURNVALUE of an INTN
+                t.number = c.u16();
+                t.text = c.ucs2(c.u8());
+                t.status = c.u8();
+                if (wide) c.u32(); else c.u16();
+                c.u16();
+                if (c.u8() != 0x26) throw std::runtime_error("unexpected RETURNVALUE type");
+                if (c.u8() != 4) throw std::runtime_error("unexpected RETURNVALUE size");
+                std::uint8_t n = c.u8();
+                if (n == 0) t.row.push_back(std::nullopt);
+                else if (n == 4) t.row.push_back(std::to_string(static_cast<std::int32_t>(c.u32())));
+                else throw std::runtime_error("INTN length");
+                break;
+            }
             case 0x81: {
                 columns.clear();
                 std::uint16_t count = c.u16();

@@ -28,7 +28,7 @@ struct Token {
     std::string text;  // message text, env change new value, LOGINACK program name
     std::uint8_t envType = 0;
     std::uint32_t tdsVersion = 0;  // LOGINACK
-    std::int32_t returnStatus = 0;
+    std::int32_t returnStatus = 0;  // RETURNSTATUS; RETURNVALUE: ordinal in number, name in text
     std::vector<std::optional<std::string>> row;  // ROW values as text
 };
 
@@ -52,6 +52,27 @@ Bytes login7Payload(const LoginFields& f);
 Bytes preLoginPayload(std::uint8_t encryption);
 // SQL batch body with the ALL_HEADERS block of 7.2+.
 Bytes sqlBatchPayload(const std::string& ascii, bool allHeaders = true);
+
+// RPC request bodies, field by field as MS-TDS lays them out.
+class RpcPayload {
+public:
+    explicit RpcPayload(bool allHeaders = true);
+    RpcPayload& procId(std::uint16_t id);
+    RpcPayload& procName(const std::string& ascii);
+    RpcPayload& intParam(const std::string& name, std::optional<std::int64_t> value, std::uint8_t size = 4,
+                         std::uint8_t status = 0);
+    // nvarchar(4000), or nvarchar(max) sent in two chunks
+    RpcPayload& nvarcharParam(const std::string& name, const std::optional<std::u16string>& value, bool max = false,
+                              std::uint8_t status = 0);
+    // varchar(8000) of Windows-1252 bytes, or varchar(max)
+    RpcPayload& varcharParam(const std::string& name, const std::optional<std::string>& bytes, bool max = false);
+    RpcPayload& raw(const Bytes& bytes);
+    const Bytes& bytes() const { return b_; }
+
+private:
+    void paramHead(const std::string& name, std::uint8_t status);
+    Bytes b_;
+};
 
 class TdsTestClient {
 public:
