@@ -1,8 +1,11 @@
 // Any batch text either parses or fails with SQL Server's compile messages; nothing else escapes.
+// The same text is also read as sp_executesql's parameter declarations, and parsed and bound
+// with parameters in scope.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "Parameters.h"
 #include "Parser.h"
 #include "SetOptions.h"
 #include "Tokenizer.h"
@@ -24,6 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const sim::SqlError& e) {
             if (e.messages.empty()) __builtin_trap();
         }
+    }
+    try {
+        sim::parseDeclarations(sql);
+    } catch (const sim::SqlError& e) {
+        if (e.messages.empty()) __builtin_trap();
+    }
+    try {
+        auto statements = sim::parseBatch(sim::tokenize(sql), {"@P1", "@p2"});
+        sim::bindVariables(statements, {{"@P1", sim::Literal(sim::Literal::Kind::Integer, "1")},
+                                        {"@P2", sim::Literal(sim::Literal::Kind::NString, "x")}});
+        for (const auto& s : statements)
+            if (const auto* select = std::get_if<sim::SelectStatement>(&s.body))
+                for (const auto& c : select->where)
+                    if (c.value.kind == sim::Literal::Kind::Variable) __builtin_trap();  // left unbound
+    } catch (const sim::SqlError& e) {
+        if (e.messages.empty()) __builtin_trap();
     }
     return 0;
 }
