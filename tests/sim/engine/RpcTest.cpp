@@ -139,6 +139,19 @@ TEST_F(Rpc, StatementsInsideFollowTheBatchRules) {
     finalStatus(r);
 }
 
+TEST_F(Rpc, ParametersReachStatementsInsideTryAndCatch) {
+    const std::string statement =
+        "BEGIN TRY exec cliente_NewDoc @P1,7,0,'N','N',@P2,'1','o',8,'','d','N'; "
+        "exec cliente_NewDoc @P3,7,0,'N','N','nunca','1','o',8,'','d','N' END TRY "
+        "BEGIN CATCH exec cliente_NewDoc @P1,7,0,'N','N',@P4,'1','o',8,'','d','N' END CATCH";
+    auto r = call(byId(proc_id::kExecuteSql,
+                       executeSql(statement, "@P1 int, @P2 nvarchar(20), @P3 varchar(9), @P4 nvarchar(20)",
+                                  {integer(12), nvarchar("no try"), varchar("doze"), nvarchar("no catch")})));
+    EXPECT_TRUE(r.errors().empty());  // the 8114 of the second call went to CATCH
+    EXPECT_EQ(storedMessages(), (std::vector<std::string>{"no try", "no catch"}));
+    finalStatus(r);
+}
+
 TEST_F(Rpc, CallsThatCannotRunFailWithSqlServersErrors) {
     auto sql = [](const std::string& statement, const std::string& declarations, std::vector<RpcParameter> values) {
         return byId(proc_id::kExecuteSql, executeSql(statement, declarations, std::move(values)));
