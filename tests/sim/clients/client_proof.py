@@ -169,9 +169,11 @@ for message in messages:
     run(newdoc, values[:5] + [message] + values[6:])
 # a syntax error: nothing of it runs
 run(newdoc.replace(",%s", ",,%s", 1), [12, 7, 0, "N", "N", "nunca", "5511988887777", "x", 8, "", "y", "N"])
-# a runtime error in the middle of one request: that call fails, the others are kept
-run(";\r".join([newdoc] * 3), values[:2] + ["2024/05/01 09:30", "N", "N", "antes a\u00e7\u00e3o \u20ac"] + values[6:]
-    + values[:2] + ["// 14:30", "N", "N", "falha"] + values[6:]
+# a statement-terminating error in the middle of one request (a varchar literal for an
+# int): that call fails, the others are kept
+run(";\r".join([newdoc, newdoc.replace("%s", "'doze'", 1), newdoc]),
+    values[:2] + ["2024/05/01 09:30", "N", "N", "antes a\u00e7\u00e3o \u20ac"] + values[6:]
+    + values[1:2] + [0, "N", "N", "falha"] + values[6:]
     + values[:2] + [0, "N", "N", "depois \u4e2d"] + values[6:])
 conn.close()
 '''

@@ -108,6 +108,7 @@ TEST(MessageStoreServer, DropAfterBatchCommitsAndSendsNothing) {
     EXPECT_FALSE(c.readReply());
     EXPECT_TRUE(c.closedByServer());
     EXPECT_EQ(server.store().calls().size(), 2u);
+}
 
 namespace {
 
