@@ -149,14 +149,10 @@ Store::Store(const std::string& path) : impl_(std::make_unique<Impl>(path)) {}
 
 Store::~Store() = default;
 
-void Store::addApiUser(const ApiUser& user) {
-    const std::optional<std::string> texts[] = {user.celular, user.senhaApi, user.mestre,
-                                                user.bloqueado};
-    for (std::size_t i = 0; i < 4; ++i) checkLength(texts[i], i);
-    checkLength(user.nome, 6);
-    std::lock_guard lock(impl_->mutex);
-    impl_->main.exec(kSchema);  // back after dropApiUserTable
-    auto insert = impl_->main.prepare(
+namespace {
+
+void insertApiUser(sqlite::Connection& db, const ApiUser& user) {
+    auto insert = db.prepare(
         "INSERT INTO vexa_usuario (celular, senha_api, mestre, bloqueado, codigo, codigo_cliente, nome)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     insert.bind(1, user.celular);
@@ -167,6 +163,39 @@ void Store::addApiUser(const ApiUser& user) {
     insert.bind(6, user.codigoCliente);
     insert.bind(7, user.nome);
     insert.step();
+}
+
+void checkApiUser(const ApiUser& user) {
+    const std::optional<std::string> texts[] = {user.celular, user.senhaApi, user.mestre,
+                                                user.bloqueado};
+    for (std::size_t i = 0; i < 4; ++i) checkLength(texts[i], i);
+    checkLength(user.nome, 6);
+}
+
+}  // namespace
+
+void Store::addApiUser(const ApiUser& user) {
+    checkApiUser(user);
+    std::lock_guard lock(impl_->mutex);
+    impl_->main.exec(kSchema);  // back after dropApiUserTable
+    insertApiUser(impl_->main, user);
+}
+
+void Store::putApiUser(const ApiUser& user) {
+    checkApiUser(user);
+    std::lock_guard lock(impl_->mutex);
+    impl_->main.exec(kSchema);
+    impl_->main.exec("BEGIN IMMEDIATE");
+    try {
+        auto remove = impl_->main.prepare("DELETE FROM vexa_usuario WHERE celular = ?1");
+        remove.bind(1, user.celular);
+        remove.step();
+        insertApiUser(impl_->main, user);
+        impl_->main.exec("COMMIT");
+    } catch (...) {
+        impl_->main.exec("ROLLBACK");
+        throw;
+    }
 }
 
 void Store::dropApiUserTable() {

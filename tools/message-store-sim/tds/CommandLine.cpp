@@ -1,7 +1,13 @@
 #include "CommandLine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <sstream>
 
 namespace sim::tds {
 namespace {
@@ -36,6 +42,60 @@ std::vector<std::string> splitColons(const std::string& text, std::size_t parts,
     return out;
 }
 
+// The lines of a file of secrets; refused unless it is a regular file only its owner can read or write.
+// Blank lines and lines starting with '#' are skipped; a line's own text is never quoted in errors.
+std::vector<std::pair<int, std::string>> secretLines(const std::string& path, const std::string& option) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw UsageError(option + ": cannot open '" + path + "'");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw UsageError(option + ": '" + path + "' is not a regular file");
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        throw UsageError(option + ": '" + path + "' is open to others (mode " + mode +
+                         "); only its owner may read it (chmod 600)");
+    }
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) throw UsageError(option + ": cannot read '" + path + "'");
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    std::vector<std::pair<int, std::string>> lines;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        lines.emplace_back(number, line);
+    }
+    return lines;
+}
+
+// Runs parse on each line, naming file and line in its errors.
+template <typename F>
+void eachSecretLine(const std::string& path, const std::string& option, F&& parse) {
+    for (const auto& [number, line] : secretLines(path, option)) {
+        try {
+            parse(line);
+        } catch (const UsageError& e) {
+            throw UsageError(option + " '" + path + "' line " + std::to_string(number) + ": " + e.what());
+        }
+    }
+}
+
+std::pair<std::string, std::string> parseLogin(const std::string& text) {
+    std::vector<std::string> f = splitColons(text, 2, "--login");
+    if (f[0].empty()) throw UsageError("--login needs a login name");
+    return {f[0], f[1]};
+}
+
 ApiUser parseApiUser(const std::string& text) {
     std::vector<std::string> f = splitColons(text, 5, "--api-user");
     ApiUser u;
@@ -58,9 +118,13 @@ std::string usageText() {
            "  --login LOGIN:PASSWORD SQL login that may connect (repeatable); opens in the first --database\n"
            "  --database NAME        a database that exists (repeatable; the first is the logins' default;\n"
            "                         'master' always exists)\n"
+           "  --logins-file FILE     the same, one LOGIN:PASSWORD a line, from a file only its owner may\n"
+           "                         read (mode 600); blank lines and lines starting with '#' are skipped.\n"
+           "                         Unlike --login, the passwords do not show in the process list\n"
            "  --api-user CELULAR:SENHA:CODIGO:CODIGO_CLIENTE:NOME\n"
-           "                         adds a row to vexa_usuario (mestre 'A', bloqueado 'N'; repeatable;\n"
-           "                         SENHA cannot hold ':', NOME can)\n"
+           "                         puts a row in vexa_usuario (mestre 'A', bloqueado 'N'; repeatable;\n"
+           "                         SENHA cannot hold ':', NOME can), in place of any row with that CELULAR\n"
+           "  --api-users-file FILE  the same, one a line, from a file only its owner may read (as above)\n"
            "  --case-sensitive       compare texts case-sensitively (SQL Server's default is insensitive)\n"
            "  --server-name NAME     the server name in messages (default MSGSTORE)\n"
            "  --quiet                no session log lines on standard error\n"
@@ -109,9 +173,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--store") {
             cl.config.storePath = value();
         } else if (a == "--login") {
-            std::vector<std::string> f = splitColons(value(), 2, "--login");
-            if (f[0].empty()) throw UsageError("--login needs a login name");
-            logins.emplace_back(f[0], f[1]);
+            logins.push_back(parseLogin(value()));
+        } else if (a == "--logins-file") {
+            eachSecretLine(value(), a, [&](const std::string& line) { logins.push_back(parseLogin(line)); });
+        } else if (a == "--api-users-file") {
+            eachSecretLine(value(), a, [&](const std::string& line) { cl.apiUsers.push_back(parseApiUser(line)); });
         } else if (a == "--database") {
             cl.config.databases.push_back(value());
         } else if (a == "--api-user") {

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
         sim::MessageStoreServer server(cl.config, sim::ServerOptions{!cl.quiet});
-        for (const sim::ApiUser& user : cl.apiUsers) server.store().addApiUser(user);
+        for (const sim::ApiUser& user : cl.apiUsers) server.store().putApiUser(user);
         applyFaults(cl, server);
         std::unique_ptr<TableHolder> tableHolder;
         if (cl.lockTableSeconds > 0) tableHolder = std::make_unique<TableHolder>(server.engine(), cl.lockTableSeconds);

@@ -42,6 +42,8 @@ public:
     Store& operator=(const Store&) = delete;
 
     void addApiUser(const ApiUser& user);
+    // The same, in place of any row with the same celular: a restart on the same store keeps one.
+    void putApiUser(const ApiUser& user);
     void dropApiUserTable();  // so that tests can see the tool face a missing table
 
     std::vector<NewDocCall> calls() const;  // committed calls in order of arrival
