@@ -11,8 +11,11 @@ login=bench password=bench-pw database=mensageria
 api_login=11999990000 api_password=api-pw codigo=7 codigo_cliente=12
 
 start_sim() {  # $1: store file; sets $port
-  "$sim" --quiet --listen 127.0.0.1:0 --store "$1" --login "$login:$password" --database "$database" \
-    --api-user "$api_login:$api_password:$codigo:$codigo_cliente:Bench" > "$work/sim.out" &
+  # The passwords reach the simulator in owner-only files, not on its command line.
+  (umask 077; printf '%s:%s\n' "$login" "$password" > "$work/logins"
+   printf '%s:%s:%s:%s:Bench\n' "$api_login" "$api_password" "$codigo" "$codigo_cliente" > "$work/api-users")
+  "$sim" --quiet --listen 127.0.0.1:0 --store "$1" --logins-file "$work/logins" --database "$database" \
+    --api-users-file "$work/api-users" > "$work/sim.out" &
   sim_pid=$!
   for _ in $(seq 100); do grep -q listening "$work/sim.out" 2>/dev/null && break; sleep 0.05; done
   port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/sim.out")
