@@ -110,6 +110,15 @@ void TForm1::runSend(const std::function<void()>& send)
     sendRunning_ = true;
     // Cleared however the send ends, also when its error escapes to the guard.
     const std::unique_ptr<bool, void (*)(bool*)> running(&sendRunning_, [](bool* flag) { *flag = false; });
+    // The schedule must not change under a running send: the grid is read-only
+    // until it ends, an edit already typed counting as typed before the click.
+    dxDBGrid1->commitEdit();
+    struct GridLocked {
+        QWidget* grid;
+        bool wasEnabled;
+        ~GridLocked() { grid->setEnabled(wasEnabled); }
+    } gridLocked{dxDBGrid1, dxDBGrid1->isEnabled()};
+    dxDBGrid1->setEnabled(false);
     send();
 }
 

@@ -112,6 +112,41 @@ private slots:
         QCOMPARE(run.dialogs.shown().size(), std::size_t{3});
     }
 
+    // An operator typing into the grid while the messages load changes nothing of
+    // the running send: the grid takes no input, and the walk uses the rows as checked.
+    void theScheduleCannotChangeUnderARunningSend() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(250);
+        const QString path = run.writeFile("remessa.txt", batch.bytes);
+        run.choose(path);
+        QVERIFY(run.addRows({{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}}));
+        bool typed = false;
+        std::optional<std::int32_t> qtdAfterTyping;
+        bool gridEnabledDuringSend = true;
+        QTimer operatorHand;
+        QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+            const QStringList log = run.logMessages();
+            if (typed || log.count("Abrindo arquivo : " + path) < 2) return;
+            typed = true;
+            gridEnabledDuringSend = run.grid()->isEnabled();
+            run.grid()->setFocus();
+            schedule_test::typeCell(run.grid(), 1, 0, "50");
+            qtdAfterTyping = run.tmp().row(1).qtd;
+        });
+        operatorHand.start(0);
+        run.send();
+        operatorHand.stop();
+
+        QVERIFY(typed);
+        QVERIFY(!gridEnabledDuringSend);
+        QCOMPARE(qtdAfterTyping, std::optional<std::int32_t>(100));
+        compareCalls(run.calls(), batch, {{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}});
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+        // The mode is still on: the grid takes input again once the send is over.
+        QVERIFY(run.grid()->isEnabled());
+    }
+
     void rowOfQuantityZeroSendsNothing() {
         ScheduledFixture run;
         QVERIFY(run.ready());
