@@ -27,12 +27,15 @@ void rollBackLeftover(MessageStore& store) {
 bool isLinkFailure(const std::exception& error) {
     const auto* database = dynamic_cast<const DatabaseError*>(&error);
     if (database == nullptr) return true;
+    bool serverError = false;
     for (const DiagnosticRecord& record : database->records()) {
         const std::string& state = record.sqlState;
         if (state.empty() || state.starts_with("08") || state.starts_with("HY") || state.starts_with("IM"))
             return true;
+        serverError = serverError || isErrorRecord(record);
     }
-    return false;
+    // Only warnings (FreeTDS's "Unexpected EOF from the server" comes as 01000): no answer at all.
+    return !serverError;
 }
 
 void SubmitBatch(MessageStore& store, StatementBatch& batch, FailurePolicy policy, LogSink& log) {
