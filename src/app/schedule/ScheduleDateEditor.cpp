@@ -50,6 +50,7 @@ void ScheduleDateEditor::showCalendar() {
         calendar_ = new QCalendarWidget(this);
         calendar_->setWindowFlags(Qt::Popup);
         calendar_->setObjectName(QStringLiteral("dtEnvioCalendar"));
+        calendar_->setDateRange(QDate(dispatch::kFirstScheduleYear, 1, 1), QDate(dispatch::kLastScheduleYear, 12, 31));
         connect(calendar_, &QCalendarWidget::clicked, this, &ScheduleDateEditor::onDatePicked);
         connect(calendar_, &QCalendarWidget::activated, this, &ScheduleDateEditor::onDatePicked);
     }

@@ -49,7 +49,7 @@ TEST(ScheduleDate, TextAndBack) {
     const Case cases[] = {
         {year{2010} / December / 25, "25/12/2010"},
         {year{2024} / March / 5, "05/03/2024"},
-        {year{1} / January / 1, "01/01/0001"},
+        {year{1753} / January / 1, "01/01/1753"},
         {year{9999} / December / 31, "31/12/9999"},
     };
     for (const Case& c : cases) {
@@ -60,7 +60,7 @@ TEST(ScheduleDate, TextAndBack) {
 
 TEST(ScheduleDate, ParseRefusesWhatIsNoDay) {
     for (const char* text : {"31/02/2024", "29/02/2023", "00/01/2024", "01/00/2024", "01/13/2024", "01/01/0000",
-                             "1/1/2024", "01-01-2024", "01/01/2024 ", "", "  /  /    ", "ab/cd/efgh"}) {
+                             "31/12/1752", "01/01/0001", "1/1/2024", "01-01-2024", "01/01/2024 ", "", "  /  /    ", "ab/cd/efgh"}) {
         EXPECT_FALSE(dispatch::parseScheduleDate(text)) << '"' << text << '"';
     }
     EXPECT_TRUE(dispatch::parseScheduleDate("29/02/2024"));

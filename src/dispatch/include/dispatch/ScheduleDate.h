@@ -9,11 +9,11 @@ namespace dispatch {
 
 using ScheduleDate = std::chrono::year_month_day;
 
-// Years the four digit places of the date editor can hold.
-inline constexpr int kFirstScheduleYear = 1;
+// The years SQL Server's datetime holds: the store refuses a send date before 1753.
+inline constexpr int kFirstScheduleYear = 1753;
 inline constexpr int kLastScheduleYear = 9999;
 
-// A real calendar day inside the editor's years (31/02/2024 is not one).
+// A real calendar day inside those years (31/02/2024 is not one).
 bool isValidScheduleDate(const ScheduleDate& date);
 
 // "dd/MM/yyyy", ten characters.
