@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <utility>
 
 #include "schedule/ScheduleGridDelegate.h"
 #include "schedule/ScheduleGridModel.h"
@@ -21,8 +23,10 @@ ScheduleGrid::ScheduleGrid(dispatch::ScheduleTable& tmp, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // No SelectedClicked: Qt waits a double-click interval before that editor opens, and
+    // keys typed meanwhile were lost. A click on the current cell opens it at once instead.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                    QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
 
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -56,10 +60,13 @@ void ScheduleGrid::resumeUpdates() {
 }
 
 void ScheduleGrid::commitEdit() {
-    QWidget* editor = delegate_->openEditor();
-    if (!editor || state() != QAbstractItemView::EditingState) return;
+    // No current cell while the table resets: its editors go without a commit.
+    const QModelIndex current = currentIndex();
+    if (state() != QAbstractItemView::EditingState || !current.isValid()) return;
+    QWidget* editor = indexWidget(current);
+    if (!editor) return;
     commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 dispatch::ScheduleTable* ScheduleGrid::openTable() const {
@@ -81,19 +88,29 @@ void ScheduleGrid::onFocusChanged(QWidget* old, QWidget* now) {
     if (auto* tmp = openTable()) tmp->settle();
 }
 
-void ScheduleGrid::goToRow(int row) {
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    setCurrentIndex(model_->index(row, column));
+void ScheduleGrid::goToCell(int row, int column) { setCurrentIndex(model_->index(row, column)); }
+
+bool ScheduleGrid::atLastCell() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() && current.row() == model_->rowCount() - 1 &&
+           current.column() == ScheduleGridModel::ColumnCount - 1;
+}
+
+bool ScheduleGrid::atFirstCell() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() && current.row() == 0 && current.column() == 0;
 }
 
 void ScheduleGrid::appendRow() {
     auto* tmp = openTable();
     if (!tmp) return;
+    // Before the table changes: a row's change refreshes its open editor from the table.
+    commitEdit();
     if (const auto pending = tmp->pendingRow(); pending && tmp->row(*pending).isBlank()) {
-        goToRow(static_cast<int>(*pending));
+        goToCell(static_cast<int>(*pending), ScheduleGridModel::QtdColumn);
         return;
     }
-    goToRow(static_cast<int>(tmp->appendRow()));
+    goToCell(static_cast<int>(tmp->appendRow()), ScheduleGridModel::QtdColumn);
 }
 
 void ScheduleGrid::insertRowAtCurrent() {
@@ -101,7 +118,7 @@ void ScheduleGrid::insertRowAtCurrent() {
     if (!tmp) return;
     commitEdit();
     const int at = currentIndex().isValid() ? currentIndex().row() : 0;
-    goToRow(static_cast<int>(tmp->insertRow(static_cast<std::size_t>(at))));
+    goToCell(static_cast<int>(tmp->insertRow(static_cast<std::size_t>(at))), ScheduleGridModel::QtdColumn);
 }
 
 void ScheduleGrid::deleteCurrentRow() {
@@ -123,20 +140,98 @@ void ScheduleGrid::deleteCurrentRow() {
 }
 
 void ScheduleGrid::keyPressEvent(QKeyEvent* event) {
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const int last = model_->rowCount() - 1;
-    if (event->key() == Qt::Key_Insert && !event->modifiers()) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool plain = modifiers == Qt::NoModifier;
+    auto* tmp = openTable();
+    if (!tmp) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    // Row keys arrive here from an open editor too (the delegate passes them on).
+    const bool rowKey = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    if (key == Qt::Key_Insert && plain) {
         insertRowAtCurrent();
-    } else if (event->key() == Qt::Key_Delete && ctrl) {
+    } else if (key == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
         deleteCurrentRow();
-    } else if (event->key() == Qt::Key_Down && !event->modifiers() && openTable() &&
-               (last < 0 || currentIndex().row() == last)) {
+    } else if (rowKey && plain) {
+        commitEdit();
+        const int last = model_->rowCount() - 1;
+        if (key == Qt::Key_Down && (last < 0 || currentIndex().row() == last)) {
+            appendRow();
+        } else {
+            QTableView::keyPressEvent(event);
+            return;
+        }
+    } else if (key == Qt::Key_Tab && plain && atLastCell()) {
         appendRow();
     } else {
+        const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() &&
+                           !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typed && !isEditing()) {
+            // Typing into a grid without rows starts the first one.
+            if (model_->rowCount() == 0) {
+                appendRow();
+            } else if (!currentIndex().isValid()) {
+                goToCell(0, ScheduleGridModel::QtdColumn);
+            }
+        }
         QTableView::keyPressEvent(event);
         return;
     }
     event->accept();
+}
+
+QModelIndex ScheduleGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Tab and Shift+Tab do not wrap around the grid's ends.
+    if ((action == MoveNext && atLastCell()) || (action == MovePrevious && atFirstCell())) return currentIndex();
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void ScheduleGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint == QAbstractItemDelegate::EditNextItem && atLastCell() && openTable()) {
+        // Tab in the last cell of the last row goes on in a new row's QTD.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        appendRow();
+        edit(currentIndex());
+        return;
+    }
+    if (hint == QAbstractItemDelegate::EditPreviousItem && atFirstCell()) {
+        // Shift+Tab in the first cell leaves the grid, as it does without an editor open.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        focusNextPrevChild(false);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+void ScheduleGrid::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex at = indexAt(event->position().toPoint());
+    pressOnCurrent_ = event->button() == Qt::LeftButton && at.isValid() && at == currentIndex() && !isEditing();
+    QTableView::mousePressEvent(event);
+    // A click into a grid without rows starts the first one.
+    if (event->button() == Qt::LeftButton && !at.isValid() && openTable() && model_->rowCount() == 0) appendRow();
+}
+
+void ScheduleGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const bool pressOnCurrent = std::exchange(pressOnCurrent_, false);
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (pressOnCurrent && event->button() == Qt::LeftButton && at == currentIndex() && !isEditing()) edit(at);
+}
+
+void ScheduleGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (window() == watchedWindow_) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
+}
+
+bool ScheduleGrid::eventFilter(QObject* object, QEvent* event) {
+    // Closing the window is one more way of leaving the editor.
+    if (object == watchedWindow_ && event->type() == QEvent::Close) commitEdit();
+    return QTableView::eventFilter(object, event);
 }
 
 void ScheduleGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -1,5 +1,7 @@
 #include "schedule/ScheduleGridDelegate.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -16,6 +18,43 @@ namespace {
 constexpr const char* kEditedProperty = "scheduleEdited";
 
 bool spinWasEdited(const QSpinBox* spin) { return spin->property(kEditedProperty).toBool(); }
+
+// Whether the operator typed into the editor since it was filled.
+bool wasEdited(const QWidget* editor) {
+    if (auto* spin = qobject_cast<const QSpinBox*>(editor)) return spinWasEdited(spin);
+    if (auto* date = qobject_cast<const ScheduleDateEditor*>(editor)) return date->wasEdited();
+    if (auto* line = qobject_cast<const QLineEdit*>(editor)) return line->isModified();
+    return false;
+}
+
+// Keys that leave the cell for another row, or change the rows: the grid's, not the editor's.
+bool isGridKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    switch (key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Insert:
+            return modifiers == Qt::NoModifier;
+        case Qt::Key_Delete:
+            return modifiers == Qt::ControlModifier;
+        default:
+            return false;
+    }
+}
+
+bool leavesTheCell(const QKeyEvent& key) {
+    switch (key.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return true;
+        default:
+            return isGridKey(key);
+    }
+}
 
 }  // namespace
 
@@ -48,11 +87,12 @@ QWidget* ScheduleGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
         default:
             return nullptr;
     }
-    openEditor_ = editor;
     return editor;
 }
 
 void ScheduleGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    // A change of the row under an open editor must not overwrite what the operator typed.
+    if (wasEdited(editor)) return;
     const QVariant value = index.data(Qt::EditRole);
     if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
         const QSignalBlocker quiet(spin);
@@ -73,8 +113,9 @@ void ScheduleGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
         if (spinWasEdited(spin)) model->setData(index, spin->value());
     } else if (auto* date = qobject_cast<ScheduleDateEditor*>(editor)) {
         if (!date->wasEdited()) return;
+        // A text that is no day (only a focus change gets here with one) empties the cell
+        // rather than leave the day it replaced: the send's check then refuses the row.
         const DateEntry entry = date->entry();
-        if (entry.kind == DateEntry::Kind::Invalid) return;
         model->setData(index, entry.kind == DateEntry::Kind::Date ? QVariant(toQDate(entry.date)) : QVariant());
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         if (line->isModified()) model->setData(index, storedTimeText(line->displayText()));
@@ -82,14 +123,20 @@ void ScheduleGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
 }
 
 bool ScheduleGridDelegate::eventFilter(QObject* object, QEvent* event) {
-    // A date that is no day keeps its editor open on Enter and Tab, with the refusal shown.
-    if (auto* date = qobject_cast<ScheduleDateEditor*>(object); date && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool leaves = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
-        if (leaves && date->wasEdited() && date->isRefused()) {
-            date->showRefusal(true);
-            return true;
-        }
+    // The quantity changes only by typing: the wheel does not step it.
+    if (event->type() == QEvent::Wheel && qobject_cast<QSpinBox*>(object)) return true;
+    if (event->type() != QEvent::KeyPress) return QStyledItemDelegate::eventFilter(object, event);
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    // A date that is no day keeps its editor open, with the refusal shown, whatever key leaves.
+    if (auto* date = qobject_cast<ScheduleDateEditor*>(object);
+        date && leavesTheCell(key) && date->wasEdited() && date->isRefused()) {
+        date->showRefusal(true);
+        return true;
+    }
+    // The spin box would step on Up and Down, a line edit delete a word on Ctrl+Delete.
+    if (auto* view = qobject_cast<QAbstractItemView*>(parent()); view && isGridKey(key)) {
+        QCoreApplication::sendEvent(view, event);
+        return true;
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

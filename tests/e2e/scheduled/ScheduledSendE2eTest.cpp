@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <set>
 
+#include "GridScript.h"
 #include "ScheduledFixture.h"
 
 using app::ScriptedDialogs;
@@ -145,6 +146,23 @@ private slots:
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
         // The mode is still on: the grid takes input again once the send is over.
         QVERIFY(run.grid()->isEnabled());
+    }
+
+    // Typed with the keys an operator uses, leaving each row's time editor with Down, then the
+    // send button clicked with the new empty row still under the cursor.
+    void scheduleTypedAsAnOperatorTypesIt() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(250);
+        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        run.grid()->setFocus(Qt::TabFocusReason);
+        run.dialogs.queueConfirmation(true);
+        QVERIFY(schedule_test::runScript(run, "100 <Tab> 15012027 <Tab> 0800 <Down> "
+                                              "100 <Tab> 16012027 <Tab> 0930 <Down> "
+                                              "50 <Tab> 17012027 <Tab> 1045 <Down> !Button5"));
+        QVERIFY(run.dialogs.allAnswersUsed());
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+        compareCalls(run.calls(), batch, {{100, "2027/01/15 08:00"}, {100, "2027/01/16 09:30"}, {50, "2027/01/17 10:45"}});
     }
 
     void rowOfQuantityZeroSendsNothing() {

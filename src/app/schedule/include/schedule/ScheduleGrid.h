@@ -1,6 +1,8 @@
 #pragma once
 // `dxDBGrid1`: the grid on `tmp`, with append past the last row, Insert, confirmed Ctrl+Delete,
-// and the new row without entry dropped when the grid loses the focus.
+// and the new row without entry dropped when the grid loses the focus. Whatever moves away
+// from an open editor commits it first; only Escape drops what it holds.
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 
@@ -37,18 +39,31 @@ public:
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     // Moves down past the last row: appends one, unless the last is still without entry.
+    // A new row starts in QTD.
     void appendRow();
     void insertRowAtCurrent();
     void deleteCurrentRow();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // Typed text opens an editor or does nothing; it never jumps to a row that starts with it.
+    void keyboardSearch(const QString&) override {}
+
+protected slots:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void onFocusChanged(QWidget* old, QWidget* now);
     bool ownsWidget(const QWidget* widget) const;
-    void goToRow(int row);
+    void goToCell(int row, int column);
+    bool atLastCell() const;
+    bool atFirstCell() const;
     // The table while it is there and open; null otherwise.
     dispatch::ScheduleTable* openTable() const;
 
@@ -56,6 +71,10 @@ private:
     ScheduleGridDelegate* delegate_;  // child of this
     std::function<bool(const QString&)> confirmDelete_;
     int suspended_ = 0;
+    // The window whose closing commits the open editor.
+    QPointer<QWidget> watchedWindow_;
+    // A left press on the current cell: its release opens the editor.
+    bool pressOnCurrent_ = false;
 };
 
 }  // namespace schedule

@@ -1,7 +1,6 @@
 #pragma once
 // The editors of the grid's cells: a spin box for qtd, the masked date editor for dt_envio,
 // the "00:00" masked text for hr_envio.
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 namespace schedule {
@@ -13,17 +12,11 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    // An editor the operator did not touch, or a date that is no day, leaves the cell as it was.
+    // An editor the operator did not touch leaves the cell as it was.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-
-    // The editor open right now, if any.
-    QWidget* openEditor() const { return openEditor_; }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
-
-private:
-    mutable QPointer<QWidget> openEditor_;
 };
 
 }  // namespace schedule

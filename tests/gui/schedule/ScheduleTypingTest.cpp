@@ -1,0 +1,143 @@
+// The schedule grid in the real window as an operator types into it: keys go to whatever
+// has the focus, clicks land where the mouse is, and what counts is the rows `tmp` holds after.
+#include <QCheckBox>
+#include <QtTest>
+
+#include "GridScript.h"
+#include "WindowRun.h"
+
+using app::ScriptedDialogs;
+
+namespace {
+
+const QString kDeleteQuestion = QStringLiteral("Deseja excluir o registro ?");
+const QString kTotalDiffers =
+    QStringLiteral("Total de registros do arquivo é DIFERENTE da programação de envio, confira !");
+
+// A batch file with this many recipients.
+QByteArray batchFile(int recipients) {
+    QByteArray bytes = "Layout\r\nOi $par1$\r\n";
+    for (int n = 1; n <= recipients; ++n) bytes += QByteArray::number(5511000000 + n) + ";Cliente\r\n";
+    return bytes;
+}
+
+struct Window : window_test::WindowRun {
+    Window() { open(/*activate=*/true); }
+
+    // Active, in the scheduled mode, a file of 250 recipients chosen, the focus in the grid.
+    bool ready() {
+        if (!QTest::qWaitForWindowActive(form.get())) return false;
+        auto* box = form->findChild<QCheckBox*>("CheckBox1");
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        dialogs.queueFile(writeFile("remessa.txt", batchFile(250)));
+        QTest::mouseClick(button("Button2"), Qt::LeftButton);
+        grid()->setFocus(Qt::TabFocusReason);
+        return grid()->hasFocus() && tmp().isOpen() && dialogs.allAnswersUsed();
+    }
+
+    QStringList boxes() const {
+        QStringList texts;
+        for (const auto& box : dialogs.shown()) {
+            if (box.kind != ScriptedDialogs::Kind::File) texts << box.text;
+        }
+        return texts;
+    }
+};
+
+}  // namespace
+
+class ScheduleTypingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typing_data() {
+        QTest::addColumn<QString>("script");  // blank-separated: text, <Key>, @row,column, @below, !Control, !close
+        QTest::addColumn<QList<bool>>("answers");  // confirmations, in order
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("boxes");
+        using L = QStringList;
+        using A = QList<bool>;
+        const QString row1 = QStringLiteral("150 <Tab> 15012027 <Tab> 0800");
+        const QString row1Stored = QStringLiteral("150|15/01/2027|08:00");
+
+        // Every way of leaving an editor keeps what it holds; only Escape drops it.
+        QTest::newRow("Down in the last row, date open") << "150 <Tab> 15012027 <Down>" << A{} << L{"150|15/01/2027|", "||"} << L{};
+        QTest::newRow("Down in the last row, time open") << row1 + " <Down>" << A{} << L{row1Stored, "||"} << L{};
+        QTest::newRow("Up, time open") << row1 + " <Down> 100 <Tab> 16012027 <Tab> 0930 <Up>" << A{}
+                                       << L{row1Stored, "100|16/01/2027|09:30"} << L{};
+        QTest::newRow("Enter, time open") << row1 + " <Enter>" << A{} << L{row1Stored} << L{};
+        QTest::newRow("Shift+Tab, time open") << row1 + " <Shift+Tab>" << A{} << L{row1Stored} << L{};
+        QTest::newRow("click on another cell, time open") << row1 + " @0,0" << A{} << L{row1Stored} << L{};
+        QTest::newRow("click under the rows, time open") << row1 + " @below" << A{} << L{row1Stored} << L{};
+        QTest::newRow("click into the login box, time open") << row1 + " !edtlogin" << A{} << L{row1Stored} << L{};
+        QTest::newRow("Insert, time open") << row1 + " <Ins>" << A{} << L{"||", row1Stored} << L{};
+        QTest::newRow("Ctrl+Delete answered Cancel, time open")
+            << row1 + " <Ctrl+Del>" << A{false} << L{row1Stored} << L{kDeleteQuestion};
+        QTest::newRow("Ctrl+Delete answered OK, time open")
+            << row1 + " <Down> 100 <Tab> 16012027 <Tab> 0930 <Up> 0815 <Ctrl+Del>" << A{true}
+            << L{"100|16/01/2027|09:30"} << L{kDeleteQuestion};
+        QTest::newRow("Atualiza QTD, time open") << row1 + " !Button4" << A{} << L{row1Stored} << L{};
+        QTest::newRow("Enviar Remessa Programado, time open") << row1 + " !Button5" << A{} << L{row1Stored} << L{kTotalDiffers};
+        QTest::newRow("Enviar Remessa Instantânea, time open") << row1 + " !Button1" << A{} << L{row1Stored} << L{};
+        QTest::newRow("closing the window, time open") << row1 + " !close" << A{} << L{row1Stored} << L{};
+        QTest::newRow("Escape, time open") << row1 + " <Esc>" << A{} << L{"150|15/01/2027|"} << L{};
+        QTest::newRow("Escape, quantity open") << "150 <Enter> <F2> 99 <Esc>" << A{} << L{"150||"} << L{};
+
+        // Typing into the empty grid starts its first row in QTD.
+        QTest::newRow("digit into the empty grid") << "30 <Tab> 15012027 <Enter>" << A{} << L{"30|15/01/2027|"} << L{};
+        QTest::newRow("click into the empty grid, then type") << "@below 30 <Enter>" << A{} << L{"30||"} << L{};
+        QTest::newRow("Insert into the empty grid") << "<Ins> 30 <Enter>" << A{} << L{"30||"} << L{};
+
+        // Up and Down move between rows in QTD too; the quantity changes only by typing.
+        QTest::newRow("Down in QTD") << "30 <Down> 20 <Enter>" << A{} << L{"30||", "20||"} << L{};
+        QTest::newRow("Up in QTD") << "30 <Down> 20 <Up>" << A{} << L{"30||", "20||"} << L{};
+        QTest::newRow("Up in the first row's QTD") << "30 <Up> <Enter>" << A{} << L{"30||"} << L{};
+        QTest::newRow("Page keys in QTD") << "30 <PgUp> <PgDown> <F2> <End> 1 <Enter>" << A{} << L{"301||"} << L{};
+
+        // Tab in the last cell of the last row appends a row and goes to its QTD.
+        QTest::newRow("Tab past the last cell") << row1 + " <Tab> 100 <Tab> 17012027 <Tab> 0930 <Enter>" << A{}
+                                                << L{row1Stored, "100|17/01/2027|09:30"} << L{};
+        QTest::newRow("Tab past the last cell, no editor open") << row1 + " <Enter> <Tab> 100 <Enter>" << A{}
+                                                                << L{row1Stored, "100||"} << L{};
+        QTest::newRow("Shift+Tab back from the new row") << row1 + " <Tab> <Shift+Tab> 0930 <Enter>" << A{}
+                                                         << L{"150|15/01/2027|09:30"} << L{};
+        // Shift+Tab in the first cell leaves the grid rather than wrap to its last cell.
+        QTest::newRow("Shift+Tab in the first cell") << "30 <Shift+Tab> 1" << A{} << L{"30||"} << L{};
+
+        // A new row starts in QTD.
+        QTest::newRow("Down appends a row in QTD") << row1 + " <Down> 100 <Enter>" << A{} << L{row1Stored, "100||"} << L{};
+        QTest::newRow("Insert starts its row in QTD") << row1 + " <Enter> <Ins> 100 <Enter>" << A{}
+                                                      << L{"100||", row1Stored} << L{};
+
+        // Dates SQL Server's datetime cannot hold are refused like impossible ones.
+        QTest::newRow("31/12/1752 refused") << "150 <Tab> 31121752 <Enter> <Esc>" << A{} << L{"150||"} << L{};
+        QTest::newRow("01/01/1753 taken") << "150 <Tab> 01011753 <Enter>" << A{} << L{"150|01/01/1753|"} << L{};
+        QTest::newRow("impossible date refused on Down") << "150 <Tab> 31022027 <Down> <Esc>" << A{} << L{"150||"} << L{};
+        // Leaving with a date that is no day does not keep the day it replaced.
+        QTest::newRow("impossible date, then a click elsewhere")
+            << "150 <Tab> 15012027 <Enter> <F2> 31022027 !edtlogin" << A{} << L{"150||"} << L{};
+
+        // Clicking the current cell and typing at once.
+        QTest::newRow("click the current cell and type") << "150 <Enter> <Right> @0,1 15012027 <Enter>" << A{}
+                                                         << L{"150|15/01/2027|"} << L{};
+        QTest::newRow("click the current cell of another row and type")
+            << row1 + " <Down> 100 <Enter> @0,1 @0,1 16012027 <Enter>" << A{} << L{"150|16/01/2027|08:00", "100||"} << L{};
+    }
+
+    void typing() {
+        QFETCH(QString, script);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, boxes);
+        Window w;
+        QVERIFY(w.ready());
+        for (bool answer : answers) w.dialogs.queueConfirmation(answer);
+        QVERIFY(schedule_test::runScript(w, script));
+        QCOMPARE(schedule_test::tableRows(w.tmp()), rows);
+        QCOMPARE(w.boxes(), boxes);
+        QVERIFY(w.dialogs.allAnswersUsed());
+    }
+};
+
+QTEST_MAIN(ScheduleTypingTest)
+#include "ScheduleTypingTest.moc"
