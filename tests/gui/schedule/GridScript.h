@@ -1,7 +1,8 @@
 #pragma once
 // Drives the real window the way an operator does, from a short script: keys go to whatever
 // has the focus and clicks land where the mouse is, nothing reaches into the grid's editors.
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWheelEvent>
 #include <QKeySequence>
 #include <QStringList>
 #include <QTest>
@@ -13,8 +14,9 @@
 namespace schedule_test {
 
 // One step: "<Key>" or "<Ctrl+Key>" presses a key, "@row,column" clicks that cell, "@below"
-// the grid under its last row, "!Name" the control of that name, "!close" closes the window;
-// anything else is typed. False when the step could not be carried out.
+// the grid under its last row, "@wheel" turns the wheel a notch up over the current cell,
+// "!Name" clicks the control of that name, "!close" closes the window; anything else is
+// typed. False when the step could not be carried out.
 inline bool runStep(window_test::WindowRun& w, const QString& token) {
     schedule::ScheduleGrid* grid = w.grid();
     QWidget* viewport = grid->viewport();
@@ -26,6 +28,15 @@ inline bool runStep(window_test::WindowRun& w, const QString& token) {
         // A keyboard sends Shift+Tab as Backtab.
         if (key == Qt::Key_Tab && modifiers & Qt::ShiftModifier) key = Qt::Key_Backtab;
         QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+    } else if (token == u"@wheel") {
+        const QPoint at = grid->visualRect(grid->currentIndex()).center();
+        // The open editor takes the wheel where it covers the cell.
+        QWidget* target = grid->indexWidget(grid->currentIndex());
+        if (!target) target = viewport;
+        const QPoint local = target->mapFrom(viewport, at);
+        QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, QWheelEvent::DefaultDeltasPerStep),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
     } else if (token.startsWith(u'@')) {
         QPoint at;
         if (token == u"@below") {

@@ -92,6 +92,7 @@ private slots:
         QTest::newRow("Down in QTD") << "30 <Down> 20 <Enter>" << A{} << L{"30||", "20||"} << L{};
         QTest::newRow("Up in QTD") << "30 <Down> 20 <Up>" << A{} << L{"30||", "20||"} << L{};
         QTest::newRow("Up in the first row's QTD") << "30 <Up> <Enter>" << A{} << L{"30||"} << L{};
+        QTest::newRow("wheel over the QTD editor") << "30 @wheel <Enter>" << A{} << L{"30||"} << L{};
         QTest::newRow("Page keys in QTD") << "30 <PgUp> <PgDown> <F2> <End> 1 <Enter>" << A{} << L{"301||"} << L{};
 
         // Tab in the last cell of the last row appends a row and goes to its QTD.
