@@ -163,6 +163,10 @@ TEST_F(Rpc, CallsThatCannotRunFailWithSqlServersErrors) {
     RpcParameter floating;
     floating.type = {RpcTypeKind::Other, 8, false, "float"};
     floating.value = std::string{};
+    auto overLimit = byName("cliente_NewDoc", newDocValues("x"));
+    overLimit.tooManyParameters = true;
+    std::string manyDeclarations = "@P0 int";
+    for (int i = 1; i <= 2100; ++i) manyDeclarations += ", @P" + std::to_string(i) + " int";
     struct Case {
         const char* what;
         RpcRequest request;
@@ -193,6 +197,8 @@ TEST_F(Rpc, CallsThatCannotRunFailWithSqlServersErrors) {
         {"OUTPUT on cliente_NewDoc", byName("cliente_NewDoc", withOutput), 8162},
         {"a name cliente_NewDoc does not have", byName("cliente_NewDoc", misnamed), 8145},
         {"too few for cliente_NewDoc", byName("cliente_NewDoc", {integer(12)}), 201},
+        {"more parameters than SQL Server takes", overLimit, 8003},
+        {"more declarations than SQL Server takes", sql("select @P1", manyDeclarations, {integer(1)}), 8003},
     };
     for (const auto& c : cases) {
         auto r = call(c.request);

@@ -180,6 +180,12 @@ TEST(MessageStoreServer, MalformedRpcClosesThatSessionOnly) {
                                               0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F}).bytes(),
         tdstest::RpcPayload().procId(10).raw({0x00, 0x00, 0x26, 0x04, 0x09}).bytes(),
         tdstest::RpcPayload().raw({0x30, 0x00, 's', 0}).bytes(),
+        // a good RPC before a bad one: the body is refused whole, nothing of it runs
+        [] {
+            tdstest::RpcPayload p;
+            newDocValues(p.procName("cliente_NewDoc"), u"nunca");
+            return p.raw({0xFF, 0x05, 0x00}).bytes();
+        }(),
     };
     for (const auto& body : bodies) {
         TdsTestClient bad(port);

@@ -119,3 +119,15 @@ TEST(RpcRequestParser, RefusesMalformedBodiesWithoutReadingPastThem) {
     };
     for (const auto& [what, bytes] : cases) EXPECT_THROW(parseRpcRequests(bytes, k74), ProtocolError) << what;
 }
+
+TEST(RpcRequestParser, KeepsNoMoreThanSqlServersParameterLimit) {
+    for (std::size_t count : {sim::kMaxRpcParameters, sim::kMaxRpcParameters + 1, std::size_t{60000}}) {
+        RpcPayload p;
+        p.procName("cliente_NewDoc");
+        for (std::size_t i = 0; i < count; ++i) p.raw({0x00, 0x00, 0x30, 0x07});  // tinyint 7
+        const auto rpcs = parseRpcRequests(p.bytes(), k74);
+        ASSERT_EQ(rpcs.size(), 1u);
+        EXPECT_EQ(rpcs[0].parameters.size(), std::min(count, sim::kMaxRpcParameters));
+        EXPECT_EQ(rpcs[0].tooManyParameters, count > sim::kMaxRpcParameters);
+    }
+}

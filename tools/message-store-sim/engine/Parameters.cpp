@@ -55,17 +55,27 @@ public:
 
     std::vector<DeclaredParameter> run() {
         std::vector<DeclaredParameter> out;
+        std::vector<std::string> names;  // upper case, for the duplicate check
         if (peek().kind == TokenKind::End) return out;
         for (;;) {
+            if (out.size() == kMaxRpcParameters)
+                throw SqlError(ErrorScope::Compile,
+                               errors::make(8003, 16,
+                                            "The incoming request has too many parameters. The server supports a "
+                                            "maximum of 2100 parameters. Reduce the number of parameters and "
+                                            "resend the request.",
+                                            1));
             DeclaredParameter p = one(out.size() + 1);
-            for (const auto& q : out)
-                if (sameName(q.name, p.name))
+            const std::string name = upper(p.name);
+            for (const auto& q : names)
+                if (q == name)
                     throw SqlError(ErrorScope::Compile,
                                    errors::make(134, 15,
                                                 "The variable name '" + p.name +
                                                     "' has already been declared. Variable names must be unique "
                                                     "within a query batch or stored procedure.",
                                                 1));
+            names.push_back(name);
             out.push_back(std::move(p));
             if (peek().kind == TokenKind::End) return out;
             if (take().kind != TokenKind::Comma) fail(t_[pos_ - 1]);

@@ -76,6 +76,14 @@ Procedure byId(std::uint16_t id) {
 
 [[noreturn]] void raise(ServerMessage m) { throw SqlError(ErrorScope::Statement, std::move(m)); }
 
+ServerMessage tooManyParameters() {
+    return errors::make(8003, 16,
+                        "The incoming request has too many parameters. The server supports a maximum of " +
+                            std::to_string(kMaxRpcParameters) +
+                            " parameters. Reduce the number of parameters and resend the request.",
+                        1);
+}
+
 // sp_executesql's statement and declarations must be Unicode text (error 214).
 const std::string* unicodeText(const RpcParameter* p, const char* role, const char* procedure, bool required) {
     if (!p) {
@@ -130,6 +138,7 @@ void Session::executeRpc(const RpcRequest& request, ReplySink& sink) {
     Procedure which = request.procId ? byId(request.procId) : systemProcedure(name);
     if (which == Procedure::Unknown && !request.procId && names_.isNewDocProcedure(name)) which = Procedure::NewDoc;
     try {
+        if (request.tooManyParameters) raise(tooManyParameters());
         InProcSink inner(sink);
         switch (which) {
             case Procedure::ExecuteSql: return executeSql(request, inner);
@@ -245,6 +254,8 @@ void Session::runPrepared(const Prepared& prepared, const RpcRequest& request, s
     const auto& ps = request.parameters;
     const auto& declared = prepared.parameters;
     std::vector<const RpcParameter*> values(declared.size(), nullptr);
+    std::vector<std::string> declaredNames;
+    for (const auto& d : declared) declaredNames.push_back(lower(d.name));
     std::size_t positional = 0;
     bool named = false;
     for (std::size_t i = firstValue; i < ps.size(); ++i) {
@@ -267,9 +278,7 @@ void Session::runPrepared(const Prepared& prepared, const RpcRequest& request, s
         }
         named = true;
         const auto k = static_cast<std::size_t>(
-            std::find_if(declared.begin(), declared.end(),
-                         [&](const DeclaredParameter& d) { return lower(d.name) == lower(p.name); }) -
-            declared.begin());
+            std::find(declaredNames.begin(), declaredNames.end(), lower(p.name)) - declaredNames.begin());
         if (k == declared.size())
             raise(errors::make(8145, 16, p.name + " is not a parameter for procedure " + procedure + ".", 0,
                                procedure));

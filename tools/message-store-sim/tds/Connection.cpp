@@ -223,12 +223,13 @@ bool Connection::runBatch(const Message& request) {
 }
 
 bool Connection::runRpc(const Message& request) {
-    const std::vector<RpcRequest> rpcs = parseRpcRequests(request.payload, context_.tdsVersion);
     return execute(request, false, [&](TdsReplySink& sink) {
-        for (std::size_t i = 0; i < rpcs.size(); ++i) {
-            if (i > 0) sink.endRpcInBatch();
-            session_->executeRpc(rpcs[i], sink);
-        }
+        bool first = true;
+        forEachRpcRequest(request.payload, context_.tdsVersion, [&](const RpcRequest& rpc) {
+            if (!first) sink.endRpcInBatch();
+            first = false;
+            session_->executeRpc(rpc, sink);
+        });
     });
 }
 
@@ -256,6 +257,8 @@ bool Connection::execute(const Message& request, bool dropAfter, const std::func
         run(sink);
     } catch (const DropConnection&) {
         throw;
+    } catch (const ProtocolError&) {
+        throw;  // found before anything ran: the session closes
     } catch (const std::exception& e) {
         say(std::string("the engine failed: ") + e.what());
         sink.message(ServerMessage{kInternalError, 1, 16, std::string("Internal simulator error: ") + e.what(), "", 1});

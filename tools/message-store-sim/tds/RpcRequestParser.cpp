@@ -1,6 +1,7 @@
 #include "RpcRequestParser.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -90,18 +91,16 @@ public:
     Parser(std::span<const std::uint8_t> body, std::uint32_t tdsVersion)
         : r_(body), tds72_(tdsVersion >= tds_version::k72) {}
 
-    std::vector<RpcRequest> requests() {
-        std::vector<RpcRequest> out;
-        out.push_back(request());
+    void each(const std::function<void(const RpcRequest&)>& take) {
+        take(request());
         while (r_.remaining() > 0) {
             const std::uint8_t flag = r_.u8();
             if (flag == kNoExecFlag && tds72_) throw ProtocolError("RPC with NoExecFlag is not served");
             if (flag != (tds72_ ? kBatchFlag72 : kBatchFlagOld))
                 throw ProtocolError("bad separator between batched RPCs");
             if (r_.remaining() == 0) break;  // a trailing separator ends the request
-            out.push_back(request());
+            take(request());
         }
-        return out;
     }
 
 private:
@@ -116,7 +115,11 @@ private:
             rpc.procName = utf16leToUtf8(r_.take(std::size_t{length} * 2));
         }
         r_.u16();  // option flags: recompile and metadata hints change nothing here
-        while (r_.remaining() > 0 && !atSeparator()) rpc.parameters.push_back(parameter());
+        while (r_.remaining() > 0 && !atSeparator()) {
+            RpcParameter p = parameter();
+            if (rpc.parameters.size() < kMaxRpcParameters) rpc.parameters.push_back(std::move(p));
+            else rpc.tooManyParameters = true;  // checked to the end, kept no further
+        }
         return rpc;
     }
 
@@ -322,9 +325,18 @@ private:
 
 }  // namespace
 
-std::vector<RpcRequest> parseRpcRequests(std::span<const std::uint8_t> payload, std::uint32_t tdsVersion) {
+void forEachRpcRequest(std::span<const std::uint8_t> payload, std::uint32_t tdsVersion,
+                       const std::function<void(const RpcRequest&)>& run) {
     const std::size_t start = tdsVersion >= tds_version::k72 ? allHeadersLength(payload) : 0;
-    return Parser(payload.subspan(start), tdsVersion).requests();
+    const auto body = payload.subspan(start);
+    Parser(body, tdsVersion).each([](const RpcRequest&) {});
+    Parser(body, tdsVersion).each(run);
+}
+
+std::vector<RpcRequest> parseRpcRequests(std::span<const std::uint8_t> payload, std::uint32_t tdsVersion) {
+    std::vector<RpcRequest> out;
+    forEachRpcRequest(payload, tdsVersion, [&](const RpcRequest& r) { out.push_back(r); });
+    return out;
 }
 
 }  // namespace sim::tds

@@ -1,6 +1,7 @@
 #pragma once
 // An RPC request as the TDS layer hands it to the engine: a procedure and typed parameters,
 // and the OUTPUT values the engine hands back.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,10 +37,14 @@ constexpr std::uint16_t kPrepExec = 13;
 constexpr std::uint16_t kUnprepare = 15;
 }  // namespace proc_id
 
+// SQL Server takes at most 2100 parameters in one call (error 8003 past that).
+inline constexpr std::size_t kMaxRpcParameters = 2100;
+
 struct RpcRequest {
     std::uint16_t procId = 0;  // 0: the procedure is named
     std::string procName;      // the name as sent, or the system procedure's name for an id
-    std::vector<RpcParameter> parameters;
+    std::vector<RpcParameter> parameters;  // the first kMaxRpcParameters of them
+    bool tooManyParameters = false;
 };
 
 // One OUTPUT parameter's value at the end of an RPC.
