@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "gateway/DatabaseError.h"
 #include "gateway/Submission.h"
 
 namespace dispatch {
@@ -16,6 +17,21 @@ std::string messageOf(const std::exception_ptr& error) {
         return e.what();
     } catch (...) {
         return "Erro desconhecido";
+    }
+}
+
+// SQL Server's lock time-out: the table is held, and every other statement would wait as long.
+constexpr std::int32_t kLockTimeout = 1222;
+
+bool isLockTimeout(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const gateway::DatabaseError& e) {
+        for (const auto& record : e.records())
+            if (record.number == kLockTimeout) return true;
+        return false;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -97,10 +113,18 @@ std::exception_ptr DeliverySender::sendAlone(const DeliveryBatch::Entry& entry) 
 bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
     std::vector<DeliveryBatch::Entry> kept;
     bool allStored = true;
+    std::exception_ptr lockedBy;
     for (auto& entry : batch.entries_) {
         if (linkError_) {
             allStored = false;
             kept.push_back(std::move(entry));  // never sent again; stays "nao enviado"
+            continue;
+        }
+        if (lockedBy) {
+            // Not tried: each would wait out the same lock. It keeps its chance for the next submission.
+            allStored = false;
+            report_.mark(entry.reportRow, Situacao::NaoGravado, messageOf(lockedBy));
+            kept.push_back(std::move(entry));
             continue;
         }
         // The last submission gives a first refusal its one retry at once.
@@ -120,6 +144,7 @@ bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
             report_.mark(entry.reportRow, Situacao::Incerto, messageOf(error));
         } else {
             report_.mark(entry.reportRow, Situacao::NaoGravado, messageOf(error));
+            if (isLockTimeout(error)) lockedBy = error;
             // Kept once, so a passing cause (a lock time-out) gets its retry with the next submission.
             if (entry.refusals < 2) kept.push_back(std::move(entry));
         }

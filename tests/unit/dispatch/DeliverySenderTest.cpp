@@ -1,0 +1,82 @@
+// The sender against the simulated store: what a lock time-out does to a
+// submission, and that the statements it held back get their retry.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ScriptedWindow.h"
+#include "SimulatedStore.h"
+#include "TempFolder.h"
+#include "dispatch/DeliverySender.h"
+#include "gateway/DatabaseError.h"
+#include "gateway/Literals.h"
+#include "gateway/MessageStore.h"
+
+namespace dispatch::test {
+namespace {
+
+using testing_support::TempFolder;
+
+class DeliverySenderTest : public ::testing::Test {
+protected:
+    SimulatedStore sim;
+    TempFolder folder;
+    std::optional<gateway::MessageStore> store;
+    ScriptedWindow window;
+    DeliveryReport report;
+
+    void SetUp() override {
+        sim.writeSettings(folder.path() / "remessa.conf");
+        store.emplace(folder.path() / "remessa.conf");
+        ASSERT_TRUE(store->ConnectMessageStore(window));
+    }
+
+    void append(DeliveryBatch& batch, int n) {
+        const std::string phone = "5511" + std::to_string(n);
+        const std::size_t row = report.add(n + 2, phone, "0", phone + ";x");
+        batch.append(gateway::NewDocStatement(12, 7, "0", "m" + std::to_string(n), phone, "L"), row);
+    }
+};
+
+TEST_F(DeliverySenderTest, StatementsHeldBackByALockGoOutWithTheNextSubmission) {
+    DeliverySender sender(*store, window, report);
+    DeliveryBatch batch;
+    for (int n = 1; n <= 3; ++n) append(batch, n);
+    {
+        const auto lock = sim.server.engine().lockNewDocTable();
+        sender.submit(batch);
+    }
+    EXPECT_EQ(window.log.back(), "Erro na gravacao do registro");
+    EXPECT_EQ(batch.size(), 3u);
+    EXPECT_TRUE(sim.server.store().calls().empty());
+    for (const auto& row : report.rows()) {
+        EXPECT_EQ(row.situacao, Situacao::NaoGravado);
+        EXPECT_EQ(row.detalhe, "Lock request time out period exceeded.");
+    }
+
+    for (int n = 4; n <= 5; ++n) append(batch, n);
+    sender.submitFinal(batch);
+    EXPECT_TRUE(batch.isEmpty());
+    EXPECT_EQ(sim.server.store().calls().size(), 5u);
+    EXPECT_EQ(report.counts().gravado, 5);
+}
+
+TEST_F(DeliverySenderTest, ALockThatOutlastsTheFinalSubmissionEndsItWithTheServersMessage) {
+    DeliverySender sender(*store, window, report);
+    DeliveryBatch batch;
+    for (int n = 1; n <= 4; ++n) append(batch, n);
+    const auto lock = sim.server.engine().lockNewDocTable();
+    try {
+        sender.submitFinal(batch);
+        ADD_FAILURE() << "a final submission that stored nothing ended as a success";
+    } catch (const gateway::DatabaseError& error) {
+        EXPECT_EQ(error.number(), 1222);
+    }
+    EXPECT_TRUE(sim.server.store().calls().empty());
+    EXPECT_EQ(report.counts().naoGravado, 4);
+    EXPECT_FALSE(sender.linkLost());
+}
+
+}  // namespace
+}  // namespace dispatch::test
