@@ -1,0 +1,118 @@
+// The instant send against the real simulator executable and its fault options:
+// what the report names is what the store kept.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "ScriptedWindow.h"
+#include "SimProcess.h"
+#include "TempFolder.h"
+#include "dispatch/InstantSend.h"
+#include "gateway/DatabaseError.h"
+#include "gateway/MessageStore.h"
+
+namespace {
+
+using dispatch::test::ScriptedWindow;
+using testing_support::TempFolder;
+
+constexpr int kRecipients = 250;
+constexpr int kPhoneField = 9;  // of a --dump row
+
+std::string phoneOf(int n) { return "55119" + std::to_string(10000000 + n); }
+
+struct Case {
+    const char* name;
+    std::vector<std::string> faults;
+    int stored;  // calls the store kept
+    int gravado, naoGravado, incerto;
+};
+
+// The report's situacao per telefone (no field of this file needs quoting).
+std::map<std::string, std::string> situacoes(const std::string& reportPath) {
+    std::ifstream in(reportPath, std::ios::binary);
+    std::string line;
+    std::getline(in, line);  // header
+    std::map<std::string, std::string> out;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ';')) f.push_back(field);
+        if (f.size() >= 4) out[f[1]] = f[3];
+    }
+    return out;
+}
+
+TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault) {
+    // Batches on the session: SET LOCK_TIMEOUT, the API user query, then the
+    // submissions of recipients 1-98, 99-198 and 199-250.
+    const std::vector<Case> cases = {
+        {"--fail-phone", {"--fail-phone", phoneOf(150)}, 249, 249, 1, 0},
+        {"--drop-after-commit", {"--drop-after-commit", "4"}, 198, 98, 52, 100},
+        {"--exit-after-calls", {"--exit-after-calls", "120"}, 98, 98, 52, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+        const auto store = folder.path() / "store.sqlite";
+        std::vector<std::string> args{"--store", store.string(), "--login", "remessa:s3cr3t", "--database",
+                                      "mensageria", "--api-user", "11999990000:api-senha:7:12:Ana"};
+        args.insert(args.end(), c.faults.begin(), c.faults.end());
+        auto sim = std::make_unique<simtest::SimProcess>(args, folder.path() / "simulator.log");
+
+        const auto settings = folder.write("remessa.conf",
+                                           "db.Server=127.0.0.1\ndb.Port=" + std::to_string(sim->port()) +
+                                               "\ndb.Database=mensageria\ndb.Username=remessa\ndb.Password=s3cr3t\n",
+                                           0600);
+        std::string file = "Layout\r\nOla $par1$\r\n";
+        for (int n = 1; n <= kRecipients; ++n) file += phoneOf(n) + ";Nome " + std::to_string(n) + "\r\n";
+        ScriptedWindow window;
+        window.fileAnswer = folder.write("remessa.txt", file);
+        gateway::MessageStore messageStore(settings);
+
+        bool failed = false;
+        try {
+            dispatch::InstantSend(messageStore, window, [] {
+                return dispatch::ApiCredentials{"11999990000", "api-senha"};
+            }).Button1Click();
+        } catch (const gateway::DatabaseError&) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed);  // every case leaves something not stored
+        messageStore.DisconnectMessageStore();
+        sim.reset();
+
+        const auto rows = simtest::dumpStore(store);
+        EXPECT_EQ(static_cast<int>(rows.size()), c.stored);
+        std::map<std::string, int> inStore;
+        for (const auto& row : rows) ++inStore[row.at(kPhoneField)];
+
+        ASSERT_GE(window.log.size(), 2u);
+        const std::string reportLine = window.log.back();
+        ASSERT_TRUE(reportLine.starts_with("Relatorio de entrega : ")) << reportLine;
+        EXPECT_EQ(window.log[window.log.size() - 2],
+                  "Entrega : " + std::to_string(c.gravado) + " gravado(s), " + std::to_string(c.naoGravado) +
+                      " nao gravado(s), " + std::to_string(c.incerto) + " incerto(s)");
+        const auto report = situacoes(reportLine.substr(std::string("Relatorio de entrega : ").size()));
+        ASSERT_EQ(static_cast<int>(report.size()), kRecipients);
+        for (const auto& [phone, situacao] : report) {
+            EXPECT_LE(inStore[phone], 1) << phone;
+            if (situacao == "gravado") {
+                EXPECT_EQ(inStore[phone], 1) << phone;
+            } else if (situacao == "nao_gravado") {
+                EXPECT_EQ(inStore[phone], 0) << phone;
+            }
+        }
+    }
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
