@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/EtchedGroupBox.h"
 #include "app/TForm1.h"
 #include "log/LogView.h"
 #include "schedule/ScheduleGrid.h"
@@ -89,7 +90,7 @@ void TForm1::buildControls()
     Button2 = makeButton(Panel1, "Button2", QStringLiteral("Arquivo : Selecionar"), QRect(28, 64, 723, 25),
                          false);
 
-    GroupBox1 = make<QGroupBox>(Panel1, "GroupBox1", QRect(4, 90, 759, 191));
+    GroupBox1 = make<EtchedGroupBox>(Panel1, "GroupBox1", QRect(4, 90, 759, 191));
     GroupBox1->setTitle(QStringLiteral(" Programação de envio "));
 
     dxDBGrid1 = new schedule::ScheduleGrid(tmp, GroupBox1);  // owned by GroupBox1

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QPointer>
 #include <utility>
 
@@ -12,11 +14,37 @@
 
 namespace schedule {
 
+namespace {
+
+// The row indicator column: the vertical header, painted also while there is no row.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (count() > 0) {
+            QHeaderView::paintEvent(event);
+            return;
+        }
+        // Qt paints nothing without sections, so the column vanished until a file was chosen.
+        QPainter painter(viewport());
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = viewport()->rect();
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, this);
+    }
+};
+
+}  // namespace
+
 ScheduleGrid::ScheduleGrid(dispatch::ScheduleTable& tmp, QWidget* parent)
     : QTableView(parent),
       model_(new ScheduleGridModel(tmp, this)),
       delegate_(new ScheduleGridDelegate(this)) {
     setModel(model_);
+    setVerticalHeader(new RowIndicator(this));  // owned by this
     setItemDelegate(delegate_);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -191,6 +191,32 @@ private slots:
                 return;
         }
     }
+
+    // As a Windows form shows them: GroupBox1's frame around the grid with its top line
+    // through the caption, and the grid's row indicator column before any row exists.
+    void groupFrameAndRowIndicatorAreDrawn()
+    {
+        WindowFixture window;
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        auto* group = window.child<QGroupBox>("GroupBox1");
+        const QImage box = group->grab().toImage();
+        const QColor face = group->palette().color(QPalette::Window);
+        const auto darker = [&](QPoint at) { return QColor(box.pixel(at)).lightness() < face.lightness() - 20; };
+        const int lineTop = group->fontMetrics().height() / 2;
+        QVERIFY(darker({0, box.height() / 2}));                  // left edge, beside the grid
+        QVERIFY(darker({box.width() - 2, lineTop}));              // top line, right of the caption
+        QVERIFY(darker({box.width() / 2, box.height() - 2}));     // bottom line
+        QVERIFY(!darker({box.width() / 2, lineTop - 3}));          // nothing above the line
+
+        auto* indicator = window.child<QTableView>("dxDBGrid1")->verticalHeader();
+        QCOMPARE(indicator->count(), 0);
+        QVERIFY(indicator->width() > 0);
+        const QImage column = indicator->grab().toImage();
+        const int middle = column.height() / 2;
+        QVERIFY2(column.pixel(column.width() - 1, middle) != column.pixel(column.width() / 2, middle),
+                 "the empty indicator column is drawn like a header, edge and all");
+    }
 };
 
 QTEST_MAIN(WindowLayoutTest)
