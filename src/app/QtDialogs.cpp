@@ -6,11 +6,23 @@
 
 namespace app {
 
+namespace {
+
+// A dialog is a window of its own and does not inherit its parent's font.
+void useFormFont(QWidget& dialog, const QWidget* parent)
+{
+    if (parent)
+        dialog.setFont(parent->window()->font());
+}
+
+}  // namespace
+
 // The box that ends a send still shows after the window's close was accepted:
 // the tool ends only once the operator has read how the send went.
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    useFormFont(box, parent);
     box.exec();
 }
 
@@ -20,6 +32,7 @@ bool QtDialogs::confirm(QWidget* parent, const QString& text)
         return false;
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
+    useFormFont(box, parent);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     box.exec();
@@ -31,6 +44,7 @@ bool QtDialogs::confirmOkCancel(QWidget* parent, const QString& title, const QSt
     if (closeAccepted())
         return false;
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    useFormFont(box, parent);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();
@@ -40,6 +54,7 @@ bool QtDialogs::confirmOkCancel(QWidget* parent, const QString& title, const QSt
 void QtDialogs::error(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    useFormFont(box, parent);
     box.exec();
 }
 
@@ -48,6 +63,7 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* parent)
     if (closeAccepted())
         return std::nullopt;
     QFileDialog dialog(parent);
+    useFormFont(dialog, parent);
     dialog.setWindowTitle(QString());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist: opening it is the caller's business.

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -200,6 +201,34 @@ private slots:
         QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
         watcher.stop();
         QCOMPARE(seen, (QStringList{QStringLiteral("Registros gravados com sucesso !"), QStringLiteral("Falhou.")}));
+    }
+
+    // Every box and the file dialog in the font of the window that opens them.
+    void dialogsTakeTheWindowsFont()
+    {
+        QWidget window;
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(11);
+        window.setFont(font);
+        QWidget* child = new QWidget(&window);  // a control of the window asks
+        app::QtDialogs dialogs;
+        QList<QFont> seen;
+        QTimer watcher;
+        watcher.setInterval(10);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                seen << dialog->font();
+                dialog->reject();
+            }
+        });
+        watcher.start();
+        dialogs.message(child, QStringLiteral("remessa"), QStringLiteral("Registros gravados com sucesso !"));
+        dialogs.error(child, QStringLiteral("remessa"), QStringLiteral("Falhou."));
+        dialogs.confirm(child, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?"));
+        dialogs.confirmOkCancel(child, QStringLiteral("remessa"), QStringLiteral("Deseja excluir o registro ?"));
+        dialogs.chooseFile(child);
+        watcher.stop();
+        QCOMPARE(seen, QList<QFont>(5, font));
     }
 };
 
