@@ -136,7 +136,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
         std::size_t message = 0;
         for (const ScheduleRow& row : rows) {
             const std::string when = scheduleText(row);
-            for (std::int32_t position = 1; position <= row.qtdValue() && message < report.rows().size();
+            for (std::int32_t position = 1; position <= row.qtdValue() && message < report.size();
                  ++position, ++message)
                 report.setEnvio(message, when);
         }

@@ -100,8 +100,9 @@ TEST(DeliveryReport, PendentesHoldTheHeaderAndTheNotStoredLinesAsRead) {
 TEST(DeliveryReport, AnUnreachedRecipientIsNotStoredAndNotSent) {
     DeliveryReport report;
     report.add(3, "5511", "0", "5511");
-    EXPECT_EQ(report.rows().front().situacao, Situacao::NaoGravado);
-    EXPECT_EQ(report.rows().front().detalhe, "nao enviado");
+    EXPECT_EQ(report.row(0).situacao, Situacao::NaoGravado);
+    EXPECT_EQ(report.row(0).detalhe, "nao enviado");
+    EXPECT_EQ(report.row(0).telefone, "5511");
 }
 
 TEST(DeliveryReportFile, NamedByTimeAndBatchFileOwnerOnlyAndNeverOverwritten) {

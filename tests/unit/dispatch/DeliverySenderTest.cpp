@@ -50,7 +50,8 @@ TEST_F(DeliverySenderTest, StatementsHeldBackByALockGoOutWithTheNextSubmission) 
     EXPECT_EQ(window.log.back(), "Erro na gravacao do registro");
     EXPECT_EQ(batch.size(), 3u);
     EXPECT_TRUE(sim.server.store().calls().empty());
-    for (const auto& row : report.rows()) {
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        const DeliveryRow row = report.row(i);
         EXPECT_EQ(row.situacao, Situacao::NaoGravado);
         EXPECT_EQ(row.detalhe, "Lock request time out period exceeded.");
     }

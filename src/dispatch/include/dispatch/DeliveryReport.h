@@ -42,7 +42,8 @@ public:
     void setEnvio(std::size_t row, std::string envio);
     void mark(std::size_t row, Situacao situacao, std::string detalhe = {});
 
-    const std::vector<DeliveryRow>& rows() const { return rows_; }
+    std::size_t size() const { return rows_.size(); }
+    DeliveryRow row(std::size_t index) const;
     DeliveryCounts counts() const;
 
     // The report: UTF-8 with a byte-order mark, ';' between fields, CR LF line ends.
@@ -52,9 +53,24 @@ public:
     bool hasPendentes() const;
 
 private:
+    // A send may read millions of lines: each row keeps offsets into one text arena
+    // and the index of its send time and detail, which few distinct texts cover.
+    struct StoredRow {
+        std::int64_t linha = 0;
+        std::uint64_t textAt = 0;  // the line, then the telefone, in text_
+        std::uint32_t lineSize = 0;
+        std::uint32_t telefoneSize = 0;
+        std::uint32_t envio = 0;
+        std::uint32_t detalhe = 0;
+        Situacao situacao = Situacao::NaoGravado;
+    };
+    std::uint32_t intern(std::string text);
+
     std::string layoutLabel_;
     std::string messageTemplate_;
-    std::vector<DeliveryRow> rows_;
+    std::string text_;
+    std::vector<std::string> texts_;  // envio and detalhe values, each once
+    std::vector<StoredRow> rows_;
 };
 
 }  // namespace dispatch
