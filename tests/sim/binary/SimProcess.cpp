@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ std::vector<std::vector<std::string>> dumpStore(const std::filesystem::path& sto
     return rows;
 }
 
-SimProcess::SimProcess(std::vector<std::string> options, const std::filesystem::path& logFile) {
+SimProcess::SimProcess(std::vector<std::string> options, const std::filesystem::path& logFile, int maxFiles) {
     std::vector<std::string> args{SIMULATOR_PATH, "--listen", "127.0.0.1:0"};
     args.insert(args.end(), options.begin(), options.end());
     int out[2];
@@ -94,6 +95,10 @@ SimProcess::SimProcess(std::vector<std::string> options, const std::filesystem::
     const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_ = ::fork();
     if (pid_ == 0) {
+        if (maxFiles > 0) {
+            const rlimit files{static_cast<rlim_t>(maxFiles), static_cast<rlim_t>(maxFiles)};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
         ::dup2(out[1], 1);
         ::dup2(log, 2);
         ::close(out[0]);

@@ -25,7 +25,8 @@ std::vector<std::vector<std::string>> dumpStore(const std::filesystem::path& sto
 class SimProcess {
 public:
     // Starts the simulator listening on port 0 and reads the port from its first line.
-    SimProcess(std::vector<std::string> args, const std::filesystem::path& logFile);
+    // maxFiles > 0: the process may hold at most that many descriptors.
+    SimProcess(std::vector<std::string> args, const std::filesystem::path& logFile, int maxFiles = 0);
     ~SimProcess();  // stops it if it still runs
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -35,6 +36,7 @@ public:
     int stop();
     // Waits for it to end by itself; nothing if it still runs after the time.
     std::optional<int> waitForExit(int timeoutMs);
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

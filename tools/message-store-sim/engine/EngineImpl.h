@@ -12,12 +12,13 @@
 namespace sim {
 
 struct Engine::Impl {
-    Impl(Config c, Store& s, Faults& f) : config(std::move(c)), store(s), faults(f) {}
+    // Batch numbers go on from those the store already holds.
+    Impl(Config c, Store& s, Faults& f) : config(std::move(c)), store(s), faults(f), batches(s.lastBatch()) {}
     Config config;
     Store& store;
     Faults& faults;
     NewDocTableLock newDocTable;
-    std::atomic<std::int64_t> batches{0};       // server-wide batch numbers, from 1
+    std::atomic<std::int64_t> batches;           // server-wide batch numbers, from 1 on a new store
     std::atomic<std::uint64_t> transactions{0};  // transaction descriptors, from 1
 };
 

@@ -203,6 +203,25 @@ void Store::dropApiUserTable() {
     impl_->main.exec("DROP TABLE IF EXISTS vexa_usuario");
 }
 
+namespace {
+
+std::int64_t highest(sqlite::Connection& db, const char* column) {
+    auto select = db.prepare(std::string("SELECT COALESCE(MAX(") + column + "), 0) FROM newdoc_calls");
+    return select.step() ? select.integer(0) : 0;
+}
+
+}  // namespace
+
+std::int64_t Store::lastSession() const {
+    std::lock_guard lock(impl_->mutex);
+    return highest(impl_->main, "session");
+}
+
+std::int64_t Store::lastBatch() const {
+    std::lock_guard lock(impl_->mutex);
+    return highest(impl_->main, "batch");
+}
+
 std::vector<NewDocCall> Store::calls() const {
     std::lock_guard lock(impl_->mutex);
     auto select = impl_->main.prepare(

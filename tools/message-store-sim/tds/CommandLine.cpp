@@ -128,9 +128,13 @@ std::string usageText() {
            "  --case-sensitive       compare texts case-sensitively (SQL Server's default is insensitive)\n"
            "  --server-name NAME     the server name in messages (default MSGSTORE)\n"
            "  --quiet                no session log lines on standard error\n"
+           "  --max-connections N    connections served at once (default 256); more are closed at once\n"
+           "  --idle-timeout SECONDS close a connection that sends nothing this long outside a running\n"
+           "                         request (default: never)\n"
            "  --dump                 print the cliente_NewDoc calls committed in --store and exit:\n"
            "                         one line per call, tab-separated: sequence, session, batch and the\n"
-           "                         twelve arguments\n"
+           "                         twelve arguments; inside a value a tab, CR, LF and backslash are\n"
+           "                         written \\t, \\r, \\n and \\\\\n"
            "\n"
            "Faults, to rehearse failures (counts are over the server's life, from 1):\n"
            "  --fail-phone PHONE     every cliente_NewDoc call for this phone argument fails as the procedure's\n"
@@ -186,6 +190,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.config.caseSensitive = true;
         } else if (a == "--server-name") {
             cl.config.serverName = value();
+        } else if (a == "--max-connections") {
+            cl.limits.maxConnections = static_cast<std::size_t>(parseCount(value(), a));
+        } else if (a == "--idle-timeout") {
+            cl.limits.idleTimeout = std::chrono::seconds(parseCount(value(), a));
         } else if (a == "--quiet") {
             cl.quiet = true;
         } else if (a == "--fail-phone") {

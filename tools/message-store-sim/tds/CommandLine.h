@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/Config.h"
+#include "sim/ServerLimits.h"
 #include "sim/Store.h"
 
 namespace sim::tds {
@@ -18,6 +19,7 @@ struct CommandLine {
     bool dump = false;
     bool help = false;
     bool quiet = false;
+    ServerLimits limits;
     // Faults to rehearse against the real process.
     std::vector<std::string> failPhones;
     std::int64_t failCall = 0;  // 0: none, for each count here

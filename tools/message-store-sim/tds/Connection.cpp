@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <array>
 #include <system_error>
@@ -28,8 +30,15 @@ std::uint32_t negotiatePacketSize(std::uint32_t requested) {
 
 }  // namespace
 
-Connection::Connection(Socket socket, std::uint16_t spid, SessionBackend& backend, Faults* faults, ServerLog& log)
-    : socket_(std::move(socket)), spid_(spid), backend_(backend), faults_(faults), log_(log) {
+Connection::Connection(Socket socket, std::uint16_t spid, SessionBackend& backend, Faults* faults, ServerLog& log,
+                       ServerLimits limits)
+    : socket_(std::move(socket)),
+      spid_(spid),
+      backend_(backend),
+      faults_(faults),
+      log_(log),
+      limits_(limits),
+      maxMessage_(limits.maxMessageBeforeLogin) {
     context_.serverName = backend_.serverName();
 }
 
@@ -53,6 +62,10 @@ void Connection::readLoop() {
     std::string endReason;
     try {
         for (;;) {
+            if (!assembler.midMessage() && !waitForRequest()) {
+                endReason = "idle for " + std::to_string(limits_.idleTimeout.count()) + " s";
+                break;
+            }
             std::array<std::uint8_t, kPacketHeaderSize> head{};
             std::size_t got = socket_.readFully(head);
             if (got == 0 && !assembler.midMessage()) break;
@@ -60,6 +73,7 @@ void Connection::readLoop() {
             PacketHeader header = parsePacketHeader(head);
             Bytes body(header.length - kPacketHeaderSize);
             if (socket_.readFully(body) < body.size()) throw ProtocolError("truncated packet");
+            assembler.setMaxMessage(maxMessage_);
             std::optional<Message> message = assembler.add(header, body);
             if (!message) continue;
             std::lock_guard lock(mutex_);
@@ -68,12 +82,31 @@ void Connection::readLoop() {
             wake_.notify_all();
         }
     } catch (const ProtocolError& e) {
-        endReason = e.what();
+        endReason = std::string("malformed request: ") + e.what();
     }
     std::lock_guard lock(mutex_);
-    if (!endReason.empty() && !stopping_) say("malformed request, closing: " + endReason);
+    if (!endReason.empty() && !stopping_) say("closing: " + endReason);
+    if (!endReason.empty()) socket_.shutdownBoth();
     streamEnded_ = true;
     wake_.notify_all();
+}
+
+bool Connection::waitForRequest() {
+    if (limits_.idleTimeout.count() <= 0) return true;
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.idleTimeout);
+    auto idleSince = std::chrono::steady_clock::now();
+    for (;;) {
+        pollfd p{socket_.fd(), POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(limit.count(), 1000)));
+        if (ready != 0) return true;  // data, end of stream or an error: the read tells which
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return true;
+            // A client waiting for its reply sends nothing: that is not idleness.
+            if (executing_) idleSince = std::chrono::steady_clock::now();
+        }
+        if (std::chrono::steady_clock::now() - idleSince >= limit) return false;
+    }
 }
 
 std::optional<Message> Connection::next() {
@@ -180,6 +213,7 @@ bool Connection::logIn() {
     user_ = login.userName;
     database_ = result.database;
     packetSize_ = negotiatePacketSize(login.packetSize);
+    maxMessage_ = std::size_t{65536} * packetSize_;  // SQL Server's largest batch
     session_ = backend_.openSession(spid_, user_, database_);
 
     writeEnvChange(w, env_type::kDatabase, database_, "master");

@@ -20,12 +20,14 @@
 #include "TdsReplySink.h"
 #include "TokenWriter.h"
 #include "sim/Faults.h"
+#include "sim/ServerLimits.h"
 
 namespace sim::tds {
 
 class Connection {
 public:
-    Connection(Socket socket, std::uint16_t spid, SessionBackend& backend, Faults* faults, ServerLog& log);
+    Connection(Socket socket, std::uint16_t spid, SessionBackend& backend, Faults* faults, ServerLog& log,
+               ServerLimits limits = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -36,6 +38,7 @@ public:
 
 private:
     void readLoop();
+    bool waitForRequest();  // false: the connection sat idle past the limit
     std::optional<Message> next();
     bool waitForEnd(std::chrono::milliseconds limit);  // true when the session should end
     bool attentionQueued();
@@ -59,6 +62,8 @@ private:
 
     TokenContext context_;
     std::uint32_t packetSize_ = kDefaultPacketSize;
+    ServerLimits limits_;
+    std::atomic<std::size_t> maxMessage_;  // raised at login to what SQL Server takes: 65,536 packets
     std::string user_, database_;
 
     std::thread reader_;

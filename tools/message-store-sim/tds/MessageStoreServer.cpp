@@ -21,11 +21,18 @@ private:
     Engine& engine_;
 };
 
+// Session numbers go on from those a store file already holds, so its calls stay apart by session.
+ServerLimits withFreshSpids(ServerLimits limits, const Store& store) {
+    const std::int64_t last = store.lastSession();
+    if (last >= limits.firstSpid && last < 65535) limits.firstSpid = static_cast<std::uint16_t>(last + 1);
+    return limits;
+}
+
 }  // namespace
 
 struct MessageStoreServer::Impl {
     Impl(Config c, ServerOptions options)
-        : store(c.storePath), engine(c, store, faults), backend(engine), log(!options.logToStderr), server(backend, &faults, log) {}
+        : store(c.storePath), engine(c, store, faults), backend(engine), log(!options.logToStderr), server(backend, &faults, log, withFreshSpids(options.limits, store)) {}
     Store store;
     Faults faults;
     Engine engine;

@@ -41,6 +41,7 @@ public:
     // packet ends any partial message and comes back as a message of its own.
     std::optional<Message> add(const PacketHeader& header, std::span<const std::uint8_t> body);
     bool midMessage() const { return partial_.has_value(); }
+    void setMaxMessage(std::size_t maxMessage) { maxMessage_ = maxMessage; }
 
 private:
     std::size_t maxMessage_;

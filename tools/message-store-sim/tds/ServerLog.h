@@ -2,6 +2,7 @@
 // One line per event on standard error; lines from concurrent sessions never interleave.
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace sim::tds {
 
@@ -9,6 +10,8 @@ class ServerLog {
 public:
     explicit ServerLog(bool quiet = false) : quiet_(quiet) {}
     void line(const std::string& text);
+    // Backslash doubled, other control characters as \xNN.
+    static std::string escaped(std::string_view text);
 
 private:
     std::mutex mutex_;

@@ -11,8 +11,8 @@
 
 namespace sim::tds {
 
-TdsServer::TdsServer(SessionBackend& backend, Faults* faults, ServerLog& log)
-    : backend_(backend), faults_(faults), log_(log) {}
+TdsServer::TdsServer(SessionBackend& backend, Faults* faults, ServerLog& log, ServerLimits limits)
+    : backend_(backend), faults_(faults), log_(log), limits_(limits), nextSpid_(limits.firstSpid) {}
 
 TdsServer::~TdsServer() { stop(); }
 
@@ -48,11 +48,11 @@ void TdsServer::stop() {
 
 std::uint16_t TdsServer::takeSpid() {
     std::uint16_t spid = nextSpid_;
-    nextSpid_ = nextSpid_ == UINT16_MAX ? kFirstSpid : static_cast<std::uint16_t>(nextSpid_ + 1);
+    nextSpid_ = nextSpid_ == UINT16_MAX ? std::uint16_t{51} : static_cast<std::uint16_t>(nextSpid_ + 1);
     return spid;
 }
 
-void TdsServer::reapFinished() {
+std::size_t TdsServer::reapFinished() {
     std::lock_guard lock(mutex_);
     for (auto it = served_.begin(); it != served_.end();) {
         if (it->connection->finished()) {
@@ -62,6 +62,12 @@ void TdsServer::reapFinished() {
             ++it;
         }
     }
+    return served_.size();
+}
+
+void TdsServer::backOff(std::chrono::milliseconds pause) {
+    pollfd wake{wakeRead_.fd(), POLLIN, 0};
+    ::poll(&wake, 1, static_cast<int>(pause.count()));
 }
 
 void TdsServer::acceptLoop() {
@@ -75,15 +81,41 @@ void TdsServer::acceptLoop() {
         if (fds[1].revents != 0) return;
         if (!(fds[0].revents & POLLIN)) continue;
         Socket client(::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!client.valid()) continue;
-        reapFinished();
+        if (!client.valid()) {
+            const int error = errno;
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                // The connection waits in the backlog; polling again at once would spin.
+                if (!outOfResources_) log_.line(std::string("cannot accept connections for now: ") + std::strerror(error));
+                outOfResources_ = true;
+                backOff(std::chrono::milliseconds(100));
+            }
+            continue;
+        }
+        const std::size_t open = reapFinished();
         if (faults_ && faults_->refusing()) {
             log_.line("connection refused by fault injection");
             continue;
         }
-        std::lock_guard lock(mutex_);
-        auto connection = std::make_shared<Connection>(std::move(client), takeSpid(), backend_, faults_, log_);
-        served_.push_back(Served{connection, std::thread([connection] { connection->serve(); })});
+        if (open >= limits_.maxConnections) {
+            if (!atCap_) log_.line("refusing connections: " + std::to_string(open) + " already open, the most allowed");
+            atCap_ = true;
+            continue;
+        }
+        atCap_ = false;
+        bool started = false;
+        {
+            std::lock_guard lock(mutex_);
+            auto connection = std::make_shared<Connection>(std::move(client), takeSpid(), backend_, faults_, log_, limits_);
+            try {
+                served_.push_back(Served{connection, std::thread([connection] { connection->serve(); })});
+                started = true;
+            } catch (const std::system_error& e) {
+                // No thread for it: the connection closes unserved and the server goes on.
+                if (!outOfResources_) log_.line(std::string("cannot start a session thread for now: ") + e.what());
+            }
+        }
+        outOfResources_ = !started;
+        if (!started) backOff(std::chrono::milliseconds(50));
     }
 }
 

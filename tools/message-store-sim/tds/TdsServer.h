@@ -13,12 +13,13 @@
 #include "SessionBackend.h"
 #include "Socket.h"
 #include "sim/Faults.h"
+#include "sim/ServerLimits.h"
 
 namespace sim::tds {
 
 class TdsServer {
 public:
-    TdsServer(SessionBackend& backend, Faults* faults, ServerLog& log);
+    TdsServer(SessionBackend& backend, Faults* faults, ServerLog& log, ServerLimits limits = {});
     ~TdsServer();
     TdsServer(const TdsServer&) = delete;
     TdsServer& operator=(const TdsServer&) = delete;
@@ -33,7 +34,8 @@ private:
         std::thread thread;
     };
     void acceptLoop();
-    void reapFinished();
+    void backOff(std::chrono::milliseconds pause);  // waits, or less when stopping
+    std::size_t reapFinished();  // the connections still served
     std::uint16_t takeSpid();
 
     SessionBackend& backend_;
@@ -45,8 +47,9 @@ private:
     std::atomic<std::uint16_t> port_ = 0;
     std::mutex mutex_;
     std::list<Served> served_;
-    std::uint16_t nextSpid_ = kFirstSpid;
-    static constexpr std::uint16_t kFirstSpid = 51;
+    ServerLimits limits_;
+    std::uint16_t nextSpid_;
+    bool atCap_ = false, outOfResources_ = false;  // logged once per episode
 };
 
 }  // namespace sim::tds

@@ -15,11 +15,28 @@
 
 namespace {
 
+// A value of a --dump line: its tab, CR, LF and backslash written as \t, \r, \n and \\.
+std::string field(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 void dumpCalls(const sim::Store& store) {
     for (const sim::NewDocCall& c : store.calls()) {
         std::cout << c.sequence << '\t' << c.session << '\t' << c.batch << '\t' << c.customerCode << '\t' << c.userCode
-                  << '\t' << c.sendAt << '\t' << c.arg4 << '\t' << c.arg5 << '\t' << c.message << '\t' << c.phone << '\t'
-                  << c.arg8 << '\t' << c.arg9 << '\t' << c.arg10 << '\t' << c.arg11 << '\t' << c.arg12 << '\n';
+                  << '\t' << field(c.sendAt) << '\t' << field(c.arg4) << '\t' << field(c.arg5) << '\t'
+                  << field(c.message) << '\t' << field(c.phone) << '\t' << field(c.arg8) << '\t' << c.arg9 << '\t'
+                  << field(c.arg10) << '\t' << field(c.arg11) << '\t' << field(c.arg12) << '\n';
     }
     std::cout.flush();
 }
@@ -96,7 +113,7 @@ int main(int argc, char** argv) {
         sigaddset(&stopSignals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-        sim::MessageStoreServer server(cl.config, sim::ServerOptions{!cl.quiet});
+        sim::MessageStoreServer server(cl.config, sim::ServerOptions{!cl.quiet, cl.limits});
         for (const sim::ApiUser& user : cl.apiUsers) server.store().putApiUser(user);
         applyFaults(cl, server);
         std::unique_ptr<TableHolder> tableHolder;

@@ -7,12 +7,14 @@
 #include "sim/Config.h"
 #include "sim/Engine.h"
 #include "sim/Faults.h"
+#include "sim/ServerLimits.h"
 #include "sim/Store.h"
 
 namespace sim {
 
 struct ServerOptions {
     bool logToStderr = true;  // one line per session event (login, refusal, malformed request)
+    ServerLimits limits = {};  // firstSpid is taken past the sessions the store already holds
 };
 
 class MessageStoreServer {

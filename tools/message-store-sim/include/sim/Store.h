@@ -47,6 +47,8 @@ public:
     void dropApiUserTable();  // so that tests can see the tool face a missing table
 
     std::vector<NewDocCall> calls() const;  // committed calls in order of arrival
+    std::int64_t lastSession() const;       // the highest session number of a committed call; 0 for none
+    std::int64_t lastBatch() const;         // the same for batch numbers
 
     struct Impl;
     Impl& impl();  // for the engine

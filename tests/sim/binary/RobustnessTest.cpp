@@ -1,0 +1,178 @@
+// The executable under abuse: too many connections, idle and oversized requests, forged log
+// lines, awkward values in --dump, restarts on the same store and no descriptors left.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "SimProcess.h"
+#include "TdsTestClient.h"
+#include "TempFolder.h"
+
+namespace simtest {
+namespace {
+
+constexpr std::uint8_t kError = 0xAA, kRow = 0xD1;
+
+std::string newDoc(const std::string& message, const std::string& phone = "1") {
+    return "exec cliente_NewDoc 12,7,0,'N','N','" + message + "','" + phone + "','L',8,'','L','N';\r";
+}
+
+class Robustness : public ::testing::Test {
+protected:
+    std::unique_ptr<SimProcess> start(std::vector<std::string> options, int maxFiles = 0) {
+        std::vector<std::string> args{"--store", store().string(), "--login", "sa:Secr3t", "--database", "msgstore"};
+        args.insert(args.end(), options.begin(), options.end());
+        return std::make_unique<SimProcess>(args, log(), maxFiles);
+    }
+    std::filesystem::path store() const { return folder.path() / "store.sqlite"; }
+    std::filesystem::path log() const { return folder.path() / "simulator.log"; }
+    std::string logText() const {
+        std::ifstream in(log(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::size_t logCount(const std::string& what) const {
+        const std::string text = logText();
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    static bool runs(tdstest::TdsTestClient& c, const std::string& sql) {
+        c.send(0x01, tdstest::sqlBatchPayload(sql));
+        auto reply = c.readReply(0x74000004, 30000);
+        return reply && reply->all(kError).empty();
+    }
+    testing_support::TempFolder folder;
+};
+
+TEST_F(Robustness, ConnectionsPastTheCapAreClosedWithALoggedReason) {
+    auto sim = start({"--max-connections", "2"});
+    auto first = std::make_unique<tdstest::TdsTestClient>(sim->port());
+    tdstest::TdsTestClient second(sim->port());
+    ASSERT_TRUE(first->logIn());
+    ASSERT_TRUE(second.logIn());
+    for (int i = 0; i < 3; ++i) {
+        tdstest::TdsTestClient refused(sim->port());
+        EXPECT_TRUE(refused.closedByServer());
+    }
+    EXPECT_EQ(logCount("refusing connections: 2 already open"), 1u);  // once per episode
+    first.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its session ends
+    tdstest::TdsTestClient third(sim->port());
+    ASSERT_TRUE(third.logIn());
+    EXPECT_TRUE(runs(third, newDoc("depois")));
+}
+
+TEST_F(Robustness, IdleConnectionsEndAfterTheTimeOut) {
+    auto sim = start({"--idle-timeout", "1", "--lock-table", "60"});
+    tdstest::TdsTestClient silent(sim->port());  // never even says PRELOGIN
+    tdstest::TdsTestClient loggedIn(sim->port());
+    ASSERT_TRUE(loggedIn.logIn());
+    EXPECT_TRUE(silent.closedByServer(5000));
+    EXPECT_TRUE(loggedIn.closedByServer(5000));
+    EXPECT_GE(logCount("closing: idle for 1 s"), 2u);
+    // A request that runs longer than the time-out (a writer waiting 2.5 s on the held table) is no idleness.
+    tdstest::TdsTestClient busy(sim->port());
+    ASSERT_TRUE(busy.logIn());
+    busy.send(0x01, tdstest::sqlBatchPayload("SET LOCK_TIMEOUT 2500;\r" + newDoc("espera")));
+    auto reply = busy.readReply(0x74000004, 10000);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->all(kError).size(), 1u);
+    EXPECT_EQ(reply->all(kError)[0].number, 1222);
+    EXPECT_TRUE(runs(busy, "select 1"));
+}
+
+TEST_F(Robustness, MessagesBeforeLoginAreCappedAndBatchesAfterItMayBeHuge) {
+    auto sim = start({});
+    {
+        tdstest::TdsTestClient c(sim->port());
+        c.send(0x12, tdstest::Bytes(40 * 1024, 0), 4096);  // a PRELOGIN of 40 KiB
+        EXPECT_TRUE(c.closedByServer());
+    }
+    EXPECT_EQ(logCount("closing: malformed request: a message of more than 32768 bytes"), 1u);
+    // 20 MB of batch text: 40 MB on the wire in UTF-16, far past the cap before login.
+    tdstest::TdsTestClient c(sim->port());
+    ASSERT_TRUE(c.logIn());
+    const std::string batch = "/*" + std::string(20 * 1000 * 1000, 'x') + "*/\r" + newDoc("grande");
+    EXPECT_TRUE(runs(c, batch));
+    EXPECT_EQ(sim->stop(), 0);
+    const auto rows = dumpStore(store());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(8), "grande");
+}
+
+TEST_F(Robustness, ClientTextCannotForgeLogLines) {
+    auto sim = start({});
+    tdstest::TdsTestClient c(sim->port());
+    tdstest::LoginFields f;
+    f.user = "ghost\nmessage-store-sim: session 99: 'sa' logged in";
+    f.app = "app\r\x1b[2Jx\\y";
+    c.logIn(f);
+    EXPECT_TRUE(c.closedByServer());
+    EXPECT_EQ(sim->stop(), 0);
+    const std::string text = logText();
+    EXPECT_EQ(text.find("\nmessage-store-sim: session 99"), std::string::npos) << text;
+    EXPECT_NE(text.find("ghost\\x0amessage-store-sim: session 99"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST_F(Robustness, DumpEscapesWhatWouldSplitItsFieldsOrLines) {
+    auto sim = start({});
+    tdstest::TdsTestClient c(sim->port());
+    ASSERT_TRUE(c.logIn());
+    ASSERT_TRUE(runs(c, newDoc("a\tb\rc\nd\\e")));
+    EXPECT_EQ(sim->stop(), 0);
+    const auto rows = dumpStore(store());
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 15u);
+    EXPECT_EQ(rows[0][8], "a\\tb\\rc\\nd\\\\e");
+}
+
+TEST_F(Robustness, SessionAndBatchNumbersGoOnAcrossRestartsOnTheSameStore) {
+    for (int run = 0; run < 2; ++run) {
+        auto sim = start({});
+        tdstest::TdsTestClient c(sim->port());
+        ASSERT_TRUE(c.logIn());
+        ASSERT_TRUE(runs(c, newDoc("run " + std::to_string(run))));
+        EXPECT_EQ(sim->stop(), 0);
+    }
+    const auto rows = dumpStore(store());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0][1], rows[1][1]);  // session
+    EXPECT_NE(rows[0][2], rows[1][2]);  // batch
+}
+
+// With no descriptor left accept() fails; the server backs off instead of spinning, says so
+// once, and serves again when descriptors come back.
+TEST_F(Robustness, NoDescriptorsLeftNeitherSpinsNorStopsTheServer) {
+    auto sim = start({}, 24);
+    std::vector<std::unique_ptr<tdstest::TdsTestClient>> clients;
+    for (int i = 0; i < 30; ++i) clients.push_back(std::make_unique<tdstest::TdsTestClient>(sim->port()));
+    auto cpuSeconds = [&] {
+        std::ifstream stat("/proc/" + std::to_string(sim->pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string skip;
+        for (int i = 0; i < 11; ++i) fields >> skip;
+        long utime = 0, stime = 0;
+        fields >> utime >> stime;
+        return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(cpuSeconds() - before, 0.5);  // a spinning accept loop would take the whole second
+    EXPECT_EQ(logCount("cannot accept connections for now"), 1u);
+    clients.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tdstest::TdsTestClient c(sim->port());
+    ASSERT_TRUE(c.logIn());
+    EXPECT_TRUE(runs(c, newDoc("de volta")));
+}
+
+}  // namespace
+}  // namespace simtest
