@@ -199,3 +199,17 @@ TEST(MessageStoreServer, MalformedRpcClosesThatSessionOnly) {
     EXPECT_TRUE(batch(good, kNewDoc));
     EXPECT_EQ(server.store().calls().size(), 1u);
 }
+
+// A client that sends many requests before reading any reply still gets every one answered.
+TEST(MessageStoreServer, PipelinedRequestsAreAllAnsweredInOrder) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+    for (int i = 0; i < 50; ++i) c.send(0x01, tdstest::sqlBatchPayload(kNewDoc));
+    for (int i = 0; i < 50; ++i) {
+        auto reply = c.readReply();
+        ASSERT_TRUE(reply) << i;
+        EXPECT_TRUE(reply->all(kError).empty());
+    }
+    EXPECT_EQ(server.store().calls().size(), 50u);
+}

@@ -76,10 +76,12 @@ void Connection::readLoop() {
             assembler.setMaxMessage(maxMessage_);
             std::optional<Message> message = assembler.add(header, body);
             if (!message) continue;
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             if (message->type == packet_type::kAttention && executing_ && session_) session_->cancel();
             queue_.push_back(std::move(*message));
             wake_.notify_all();
+            // Clients wait for each reply; one that piles requests up waits for the reader too.
+            wake_.wait(lock, [&] { return stopping_ || queue_.size() < kMaxQueued; });
         }
     } catch (const ProtocolError& e) {
         endReason = std::string("malformed request: ") + e.what();
@@ -115,6 +117,7 @@ std::optional<Message> Connection::next() {
     if (stopping_ || queue_.empty()) return std::nullopt;
     Message m = std::move(queue_.front());
     queue_.pop_front();
+    wake_.notify_all();
     return m;
 }
 
@@ -161,7 +164,9 @@ void Connection::serve() {
     session_.reset();  // rolls back an open transaction
     {
         std::lock_guard lock(mutex_);
+        stopping_ = true;  // a reader waiting for room in the queue goes too
         socket_.shutdownBoth();
+        wake_.notify_all();
     }
     reader_.join();
     {

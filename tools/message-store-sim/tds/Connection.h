@@ -70,6 +70,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Message> queue_;
+    static constexpr std::size_t kMaxQueued = 8;  // requests read ahead of the one running
     bool streamEnded_ = false;
     bool stopping_ = false;
     bool executing_ = false;
