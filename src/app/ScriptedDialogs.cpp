@@ -33,10 +33,10 @@ void ScriptedDialogs::message(QWidget*, const QString& title, const QString& tex
 
 bool ScriptedDialogs::confirm(QWidget*, const QString& text)
 {
-    record(Kind::Confirmation, QStringLiteral("Information"), text);
-    // After an accepted close the real box closes at once without a Yes.
+    // After an accepted close the real dialogs ask nothing: no box, and No.
     if (closeAccepted())
         return false;
+    record(Kind::Confirmation, QStringLiteral("Information"), text);
     if (confirmations_.empty()) {
         ++unanswered_;
         return false;
@@ -53,9 +53,9 @@ void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)
 
 std::optional<QString> ScriptedDialogs::chooseFile(QWidget*)
 {
-    record(Kind::File, QString(), QString());
     if (closeAccepted())
         return std::nullopt;
+    record(Kind::File, QString(), QString());
     if (files_.empty()) {
         ++unanswered_;
         return std::nullopt;

@@ -164,9 +164,10 @@ void TForm1::acceptClose()
 
 void TForm1::endIfClosed()
 {
-    // A send running under the close must still show the box that ends it, and a
-    // modal box does not open once the loop was told to end: so the end waits for it.
-    if (!closePending_ || sendRunning_)
+    // A handler running under the close (a send, from inside a log line) must still
+    // show the box that ends it, and a modal box does not open once the loop was told
+    // to end: so the end waits for the outermost handler to return.
+    if (!closePending_ || handlerDepth_ > 0)
         return;
     closePending_ = false;
     // Ends the event loop once control returns to it. Not quit(): in Qt 6 that
@@ -183,6 +184,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 void TForm1::runGuarded(const std::function<void()>& handler) noexcept
 {
+    ++handlerDepth_;
     try {
         try {
             handler();
@@ -194,6 +196,8 @@ void TForm1::runGuarded(const std::function<void()>& handler) noexcept
     } catch (...) {
         // The error box itself failed; there is nowhere left to show it.
     }
+    --handlerDepth_;
+    endIfClosed();
 }
 
 void TForm1::setClock(Clock clock)

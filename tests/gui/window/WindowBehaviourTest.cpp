@@ -211,8 +211,8 @@ private slots:
         QVERIFY(window.dialogs.closeAccepted());
     }
 
-    // The event loop ends once the handler that saw the close returns to it, and the
-    // boxes that handler opens after the close do not wait.
+    // The event loop ends once the handler that saw the close returns to it; the box
+    // that handler shows after the close is still shown, and no question is asked.
     void closeDuringAHandlerEndsTheLoopAfterIt()
     {
         WindowFixture window;
@@ -241,9 +241,9 @@ private slots:
         QVERIFY(!confirmed);
         QVERIFY(!chosen);
         const auto& shown = window.dialogs.shown();
-        QCOMPARE(shown.size(), std::size_t(3));
-        for (const ScriptedDialogs::Box& box : shown)
-            QVERIFY(box.afterClose);
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown.front().kind, ScriptedDialogs::Kind::Message);
+        QVERIFY(shown.front().afterClose);
     }
 
     // A failing save at the close is shown, and the close goes on all the same.

@@ -135,16 +135,13 @@ private:
     void appendLogLine(QString line);
     QWidget* controlWidget(dispatch::Control control) const;
 
-    // Connects a signal to a handler that runs inside the guard; a close accepted
-    // while a send ran takes effect once that handler has shown its last box.
+    // Connects a signal to a handler that runs inside the guard.
     template <typename Sender, typename Signal>
     void onEvent(Sender* sender, Signal signal, void (TForm1::*handler)())
     {
-        connect(sender, signal, this, [this, handler] {
-            runGuarded([this, handler] { (this->*handler)(); });
-            endIfClosed();
-        });
+        connect(sender, signal, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
     }
+    // Ends the event loop for an accepted close once no handler runs any more.
     void endIfClosed();
 
     void FormCreate();
@@ -188,7 +185,8 @@ private:
     dispatch::ScheduleTable tmp{"tmp"};
     dispatch::MessageTable dados{"dados"};
     bool sendRunning_ = false;
-    bool closePending_ = false;  // accepted while a send ran; the loop ends after it
+    bool closePending_ = false;  // accepted while a handler ran; the loop ends after it
+    int handlerDepth_ = 0;       // guarded handlers running, nested ones included
 };
 
 }  // namespace app
