@@ -1,5 +1,9 @@
+#include <iostream>
+
 #include <QApplication>
 
+#include "app/ApplicationSetup.h"
+#include "app/CommandLine.h"
 #include "app/ProcessHardening.h"
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
@@ -7,7 +11,11 @@
 int main(int argc, char* argv[])
 {
     app::hardenProcess();
+    if (const auto status = app::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
+        return *status;
+    app::prepareRuntimeDirectory();
     QApplication application(argc, argv);
+    app::setUpApplication(application);
     app::QtDialogs dialogs;
     app::TForm1 form(dialogs);
     form.show();

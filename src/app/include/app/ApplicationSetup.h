@@ -1,0 +1,27 @@
+#pragma once
+// What the process sets up around the window: its identity on the desktop, its icon
+// and Qt's own texts in Brazilian Portuguese.
+#include <QIcon>
+#include <QString>
+
+class QApplication;
+
+namespace app {
+
+// The name of the desktop entry, the AppStream component and the icon in the theme.
+QString desktopId();
+
+// Before the application object exists.
+void prepareRuntimeDirectory();
+
+// Once the application object exists: icon, desktop entry name and translations.
+void setUpApplication(QApplication& application);
+
+// The icon of every window, the same drawing the desktop entry shows.
+QIcon applicationIcon();
+
+// Loads Qt's Brazilian Portuguese translations (file dialog, standard buttons);
+// false when they are not installed, and Qt's texts stay English.
+bool installQtTranslations(QApplication& application);
+
+}  // namespace app

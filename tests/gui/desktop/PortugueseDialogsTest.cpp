@@ -1,0 +1,156 @@
+// The application set up as main() does: Qt's own dialogs speak Brazilian Portuguese,
+// the texts the tool fixes stay as they are, and every window has the desktop icon.
+#include <functional>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ApplicationSetup.h"
+#include "app/QtDialogs.h"
+
+namespace {
+
+// Runs `look` on the modal dialog as soon as one is open, then closes it.
+class WhenOpen {
+public:
+    explicit WhenOpen(std::function<void(QWidget*)> look) : look_(std::move(look)) { poll(); }
+    bool seen() const { return seen_; }
+
+private:
+    void poll()
+    {
+        QTimer::singleShot(10, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen_ = true;
+                look_(modal);
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+            } else if (++polls_ < 500) {
+                poll();
+            }
+        });
+    }
+    std::function<void(QWidget*)> look_;
+    bool seen_ = false;
+    int polls_ = 0;
+};
+
+QStringList texts(const QList<QAbstractButton*>& buttons)
+{
+    QStringList list;
+    for (const QAbstractButton* button : buttons)
+        list << button->text();
+    list.sort();
+    return list;
+}
+
+}  // namespace
+
+class PortugueseDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        app::setUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    }
+
+    // "Look in", "File name", "Files of type", "Open", "Cancel" and "All Files" in Portuguese;
+    // the title stays empty, as the window's file dialog has none.
+    void fileDialog()
+    {
+        app::QtDialogs dialogs;
+        QStringList labels, buttons;
+        QString title = QStringLiteral("unset"), filter;
+        WhenOpen look([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+                auto* label = dialog->findChild<QLabel*>(QLatin1String(name));
+                QVERIFY(label);
+                labels << label->text();
+            }
+            auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QVERIFY(box);
+            buttons = texts(box->buttons());
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            filter = types->currentText();
+        });
+        QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
+        QVERIFY(look.seen());
+        QCOMPARE(labels, (QStringList{"Procurar em:", "&Nome do arquivo:", "Arquivos do tipo:"}));
+        QCOMPARE(buttons, (QStringList{"&Abrir", "Cancelar"}));
+        QCOMPARE(filter, QStringLiteral("Todos os arquivos (*)"));
+        QVERIFY(title.isEmpty());
+    }
+
+    // The buttons speak Portuguese; the titles are the tool's own and stay as they are,
+    // "Information" included.
+    void boxes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("confirmation") << "confirm" << "Information" << QStringList{"&Não", "&Sim"};
+        QTest::newRow("plain") << "message" << "remessa" << QStringList{"OK"};
+        QTest::newRow("error") << "error" << "remessa" << QStringList{"OK"};
+        QTest::newRow("OK or Cancel") << "okCancel" << "remessa" << QStringList{"Cancelar", "OK"};
+    }
+
+    void boxes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QStringList, buttons);
+        app::QtDialogs dialogs;
+        QString seenTitle, seenText;
+        QStringList seenButtons;
+        WhenOpen look([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            seenTitle = box->windowTitle();
+            seenText = box->text();
+            seenButtons = texts(box->buttons());
+        });
+        const QString text = QStringLiteral("Unable to write to remessa.INI");
+        if (kind == QLatin1String("confirm"))
+            dialogs.confirm(nullptr, text);
+        else if (kind == QLatin1String("message"))
+            dialogs.message(nullptr, QStringLiteral("remessa"), text);
+        else if (kind == QLatin1String("error"))
+            dialogs.error(nullptr, QStringLiteral("remessa"), text);
+        else
+            dialogs.confirmOkCancel(nullptr, QStringLiteral("remessa"), text);
+        QVERIFY(look.seen());
+        QCOMPARE(seenTitle, title);
+        QCOMPARE(seenText, text);
+        QCOMPARE(seenButtons, buttons);
+    }
+
+    // The window icon is the drawing installed in the hicolor theme, at every size.
+    void windowIconIsTheDesktopIcon()
+    {
+        QCOMPARE(QGuiApplication::desktopFileName(), app::desktopId());
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString installed = QStringLiteral(REMESSA_ICON_ROOT "/%1x%1/apps/%2.png").arg(size).arg(app::desktopId());
+            const QImage expected = QImage(installed).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(!expected.isNull(), qPrintable(installed));
+            QCOMPARE(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+        }
+    }
+};
+
+QTEST_MAIN(PortugueseDialogsTest)
+#include "PortugueseDialogsTest.moc"
