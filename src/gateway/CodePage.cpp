@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace codepage {
 namespace {
@@ -19,15 +20,18 @@ char16_t byteToUnit(unsigned char b) {
     return b;
 }
 
-char unitToByte(char32_t cp) {
+std::optional<char> exactByte(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
     for (std::size_t i = 0; i < kHighControls.size(); ++i)
         if (kHighControls[i] == cp) return static_cast<char>(0x80 + i);
-    return '?';
+    return std::nullopt;
 }
 
-// Decodes one UTF-8 sequence at s[i]; advances i; returns U+FFFD when malformed.
-char32_t decodeUtf8(std::string_view s, std::size_t& i) {
+char unitToByte(char32_t cp) { return exactByte(cp).value_or('?'); }
+
+// Decodes one UTF-8 sequence at s[i]; advances i; nullopt when malformed
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::optional<char32_t> decodeUtf8Exact(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i++]);
     if (b0 < 0x80) return b0;
     int extra = 0;
@@ -35,15 +39,18 @@ char32_t decodeUtf8(std::string_view s, std::size_t& i) {
     if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
     else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
     else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
-    else return 0xFFFD;
+    else return std::nullopt;
     for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return std::nullopt;
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
     return cp;
 }
+
+// As above, with U+FFFD for a malformed sequence.
+char32_t decodeUtf8(std::string_view s, std::size_t& i) { return decodeUtf8Exact(s, i).value_or(0xFFFD); }
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -129,6 +136,25 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());
     forEachCodePoint(utf16, [&](char32_t cp) { appendUtf8(out, cp); });
+    return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();)
+        if (!decodeUtf8Exact(text, i)) return false;
+    return true;
+}
+
+std::optional<std::string> utf8ToCp1252Exact(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto cp = decodeUtf8Exact(utf8, i);
+        if (!cp) return std::nullopt;
+        const auto byte = exactByte(*cp);
+        if (!byte) return std::nullopt;
+        out += *byte;
+    }
     return out;
 }
 

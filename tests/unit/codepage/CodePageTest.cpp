@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 TEST(CodePage, EveryByteRoundTripsThroughUtf16AndUtf8) {
@@ -48,6 +51,51 @@ TEST(CodePage, UpperCasesByTheCodePageRules) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(codepage::toUpper(c.in), c.out) << c.in;
+}
+
+
+TEST(CodePage, TellsWellFormedUtf8FromTheRest) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"ascii", "Ola Joao", true},
+        {"two-byte a acute", "Ol\xC3\xA1", true},
+        {"three-byte euro", "\xE2\x82\xAC", true},
+        {"four-byte emoji", "\xF0\x9F\x98\x80", true},
+        {"Windows-1252 a acute", "Ol\xE1", false},
+        {"lone continuation byte", "\x80", false},
+        {"truncated sequence at the end", "\xC3", false},
+        {"truncated before ascii", "\xE2\x82" "a", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three-byte", "\xE0\x80\xAF", false},
+        {"surrogate half", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(codepage::isValidUtf8(c.text), c.valid) << c.name;
+}
+
+TEST(CodePage, ConvertsUtf8ToWindows1252OnlyWhenEveryCharacterHasAByte) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::optional<std::string> cp1252;
+    };
+    const Case cases[] = {
+        {"ascii unchanged", "Oi $par1$;", std::string("Oi $par1$;")},
+        {"Latin-1 letters", "Ol\xC3\xA1 Jo\xC3\xA3o", std::string("Ol\xE1 Jo\xE3o")},
+        {"euro and curly quote from the high range", "\xE2\x82\xAC \xE2\x80\x9C", std::string("\x80 \x93")},
+        {"a literal question mark stays", "?", std::string("?")},
+        {"cyrillic has no byte", "\xD0\x96", std::nullopt},
+        {"emoji has no byte", "ok \xF0\x9F\x98\x80", std::nullopt},
+        {"byte-order mark has no byte", "\xEF\xBB\xBF" "a", std::nullopt},
+        {"malformed input", "Ol\xE1", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(codepage::utf8ToCp1252Exact(c.utf8), c.cp1252) << c.name;
 }
 
 }  // namespace

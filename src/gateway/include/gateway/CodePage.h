@@ -1,5 +1,6 @@
 #pragma once
 // Windows-1252, the 8-bit code page in which the tool carries its texts.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@ std::string fromUtf16(std::u16string_view utf16);
 // (file names, Qt). Malformed UTF-8 sequences become '?'.
 std::string fromUtf8(std::string_view utf8);
 std::string toUtf8(std::string_view cp1252);
+
+// Well-formed UTF-8 only: no overlong forms, surrogates or code points past U+10FFFF.
+bool isValidUtf8(std::string_view text);
+// UTF-8 to Windows-1252 with nothing replaced: nullopt when the text is not
+// valid UTF-8 or holds a character the code page has no byte for.
+std::optional<std::string> utf8ToCp1252Exact(std::string_view utf8);
 
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
