@@ -55,7 +55,9 @@ BatchFileReader::BatchFileReader(BatchFileReader&& other) noexcept
       pos_(other.pos_),
       len_(other.len_),
       finished_(other.finished_),
-      lastNumber_(other.lastNumber_) {
+      lastNumber_(other.lastNumber_),
+      bufferOffset_(other.bufferOffset_),
+      tally_(other.tally_) {
     other.finished_ = true;
 }
 
@@ -69,6 +71,8 @@ BatchFileReader& BatchFileReader::operator=(BatchFileReader&& other) noexcept {
         len_ = other.len_;
         finished_ = std::exchange(other.finished_, true);
         lastNumber_ = other.lastNumber_;
+        bufferOffset_ = other.bufferOffset_;
+        tally_ = other.tally_;
     }
     return *this;
 }
@@ -89,6 +93,7 @@ bool BatchFileReader::fill() {
         n = ::read(fd_, buffer_.data(), buffer_.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) fail("Cannot read file", errno);
+    bufferOffset_ += len_;
     pos_ = 0;
     len_ = static_cast<std::size_t>(n);
     return n > 0;
@@ -99,53 +104,81 @@ std::optional<NonBlankLine> BatchFileReader::next() {
     std::string text;
     bool atLineStart = true;  // no byte of this physical line read yet
     bool skipping = false;    // after a Ctrl-Z inside the line, up to its end
+    bool pendingCr = false;   // a CR was the last byte: part of a CR LF end, or a lone one
+    int loneCrs = 0;
+    bool cut = false;
 
-    auto take = [&]() -> std::optional<NonBlankLine> {
-        if (isBlank(text)) return std::nullopt;
+    auto loneCrIfPending = [&] {
+        if (pendingCr && !skipping) ++loneCrs;
+        pendingCr = false;
+    };
+    auto take = [&](LineEnd end) -> std::optional<NonBlankLine> {
+        tally_.loneCarriageReturns += loneCrs;
+        if (end == LineEnd::LineFeed) ++tally_.lineFeedEnds;
+        if (end == LineEnd::CarriageReturnLineFeed) ++tally_.crLfEnds;
+        if (isBlank(text)) {
+            // The empty rest after the last line end is no line at all.
+            if (end != LineEnd::None || !atLineStart) ++tally_.blankLines;
+            return std::nullopt;
+        }
         if (lastNumber_ == INT_MAX) throw FileError(describe("Cannot read file", path_, "Too many lines"));
-        return NonBlankLine{std::move(text), ++lastNumber_};
+        return NonBlankLine{std::move(text), ++lastNumber_, end, loneCrs, cut};
     };
 
     for (;;) {
         if (pos_ == len_ && !fill()) {
             finished_ = true;
             close();
-            return take();  // the last line needs no end
+            loneCrIfPending();
+            return take(LineEnd::None);  // the last line needs no end
         }
         // Runs of ordinary bytes are copied, and skipped rests passed, in one go.
         const char* const begin = buffer_.data() + pos_;
         const char* const end = buffer_.data() + len_;
         const char* const stop = skipping ? std::find(begin, end, kLineFeed) : std::find_if(begin, end, endsARun);
         if (stop != begin) {
-            if (!skipping) text.append(begin, stop);
+            if (skipping) {
+                pendingCr = *(stop - 1) == kCarriageReturn;
+            } else {
+                loneCrIfPending();
+                text.append(begin, stop);
+            }
             pos_ += static_cast<std::size_t>(stop - begin);
             atLineStart = false;
             continue;
         }
         const char c = buffer_[pos_++];
-        bool lineEnd = false;
-        if (skipping) {
-            lineEnd = c == kLineFeed;
-        } else if (c == kLineFeed) {
-            lineEnd = true;
+        std::optional<LineEnd> lineEnd;
+        if (c == kLineFeed) {
+            lineEnd = pendingCr ? LineEnd::CarriageReturnLineFeed : LineEnd::LineFeed;
+            pendingCr = false;
+        } else if (skipping) {
+            pendingCr = c == kCarriageReturn;
         } else if (c == kCarriageReturn) {
             // Never kept: before an LF it is part of the line end, alone it is dropped.
+            loneCrIfPending();
+            pendingCr = true;
         } else if (c == kCtrlZ) {
+            loneCrIfPending();
             if (atLineStart) {
+                tally_.stoppedAtCtrlZ = bufferOffset_ + pos_;
                 finished_ = true;
                 close();
                 return std::nullopt;
             }
             skipping = true;
+            cut = true;
         } else {
             text += c;
         }
         atLineStart = false;
         if (lineEnd) {
-            if (auto line = take()) return line;
+            if (auto line = take(*lineEnd)) return line;
             text.clear();
             atLineStart = true;
             skipping = false;
+            loneCrs = 0;
+            cut = false;
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -96,6 +98,58 @@ TEST(BatchFileReader, MovedReaderGoesOnWhereTheOldOneStopped) {
     ASSERT_EQ(first.next()->text, "a");
     batch::BatchFileReader second(std::move(first));
     EXPECT_EQ(readAll(second), (Lines{{2, "b"}, {3, "c"}}));
+}
+
+// What the pre-send check learns from the reader: line ends, lone CRs, a cutting Ctrl-Z.
+TEST(BatchFileReader, TellsHowEachLineWasReadAndTalliesTheRest) {
+    using batch::LineEnd;
+    struct LineHow {
+        LineEnd end;
+        int loneCrs;
+        bool cut;
+        bool operator==(const LineHow&) const = default;
+    };
+    struct TallyCase {
+        const char* name;
+        std::string bytes;
+        std::vector<LineHow> lines;
+        std::int64_t blank, lf, crlf, lone;
+        std::optional<std::uint64_t> stop;
+    };
+    const TallyCase table[] = {
+        {"LF ends", "L\nT\n", {{LineEnd::LineFeed, 0, false}, {LineEnd::LineFeed, 0, false}}, 0, 2, 0, 0, {}},
+        {"CR LF ends and a last line without end", "L\r\nT",
+         {{LineEnd::CarriageReturnLineFeed, 0, false}, {LineEnd::None, 0, false}}, 0, 0, 1, 0, {}},
+        {"mixed ends, blank lines counted", "L\n\r\n \nT\r\n",
+         {{LineEnd::LineFeed, 0, false}, {LineEnd::CarriageReturnLineFeed, 0, false}}, 2, 2, 2, 0, {}},
+        {"lone CRs inside a line", "a\rb\rc\n", {{LineEnd::LineFeed, 2, false}}, 0, 1, 0, 2, {}},
+        {"CR CR LF: one lone, one end", "a\r\r\n", {{LineEnd::CarriageReturnLineFeed, 1, false}}, 0, 0, 1, 1, {}},
+        {"trailing lone CR at the end of the file", "a\r", {{LineEnd::None, 1, false}}, 0, 0, 0, 1, {}},
+        {"lone CR in a blank line only tallied", "a\n\r \n", {{LineEnd::LineFeed, 0, false}}, 1, 2, 0, 1, {}},
+        {"Ctrl-Z inside a line, CR LF after the skipped rest", "a\x1Ax\ry\r\nb\n",
+         {{LineEnd::CarriageReturnLineFeed, 0, true}, {LineEnd::LineFeed, 0, false}}, 0, 1, 1, 0, {}},
+        {"Ctrl-Z starting a line stops, offset after it", "a\nb\n\x1Arest\n",
+         {{LineEnd::LineFeed, 0, false}, {LineEnd::LineFeed, 0, false}}, 0, 2, 0, 0, 5},
+        {"Ctrl-Z as the last byte", "a\r\n\x1A", {{LineEnd::CarriageReturnLineFeed, 0, false}}, 0, 0, 1, 0, 4},
+        {"no line after the last end", "a\n", {{LineEnd::LineFeed, 0, false}}, 0, 1, 0, 0, {}},
+    };
+    testing_support::TempFolder folder;
+    int index = 0;
+    for (const TallyCase& c : table) {
+        const auto file = folder.write("tally" + std::to_string(index++) + ".txt", c.bytes);
+        for (std::size_t size : kBufferSizes) {
+            batch::BatchFileReader reader(file, size);
+            std::vector<LineHow> lines;
+            while (auto line = reader.next()) lines.push_back({line->end, line->loneCarriageReturns, line->cutAtCtrlZ});
+            const std::string where = std::string(c.name) + " (buffer " + std::to_string(size) + ")";
+            EXPECT_TRUE(lines == c.lines) << where;
+            EXPECT_EQ(reader.tally().blankLines, c.blank) << where;
+            EXPECT_EQ(reader.tally().lineFeedEnds, c.lf) << where;
+            EXPECT_EQ(reader.tally().crLfEnds, c.crlf) << where;
+            EXPECT_EQ(reader.tally().loneCarriageReturns, c.lone) << where;
+            EXPECT_EQ(reader.tally().stoppedAtCtrlZ, c.stop) << where;
+        }
+    }
 }
 
 std::string reason(int error) { return std::generic_category().message(error); }

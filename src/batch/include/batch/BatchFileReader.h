@@ -3,6 +3,7 @@
 #include "batch/FileError.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,9 +11,25 @@
 
 namespace batch {
 
+enum class LineEnd { None, LineFeed, CarriageReturnLineFeed };
+
 struct NonBlankLine {
     std::string text;  // Windows-1252 bytes as read: line end removed, lone CRs dropped, not trimmed
     int number = 0;    // 1 for the first non-blank line of the file
+    // How the line was read, for the pre-send check of a file.
+    LineEnd end = LineEnd::None;
+    int loneCarriageReturns = 0;  // dropped from the text
+    bool cutAtCtrlZ = false;      // a Ctrl-Z inside the line ended its text
+};
+
+// What the reader has passed over so far, blank lines included.
+struct ReadTally {
+    std::int64_t blankLines = 0;
+    std::int64_t lineFeedEnds = 0;
+    std::int64_t crLfEnds = 0;
+    std::int64_t loneCarriageReturns = 0;
+    // File offset just after a Ctrl-Z that began a line and so ended the reading.
+    std::optional<std::uint64_t> stoppedAtCtrlZ;
 };
 
 // Lines end at LF or CR LF; a lone CR is dropped and the line goes on; the last
@@ -35,6 +52,7 @@ public:
     std::optional<NonBlankLine> next();
 
     const std::filesystem::path& path() const { return path_; }
+    const ReadTally& tally() const { return tally_; }
 
 private:
     bool fill();       // false at the end of the file
@@ -48,6 +66,8 @@ private:
     std::size_t len_ = 0;
     bool finished_ = false;
     int lastNumber_ = 0;
+    std::uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
+    ReadTally tally_;
 };
 
 }  // namespace batch
