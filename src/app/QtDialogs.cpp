@@ -51,6 +51,26 @@ bool QtDialogs::confirmOkCancel(QWidget* parent, const QString& title, const QSt
     return box.clickedButton() == box.button(QMessageBox::Ok);
 }
 
+dispatch::Answer QtDialogs::yesNoCancel(QWidget* parent, const QString& title, const QString& text)
+{
+    if (closeAccepted())
+        return dispatch::Answer::Cancel;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    parent);
+    // Qt's own captions would be English: no translation is loaded.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
+        return dispatch::Answer::Yes;
+    if (box.clickedButton() == box.button(QMessageBox::No))
+        return dispatch::Answer::No;
+    return dispatch::Answer::Cancel;
+}
+
 void QtDialogs::error(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);

@@ -14,6 +14,7 @@ std::vector<ScriptedDialogs::Box> ScriptedDialogs::shownOf(Kind kind) const
 void ScriptedDialogs::clear()
 {
     confirmations_.clear();
+    questions_.clear();
     files_.clear();
     shown_.clear();
     unanswered_ = 0;
@@ -44,6 +45,33 @@ bool ScriptedDialogs::confirm(QWidget*, const QString& text)
     const bool yes = confirmations_.front();
     confirmations_.pop_front();
     return yes;
+}
+
+dispatch::Answer ScriptedDialogs::answerOf(QuestionKey key)
+{
+    switch (key) {
+    case QuestionKey::Sim:
+    case QuestionKey::Enter: return dispatch::Answer::Yes;
+    case QuestionKey::Nao: return dispatch::Answer::No;
+    case QuestionKey::Cancelar:
+    case QuestionKey::Escape:
+    case QuestionKey::CloseButton: return dispatch::Answer::Cancel;
+    }
+    return dispatch::Answer::Cancel;
+}
+
+dispatch::Answer ScriptedDialogs::yesNoCancel(QWidget*, const QString& title, const QString& text)
+{
+    record(Kind::Question, title, text);
+    if (closeAccepted())
+        return dispatch::Answer::Cancel;
+    if (questions_.empty()) {
+        ++unanswered_;
+        return dispatch::Answer::Cancel;
+    }
+    const QuestionKey key = questions_.front();
+    questions_.pop_front();
+    return answerOf(key);
 }
 
 void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)

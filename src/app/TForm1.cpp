@@ -85,6 +85,7 @@ void TForm1::CheckBox1Click()
         control->setEnabled(scheduled);
     if (!scheduled) {
         arq_programado.clear();
+        arqConversion_ = dispatch::TextConversion::None;
         Button2->setText(QStringLiteral("Arquivo : Selecionar"));
     }
 }
@@ -274,6 +275,11 @@ void TForm1::showMessage(const std::string& text)
 bool TForm1::askConfirmation(const std::string& text)
 {
     return confirmationBox(fromCp1252(text));
+}
+
+dispatch::Answer TForm1::askYesNoCancel(const std::string& text)
+{
+    return dialogs_.yesNoCancel(this, applicationTitle_, fromCp1252(text));
 }
 
 std::optional<std::filesystem::path> TForm1::chooseFile()

@@ -7,6 +7,7 @@
 #include "dispatch/DeliverySender.h"
 #include "dispatch/MessageStatement.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/Utf8Question.h"
 #include "gateway/CodePage.h"
 
 namespace dispatch {
@@ -17,6 +18,8 @@ InstantSend::InstantSend(gateway::MessageStore& store, WindowPort& window, Crede
 void InstantSend::Button1Click() {
     const auto path = window_.chooseFile();
     if (!path) return;
+    const auto conversion = askTextConversion(window_, *path);
+    if (!conversion) return;
 
     const auto user = openSendSession(store_, window_, Control::Button1, credentials_);
     if (!user) return;
@@ -24,7 +27,7 @@ void InstantSend::Button1Click() {
     DeliveryReport report;
     std::int64_t count = 0;
     try {
-        count = sendFile(*user, *path, report);
+        count = sendFile(*user, *path, *conversion, report);
     } catch (...) {
         // The report comes before the error box, as it does before the count box.
         finishDeliveryReport(report, *path, window_);
@@ -37,13 +40,14 @@ void InstantSend::Button1Click() {
 }
 
 std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
-                                   DeliveryReport& report) {
+                                   TextConversion conversion, DeliveryReport& report) {
     std::int64_t count = 0;
     window_.logLine("Abrindo arquivo : " + codepage::fromUtf8(path.string()));
+    if (conversion != TextConversion::None) window_.logLine(kConversionLogLine);
     DeliverySender sender(store_, window_, report);
     DeliveryBatch batch;
     {
-        RecipientFile file(path);
+        RecipientFile file(path, conversion);
         while (auto line = file.next()) {
             window_.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
             if (!line->isRecipient()) {

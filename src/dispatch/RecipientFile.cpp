@@ -1,15 +1,25 @@
 #include "dispatch/RecipientFile.h"
 
 #include "batch/ComposeMessage.h"
+#include "batch/FileError.h"
 #include "batch/Record.h"
 
 namespace dispatch {
 
-RecipientFile::RecipientFile(const std::filesystem::path& path) : reader_(path) {}
+RecipientFile::RecipientFile(const std::filesystem::path& path, TextConversion conversion)
+    : reader_(path), conversion_(conversion) {}
 
 std::optional<NumberedLine> RecipientFile::next() {
     auto read = reader_.next();
     if (!read) return std::nullopt;
+    if (conversion_ != TextConversion::None) {
+        // Checked when the operator chose to convert; the file may have changed since.
+        auto converted = convertLine(read->text, read->number, conversion_);
+        if (!converted)
+            throw batch::FileError("Cannot convert line " + std::to_string(read->number) + " of \"" +
+                                   reader_.path().string() + "\" to Windows-1252");
+        read->text = std::move(*converted);
+    }
     NumberedLine line{read->number, std::move(read->text)};
     if (line.number == 1) layoutLabel_ = line.text;
     if (line.number == 2) messageTemplate_ = line.text;

@@ -2,6 +2,7 @@
 
 #include "batch/BatchFileReader.h"
 #include "batch/RecordCount.h"
+#include "dispatch/Utf8Question.h"
 #include "gateway/CodePage.h"
 
 namespace dispatch {
@@ -16,12 +17,17 @@ SchedulePreparation::SchedulePreparation(SchedulePort& window, ScheduleTable& tm
 void SchedulePreparation::Button2Click() {
     const auto path = window_.chooseFile();
     if (!path) return;
+    // Asked before anything changes, so Cancel leaves the earlier choice as it was.
+    const auto conversion = askTextConversion(window_, *path);
+    if (!conversion) return;
     const std::string shown = codepage::fromUtf8(path->string());
     window_.setQtdDestinosValue(0);
     window_.setArqFingerprint(std::nullopt);
     window_.setArqProgramadoPath(*path);
+    window_.setArqProgramadoConversion(*conversion);
     window_.setButton2Caption("Arquivo : " + shown);
     window_.logLine("Abrindo arquivo : " + shown);
+    if (*conversion != TextConversion::None) window_.logLine(kConversionLogLine);
 
     int lines = 0;
     {

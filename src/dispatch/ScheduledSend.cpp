@@ -11,6 +11,7 @@
 #include "dispatch/RecipientFile.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleText.h"
+#include "dispatch/Utf8Question.h"
 #include "gateway/CodePage.h"
 #include "gateway/Literals.h"
 
@@ -111,7 +112,9 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, DeliveryRepor
     dados_.open();
     const auto path = window_.arqProgramadoPath();
     window_.logLine("Abrindo arquivo : " + codepage::fromUtf8(path.string()));
-    RecipientFile file(path);
+    const TextConversion conversion = window_.arqProgramadoConversion();
+    if (conversion != TextConversion::None) window_.logLine(kConversionLogLine);
+    RecipientFile file(path, conversion);
     while (auto line = file.next()) {
         if (line->number % kLogEveryLine == 0) {
             window_.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);

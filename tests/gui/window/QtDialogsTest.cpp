@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/QtDialogs.h"
+#include "app/ScriptedDialogs.h"
 
 namespace {
 
@@ -137,6 +138,62 @@ private slots:
         QCOMPARE(defaultButton, int(QMessageBox::Yes));
     }
 
+    // The UTF-8 question: each way of answering the real box, and the scripted box
+    // giving the same answer for it, so window tests answer as an operator would.
+    void yesNoCancel_data()
+    {
+        using Key = app::ScriptedDialogs::QuestionKey;
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Sim clicked") << int(Key::Sim) << int(dispatch::Answer::Yes);
+        QTest::newRow("Não clicked") << int(Key::Nao) << int(dispatch::Answer::No);
+        QTest::newRow("Cancelar clicked") << int(Key::Cancelar) << int(dispatch::Answer::Cancel);
+        QTest::newRow("Enter takes Sim") << int(Key::Enter) << int(dispatch::Answer::Yes);
+        QTest::newRow("Escape answers Cancelar") << int(Key::Escape) << int(dispatch::Answer::Cancel);
+        QTest::newRow("closed by the title bar") << int(Key::CloseButton) << int(dispatch::Answer::Cancel);
+    }
+
+    void yesNoCancel()
+    {
+        using Key = app::ScriptedDialogs::QuestionKey;
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        app::QtDialogs dialogs;
+        QString title, text;
+        QStringList captions;
+        int icon = -1;
+        int defaultButton = -1;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            defaultButton = box->standardButton(box->defaultButton());
+            for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                captions << box->button(button)->text();
+            switch (Key(key)) {
+            case Key::Sim: box->button(QMessageBox::Yes)->click(); break;
+            case Key::Nao: box->button(QMessageBox::No)->click(); break;
+            case Key::Cancelar: box->button(QMessageBox::Cancel)->click(); break;
+            case Key::Enter: QTest::keyClick(box, Qt::Key_Return); break;
+            case Key::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+            case Key::CloseButton: box->close(); break;
+            }
+        });
+        const QString question =
+            QStringLiteral("O arquivo parece estar em UTF-8. Converter para Windows-1252 antes de enviar ?");
+        const dispatch::Answer result = dialogs.yesNoCancel(nullptr, QStringLiteral("remessa"), question);
+        QVERIFY(answer.answered());
+        QCOMPARE(int(result), expected);
+        QCOMPARE(int(app::ScriptedDialogs::answerOf(Key(key))), expected);
+        QCOMPARE(title, QStringLiteral("remessa"));
+        QCOMPARE(text, question);
+        QCOMPARE(icon, int(QMessageBox::Question));
+        QCOMPARE(defaultButton, int(QMessageBox::Yes));
+        QCOMPARE(captions, (QStringList{QStringLiteral("Sim"), QStringLiteral("Não"), QStringLiteral("Cancelar")}));
+    }
+
     // A typed name need not exist, and the next dialog starts on the name chosen last.
     void fileDialog()
     {
@@ -198,6 +255,8 @@ private slots:
         dialogs.message(nullptr, QStringLiteral("remessa"), QStringLiteral("Registros gravados com sucesso !"));
         dialogs.error(nullptr, QStringLiteral("remessa"), QStringLiteral("Falhou."));
         QVERIFY(!dialogs.confirm(nullptr, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?")));
+        QCOMPARE(int(dialogs.yesNoCancel(nullptr, QStringLiteral("remessa"), QStringLiteral("UTF-8 ?"))),
+                 int(dispatch::Answer::Cancel));
         QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
         watcher.stop();
         QCOMPARE(seen, (QStringList{QStringLiteral("Registros gravados com sucesso !"), QStringLiteral("Falhou.")}));

@@ -34,6 +34,17 @@ public:
         trace.push_back("[box] " + text);
     }
     bool askConfirmation(const std::string&) override { return false; }
+    // The UTF-8 question: answered from the queue, Cancel when it is empty.
+    std::vector<Answer> questionAnswers;
+    std::vector<std::string> questions;
+    Answer askYesNoCancel(const std::string& text) override {
+        questions.push_back(text);
+        trace.push_back("[question] " + text);
+        if (questionAnswers.empty()) return Answer::Cancel;
+        const Answer answer = questionAnswers.front();
+        questionAnswers.erase(questionAnswers.begin());
+        return answer;
+    }
     std::optional<std::filesystem::path> chooseFile() override {
         ++fileDialogs;
         return fileAnswer;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "dispatch/WindowPort.h"
+
 class QWidget;
 
 namespace app {
@@ -24,6 +26,9 @@ public:
         (void)title;
         return confirm(parent, text);
     }
+    // Question box with the given (application) title and the buttons Sim (default),
+    // Não and Cancelar; Escape and the title bar's close button answer Cancelar.
+    virtual dispatch::Answer yesNoCancel(QWidget* parent, const QString& title, const QString& text) = 0;
     // The default error box: the given (application) title, stop icon, one OK button.
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     // The file-open dialog; the chosen full path, or nothing when cancelled.

@@ -11,7 +11,9 @@ namespace app {
 
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { Message, Confirmation, Error, File };
+    enum class Kind { Message, Confirmation, Question, Error, File };
+    // How a test answers the Sim/Não/Cancelar box: a button, or a key as an operator would.
+    enum class QuestionKey { Sim, Nao, Cancelar, Enter, Escape, CloseButton };
     struct Box {
         Kind kind;
         QString title;  // empty for the file dialog
@@ -20,6 +22,7 @@ public:
     };
 
     void queueConfirmation(bool yes) { confirmations_.push_back(yes); }
+    void queueQuestion(QuestionKey key) { questions_.push_back(key); }
     void queueFile(const QString& path) { files_.push_back(QueuedFile{false, path}); }
     void queueFileCancel() { files_.push_back(QueuedFile{true, QString()}); }
 
@@ -28,14 +31,19 @@ public:
 
     const std::vector<Box>& shown() const { return shown_; }
     std::vector<Box> shownOf(Kind kind) const;
-    // Confirmations and file choices asked for with nothing queued (answered No / cancelled).
+    // Confirmations, questions and file choices asked for with nothing queued (answered No / cancelled).
     int unanswered() const { return unanswered_; }
-    bool allAnswersUsed() const { return confirmations_.empty() && files_.empty(); }
+    bool allAnswersUsed() const { return confirmations_.empty() && questions_.empty() && files_.empty(); }
     void clear();
 
     void message(QWidget* parent, const QString& title, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
+    dispatch::Answer yesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
+
+    // What the real box answers to each key: Enter takes the default, Escape and
+    // the close button take Cancelar.
+    static dispatch::Answer answerOf(QuestionKey key);
     std::optional<QString> chooseFile(QWidget* parent) override;
 
 private:
@@ -46,6 +54,7 @@ private:
     void record(Kind kind, const QString& title, const QString& text);
 
     std::deque<bool> confirmations_;
+    std::deque<QuestionKey> questions_;
     std::deque<QueuedFile> files_;
     std::vector<Box> shown_;
     std::function<void(const Box&)> whileOpen_;

@@ -90,6 +90,7 @@ public:
     void logLine(const std::string& message) override;
     void showMessage(const std::string& text) override;
     bool askConfirmation(const std::string& text) override;
+    dispatch::Answer askYesNoCancel(const std::string& text) override;
     std::optional<std::filesystem::path> chooseFile() override;
     void setEnabled(dispatch::Control control, bool enabled) override;
     using QWidget::setEnabled;
@@ -108,6 +109,8 @@ public:
     {
         arqFingerprint_ = fingerprint;
     }
+    dispatch::TextConversion arqProgramadoConversion() const override { return arqConversion_; }
+    void setArqProgramadoConversion(dispatch::TextConversion conversion) override { arqConversion_ = conversion; }
     void commitGridEdit() override;
     void suspendGridUpdates() override;
     void resumeGridUpdates() override;
@@ -162,6 +165,8 @@ private:
     int qtd_destinos = 0;
     QString arq_programado;
     std::optional<dispatch::FileFingerprint> arqFingerprint_;
+    // The operator's answer to the UTF-8 question for arq_programado.
+    dispatch::TextConversion arqConversion_ = dispatch::TextConversion::None;
 
     QFrame* Panel1 = nullptr;
     QLabel* Label5 = nullptr;

@@ -4,6 +4,7 @@
 
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/SendSession.h"
+#include "dispatch/TextEncoding.h"
 #include "dispatch/WindowPort.h"
 #include "gateway/MessageStore.h"
 
@@ -23,7 +24,7 @@ public:
 private:
     // Reads, logs and submits the file; returns how many statements were composed.
     std::int64_t sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
-                          DeliveryReport& report);
+                          TextConversion conversion, DeliveryReport& report);
 
     gateway::MessageStore& store_;
     WindowPort& window_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/BatchFileReader.h"
+#include "dispatch/TextEncoding.h"
 
 namespace dispatch {
 
@@ -23,10 +24,11 @@ struct ComposedMessage {
 
 class RecipientFile {
 public:
-    // Throws batch::FileError when the file cannot be opened.
-    explicit RecipientFile(const std::filesystem::path& path);
+    // Throws batch::FileError when the file cannot be opened. Lines are converted as asked.
+    explicit RecipientFile(const std::filesystem::path& path, TextConversion conversion = TextConversion::None);
 
-    // The next non-blank line, or nullopt at the end; read errors throw batch::FileError.
+    // The next non-blank line, or nullopt at the end; read errors, and a line that
+    // cannot be converted, throw batch::FileError.
     std::optional<NumberedLine> next();
 
     const std::string& layoutLabel() const noexcept { return layoutLabel_; }
@@ -37,6 +39,7 @@ public:
 
 private:
     batch::BatchFileReader reader_;
+    TextConversion conversion_;
     std::string layoutLabel_;
     std::string messageTemplate_;
 };

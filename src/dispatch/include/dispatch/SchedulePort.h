@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dispatch/FileFingerprint.h"
+#include "dispatch/TextEncoding.h"
 #include "dispatch/WindowPort.h"
 
 namespace dispatch {
@@ -28,6 +29,9 @@ public:
     // The chosen file as it was when counted; nullopt when none was taken.
     virtual std::optional<FileFingerprint> arqFingerprint() const = 0;
     virtual void setArqFingerprint(const std::optional<FileFingerprint>& fingerprint) = 0;
+    // What the operator chose for the chosen file's text; kept with arq_programado.
+    virtual TextConversion arqProgramadoConversion() const = 0;
+    virtual void setArqProgramadoConversion(TextConversion conversion) = 0;
 
     // The grid: an open editor's text goes into `tmp`; display updates stop and resume.
     virtual void commitGridEdit() = 0;

@@ -10,12 +10,16 @@ namespace dispatch {
 
 enum class Control { Button1, Button2, Button4, Button5, CheckBox1, Grid };
 
+enum class Answer { Yes, No, Cancel };
+
 class WindowPort : public gateway::LogSink {
 public:
     // A plain message box (application title, no icon, OK); texts in Windows-1252.
     virtual void showMessage(const std::string& text) = 0;
     // The Yes/No confirmation box; true only for an explicit Yes.
     virtual bool askConfirmation(const std::string& text) = 0;
+    // The Sim/Não/Cancelar question; Cancel also for Escape and the close button.
+    virtual Answer askYesNoCancel(const std::string& text) = 0;
     // The file-open dialog; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseFile() = 0;
     virtual void setEnabled(Control control, bool enabled) = 0;

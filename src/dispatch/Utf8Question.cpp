@@ -1,0 +1,31 @@
+#include "dispatch/Utf8Question.h"
+
+#include "batch/FileError.h"
+
+namespace dispatch {
+
+std::string unconvertibleLineText(int line) {
+    return "A linha " + std::to_string(line) + " do arquivo tem um caractere que o Windows-1252 n\xE3o representa, confira !";
+}
+
+std::optional<TextConversion> askTextConversion(WindowPort& window, const std::filesystem::path& path) {
+    EncodingScan scan;
+    try {
+        scan = scanEncoding(path);
+    } catch (const batch::FileError&) {
+        return TextConversion::None;
+    }
+    if (scan.encoding != TextEncoding::Utf8) return TextConversion::None;
+    switch (window.askYesNoCancel(kUtf8Question)) {
+        case Answer::No: return TextConversion::None;
+        case Answer::Cancel: return std::nullopt;
+        case Answer::Yes: break;
+    }
+    if (scan.firstUnconvertibleLine != 0) {
+        window.showMessage(unconvertibleLineText(scan.firstUnconvertibleLine));
+        return std::nullopt;
+    }
+    return TextConversion::Utf8ToWindows1252;
+}
+
+}  // namespace dispatch

@@ -1,0 +1,26 @@
+#pragma once
+// The question a send asks before anything else when its file looks like UTF-8:
+// convert it to the tool's Windows-1252, send its bytes as they are, or stop.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "dispatch/TextEncoding.h"
+#include "dispatch/WindowPort.h"
+
+namespace dispatch {
+
+inline constexpr const char* kUtf8Question =
+    "O arquivo parece estar em UTF-8. Converter para Windows-1252 antes de enviar ?";
+// Logged right after "Abrindo arquivo : " when the file is converted.
+inline constexpr const char* kConversionLogLine = "Arquivo convertido de UTF-8 para Windows-1252";
+
+// "A linha N do arquivo tem um caractere que o Windows-1252 não representa, confira !"
+std::string unconvertibleLineText(int line);
+
+// No question for a file that is not UTF-8 with non-ASCII text, nor for one that
+// cannot be read (the send's own opening reports that). nullopt: the handler ends,
+// after Cancel, or after Yes on a file with a character Windows-1252 lacks.
+std::optional<TextConversion> askTextConversion(WindowPort& window, const std::filesystem::path& path);
+
+}  // namespace dispatch
