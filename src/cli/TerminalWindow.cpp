@@ -1,0 +1,131 @@
+#include "cli/TerminalWindow.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <iostream>
+
+#include "cli/LogTimestamp.h"
+#include "gateway/CodePage.h"
+
+namespace cli {
+
+namespace {
+
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+
+// One answer typed on the controlling terminal; nullopt when there is none.
+std::optional<std::string> askTerminal(const std::string& question) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (tty < 0) return std::nullopt;
+    (void)!::write(tty, question.data(), question.size());
+    std::string answer;
+    char c = 0;
+    while (::read(tty, &c, 1) == 1 && c != '\n') answer += c;
+    ::close(tty);
+    return answer;
+}
+
+char firstLetter(const std::string& answer) {
+    for (char c : answer)
+        if (!std::isspace(static_cast<unsigned char>(c))) return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return 0;
+}
+
+}  // namespace
+
+TerminalWindow::TerminalWindow(std::filesystem::path file, std::ostream& log, std::ostream& messages, Utf8Choice utf8,
+                               bool askBeforeSending)
+    : file_(std::move(file)),
+      log_(log),
+      messages_(messages),
+      utf8_(utf8),
+      askBeforeSending_(askBeforeSending),
+      clock_([] { return std::time(nullptr); }) {}
+
+void TerminalWindow::showProgress(std::unique_ptr<ProgressCounter> counter) {
+    if (!::isatty(STDERR_FILENO)) return;
+    progress_ = std::move(counter);
+    logOnTerminal_ = &log_ == &std::cout && ::isatty(STDOUT_FILENO);
+    started_ = std::chrono::steady_clock::now();
+}
+
+void TerminalWindow::endProgress() {
+    if (!progress_) return;
+    drawProgress(true);
+    if (barShown_) std::cerr << "\n" << std::flush;
+    progress_.reset();
+    barShown_ = false;
+}
+
+void TerminalWindow::clearProgress() {
+    if (barShown_) std::cerr << "\r\033[K" << std::flush;
+    barShown_ = false;
+}
+
+void TerminalWindow::drawProgress(bool force) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && barShown_ && now - drawn_ < kRedrawEvery) return;
+    drawn_ = now;
+    std::cerr << "\r\033[K" << progressBar(progress_->done(), progress_->total(), now - started_) << std::flush;
+    barShown_ = true;
+}
+
+void TerminalWindow::logLine(const std::string& message) {
+    // Every submission is logged just before it goes out.
+    if (message.starts_with("Gravando ")) submissionLogged_ = true;
+    const bool moved = progress_ && progress_->onLogLine(message);
+    if (logOnTerminal_) clearProgress();
+    log_ << logTimestamp(clock_()) << "> " << codepage::toUtf8(message) << "\n" << std::flush;
+    if (progress_ && (moved || logOnTerminal_)) drawProgress(false);
+}
+
+void TerminalWindow::showMessage(const std::string& text) {
+    boxes_.push_back(text);
+    clearProgress();
+    messages_ << codepage::toUtf8(text) << "\n" << std::flush;
+}
+
+bool TerminalWindow::askConfirmation(const std::string& text) {
+    if (!askBeforeSending_) return true;
+    clearProgress();
+    const auto answer = askTerminal(codepage::toUtf8(text) + " [s/N] ");
+    if (!answer) {
+        messages_ << "remessa-cli: --perguntar precisa de um terminal\n";
+        return false;
+    }
+    // As the box: only an explicit yes sends.
+    return firstLetter(*answer) == 's';
+}
+
+dispatch::Answer TerminalWindow::askYesNoCancel(const std::string& text) {
+    switch (utf8_) {
+        case Utf8Choice::Convert: return dispatch::Answer::Yes;
+        case Utf8Choice::Keep: return dispatch::Answer::No;
+        case Utf8Choice::Ask: break;
+    }
+    clearProgress();
+    const auto answer = askTerminal(codepage::toUtf8(text) + " [S]im / [n]\xC3\xA3o / [c]ancelar: ");
+    if (!answer) {
+        messages_ << "remessa-cli: " << codepage::toUtf8(text)
+                  << "\nremessa-cli: fora de um terminal, escolha --converter ou --nao-converter\n";
+        return dispatch::Answer::Cancel;
+    }
+    // As the box: Enter takes Sim; anything not understood cancels.
+    switch (firstLetter(*answer)) {
+        case 0:
+        case 's': return dispatch::Answer::Yes;
+        case 'n': return dispatch::Answer::No;
+        default: return dispatch::Answer::Cancel;
+    }
+}
+
+std::optional<std::filesystem::path> TerminalWindow::chooseFile() { return file_; }
+
+void TerminalWindow::setEnabled(dispatch::Control control, bool enabled) {
+    // The start button goes off once connected and back on when the user is not identified.
+    if (control == dispatch::Control::Button1 || control == dispatch::Control::Button5) sessionOpened_ = !enabled;
+}
+
+}  // namespace cli

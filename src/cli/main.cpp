@@ -1,0 +1,32 @@
+// remessa-cli: the pre-send check and both sends from a terminal or a script.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/ApiPassword.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        const cli::Options options = cli::parseCommandLine(args);
+        switch (options.command) {
+            case cli::Command::Help: std::cout << cli::helpText(); return 0;
+            case cli::Command::Version: std::cout << "remessa-cli " REMESSA_VERSION "\n"; return 0;
+            case cli::Command::Conferir: return cli::runConferir(options, std::cout, std::cerr);
+            case cli::Command::Enviar: return cli::runEnviar(options, std::cout, std::cerr);
+            case cli::Command::Programar: return cli::runProgramar(options, std::cout, std::cerr);
+        }
+    } catch (const cli::UsageError& error) {
+        std::cerr << "remessa-cli: " << error.message << "\nUse remessa-cli --help para ver como usar.\n";
+        return cli::kNothingSent;
+    } catch (const cli::PasswordError& error) {
+        std::cerr << "remessa-cli: " << error.message << "\n";
+        return cli::kNothingSent;
+    } catch (const std::exception& error) {
+        std::cerr << "remessa-cli: " << error.what() << "\n";
+        return cli::kNothingSent;
+    }
+    return cli::kNothingSent;
+}

@@ -1,0 +1,254 @@
+// remessa-cli as scripts use it: the real binary against the simulator. Its sends
+// must put into the store exactly what the window's sends of the same file put
+// there, call for call and batch for batch, with the same log.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "CliRun.h"
+#include "InstantFixture.h"
+#include "ScheduledFixture.h"
+
+namespace {
+
+using Key = app::ScriptedDialogs::QuestionKey;
+using cli_e2e::CliRun;
+using dispatch::test::SimulatedStore;
+
+const QString kLogin = QString::fromLatin1(SimulatedStore::kCelular);
+
+QByteArray utf8Batch()
+{
+    return QStringLiteral("Layout\r\nOlá $par1$\r\n11987654321;João\r\n\r\n11987654322;Conceição\r\n").toUtf8();
+}
+
+QByteArray cp1252Batch()
+{
+    return QByteArray("  Lay\xF3ut \r\nOl\xE1 $par1$, c\xF3" "digo '$par2$'\r\n11987654321;Jo\xE3o;A;B\r\n11987654322;Z\xE9;\x80\r\n");
+}
+
+}  // namespace
+
+class CliSendE2eTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void instantSendMatchesTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("question");  // -1: the file asks nothing
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("250 lines, blank lines among them") << instant_e2e::generateBatch(250).bytes << -1 << QString();
+        QTest::newRow("Windows-1252 accents and quotes") << cp1252Batch() << -1 << QString();
+        QTest::newRow("UTF-8 converted") << utf8Batch() << int(Key::Sim) << QStringLiteral("--converter");
+        QTest::newRow("UTF-8 sent as it is") << utf8Batch() << int(Key::Nao) << QStringLiteral("--nao-converter");
+    }
+
+    void instantSendMatchesTheWindow()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, question);
+        QFETCH(QString, choice);
+        instant_e2e::InstantFixture window;
+        const QString path = window.writeFile(QStringLiteral("remessa.txt"), bytes);
+        window.dialogs.queueFile(path);
+        if (question >= 0)
+            window.dialogs.queueQuestion(Key(question));
+        QTest::mouseClick(window.button("Button1"), Qt::LeftButton);
+        QVERIFY(window.dialogs.allAnswersUsed());
+        QVERIFY(!window.calls().empty());
+
+        CliRun cli;
+        QStringList args{QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin};
+        if (!choice.isEmpty())
+            args << choice;
+        const auto result = cli.run(args);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(cli_e2e::batches(cli.calls()) == cli_e2e::batches(window.calls()));
+        QCOMPARE(cli_e2e::logMessages(result.out), window.logMessages());
+        QCOMPARE(result.err.trimmed(), window.boxTexts(app::ScriptedDialogs::Kind::Message).at(0));
+    }
+
+    void scheduledSendMatchesTheWindow()
+    {
+        const auto batch = scheduled_e2e::makeBatch(250);
+        scheduled_e2e::ScheduledFixture window;
+        QVERIFY(window.ready());
+        const QString path = window.writeFile(QStringLiteral("programada.txt"), batch.bytes);
+        window.choose(path);
+        QVERIFY(window.addRows({{QStringLiteral("150"), QStringLiteral("25/12/2030"), QStringLiteral("08:00")},
+                                {QStringLiteral("0"), QStringLiteral("27/12/2030"), QStringLiteral("10:00")},
+                                {QStringLiteral("100"), QStringLiteral("26/12/2030"), QStringLiteral("09:30")}}));
+        window.send();
+        QCOMPARE(window.calls().size(), std::size_t(250));
+
+        CliRun cli;
+        const auto result = cli.run({QStringLiteral("programar"), path, QStringLiteral("--login"), kLogin,
+                                     QStringLiteral("--linha"), QStringLiteral("150,25/12/2030,08:00"),
+                                     QStringLiteral("--linha=0,27/12/2030,10:00"), QStringLiteral("--linha"),
+                                     QStringLiteral("100,26/12/2030,09:30")});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(cli_e2e::batches(cli.calls()) == cli_e2e::batches(window.calls()));
+        QCOMPARE(cli_e2e::logMessages(result.out), window.logMessages());
+        QCOMPARE(result.err.trimmed(), QStringLiteral("Registros gravados com sucesso !"));
+    }
+
+    void logToAFileAndPasswordFromAFile()
+    {
+        const auto batch = instant_e2e::generateBatch(5);
+        CliRun cli;
+        const QString path = QDir(cli.config.path()).filePath(QStringLiteral("remessa.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(batch.bytes);
+        file.close();
+        const QString secret = QDir(cli.config.path()).filePath(QStringLiteral("senha"));
+        QFile secretFile(secret);
+        QVERIFY(secretFile.open(QIODevice::WriteOnly));
+        secretFile.write(QByteArray(SimulatedStore::kSenhaApi) + "\n");
+        secretFile.close();
+        cli.environment.remove(QStringLiteral("REMESSA_SENHA"));
+        const QString log = QDir(cli.config.path()).filePath(QStringLiteral("envio.log"));
+
+        QVERIFY(::chmod(secret.toLocal8Bit().constData(), 0644) == 0);
+        auto refused = cli.run({QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin,
+                                QStringLiteral("--senha-arquivo"), secret, QStringLiteral("--log"), log});
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains(QStringLiteral("chmod 600 ") + secret), qPrintable(refused.err));
+        QVERIFY(!refused.err.contains(QString::fromLatin1(SimulatedStore::kSenhaApi)));
+        QVERIFY(cli.calls().empty());
+
+        QVERIFY(::chmod(secret.toLocal8Bit().constData(), 0600) == 0);
+        auto sent = cli.run({QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin,
+                             QStringLiteral("--senha-arquivo"), secret, QStringLiteral("--log"), log});
+        QCOMPARE(sent.exitCode, 0);
+        QVERIFY(sent.out.isEmpty());
+        QFile written(log);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList messages = cli_e2e::logMessages(QString::fromUtf8(written.readAll()));
+        QCOMPARE(messages, instant_e2e::expectedLog(QFileInfo(path).absoluteFilePath(), batch));
+        QCOMPARE(int(QFileInfo(log).permissions() & (QFile::ReadGroup | QFile::ReadOther)), 0);
+        QCOMPARE(cli.calls().size(), std::size_t(3));
+    }
+
+    // Exit codes as scripts read them, and what the operator is told on the way.
+    void exitCodes_data()
+    {
+        QTest::addColumn<QStringList>("extra");      // after ARQUIVO --login LOGIN
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("bytes");       // empty: the file does not exist
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("told");           // in the log or on standard error
+        QTest::addColumn<int>("stored");
+
+        const QByteArray five = instant_e2e::generateBatch(7).bytes;
+        const QByteArray hundredOne = instant_e2e::generateBatch(101).bytes;
+        QTest::newRow("wrong API password") << QStringList{} << "enviar" << five << "wrong-password" << 2
+                                            << "Usuario API nao encontrado !" << 0;
+        QTest::newRow("server refuses the connection") << QStringList{} << "enviar" << five << "refuse" << 2
+                                                       << "ERRO: banco nao conectou em 127.0.0.1" << 0;
+        QTest::newRow("missing file, after connecting") << QStringList{} << "enviar" << QByteArray() << "" << 2
+                                                        << "Cannot open file" << 0;
+        QTest::newRow("final submission refused") << QStringList{} << "enviar" << hundredOne << "fail-call-99" << 1
+                                                  << "Mensagem recusada pelo teste" << 98;
+        QTest::newRow("UTF-8 with nobody to ask") << QStringList{} << "enviar" << utf8Batch() << "" << 2
+                                                  << "--converter ou --nao-converter" << 0;
+        QTest::newRow("schedule total differs") << QStringList{"--linha", "4,25/12/2030,08:00"} << "programar" << five
+                                                << "" << 2 << "DIFERENTE da programação de envio" << 0;
+        QTest::newRow("schedule time does not read") << QStringList{"--linha", "5,25/12/2030,24:00"} << "programar"
+                                                     << five << "" << 2 << "formato de data invalido" << 0;
+        QTest::newRow("no such day") << QStringList{"--linha", "5,31/02/2030,08:00"} << "programar" << five << "" << 2
+                                     << "a data deve ser um dia que existe" << 0;
+        QTest::newRow("--perguntar with no terminal answers No")
+            << QStringList{"--linha", "5,25/12/2030,08:00", "--perguntar"} << "programar" << five << "" << 2
+            << "--perguntar precisa de um terminal" << 0;
+        QTest::newRow("password on the command line refused") << QStringList{"--senha", "x"} << "enviar" << five << ""
+                                                              << 2 << "nunca vem da linha de comando" << 0;
+    }
+
+    void exitCodes()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, command);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, fault);
+        QFETCH(int, exitCode);
+        QFETCH(QString, told);
+        QFETCH(int, stored);
+        CliRun cli;
+        const QString path = QDir(cli.config.path()).filePath(QStringLiteral("remessa.txt"));
+        if (!bytes.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        if (fault == QLatin1String("wrong-password"))
+            cli.environment.insert(QStringLiteral("REMESSA_SENHA"), QStringLiteral("errada"));
+        if (fault == QLatin1String("refuse"))
+            cli.sim->server.faults().refuseConnections(true);
+        if (fault == QLatin1String("fail-call-99"))
+            cli.sim->server.faults().failCall(99, sim::ServerMessage{50001, 1, 16, "Mensagem recusada pelo teste", "", 1});
+
+        const auto result = cli.run(QStringList{command, path, QStringLiteral("--login"), kLogin} + extra);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.out.contains(told) || result.err.contains(told), qPrintable(result.out + result.err));
+        QCOMPARE(int(cli.calls().size()), stored);
+        QVERIFY(!(result.out + result.err).contains(QString::fromLatin1(SimulatedStore::kSenhaApi)));
+        QVERIFY(!(result.out + result.err).contains(QString::fromLatin1(SimulatedStore::kLoginPassword)));
+    }
+
+    void conferirExitCodesAndJson_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("resultado");
+        QTest::newRow("clean") << QByteArray("L\r\nOla $par1$\r\n11987654321;Ana\r\n") << 0 << "ok";
+        QTest::newRow("warnings") << utf8Batch() << 1 << "avisos";
+        QTest::newRow("blocking") << QByteArray("L\r\nOla\r\n") << 2 << "bloqueado";
+    }
+
+    void conferirExitCodesAndJson()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, exitCode);
+        QFETCH(QString, resultado);
+        CliRun cli;
+        const QString path = QDir(cli.config.path()).filePath(QStringLiteral("remessa.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const auto text = cli.run({QStringLiteral("conferir"), path});
+        QCOMPARE(text.exitCode, exitCode);
+        QVERIFY(text.out.contains(QStringLiteral("Resultado : ")));
+        const auto json = cli.run({QStringLiteral("conferir"), path, QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, exitCode);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(document.object().value(QStringLiteral("resultado")).toString(), resultado);
+        QVERIFY(cli.sim->server.store().calls().empty());
+    }
+
+    void helpAndVersion()
+    {
+        CliRun cli;
+        const auto help = cli.run({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.startsWith(QStringLiteral("Uso: remessa-cli")));
+        QVERIFY(help.out.contains(QStringLiteral("REMESSA_SENHA")));
+        const auto version = cli.run({QStringLiteral("--version")});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY(version.out.startsWith(QStringLiteral("remessa-cli ")));
+        const auto wrong = cli.run({QStringLiteral("enviarr")});
+        QCOMPARE(wrong.exitCode, 2);
+        QVERIFY(wrong.out.isEmpty());
+        QVERIFY(wrong.err.contains(QStringLiteral("--help")));
+    }
+};
+
+QTEST_MAIN(CliSendE2eTest)
+#include "CliSendE2eTest.moc"
