@@ -4,13 +4,13 @@
 
 #include "app/ApplicationSetup.h"
 #include "app/CommandLine.h"
-#include "app/ProcessHardening.h"
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
+#include "gateway/ProcessHardening.h"
 
 int main(int argc, char* argv[])
 {
-    app::hardenProcess();
+    gateway::hardenProcess();
     if (const auto status = app::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
         return *status;
     app::prepareRuntimeDirectory();

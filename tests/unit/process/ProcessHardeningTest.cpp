@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "app/ProcessHardening.h"
+#include "TempFolder.h"
+#include "gateway/ProcessHardening.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ TEST(ProcessHardening, SwitchesCoreDumpsAndAttachOff) {
     if (child == 0) {
         rlimit before{};
         ::getrlimit(RLIMIT_CORE, &before);
-        const bool ok = app::hardenProcess();
+        const bool ok = gateway::hardenProcess();
         rlimit after{};
         ::getrlimit(RLIMIT_CORE, &after);
         const int dumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
@@ -45,19 +48,22 @@ std::string coreLimitLine(pid_t pid) {
     return {};
 }
 
-// The real program does it at start, before any password is typed.
-TEST(ProcessHardening, TheProgramStartsWithoutCoreFiles) {
+// Starts `binary` with a core limit it must lower, and reads its limit while it waits.
+void expectStartsWithoutCoreFiles(const std::vector<std::string>& argv) {
     // The program must lower a limit it inherits, so hand it one that allows cores.
     rlimit inherited{};
     ::getrlimit(RLIMIT_CORE, &inherited);
     if (inherited.rlim_max == 0) GTEST_SKIP() << "core files are already off for this user";
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         const rlimit allowCores{inherited.rlim_max, inherited.rlim_max};
         ::setrlimit(RLIMIT_CORE, &allowCores);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(REMESSA_BINARY, REMESSA_BINARY, static_cast<char*>(nullptr));
+        ::execv(args[0], args.data());
         ::_exit(127);
     }
     std::string soft, hard, line;
@@ -69,8 +75,20 @@ TEST(ProcessHardening, TheProgramStartsWithoutCoreFiles) {
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(soft, "0") << line;
-    EXPECT_EQ(hard, "0") << line;
+    EXPECT_EQ(soft, "0") << argv[0] << ": " << line;
+    EXPECT_EQ(hard, "0") << argv[0] << ": " << line;
+}
+
+// The real program does it at start, before any password is typed.
+TEST(ProcessHardening, TheProgramStartsWithoutCoreFiles) { expectStartsWithoutCoreFiles({REMESSA_BINARY}); }
+
+// The command line too; it waits at opening its log, a pipe nobody reads.
+TEST(ProcessHardening, TheCommandLineStartsWithoutCoreFiles) {
+    testing_support::TempFolder folder;
+    const std::string fifo = (folder.path() / "log").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    expectStartsWithoutCoreFiles({REMESSA_CLI_BINARY, "enviar", (folder.path() / "a.txt").string(), "--login", "x",
+                                  "--log", fifo});
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
-#include "app/ProcessHardening.h"
+#include "gateway/ProcessHardening.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
-namespace app {
+namespace gateway {
 
-bool hardenProcess() noexcept
-{
+bool hardenProcess() noexcept {
     // Not dumpable also keeps other processes of the same user from attaching with ptrace.
     const bool notDumpable = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
     const rlimit noCore{0, 0};
@@ -14,4 +13,4 @@ bool hardenProcess() noexcept
     return notDumpable && noCoreFile;
 }
 
-}  // namespace app
+}  // namespace gateway
