@@ -38,6 +38,7 @@ void stripLineEnd(std::string& text) {
 // Reads up to the first line end (or the end); nothing past the first line is kept.
 std::string readLine(int fd) {
     std::string line;
+    line.reserve(256);  // growing it would leave copies of the start in freed memory
     char c = 0;
     for (;;) {
         const ssize_t got = ::read(fd, &c, 1);
@@ -90,11 +91,6 @@ std::string prompt() {
 
 }  // namespace
 
-void wipe(std::string& secret) noexcept {
-    if (!secret.empty()) ::explicit_bzero(secret.data(), secret.size());
-    secret.clear();
-}
-
 std::string readPasswordFile(const std::string& path) {
     const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) throw PasswordError{"não abre o arquivo de senha " + path + ": " + std::strerror(errno)};
@@ -115,6 +111,8 @@ std::string obtainPassword(const std::optional<std::string>& passwordFile) {
     if (passwordFile) return readPasswordFile(*passwordFile);
     if (const char* value = std::getenv(kPasswordVariable)) {
         std::string password = value;
+        // The environment block is the process's own memory: clear it there too.
+        ::explicit_bzero(const_cast<char*>(value), std::strlen(value));
         ::unsetenv(kPasswordVariable);
         return password;
     }

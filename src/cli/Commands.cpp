@@ -24,6 +24,7 @@
 #include "gateway/CodePage.h"
 #include "gateway/ConnectionSettings.h"
 #include "gateway/MessageStore.h"
+#include "gateway/SecretText.h"
 
 namespace cli {
 
@@ -60,7 +61,7 @@ SendSetup prepare(const Options& options) {
     setup.credentials.login = codepage::fromUtf8(*options.login);
     std::string password = obtainPassword(options.passwordFile);
     setup.credentials.password = codepage::fromUtf8(password);
-    wipe(password);
+    gateway::wipeSecret(password);
     return setup;
 }
 
@@ -85,11 +86,13 @@ bool runClick(TerminalWindow& window, std::ostream& err, Click click) {
     }
 }
 
-// Until each recipient's outcome is known, what the window port saw decides.
-int exitCode(const TerminalWindow& window, bool completed, std::int64_t recipients) {
-    if (!completed) return window.submissionLogged() ? kSomeNotStored : kNothingSent;
-    if (!window.sessionOpened() || recipients == 0) return kNothingSent;
-    return kAllStored;
+// Each recipient's outcome, as the delivery report counted it, decides; a send
+// that ended before it had a report (no connection, no API user, no file) sent nothing.
+int exitCode(const TerminalWindow& window) {
+    const auto& counts = window.delivery();
+    if (!counts) return window.submissionLogged() ? kSomeNotStored : kNothingSent;
+    if (counts->naoGravado > 0 || counts->incerto > 0) return kSomeNotStored;
+    return counts->gravado > 0 ? kAllStored : kNothingSent;
 }
 
 }  // namespace
@@ -114,9 +117,9 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
 
     gateway::MessageStore store(gateway::defaultSettingsPath());
     dispatch::InstantSend send(store, window, [&] { return setup.credentials; });
-    const bool completed = runClick(window, err, [&] { send.Button1Click(); });
+    runClick(window, err, [&] { send.Button1Click(); });
     window.endProgress();
-    return exitCode(window, completed, recipients);
+    return exitCode(window);
 }
 
 int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& err) {
@@ -145,9 +148,9 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
 
     gateway::MessageStore store(gateway::defaultSettingsPath());
     dispatch::ScheduledSend send(store, window, tmp, dados, [&] { return setup.credentials; });
-    const bool completed = runClick(window, err, [&] { send.Button5Click(); });
+    runClick(window, err, [&] { send.Button5Click(); });
     window.endProgress();
-    return exitCode(window, completed, recipients);
+    return exitCode(window);
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <iostream>
 
 #include "cli/LogTimestamp.h"
@@ -25,6 +26,21 @@ std::optional<std::string> askTerminal(const std::string& question) {
     while (::read(tty, &c, 1) == 1 && c != '\n') answer += c;
     ::close(tty);
     return answer;
+}
+
+// "Entrega : N gravado(s), M nao gravado(s), K incerto(s)", as the sends log it.
+std::optional<dispatch::DeliveryCounts> deliveryCounts(const std::string& message) {
+    dispatch::DeliveryCounts counts;
+    long long gravado = 0, naoGravado = 0, incerto = 0;
+    int used = 0;
+    if (std::sscanf(message.c_str(), "Entrega : %lld gravado(s), %lld nao gravado(s), %lld incerto(s)%n", &gravado,
+                    &naoGravado, &incerto, &used) != 3 ||
+        static_cast<std::size_t>(used) != message.size())
+        return std::nullopt;
+    counts.gravado = gravado;
+    counts.naoGravado = naoGravado;
+    counts.incerto = incerto;
+    return counts;
 }
 
 char firstLetter(const std::string& answer) {
@@ -75,6 +91,7 @@ void TerminalWindow::drawProgress(bool force) {
 void TerminalWindow::logLine(const std::string& message) {
     // Every submission is logged just before it goes out.
     if (message.starts_with("Gravando ")) submissionLogged_ = true;
+    if (auto counts = deliveryCounts(message)) delivery_ = counts;
     const bool moved = progress_ && progress_->onLogLine(message);
     if (logOnTerminal_) clearProgress();
     log_ << logTimestamp(clock_()) << "> " << codepage::toUtf8(message) << "\n" << std::flush;

@@ -58,18 +58,25 @@ public:
     }
 
     std::vector<sim::NewDocCall> calls() const { return sim->server.store().calls(); }
-};
 
-// The log's messages with their timestamps checked and taken off.
-inline QStringList logMessages(const QString& text) {
-    static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?> "));
-    QStringList messages;
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const auto match = stamp.match(line);
-        messages << (match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line);
+    QString entregasFolder() const { return QDir(config.path()).filePath(QStringLiteral("data/remessa/entregas")); }
+
+    // The log's messages with their timestamps checked and taken off; a delivery report
+    // in this run's data folder shows as "Relatorio de entrega : {report}", as the window's do.
+    QStringList logMessages(const QString& text) const {
+        static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?> "));
+        const QString report = QStringLiteral("Relatorio de entrega : ") + entregasFolder() + QLatin1Char('/');
+        QStringList messages;
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const auto match = stamp.match(line);
+            QString message = match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line;
+            if (message.startsWith(report) && message.endsWith(QStringLiteral(".csv")))
+                message = QStringLiteral("Relatorio de entrega : {report}");
+            messages << message;
+        }
+        return messages;
     }
-    return messages;
-}
+};
 
 // Every argument of every call, gathered by the submission that carried it.
 using Call = std::tuple<std::int64_t, std::int64_t, std::string, std::string, std::string, std::string, std::string,

@@ -67,7 +67,7 @@ private slots:
         const auto result = cli.run(args);
         QCOMPARE(result.exitCode, 0);
         QVERIFY(cli_e2e::batches(cli.calls()) == cli_e2e::batches(window.calls()));
-        QCOMPARE(cli_e2e::logMessages(result.out), window.logMessages());
+        QCOMPARE(cli.logMessages(result.out), window.logMessages());
         QCOMPARE(result.err.trimmed(), window.boxTexts(app::ScriptedDialogs::Kind::Message).at(0));
     }
 
@@ -91,7 +91,7 @@ private slots:
                                      QStringLiteral("100,26/12/2030,09:30")});
         QCOMPARE(result.exitCode, 0);
         QVERIFY(cli_e2e::batches(cli.calls()) == cli_e2e::batches(window.calls()));
-        QCOMPARE(cli_e2e::logMessages(result.out), window.logMessages());
+        QCOMPARE(cli.logMessages(result.out), window.logMessages());
         QCOMPARE(result.err.trimmed(), QStringLiteral("Registros gravados com sucesso !"));
     }
 
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(sent.out.isEmpty());
         QFile written(log);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        const QStringList messages = cli_e2e::logMessages(QString::fromUtf8(written.readAll()));
+        const QStringList messages = cli.logMessages(QString::fromUtf8(written.readAll()));
         QCOMPARE(messages, instant_e2e::expectedLog(QFileInfo(path).absoluteFilePath(), batch));
         QCOMPARE(int(QFileInfo(log).permissions() & (QFile::ReadGroup | QFile::ReadOther)), 0);
         QCOMPARE(cli.calls().size(), std::size_t(3));
@@ -145,15 +145,21 @@ private slots:
         QTest::addColumn<int>("stored");
 
         const QByteArray five = instant_e2e::generateBatch(7).bytes;
-        const QByteArray hundredOne = instant_e2e::generateBatch(101).bytes;
+        const QByteArray full = instant_e2e::generateBatch(250).bytes;
         QTest::newRow("wrong API password") << QStringList{} << "enviar" << five << "wrong-password" << 2
                                             << "Usuario API nao encontrado !" << 0;
         QTest::newRow("server refuses the connection") << QStringList{} << "enviar" << five << "refuse" << 2
                                                        << "ERRO: banco nao conectou em 127.0.0.1" << 0;
         QTest::newRow("missing file, after connecting") << QStringList{} << "enviar" << QByteArray() << "" << 2
                                                         << "Cannot open file" << 0;
-        QTest::newRow("final submission refused") << QStringList{} << "enviar" << hundredOne << "fail-call-99" << 1
-                                                  << "Mensagem recusada pelo teste" << 98;
+        QTest::newRow("one recipient refused") << QStringList{} << "enviar" << full << "fail-phone-150" << 1
+                                               << "Entrega : 247 gravado(s), 1 nao gravado(s), 0 incerto(s)" << 247;
+        // The store kept what the lost answer was about: the uncertain ones are in it.
+        QTest::newRow("acknowledgement lost") << QStringList{} << "enviar" << full << "drop-after-first-submission" << 1
+                                              << "incerto(s)" << -1;
+        QTest::newRow("scheduled: one recipient refused")
+            << QStringList{"--linha", "248,25/12/2030,08:00"} << "programar" << full << "fail-phone-150" << 1
+            << "Entrega : 247 gravado(s), 1 nao gravado(s), 0 incerto(s)" << 247;
         QTest::newRow("UTF-8 with nobody to ask") << QStringList{} << "enviar" << utf8Batch() << "" << 2
                                                   << "--converter ou --nao-converter" << 0;
         QTest::newRow("schedule total differs") << QStringList{"--linha", "4,25/12/2030,08:00"} << "programar" << five
@@ -189,13 +195,24 @@ private slots:
             cli.environment.insert(QStringLiteral("REMESSA_SENHA"), QStringLiteral("errada"));
         if (fault == QLatin1String("refuse"))
             cli.sim->server.faults().refuseConnections(true);
-        if (fault == QLatin1String("fail-call-99"))
-            cli.sim->server.faults().failCall(99, sim::ServerMessage{50001, 1, 16, "Mensagem recusada pelo teste", "", 1});
+        if (fault == QLatin1String("fail-phone-150"))
+            cli.sim->server.faults().failPhone("5511900000150");
+        if (fault == QLatin1String("drop-after-first-submission"))
+            cli.sim->server.faults().dropAfterBatch(3);  // after the session settings and the API user query
 
         const auto result = cli.run(QStringList{command, path, QStringLiteral("--login"), kLogin} + extra);
         QCOMPARE(result.exitCode, exitCode);
-        QVERIFY2(result.out.contains(told) || result.err.contains(told), qPrintable(result.out + result.err));
-        QCOMPARE(int(cli.calls().size()), stored);
+        QVERIFY2(result.out.contains(told) || result.err.contains(told), qPrintable((result.out + result.err).right(600)));
+        if (stored >= 0) {
+            QCOMPARE(int(cli.calls().size()), stored);
+        } else {
+            static const QRegularExpression entrega(
+                QStringLiteral("Entrega : (\\d+) gravado\\(s\\), (\\d+) nao gravado\\(s\\), (\\d+) incerto\\(s\\)"));
+            const auto counts = entrega.match(result.out);
+            QVERIFY(counts.hasMatch());
+            QVERIFY(counts.captured(3).toInt() > 0);
+            QCOMPARE(int(cli.calls().size()), counts.captured(1).toInt() + counts.captured(3).toInt());
+        }
         QVERIFY(!(result.out + result.err).contains(QString::fromLatin1(SimulatedStore::kSenhaApi)));
         QVERIFY(!(result.out + result.err).contains(QString::fromLatin1(SimulatedStore::kLoginPassword)));
     }

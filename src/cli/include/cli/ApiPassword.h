@@ -21,7 +21,4 @@ std::string readPasswordFile(const std::string& path);
 // (UTF-8), nothing trimmed.
 std::string obtainPassword(const std::optional<std::string>& passwordFile);
 
-// Overwrites the text's bytes before it goes, where the compiler cannot skip it.
-void wipe(std::string& secret) noexcept;
-
 }  // namespace cli

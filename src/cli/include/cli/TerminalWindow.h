@@ -14,6 +14,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/SendProgress.h"
+#include "dispatch/DeliveryReport.h"
 #include "dispatch/SchedulePort.h"
 
 namespace cli {
@@ -34,6 +35,8 @@ public:
     bool sessionOpened() const { return sessionOpened_; }   // connected, user identified
     bool submissionLogged() const { return submissionLogged_; }
     const std::vector<std::string>& boxes() const { return boxes_; }  // Windows-1252
+    // The counts of the delivery report's log line, once the send has written it.
+    const std::optional<dispatch::DeliveryCounts>& delivery() const { return delivery_; }
 
     // dispatch::WindowPort
     void logLine(const std::string& message) override;
@@ -52,6 +55,10 @@ public:
     void setQtdDestinosValue(std::int32_t count) override { qtdDestinos_ = count; }
     std::filesystem::path arqProgramadoPath() const override { return arqProgramado_; }
     void setArqProgramadoPath(const std::filesystem::path& path) override { arqProgramado_ = path; }
+    std::optional<dispatch::FileFingerprint> arqFingerprint() const override { return fingerprint_; }
+    void setArqFingerprint(const std::optional<dispatch::FileFingerprint>& fingerprint) override {
+        fingerprint_ = fingerprint;
+    }
     dispatch::TextConversion arqProgramadoConversion() const override { return conversion_; }
     void setArqProgramadoConversion(dispatch::TextConversion conversion) override { conversion_ = conversion; }
     void commitGridEdit() override {}
@@ -84,6 +91,8 @@ private:
     std::int32_t qtdDestinos_ = 0;
     std::filesystem::path arqProgramado_;
     dispatch::TextConversion conversion_ = dispatch::TextConversion::None;
+    std::optional<dispatch::FileFingerprint> fingerprint_;
+    std::optional<dispatch::DeliveryCounts> delivery_;
 };
 
 }  // namespace cli
