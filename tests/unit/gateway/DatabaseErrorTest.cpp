@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "gateway/DatabaseError.h"
+#include "gateway/Submission.h"
+
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -66,6 +70,24 @@ TEST(IsErrorRecord, InformationalClassesAreNotErrors) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(gateway::isErrorRecord(DiagnosticRecord{c.sqlState, 0, "m", {}, {}}), c.error) << c.sqlState;
+}
+
+// Which failures leave the client unable to tell whether a submission ran.
+TEST(IsLinkFailure, OnlyAServerErrorRecordSaysTheStatementsWereRefused) {
+    const struct {
+        const char* name;
+        std::vector<DiagnosticRecord> records;
+        bool link;
+    } cases[] = {
+        {"RAISERROR from the procedure", {{"42000", 50001, "recusada", 1, 16}}, false},
+        {"PRINT then an error", {{"01000", 0, "aviso", {}, {}}, {"23000", 2627, "chave", 1, 14}}, false},
+        {"communication link failure", {{"08S01", 0, "Communication link failure", {}, {}}}, true},
+        // What FreeTDS says when the socket closes before the reply: a warning class only.
+        {"unexpected EOF, informational state", {{"01000", 20017, "Unexpected EOF from the server", {}, {}}}, true},
+        {"the client's own error", {{"", 0, "sem memoria", {}, {}}}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gateway::isLinkFailure(DatabaseError(c.records)), c.link) << c.name;
+    EXPECT_TRUE(gateway::isLinkFailure(std::runtime_error("not a database error")));
 }
 
 }  // namespace
