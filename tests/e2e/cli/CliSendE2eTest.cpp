@@ -71,24 +71,45 @@ private slots:
         QCOMPARE(result.err.trimmed(), window.boxTexts(app::ScriptedDialogs::Kind::Message).at(0));
     }
 
+    void scheduledSendMatchesTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("question");  // -1: the file asks nothing
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<int>("firstRow");   // the second row takes the rest
+        QTest::newRow("250 recipients over three rows") << scheduled_e2e::makeBatch(250).bytes << -1 << QString() << 150;
+        QTest::newRow("UTF-8 converted") << utf8Batch() << int(Key::Sim) << QStringLiteral("--converter") << 1;
+    }
+
     void scheduledSendMatchesTheWindow()
     {
-        const auto batch = scheduled_e2e::makeBatch(250);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, question);
+        QFETCH(QString, choice);
+        QFETCH(int, firstRow);
         scheduled_e2e::ScheduledFixture window;
         QVERIFY(window.ready());
-        const QString path = window.writeFile(QStringLiteral("programada.txt"), batch.bytes);
+        const QString path = window.writeFile(QStringLiteral("programada.txt"), bytes);
+        if (question >= 0)
+            window.dialogs.queueQuestion(Key(question));
         window.choose(path);
-        QVERIFY(window.addRows({{QStringLiteral("150"), QStringLiteral("25/12/2030"), QStringLiteral("08:00")},
+        const int total = window.form->qtdDestinos();
+        const QString rest = QString::number(total - firstRow);
+        QVERIFY(window.addRows({{QString::number(firstRow), QStringLiteral("25/12/2030"), QStringLiteral("08:00")},
                                 {QStringLiteral("0"), QStringLiteral("27/12/2030"), QStringLiteral("10:00")},
-                                {QStringLiteral("100"), QStringLiteral("26/12/2030"), QStringLiteral("09:30")}}));
+                                {rest, QStringLiteral("26/12/2030"), QStringLiteral("09:30")}}));
         window.send();
-        QCOMPARE(window.calls().size(), std::size_t(250));
+        QVERIFY(window.dialogs.allAnswersUsed());
+        QCOMPARE(int(window.calls().size()), total);
 
         CliRun cli;
-        const auto result = cli.run({QStringLiteral("programar"), path, QStringLiteral("--login"), kLogin,
-                                     QStringLiteral("--linha"), QStringLiteral("150,25/12/2030,08:00"),
-                                     QStringLiteral("--linha=0,27/12/2030,10:00"), QStringLiteral("--linha"),
-                                     QStringLiteral("100,26/12/2030,09:30")});
+        QStringList args{QStringLiteral("programar"), path, QStringLiteral("--login"), kLogin,
+                         QStringLiteral("--linha"), QString::number(firstRow) + QStringLiteral(",25/12/2030,08:00"),
+                         QStringLiteral("--linha=0,27/12/2030,10:00"), QStringLiteral("--linha"),
+                         rest + QStringLiteral(",26/12/2030,09:30")};
+        if (!choice.isEmpty())
+            args << choice;
+        const auto result = cli.run(args);
         QCOMPARE(result.exitCode, 0);
         QVERIFY(cli_e2e::batches(cli.calls()) == cli_e2e::batches(window.calls()));
         QCOMPARE(cli.logMessages(result.out), window.logMessages());
