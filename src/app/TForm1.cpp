@@ -13,6 +13,7 @@
 #include "app/Cp1252Text.h"
 #include "app/DateTimeText.h"
 #include "app/ErrorText.h"
+#include "app/FileErrorText.h"
 #include "dispatch/InstantSend.h"
 #include "log/LocalClock.h"
 #include "log/LogView.h"
@@ -189,6 +190,8 @@ void TForm1::runGuarded(const std::function<void()>& handler) noexcept
     try {
         try {
             handler();
+        } catch (const batch::FileError& error) {
+            dialogs_.error(this, applicationTitle_, fileErrorText(error));
         } catch (const std::exception& error) {
             errorBox(error.what());
         } catch (...) {

@@ -21,10 +21,6 @@ constexpr char kCtrlZ = '\x1A';
 
 bool endsARun(char c) { return c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
 
-std::string describe(const char* what, const std::filesystem::path& path, const std::string& reason) {
-    return std::string(what) + " \"" + path.string() + "\". " + reason;
-}
-
 }  // namespace
 
 BatchFileReader::BatchFileReader(std::filesystem::path path, std::size_t bufferSize)
@@ -32,17 +28,17 @@ BatchFileReader::BatchFileReader(std::filesystem::path path, std::size_t bufferS
     do {
         fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) fail("Cannot open file", errno);
+    if (fd_ < 0) fail(FileError::Step::Open, errno);
     struct stat info {};
     if (::fstat(fd_, &info) != 0) {
         const int error = errno;
         close();
-        fail("Cannot open file", error);
+        fail(FileError::Step::Open, error);
     }
     // Opening a directory succeeds on POSIX; say so now rather than at the first read.
     if (S_ISDIR(info.st_mode)) {
         close();
-        fail("Cannot open file", EISDIR);
+        fail(FileError::Step::Open, EISDIR);
     }
 }
 
@@ -82,8 +78,8 @@ void BatchFileReader::close() noexcept {
     fd_ = -1;
 }
 
-void BatchFileReader::fail(const char* what, int error) const {
-    throw FileError(describe(what, path_, std::generic_category().message(error)));
+void BatchFileReader::fail(FileError::Step step, int error) const {
+    throw FileError(step, path_, error);
 }
 
 bool BatchFileReader::fill() {
@@ -92,7 +88,7 @@ bool BatchFileReader::fill() {
     do {
         n = ::read(fd_, buffer_.data(), buffer_.size());
     } while (n < 0 && errno == EINTR);
-    if (n < 0) fail("Cannot read file", errno);
+    if (n < 0) fail(FileError::Step::Read, errno);
     bufferOffset_ += len_;
     pos_ = 0;
     len_ = static_cast<std::size_t>(n);
@@ -121,7 +117,7 @@ std::optional<NonBlankLine> BatchFileReader::next() {
             if (end != LineEnd::None || !atLineStart) ++tally_.blankLines;
             return std::nullopt;
         }
-        if (lastNumber_ == INT_MAX) throw FileError(describe("Cannot read file", path_, "Too many lines"));
+        if (lastNumber_ == INT_MAX) throw FileError(FileError::Step::Read, path_, 0);
         return NonBlankLine{std::move(text), ++lastNumber_, end, loneCrs, cut};
     };
 

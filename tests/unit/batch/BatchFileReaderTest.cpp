@@ -163,6 +163,9 @@ void expectFileError(const std::filesystem::path& path, const std::string& why) 
         const std::string message = e.what();
         EXPECT_NE(message.find("\"" + path.string() + "\""), std::string::npos) << message;
         EXPECT_NE(message.find(why), std::string::npos) << message;
+        // The parts the window words its own box from.
+        EXPECT_EQ(e.path(), path);
+        EXPECT_EQ(std::generic_category().message(e.errorNumber()), why);
     }
 }
 

@@ -57,7 +57,7 @@ public:
 private:
     bool fill();       // false at the end of the file
     void close() noexcept;
-    [[noreturn]] void fail(const char* what, int error) const;
+    [[noreturn]] void fail(FileError::Step step, int error) const;
 
     std::filesystem::path path_;
     int fd_ = -1;

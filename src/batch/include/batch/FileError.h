@@ -1,13 +1,27 @@
 #pragma once
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace batch {
 
 // A batch file that cannot be opened or read; the message names the file and the reason.
+// The parts are kept too, so the window can say it in its own words with the path as
+// the file system spells it.
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Step { Open, Read };
+    // errorNumber: the errno of the failing call, or 0 for more lines than can be numbered.
+    FileError(Step step, std::filesystem::path path, int errorNumber);
+
+    Step step() const { return step_; }
+    const std::filesystem::path& path() const { return path_; }
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    Step step_;
+    std::filesystem::path path_;
+    int errorNumber_;
 };
 
 }  // namespace batch
