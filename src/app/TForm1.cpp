@@ -191,7 +191,10 @@ void TForm1::runGuarded(const std::function<void()>& handler) noexcept
         try {
             handler();
         } catch (const batch::FileError& error) {
-            dialogs_.error(this, applicationTitle_, fileErrorText(error));
+            if (error.path().empty())
+                errorBox(error.what());
+            else
+                dialogs_.error(this, applicationTitle_, fileErrorText(error));
         } catch (const std::exception& error) {
             errorBox(error.what());
         } catch (...) {

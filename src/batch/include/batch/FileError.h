@@ -13,15 +13,17 @@ public:
     enum class Step { Open, Read };
     // errorNumber: the errno of the failing call, or 0 for more lines than can be numbered.
     FileError(Step step, std::filesystem::path path, int errorNumber);
+    // Any other trouble with a file, told by its message alone (no path, errno 0).
+    explicit FileError(const std::string& message) : std::runtime_error(message) {}
 
     Step step() const { return step_; }
     const std::filesystem::path& path() const { return path_; }
     int errorNumber() const { return errorNumber_; }
 
 private:
-    Step step_;
+    Step step_ = Step::Read;
     std::filesystem::path path_;
-    int errorNumber_;
+    int errorNumber_ = 0;
 };
 
 }  // namespace batch
