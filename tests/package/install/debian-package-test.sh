@@ -27,6 +27,10 @@ program=$scratch/root/usr/bin/remessa
 [ -x "$program" ] || fail "the package has no /usr/bin/remessa"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version)" = "remessa $version" ] ||
   fail "the unpacked program's --version says something else"
+if [ -x "$build/src/cli/remessa-cli" ]; then
+  [ -x "$scratch/root/usr/bin/remessa-cli" ] || fail "the package has no /usr/bin/remessa-cli"
+  env -u DISPLAY "$scratch/root/usr/bin/remessa-cli" --version >/dev/null || fail "the unpacked remessa-cli does not run"
+fi
 desktop-file-validate "$scratch/root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/$id.metainfo.xml"
 [ -f "$scratch/root/usr/share/icons/hicolor/48x48/apps/$id.png" ] || fail "the package has no 48x48 icon"

@@ -45,6 +45,12 @@ run --bogus >"$scratch/out" 2>"$scratch/err" || status=$?
 [ ! -s "$scratch/out" ] || fail "an unknown argument prints on standard output"
 grep -q -- '--bogus' "$scratch/err" || fail "the error does not name the argument"
 
+# Every program of the package is installed with it.
+if [ -x "$build/src/cli/remessa-cli" ]; then
+  [ -x "$prefix/bin/remessa-cli" ] || fail "remessa-cli is built but not installed"
+  env -u DISPLAY "$prefix/bin/remessa-cli" --version >/dev/null || fail "the installed remessa-cli does not run"
+fi
+
 # The simulator is there for whoever asks for its component.
 cmake --install "$build" --prefix "$prefix" --component simulator >/dev/null
 [ -x "$prefix/bin/message-store-sim" ] || fail "the simulator component installs no simulator"

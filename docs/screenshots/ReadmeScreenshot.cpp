@@ -1,0 +1,45 @@
+// Draws the README's picture of the window with its file dialog open, on whatever
+// X display is given (take.sh starts one with Xvfb): the real window and dialogs.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/ApplicationSetup.h"
+#include "app/QtDialogs.h"
+#include "app/TForm1.h"
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2)
+        return 2;
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    app::prepareRuntimeDirectory();
+    QApplication application(argc, argv);
+    app::setUpApplication(application);
+    app::QtDialogs dialogs;
+    app::TForm1 form(dialogs);
+    form.show();
+    form.findChild<QLineEdit*>(QStringLiteral("edtlogin"))->setText(QStringLiteral("5511900000000"));
+    form.findChild<QLineEdit*>(QStringLiteral("edtsenha"))->setText(QStringLiteral("demo123"));
+
+    int status = 1;
+    QTimer::singleShot(1500, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog) {
+            const QRect area = form.frameGeometry().united(dialog->frameGeometry());
+            const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            status = shot.save(output) ? 0 : 1;
+            dialog->reject();
+        }
+        form.close();
+    });
+    // The instant send opens the file dialog first, before it connects anywhere.
+    QTimer::singleShot(300, [&] { form.findChild<QPushButton*>(QStringLiteral("Button1"))->click(); });
+    application.exec();
+    return status;
+}
