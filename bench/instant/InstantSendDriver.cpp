@@ -2,7 +2,9 @@
 // the file dialog answers with the given file, the login and password are typed,
 // Button1 is clicked, and the process ends when the send's handler returns.
 // The connection settings come from the usual settings file. With --hidden the
-// window is never shown, which tells the cost of painting from the rest.
+// window is never shown, which tells the cost of painting from the rest. With
+// --no-window the same send runs with no window at all, its log lines dropped:
+// the tool's own reading, composing and ODBC path, the floor under the window.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -10,16 +12,52 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string_view>
 
 #include "app/ScriptedDialogs.h"
 #include "app/TForm1.h"
+#include "dispatch/InstantSend.h"
+#include "gateway/ConnectionSettings.h"
+#include "gateway/MessageStore.h"
+
+namespace {
+
+// Everything a send asks of the window, answered with nobody there.
+class NoWindow : public dispatch::WindowPort {
+public:
+    explicit NoWindow(std::filesystem::path file) : file_(std::move(file)) {}
+    void logLine(const std::string&) override {}
+    void showMessage(const std::string& text) override { std::printf("box: %s\n", text.c_str()); }
+    bool askConfirmation(const std::string&) override { return true; }
+    std::optional<std::filesystem::path> chooseFile() override { return file_; }
+    void setEnabled(dispatch::Control, bool) override {}
+
+private:
+    std::filesystem::path file_;
+};
+
+int sendWithoutWindow(const char* file, const char* login, const char* password)
+{
+    gateway::MessageStore store(gateway::defaultSettingsPath());
+    NoWindow window(file);
+    QElapsedTimer clock;
+    clock.start();
+    dispatch::InstantSend send(store, window, [&] { return dispatch::ApiCredentials{login, password}; });
+    send.Button1Click();
+    std::printf("send: %lld ms\n", static_cast<long long>(clock.elapsed()));
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc == 5 && std::string_view(argv[4]) == "--no-window")
+        return sendWithoutWindow(argv[1], argv[2], argv[3]);
     QApplication application(argc, argv);
     const bool hidden = argc == 5 && QString::fromLatin1(argv[4]) == QLatin1String("--hidden");
     if (argc != 4 && !hidden) {
-        std::fprintf(stderr, "usage: instant-send-driver BATCH_FILE API_LOGIN API_PASSWORD [--hidden]\n");
+        std::fprintf(stderr, "usage: instant-send-driver BATCH_FILE API_LOGIN API_PASSWORD [--hidden | --no-window]\n");
         return 2;
     }
     app::ScriptedDialogs dialogs;

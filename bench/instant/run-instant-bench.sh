@@ -1,14 +1,18 @@
 #!/bin/bash
 # The instant send of a generated file through the real window (offscreen) against
 # the simulator process, beside FreeTDS's bsqldb sending the identical statements in
-# the identical 100-line batches to a fresh simulator. Whole-process figures.
+# the identical 100-line batches, and beside the same send with no window at all
+# (the tool's own ODBC path, the floor under the window). Whole-process figures,
+# each run against a fresh simulator store; the three clients run in turn, RUNS
+# times (default 3), and the ratios are taken run by run.
 #
-#   bench/instant/run-instant-bench.sh BUILD_DIR [RECIPIENTS...]    (default: 100000 1000000)
+#   RUNS=5 bench/instant/run-instant-bench.sh BUILD_DIR [RECIPIENTS...]    (default: 100000 1000000)
 set -euo pipefail
 
 build=$(cd "${1:?usage: run-instant-bench.sh BUILD_DIR [RECIPIENTS...]}" && pwd)
 shift
 if [ $# -gt 0 ]; then sizes=("$@"); else sizes=(100000 1000000); fi
+runs=${RUNS:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 sim="$build/tools/message-store-sim/message-store-sim"
 driver="$build/bench/instant/instant-send-driver"
@@ -19,36 +23,55 @@ done
 
 . "$here/../simulator-run.sh"
 
-printf "%-10s %-8s %10s %12s %12s %10s\n" recipients client seconds "msgs/s" "max RSS MB" stored
+# One timed run of a client against a fresh store: $1 client (ours, bsqldb, floor).
+# Appends "seconds max-RSS-kB stored" to $work/$1.runs.
+run_client() {
+  local client=$1 store="$work/$1.sqlite"
+  rm -f "$store"
+  start_sim "$store"
+  case $client in
+    ours | floor)
+      write_settings
+      local extra=()
+      [ "$client" = floor ] && extra=(--no-window)
+      XDG_CONFIG_HOME="$work/xdg" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/run.time" \
+        "$driver" "$work/batch.txt" "$api_login" "$api_password" "${extra[@]}" > "$work/$client.out"
+      ;;
+    bsqldb)
+      printf '[msgstore]\n\thost = 127.0.0.1\n\tport = %s\n\ttds version = 7.4\n' "$port" > "$work/freetds.conf"
+      FREETDSCONF="$work/freetds.conf" /usr/bin/time -v -o "$work/run.time" \
+        bsqldb -S msgstore -U "$login" -P "$password" -D "$database" -i "$work/peer.sql" -o /dev/null -e "$work/peer.err"
+      ;;
+  esac
+  stop_sim
+  echo "$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/run.time")")" \
+    "$(figure 'Maximum resident set size (kbytes)' "$work/run.time")" "$(stored "$store")" >> "$work/$client.runs"
+  rm -f "$store"
+}
+
+# "median (min-max)" of the numbers on standard input.
+spread() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.2f (%.2f-%.2f)", m, v[1], v[NR] }'
+}
+
+printf "%-10s %-8s %4s %22s %22s %10s\n" recipients client runs "seconds" "max RSS MB" stored
 for n in "${sizes[@]}"; do
   "$python" "$here/make_batch.py" "$n" "$work/batch.txt" "$work/peer.sql" "$codigo_cliente" "$codigo"
-
-  # Ours: the window on the offscreen platform, settings in a private configuration folder.
-  start_sim "$work/ours.sqlite"
-  write_settings
-  XDG_CONFIG_HOME="$work/xdg" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/ours.time" \
-    "$driver" "$work/batch.txt" "$api_login" "$api_password" > "$work/ours.out"
-  stop_sim
-  ours_s=$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/ours.time")")
-  ours_kb=$(figure 'Maximum resident set size (kbytes)' "$work/ours.time")
-  ours_n=$(stored "$work/ours.sqlite")
-
-  # bsqldb: the same statements, the same batches ("go" after each), a fresh store.
-  start_sim "$work/peer.sqlite"
-  printf '[msgstore]\n\thost = 127.0.0.1\n\tport = %s\n\ttds version = 7.4\n' "$port" > "$work/freetds.conf"
-  FREETDSCONF="$work/freetds.conf" /usr/bin/time -v -o "$work/peer.time" \
-    bsqldb -S msgstore -U "$login" -P "$password" -D "$database" -i "$work/peer.sql" -o /dev/null -e "$work/peer.err"
-  stop_sim
-  peer_s=$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/peer.time")")
-  peer_kb=$(figure 'Maximum resident set size (kbytes)' "$work/peer.time")
-  peer_n=$(stored "$work/peer.sqlite")
-
-  for row in "ours $ours_s $ours_kb $ours_n" "bsqldb $peer_s $peer_kb $peer_n"; do
-    set -- $row
-    awk -v n="$n" -v c="$1" -v s="$2" -v kb="$3" -v st="$4" \
-      'BEGIN { printf "%-10d %-8s %10.2f %12.0f %12.1f %10d\n", n, c, s, (s > 0 ? n / s : 0), kb / 1024, st }'
+  rm -f "$work"/*.runs
+  for _ in $(seq "$runs"); do
+    for client in ours bsqldb floor; do run_client "$client"; done
   done
-  awk -v a="$ours_s" -v b="$peer_s" -v n="$n" 'BEGIN { printf "%-10d ratio ours/bsqldb: %.2f\n", n, (b > 0 ? a / b : 0) }'
-  grep '^box:' "$work/ours.out" || true
-  rm -f "$work"/*.sqlite "$work/batch.txt" "$work/peer.sql"
+  for client in ours bsqldb floor; do
+    printf "%-10d %-8s %4d %22s %22s %10s\n" "$n" "$client" "$runs" \
+      "$(cut -d' ' -f1 "$work/$client.runs" | spread)" \
+      "$(awk '{ print $2 / 1024 }' "$work/$client.runs" | spread)" \
+      "$(cut -d' ' -f3 "$work/$client.runs" | sort -u | tr '\n' ' ')"
+  done
+  printf "%-10d ratio ours/bsqldb: %s   ours/floor: %s\n" "$n" \
+    "$(paste -d' ' "$work/ours.runs" "$work/bsqldb.runs" | awk '{ print $1 / $4 }' | spread)" \
+    "$(paste -d' ' "$work/ours.runs" "$work/floor.runs" | awk '{ print $1 / $4 }' | spread)"
+  grep -h '^box:' "$work/ours.out" "$work/floor.out" | sort | uniq -c || true
+  rm -f "$work/batch.txt" "$work/peer.sql"
 done
