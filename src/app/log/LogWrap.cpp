@@ -16,6 +16,19 @@ qreal advanceAt(char32_t c, qreal x, const GlyphAdvances& glyphs)
 std::vector<int> wrapPoints(QStringView text, qreal width, const GlyphAdvances& glyphs)
 {
     std::vector<int> breaks;
+    // Most log lines fit: one sum over the Latin-1 table tells, without the breaking rules.
+    if (text.size() <= kMaxDisplayLineChars) {
+        qreal x = 0;
+        qsizetype i = 0;
+        for (; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= 256 || c == u'\t')
+                break;
+            x += glyphs.of(c).advance;
+        }
+        if (i == text.size() && x <= width)
+            return breaks;
+    }
     qsizetype lineStart = 0;
     qsizetype breakAt = -1;  // just after the last blank of this display line
     qreal x = 0;
