@@ -34,6 +34,13 @@ void refill(app::LogView& memo, int lines)
     QCoreApplication::processEvents();
 }
 
+// What every log line must do whatever the view: serve the pending events.
+void processEvents(benchmark::State& state)
+{
+    for (auto _ : state)
+        QCoreApplication::processEvents();
+}
+
 // One paced paint of the whole view, which a send pays once per interval.
 void paint(benchmark::State& state, app::LogView& memo)
 {
@@ -102,6 +109,7 @@ int main(int argc, char** argv)
     }
     for (const int lines : {0, 500, 999})
         benchmark::RegisterBenchmark("VectorAppend", vectorAppend)->Arg(lines)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ProcessEvents", processEvents)->Unit(benchmark::kMicrosecond);
     for (const int lines : {0, 500, 999})
         benchmark::RegisterBenchmark("Paint", [&](benchmark::State& s) { paint(s, memo); })->Arg(lines)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
