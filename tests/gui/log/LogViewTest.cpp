@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "log/LocalClock.h"
 #include "log/LogView.h"
 
 namespace {
@@ -313,6 +314,28 @@ private slots:
         QCOMPARE(v.clipboardAfter(QKeySequence::Copy), QString());
         v.view.appendLine(QStringLiteral("de novo"));
         QCOMPARE(v.view.toPlainText(), QStringLiteral("de novo"));
+    }
+
+    // The log's clock: local time (here three hours behind UTC), whole seconds.
+    void localClockGivesLocalTimeToTheSecond()
+    {
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", "<-03>3");
+        app::LocalClock clock;
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const QDateTime first = clock.now();
+        const QDateTime second = clock.now();
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        if (previous.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", previous);
+        QCOMPARE(first.timeSpec(), Qt::LocalTime);
+        QCOMPARE(first.time().msec(), 0);
+        QVERIFY(second >= first);
+        const QDateTime asUtc = QDateTime(first.date(), first.time(), Qt::UTC).addSecs(3 * 3600);
+        QVERIFY(asUtc >= before.addMSecs(-before.time().msec()));
+        QVERIFY(asUtc <= after);
     }
 
     void screenReadersReadTheText()
