@@ -4,7 +4,9 @@
 # the identical 100-line batches, and beside the same send with no window at all
 # (the tool's own ODBC path, the floor under the window). Whole-process figures,
 # each run against a fresh simulator store; the three clients run in turn, RUNS
-# times (default 3), and the ratios are taken run by run.
+# times (default 3), and the ratios are taken run by run. The client's own CPU
+# seconds (user + system) are printed too: on a busy machine they move far less
+# than the wall-clock seconds of a client and a server taking turns.
 #
 #   RUNS=5 bench/instant/run-instant-bench.sh BUILD_DIR [RECIPIENTS...]    (default: 100000 1000000)
 set -euo pipefail
@@ -24,7 +26,7 @@ done
 . "$here/../simulator-run.sh"
 
 # One timed run of a client against a fresh store: $1 client (ours, bsqldb, floor).
-# Appends "seconds max-RSS-kB stored" to $work/$1.runs.
+# Appends "seconds max-RSS-kB stored cpu-seconds" to $work/$1.runs.
 run_client() {
   local client=$1 store="$work/$1.sqlite"
   rm -f "$store"
@@ -45,7 +47,8 @@ run_client() {
   esac
   stop_sim
   echo "$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/run.time")")" \
-    "$(figure 'Maximum resident set size (kbytes)' "$work/run.time")" "$(stored "$store")" >> "$work/$client.runs"
+    "$(figure 'Maximum resident set size (kbytes)' "$work/run.time")" "$(stored "$store")" \
+    "$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/run.time")" >> "$work/$client.runs"
   rm -f "$store"
 }
 
@@ -56,7 +59,7 @@ spread() {
     printf "%.2f (%.2f-%.2f)", m, v[1], v[NR] }'
 }
 
-printf "%-10s %-8s %4s %22s %22s %10s\n" recipients client runs "seconds" "max RSS MB" stored
+printf "%-10s %-8s %4s %22s %22s %22s %10s\n" recipients client runs "seconds" "cpu seconds" "max RSS MB" stored
 for n in "${sizes[@]}"; do
   "$python" "$here/make_batch.py" "$n" "$work/batch.txt" "$work/peer.sql" "$codigo_cliente" "$codigo"
   rm -f "$work"/*.runs
@@ -64,14 +67,15 @@ for n in "${sizes[@]}"; do
     for client in ours bsqldb floor; do run_client "$client"; done
   done
   for client in ours bsqldb floor; do
-    printf "%-10d %-8s %4d %22s %22s %10s\n" "$n" "$client" "$runs" \
+    printf "%-10d %-8s %4d %22s %22s %22s %10s\n" "$n" "$client" "$runs" \
       "$(cut -d' ' -f1 "$work/$client.runs" | spread)" \
+      "$(cut -d' ' -f4 "$work/$client.runs" | spread)" \
       "$(awk '{ print $2 / 1024 }' "$work/$client.runs" | spread)" \
       "$(cut -d' ' -f3 "$work/$client.runs" | sort -u | tr '\n' ' ')"
   done
   printf "%-10d ratio ours/bsqldb: %s   ours/floor: %s\n" "$n" \
-    "$(paste -d' ' "$work/ours.runs" "$work/bsqldb.runs" | awk '{ print $1 / $4 }' | spread)" \
-    "$(paste -d' ' "$work/ours.runs" "$work/floor.runs" | awk '{ print $1 / $4 }' | spread)"
+    "$(paste -d' ' "$work/ours.runs" "$work/bsqldb.runs" | awk '{ print $1 / $5 }' | spread)" \
+    "$(paste -d' ' "$work/ours.runs" "$work/floor.runs" | awk '{ print $1 / $5 }' | spread)"
   grep -h '^box:' "$work/ours.out" "$work/floor.out" | sort | uniq -c || true
   rm -f "$work/batch.txt" "$work/peer.sql"
 done
