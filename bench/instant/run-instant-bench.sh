@@ -63,8 +63,11 @@ printf "%-10s %-8s %4s %22s %22s %22s %10s\n" recipients client runs "seconds" "
 for n in "${sizes[@]}"; do
   "$python" "$here/make_batch.py" "$n" "$work/batch.txt" "$work/peer.sql" "$codigo_cliente" "$codigo"
   rm -f "$work"/*.runs
-  for _ in $(seq "$runs"); do
+  for run in $(seq "$runs"); do
     for client in ours bsqldb floor; do run_client "$client"; done
+    # This run's seconds, so that one disturbed run can be told from the rest.
+    tail -qn1 "$work/ours.runs" "$work/bsqldb.runs" "$work/floor.runs" | awk -v n="$n" -v r="$run" \
+      '{ s[NR] = $1 } END { printf "%-10d run %d: ours %.2f s, bsqldb %.2f s, floor %.2f s, ours/bsqldb %.2f\n", n, r, s[1], s[2], s[3], s[1] / s[2] }'
   done
   for client in ours bsqldb floor; do
     printf "%-10d %-8s %4d %22s %22s %22s %10s\n" "$n" "$client" "$runs" \
