@@ -29,6 +29,7 @@ public:
     void logLine(const std::string&) override {}
     void showMessage(const std::string& text) override { std::printf("box: %s\n", text.c_str()); }
     bool askConfirmation(const std::string&) override { return true; }
+    dispatch::Answer askYesNoCancel(const std::string&) override { return dispatch::Answer::No; }
     std::optional<std::filesystem::path> chooseFile() override { return file_; }
     void setEnabled(dispatch::Control, bool) override {}
 
