@@ -5,10 +5,10 @@
 
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/DeliverySender.h"
-#include "dispatch/MessageStatement.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/CodePage.h"
+#include "gateway/Literals.h"
 
 namespace dispatch {
 
@@ -55,8 +55,9 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
                 continue;
             }
             const ComposedMessage message = file.compose(*line);
-            const std::size_t row = report.add(line->number, message.telefone, kSendNow, line->text);
-            batch.append(messageStatement(user, kSendNow, message.mensagem, message.telefone, file.layoutLabel()),
+            const std::size_t row = report.add(line->number, message.telefone, gateway::kSendNow, line->text);
+            batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
+                                                  message.mensagem, message.telefone, file.layoutLabel()),
                          row);
             ++count;
             if (line->number % kSubmitEvery == 0) {

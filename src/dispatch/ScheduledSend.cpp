@@ -7,7 +7,6 @@
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/DeliverySender.h"
 #include "dispatch/FileFingerprint.h"
-#include "dispatch/MessageStatement.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleText.h"
@@ -156,7 +155,8 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
             for (std::int32_t position = 1; position <= qtd; ++position, ++next) {
                 try {
                     const MessageRow& message = dados_.row(next);
-                    batch.append(messageStatement(user, sendAt, message.mensagem, message.telefone, layoutLabel),
+                    batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, sendAt,
+                                                          message.mensagem, message.telefone, layoutLabel),
                                  next);
                     if (position % kSubmitEvery == 0) {
                         window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
