@@ -119,7 +119,13 @@ QueryResult openFirstRow(SQLHSTMT statement, std::string_view sqlCp1252) {
         const bool goOn = collect(statement, rc, errors);
         if (!errors.empty() || !goOn) break;
         SQLSMALLINT columns = 0;
-        if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLNumResultCols(statement, &columns)) && columns > 0) {
+        if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(SQLNumResultCols(statement, &columns))) {
+            // Not "no columns": a result that cannot be described is an error, not a skip.
+            DatabaseError error = errorFrom(SQL_HANDLE_STMT, statement, "Falha ao contar os campos do resultado");
+            closeCursor(statement);
+            throw error;
+        }
+        if (rc != SQL_NO_DATA && columns > 0) {
             rc = SQLFetch(statement);
             if (rc == SQL_NO_DATA) {
                 closeCursor(statement);
