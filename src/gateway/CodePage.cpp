@@ -179,4 +179,11 @@ std::string toUpper(std::string_view cp1252) {
     return out;
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (toUpper(a[i]) != toUpper(b[i])) return false;
+    return true;
+}
+
 }  // namespace codepage

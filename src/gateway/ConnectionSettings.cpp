@@ -5,23 +5,17 @@
 #include <map>
 #include <string_view>
 
+#include "batch/Trim.h"
 #include "gateway/CodePage.h"
 
 namespace gateway {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
 constexpr int kHighestPort = 65535;
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
-
 // Double quotes keep blanks at either end of a value (a password may have them).
-std::string_view unquoted(std::string_view value) {
+// Single quotes are the value's own: a password may begin and end with one.
+std::string_view withoutDoubleQuotes(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         return value.substr(1, value.size() - 2);
     return value;
@@ -68,15 +62,15 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         ++lineNumber;
         if (line.ends_with('\r')) line.remove_suffix(1);
-        line = trimBlanks(line);
+        line = batch::trimmed(line);
         if (line.empty() || line.front() == '#' || line.front() == ';') continue;
 
         // Only the key is ever quoted back: the value may be the password.
         const auto equals = line.find('=');
         if (equals == std::string_view::npos)
             return refused(lineProblem(lineNumber, fileName, "falta o sinal '=' entre chave e valor"));
-        const std::string key(trimBlanks(line.substr(0, equals)));
-        const std::string_view value = unquoted(trimBlanks(line.substr(equals + 1)));
+        const std::string key(batch::trimmed(line.substr(0, equals)));
+        const std::string_view value = withoutDoubleQuotes(batch::trimmed(line.substr(equals + 1)));
         // An unknown key may be a value typed in the wrong place ("db.Password secret=x"): never shown.
         const bool known = key == portKey || textKeys.contains(key);
         if (!known) return refused(lineProblem(lineNumber, fileName, "chave desconhecida"));

@@ -1,19 +1,20 @@
 #include "gateway/QueryResult.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
+#include <string_view>
 
+#include "gateway/CodePage.h"
 #include "gateway/DatabaseError.h"
 
 namespace gateway {
 namespace {
 
-// Column names compare as SQL Server's default collation does: case aside.
-bool sameName(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+// A char(n) column comes padded with spaces; any other byte around a number is not a number.
+std::string_view withoutSpacePadding(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -21,21 +22,19 @@ bool sameName(const std::string& a, const std::string& b) {
 const std::optional<std::string>& QueryResult::value(const std::string& name) const {
     if (eof_) throw DatabaseError("Nenhum registro para ler o campo '" + name + "'");
     const auto found =
-        std::find_if(row_.begin(), row_.end(), [&](const Column& column) { return sameName(column.first, name); });
+        std::find_if(row_.begin(), row_.end(),
+                     [&](const Column& column) { return codepage::sameIgnoringCase(column.first, name); });
     if (found == row_.end()) throw DatabaseError("Campo '" + name + "' nao encontrado");
     return found->second;
 }
 
 std::int64_t QueryResult::asInteger(const std::optional<std::string>& value, const std::string& name) {
     if (!value) return 0;
-    const std::string& text = *value;
-    const auto first = text.find_first_not_of(' ');
-    const auto last = text.find_last_not_of(' ');
+    const std::string_view text = withoutSpacePadding(*value);
     std::int64_t number = 0;
-    if (first != std::string::npos) {
-        const char* begin = text.data() + first;
-        const char* end = text.data() + last + 1;
-        const auto [ptr, ec] = std::from_chars(begin, end, number);
+    if (!text.empty()) {
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, number);
         if (ec == std::errc{} && ptr == end) return number;
     }
     throw DatabaseError("O valor do campo '" + name + "' nao e um numero inteiro");

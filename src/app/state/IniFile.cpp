@@ -8,29 +8,24 @@ namespace app {
 
 namespace {
 
-constexpr std::string_view blanks = " \t\v\f";
+// The profile functions' blanks: white space but the line breaks. Unlike the
+// tool's own trimming rule, other control bytes are text to them.
+constexpr std::string_view kProfileBlanks = " \t\v\f";
 
-std::string_view trim(std::string_view s) {
-    const auto first = s.find_first_not_of(blanks);
+std::string_view withoutProfileBlanks(std::string_view s) {
+    const auto first = s.find_first_not_of(kProfileBlanks);
     if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(blanks);
+    const auto last = s.find_last_not_of(kProfileBlanks);
     return s.substr(first, last - first + 1);
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (codepage::toUpper(a[i]) != codepage::toUpper(b[i])) return false;
-    return true;
 }
 
 // The name of a "[name]" line, or nullopt for any other line.
 std::optional<std::string_view> sectionName(std::string_view body) {
-    const std::string_view s = trim(body);
+    const std::string_view s = withoutProfileBlanks(body);
     if (s.empty() || s.front() != '[') return std::nullopt;
     const auto close = s.rfind(']');
     if (close == 0 || close == std::string_view::npos) return std::nullopt;
-    return trim(s.substr(1, close - 1));
+    return withoutProfileBlanks(s.substr(1, close - 1));
 }
 
 struct Entry {
@@ -40,18 +35,19 @@ struct Entry {
 
 // A key=value line; comments (";") and lines without "=" are not entries.
 std::optional<Entry> entryOf(std::string_view body) {
-    const std::string_view s = trim(body);
+    const std::string_view s = withoutProfileBlanks(body);
     if (s.empty() || s.front() == ';' || s.front() == '[') return std::nullopt;
     const auto eq = s.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    return Entry{trim(s.substr(0, eq)), trim(s.substr(eq + 1))};
+    return Entry{withoutProfileBlanks(s.substr(0, eq)), withoutProfileBlanks(s.substr(eq + 1))};
 }
 
 bool quotedBy(std::string_view v, char quote) {
     return !v.empty() && v.front() == quote && v.back() == quote;
 }
 
-std::string unquoted(std::string_view v) {
+// The profile functions take off one pair of either kind of quote.
+std::string withoutDoubleOrSingleQuotes(std::string_view v) {
     if (v.size() >= 2 && (quotedBy(v, '"') || quotedBy(v, '\'')))
         v = v.substr(1, v.size() - 2);
     return std::string(v);
@@ -87,7 +83,7 @@ IniFile::IniFile(std::string_view text) {
 std::optional<IniFile::Range> IniFile::findSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto name = sectionName(lines_[i].body);
-        if (!name || !sameName(*name, section)) continue;
+        if (!name || !codepage::sameIgnoringCase(*name, section)) continue;
         std::size_t end = i + 1;
         while (end < lines_.size() && !sectionName(lines_[end].body)) ++end;
         return Range{i, end};
@@ -98,7 +94,7 @@ std::optional<IniFile::Range> IniFile::findSection(std::string_view section) con
 std::optional<std::size_t> IniFile::findEntry(const Range& range, std::string_view key) const {
     for (std::size_t i = range.header + 1; i < range.end; ++i) {
         const auto entry = entryOf(lines_[i].body);
-        if (entry && sameName(entry->key, key)) return i;
+        if (entry && codepage::sameIgnoringCase(entry->key, key)) return i;
     }
     return std::nullopt;
 }
@@ -108,7 +104,7 @@ std::optional<std::string> IniFile::readString(std::string_view section, std::st
     if (!range) return std::nullopt;
     const auto at = findEntry(*range, key);
     if (!at) return std::nullopt;
-    return unquoted(entryOf(lines_[*at].body)->value);
+    return withoutDoubleOrSingleQuotes(entryOf(lines_[*at].body)->value);
 }
 
 std::optional<int> IniFile::readInteger(std::string_view section, std::string_view key) const {
@@ -139,7 +135,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     const auto range = findSection(section);
     if (!range) {
         if (!lines_.empty() && lines_.back().end.empty()) lines_.back().end = brk;
-        if (!lines_.empty() && !trim(lines_.back().body).empty()) lines_.push_back({"", brk});
+        if (!lines_.empty() && !withoutProfileBlanks(lines_.back().body).empty()) lines_.push_back({"", brk});
         lines_.push_back({'[' + std::string(section) + ']', brk});
         lines_.push_back({entryLine, brk});
         return;
@@ -151,7 +147,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     }
     std::size_t last = range->header;  // the section's last non-blank line
     for (std::size_t i = range->header + 1; i < range->end; ++i)
-        if (!trim(lines_[i].body).empty()) last = i;
+        if (!withoutProfileBlanks(lines_[i].body).empty()) last = i;
     if (lines_[last].end.empty()) lines_[last].end = brk;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), Line{entryLine, brk});
 }

@@ -53,6 +53,25 @@ TEST(CodePage, UpperCasesByTheCodePageRules) {
     for (const Case& c : cases) EXPECT_EQ(codepage::toUpper(c.in), c.out) << c.in;
 }
 
+TEST(CodePage, ComparesNamesWithoutRegardToCase) {
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"TForm1", "tform1", true},
+        {"edtlogin_Text", "EDTLOGIN_TEXT", true},
+        {"situa\xE7\xE3o", "SITUA\xC7\xC3O", true},  // c cedilla, a tilde
+        {"\x9C\xFF", "\x8C\x9F", true},               // oe, y diaeresis
+        {"\xDF", "SS", false},                         // sharp s has no capital here
+        {"a", "\xE1", false},                          // an accent is not its letter
+        {"abc", "abcd", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(codepage::sameIgnoringCase(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(codepage::sameIgnoringCase(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
 
 TEST(CodePage, TellsWellFormedUtf8FromTheRest) {
     struct Case {

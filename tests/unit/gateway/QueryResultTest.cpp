@@ -33,6 +33,17 @@ TEST(QueryResult, ReadsNamedColumnsOfTheRow) {
     EXPECT_EQ(row.integerAt(6), 3);
 }
 
+// Names are Windows-1252; accented letters match whatever their case, as on the server.
+TEST(QueryResult, ColumnNamesMatchAccentedLettersInEitherCase) {
+    const QueryResult row(std::vector<QueryResult::Column>{{"situa\xE7\xE3o", "1"}, {"n\xFAmero", "2"}});
+    const struct {
+        const char* name;
+        std::int64_t value;
+    } cases[] = {{"SITUA\xC7\xC3O", 1}, {"Situa\xE7\xE3o", 1}, {"N\xDAMERO", 2}};
+    for (const auto& c : cases) EXPECT_EQ(row.integer(c.name), c.value) << c.name;
+    EXPECT_THROW(row.integer("SITUACAO"), gateway::DatabaseError);  // an accent is not its letter
+}
+
 TEST(QueryResult, UnreadableValuesRaiseDatabaseError) {
     const auto row = sampleRow();
     for (const std::string name : {"saldo", "semcampo", "cod"}) EXPECT_THROW(row.integer(name), gateway::DatabaseError) << name;
@@ -42,6 +53,11 @@ TEST(QueryResult, UnreadableValuesRaiseDatabaseError) {
     EXPECT_THROW(overflow.integer("n"), gateway::DatabaseError);
     const QueryResult blank(std::vector<QueryResult::Column>{{"n", "  "}});
     EXPECT_THROW(blank.integer("n"), gateway::DatabaseError);
+    // Only spaces are padding.
+    for (const char* text : {"\t5", "5\t", "5\r\n"}) {
+        const QueryResult padded(std::vector<QueryResult::Column>{{"n", text}});
+        EXPECT_THROW(padded.integer("n"), gateway::DatabaseError) << text;
+    }
 }
 
 TEST(QueryResult, NoRowIsEofAndHasNothingToRead) {

@@ -85,6 +85,26 @@ TEST(SettingsFile, ReadsEveryKey) {
     EXPECT_EQ(s.encryption, "require");
 }
 
+// The tool's one trimming rule: every byte of value 32 or less, at both ends; quotes keep them.
+TEST(SettingsFile, ControlBytesAroundKeysAndValuesAreBlanks) {
+    const struct {
+        const char* name;
+        std::string passwordLine;
+        std::string password;
+    } cases[] = {
+        {"tabs and blanks", " \tdb.Password \t= \tpw\t \n", "pw"},
+        {"form feed and vertical tab", "\fdb.Password\v=\vpw\f\n", "pw"},
+        {"other control bytes", "\x01" "db.Password=\x1F" "pw\x02\n", "pw"},
+        {"inside the quotes they stay", "db.Password=\"\x01 pw\t\"\n", "\x01 pw\t"},
+        {"inside the value they stay", "db.Password=p\x01w\n", "p\x01w"},
+    };
+    for (const auto& c : cases) {
+        const auto load = gateway::parseSettings("db.Server=h\ndb.Database=d\ndb.Username=u\n" + c.passwordLine, "f");
+        ASSERT_TRUE(load.settings) << c.name << ": " << load.problem;
+        EXPECT_EQ(load.settings->password, c.password) << c.name;
+    }
+}
+
 TEST(SettingsFile, OptionalKeysHaveTheirDefaults) {
     const auto load = gateway::parseSettings(kGoodText, "f");
     ASSERT_TRUE(load.settings) << load.problem;

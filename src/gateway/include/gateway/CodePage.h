@@ -32,4 +32,8 @@ std::string utf16ToUtf8(std::u16string_view utf16);
 char toUpper(char c);
 std::string toUpper(std::string_view cp1252);
 
+// Names compared as SQL Server's default collation and the profile functions do:
+// equal when equal once upper-cased by toUpper.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace codepage
