@@ -36,7 +36,7 @@ run_client() {
       write_settings
       local extra=()
       [ "$client" = floor ] && extra=(--no-window)
-      XDG_CONFIG_HOME="$work/xdg" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/run.time" \
+      XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/run.time" \
         "$driver" "$work/batch.txt" "$api_login" "$api_password" "${extra[@]}" > "$work/$client.out"
       ;;
     bsqldb)

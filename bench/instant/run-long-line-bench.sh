@@ -40,7 +40,7 @@ for n in "${sizes[@]}"; do
     rm -f "$work/long.sqlite"
     start_sim "$work/long.sqlite"
     write_settings
-    XDG_CONFIG_HOME="$work/xdg" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/run.time" \
+    XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/run.time" \
       "$driver" "$work/batch.txt" "$api_login" "$api_password" > "$work/run.out" || true
     stop_sim
     cat "$work/run.out" >> "$work/long.out"

@@ -24,7 +24,7 @@ run() {  # $1: name, then the driver and its arguments
   local name=$1; shift
   start_sim "$work/$name.sqlite"
   write_settings
-  XDG_CONFIG_HOME="$work/xdg" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen \
+  XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen \
     /usr/bin/time -v -o "$work/$name.time" "$@" > "$work/$name.out"
   stop_sim
   local s kb st
