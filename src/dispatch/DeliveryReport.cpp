@@ -1,5 +1,7 @@
 #include "dispatch/DeliveryReport.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +12,20 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kCsvHeader = "linha;telefone;envio;situacao;detalhe";
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+void count(DeliveryCounts& counts, Situacao situacao) {
+    switch (situacao) {
+    case Situacao::Gravado: ++counts.gravado; break;
+    case Situacao::NaoGravado: ++counts.naoGravado; break;
+    case Situacao::Incerto: ++counts.incerto; break;
+    }
+}
+
+bool writeAll(std::FILE* file, std::string_view bytes) {
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
 
 // A spreadsheet reads ';', '"' and line breaks inside a field only when it is quoted.
 std::string csvField(std::string_view cp1252) {
@@ -34,6 +50,9 @@ const char* situacaoText(Situacao situacao) {
     }
     return "nao_gravado";
 }
+
+DeliveryReport::DeliveryReport(std::size_t settledRowsInMemory)
+    : settledRowsInMemory_(std::max<std::size_t>(settledRowsInMemory, 1)) {}
 
 void DeliveryReport::setHeader(std::string layoutLabel, std::string messageTemplate) {
     layoutLabel_ = std::move(layoutLabel);
@@ -61,71 +80,159 @@ std::size_t DeliveryReport::add(std::int64_t linha, std::string telefone, std::s
     row.envio = intern(std::move(envio));
     row.detalhe = intern(kNotSent);
     rows_.push_back(row);
-    return rows_.size() - 1;
+    return size() - 1;
 }
 
-void DeliveryReport::setEnvio(std::size_t row, std::string envio) { rows_.at(row).envio = intern(std::move(envio)); }
+DeliveryReport::StoredRow& DeliveryReport::stored(std::size_t row) {
+    if (row < base_) throw std::logic_error("delivery report: a settled row changed");
+    return rows_.at(row - base_);
+}
+
+void DeliveryReport::setEnvio(std::size_t row, std::string envio) { stored(row).envio = intern(std::move(envio)); }
 
 void DeliveryReport::mark(std::size_t row, Situacao situacao, std::string detalhe) {
-    StoredRow& target = rows_.at(row);
+    StoredRow& target = stored(row);
     target.situacao = situacao;
     target.detalhe = intern(situacao == Situacao::Gravado ? std::string() : std::move(detalhe));
 }
 
 DeliveryRow DeliveryReport::row(std::size_t index) const {
-    const StoredRow& stored = rows_.at(index);
+    if (index < base_) throw std::out_of_range("delivery report: row already written out");
+    const StoredRow& stored = rows_.at(index - base_);
     return DeliveryRow{stored.linha, text_.substr(stored.textAt + stored.lineSize, stored.telefoneSize),
                        texts_[stored.envio], text_.substr(stored.textAt, stored.lineSize), stored.situacao,
                        texts_[stored.detalhe]};
 }
 
 DeliveryCounts DeliveryReport::counts() const {
-    DeliveryCounts counts;
-    for (const StoredRow& row : rows_) {
-        switch (row.situacao) {
-        case Situacao::Gravado: ++counts.gravado; break;
-        case Situacao::NaoGravado: ++counts.naoGravado; break;
-        case Situacao::Incerto: ++counts.incerto; break;
-        }
-    }
+    DeliveryCounts counts = spilledCounts_;
+    for (const StoredRow& row : rows_) count(counts, row.situacao);
     return counts;
 }
 
-std::string DeliveryReport::csvText() const {
-    std::string text(kByteOrderMark);
-    text += "linha;telefone;envio;situacao;detalhe";
-    text += kLineEnd;
-    for (const StoredRow& row : rows_) {
-        text += std::to_string(row.linha);
-        text += ';';
-        text += csvField(std::string_view(text_).substr(row.textAt + row.lineSize, row.telefoneSize));
-        text += ';';
-        text += csvField(texts_[row.envio]);
-        text += ';';
-        text += situacaoText(row.situacao);
-        text += ';';
-        text += csvField(texts_[row.detalhe]);
-        text += kLineEnd;
+void DeliveryReport::appendCsvRow(std::string& out, const StoredRow& row) const {
+    out += std::to_string(row.linha);
+    out += ';';
+    out += csvField(std::string_view(text_).substr(row.textAt + row.lineSize, row.telefoneSize));
+    out += ';';
+    out += csvField(texts_[row.envio]);
+    out += ';';
+    out += situacaoText(row.situacao);
+    out += ';';
+    out += csvField(texts_[row.detalhe]);
+    out += kLineEnd;
+}
+
+void DeliveryReport::settleBefore(std::size_t row) {
+    settled_ = std::max(settled_, std::min(row, size()));
+    if (settled_ - base_ >= settledRowsInMemory_) spillSettled();
+}
+
+void DeliveryReport::spillSettled() {
+    if (spillFailed_) return;
+    if (!csvSpill_) {
+        // Unnamed (unlinked at once) and owner-only: nothing of it outlives the process.
+        csvSpill_.reset(std::tmpfile());
+        pendentesSpill_.reset(std::tmpfile());
+        if (!csvSpill_ || !pendentesSpill_) {
+            // No room for spill files: the rows stay in memory, as for a short send.
+            csvSpill_.reset();
+            pendentesSpill_.reset();
+            settledRowsInMemory_ = static_cast<std::size_t>(-1);
+            return;
+        }
     }
-    return text;
+    const std::size_t leaving = settled_ - base_;
+    std::string csv;
+    std::string pendentes;
+    for (std::size_t i = 0; i < leaving; ++i) {
+        const StoredRow& row = rows_[i];
+        appendCsvRow(csv, row);
+        count(spilledCounts_, row.situacao);
+        if (row.situacao == Situacao::NaoGravado) {
+            pendentes.append(text_, row.textAt, row.lineSize);
+            pendentes += kLineEnd;
+        }
+    }
+    if (!writeAll(csvSpill_.get(), csv) || !writeAll(pendentesSpill_.get(), pendentes)) spillFailed_ = true;
+
+    const std::uint64_t keptFrom = leaving < rows_.size() ? rows_[leaving].textAt : text_.size();
+    rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(leaving));
+    text_.erase(0, keptFrom);
+    for (StoredRow& row : rows_) row.textAt -= keptFrom;
+    base_ += leaving;
+}
+
+void DeliveryReport::copySpill(std::FILE* file, const Sink& out) {
+    if (file == nullptr) return;
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0)
+        throw std::runtime_error("nao foi possivel ler o arquivo temporario do relatorio");
+    std::string chunk(kCopyChunk, '\0');
+    for (;;) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (got > 0) out(std::string_view(chunk.data(), got));
+        if (got < chunk.size()) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fseek(file, 0, SEEK_END);  // later rows are appended
+    if (failed) throw std::runtime_error("nao foi possivel ler o arquivo temporario do relatorio");
+}
+
+void DeliveryReport::writeCsv(const Sink& out) const {
+    if (spillFailed_) throw std::runtime_error("nao foi possivel gravar o arquivo temporario do relatorio");
+    std::string text(kByteOrderMark);
+    text += kCsvHeader;
+    text += kLineEnd;
+    out(text);
+    copySpill(csvSpill_.get(), out);
+    text.clear();
+    for (const StoredRow& row : rows_) {
+        appendCsvRow(text, row);
+        if (text.size() >= kCopyChunk) {
+            out(text);
+            text.clear();
+        }
+    }
+    out(text);
 }
 
 bool DeliveryReport::hasPendentes() const {
+    if (spilledCounts_.naoGravado > 0) return true;
     for (const StoredRow& row : rows_)
         if (row.situacao == Situacao::NaoGravado) return true;
     return false;
 }
 
-std::string DeliveryReport::pendentesText() const {
+void DeliveryReport::writePendentes(const Sink& out) const {
+    if (spillFailed_) throw std::runtime_error("nao foi possivel gravar o arquivo temporario do relatorio");
     std::string text = layoutLabel_;
     text += kLineEnd;
     text += messageTemplate_;
     text += kLineEnd;
+    out(text);
+    copySpill(pendentesSpill_.get(), out);
+    text.clear();
     for (const StoredRow& row : rows_) {
         if (row.situacao != Situacao::NaoGravado) continue;
         text.append(text_, row.textAt, row.lineSize);
         text += kLineEnd;
+        if (text.size() >= kCopyChunk) {
+            out(text);
+            text.clear();
+        }
     }
+    out(text);
+}
+
+std::string DeliveryReport::csvText() const {
+    std::string text;
+    writeCsv([&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+std::string DeliveryReport::pendentesText() const {
+    std::string text;
+    writePendentes([&text](std::string_view piece) { text += piece; });
     return text;
 }
 

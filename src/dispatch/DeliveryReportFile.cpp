@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "gateway/CodePage.h"
 
@@ -60,18 +62,22 @@ private:
 };
 
 // A new file only: an existing one (or a link planted in its place) is never written through.
-void writeNewFile(const std::filesystem::path& path, const std::string& bytes) {
+// The bytes come in pieces, so a report of millions of rows is never held whole.
+void writeNewFile(const std::filesystem::path& path,
+                  const std::function<void(const DeliveryReport::Sink&)>& produce) {
     OwnedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerOnlyFile));
     if (fd.get() < 0) throw failure("nao foi possivel criar", path, errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            throw failure("nao foi possivel gravar", path, errno);
+    produce([&](std::string_view bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t wrote = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+            if (wrote < 0) {
+                if (errno == EINTR) continue;
+                throw failure("nao foi possivel gravar", path, errno);
+            }
+            done += static_cast<std::size_t>(wrote);
         }
-        done += static_cast<std::size_t>(wrote);
-    }
+    });
     if (::fsync(fd.get()) != 0) throw failure("nao foi possivel gravar", path, errno);
     if (::close(fd.release()) != 0) throw failure("nao foi possivel gravar", path, errno);
 }
@@ -113,8 +119,9 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
         WrittenReport written{folder / (name + ".csv"), std::nullopt};
         if (pendentes) written.pendentes = folder / (name + "-pendentes.txt");
         if (pathTaken(written.report) || (written.pendentes && pathTaken(*written.pendentes))) continue;
-        writeNewFile(written.report, report.csvText());
-        if (written.pendentes) writeNewFile(*written.pendentes, report.pendentesText());
+        writeNewFile(written.report, [&](const DeliveryReport::Sink& out) { report.writeCsv(out); });
+        if (written.pendentes)
+            writeNewFile(*written.pendentes, [&](const DeliveryReport::Sink& out) { report.writePendentes(out); });
         return written;
     }
     throw failure("nao foi possivel criar", folder / (base + ".csv"), EEXIST);

@@ -56,20 +56,40 @@ DeliverySender::DeliverySender(gateway::MessageStore& store, gateway::LogSink& l
 
 void DeliverySender::submit(DeliveryBatch& batch) {
     if (batch.isEmpty()) return;
-    if (deliver(batch, false).submissionFailed) log_.logLine(kSubmissionFailed);
+    const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
+    const bool failed = deliver(batch, false).submissionFailed;
+    settle(batch, end);
+    if (failed) log_.logLine(kSubmissionFailed);
 }
 
 void DeliverySender::submitFinal(DeliveryBatch& batch) {
     if (batch.isEmpty()) return;
-    if (deliver(batch, true).allStored) return;
+    const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
+    const bool allStored = deliver(batch, true).allStored;
+    settle(batch, end);
+    if (allStored) return;
     // Not everything was stored: the send must not end as a success.
     if (linkError_) std::rethrow_exception(linkError_);
     std::rethrow_exception(batchError_);
 }
 
+void DeliverySender::settle(const DeliveryBatch& batch, std::size_t end) {
+    // Rows still waiting in the batch may yet change; every row before them is final.
+    report_.settleBefore(batch.entries_.empty() ? end : batch.entries_.front().reportRow);
+}
+
+void DeliverySender::dropUnsendable(DeliveryBatch& batch) {
+    // Their rows keep "nao enviado" (or the refusal they already had).
+    batch.unsent_ += batch.entries_.size();
+    batch.entries_.clear();
+}
+
 DeliverySender::Outcome DeliverySender::deliver(DeliveryBatch& batch, bool final) {
-    // On a dead link nothing goes out; the statements stay "nao enviado".
-    if (linkError_) return {true, false};
+    // On a dead link nothing goes out.
+    if (linkError_) {
+        dropUnsendable(batch);
+        return {true, false};
+    }
     std::string statements;
     for (const auto& entry : batch.entries_) statements += entry.statement;
     std::exception_ptr error;
@@ -117,7 +137,7 @@ bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
     for (auto& entry : batch.entries_) {
         if (linkError_) {
             allStored = false;
-            kept.push_back(std::move(entry));  // never sent again; stays "nao enviado"
+            ++batch.unsent_;  // never sent again; its row stays as it is
             continue;
         }
         if (lockedBy) {

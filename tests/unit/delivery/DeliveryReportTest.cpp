@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,50 @@ TEST(DeliveryReportFile, DefaultFolderFollowsXdgDataHome) {
     EXPECT_EQ(defaultDeliveryFolder(), std::filesystem::path("/home/ana/.local/share/remessa/entregas"));
     ::setenv("HOME", savedHome.c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// A long send's settled rows leave memory for spill files; what the report says must not change.
+TEST(DeliveryReport, RowsWrittenOutOfMemoryGiveTheSameReportAsRowsKept) {
+    const auto fill = [](DeliveryReport& report, bool settle) {
+        report.setHeader("L;1", "T \"$par1$\"");
+        for (int n = 0; n < 40; ++n) {
+            const std::string phone = "55" + std::to_string(n);
+            const std::size_t row = report.add(n + 3, phone, n % 2 ? "0" : "'2027/01/15 10:30'", phone + ";p" + std::to_string(n));
+            const Situacao situacao = n % 5 == 0 ? Situacao::NaoGravado : n % 7 == 0 ? Situacao::Incerto : Situacao::Gravado;
+            if (n % 11 != 10) report.mark(row, situacao, "motivo; " + std::to_string(n % 3));
+            // A row is final only once the next one is read: the last one stays open.
+            if (settle && n > 0) report.settleBefore(row);
+        }
+    };
+    for (const std::size_t inMemory : {std::size_t{1}, std::size_t{3}, std::size_t{39}}) {
+        SCOPED_TRACE(inMemory);
+        DeliveryReport kept(1000);
+        DeliveryReport spilled(inMemory);
+        fill(kept, false);
+        fill(spilled, true);
+        EXPECT_EQ(spilled.size(), kept.size());
+        EXPECT_EQ(spilled.csvText(), kept.csvText());
+        EXPECT_EQ(spilled.csvText(), kept.csvText()) << "a second read of the spill files differs";
+        EXPECT_EQ(spilled.pendentesText(), kept.pendentesText());
+        EXPECT_EQ(spilled.hasPendentes(), kept.hasPendentes());
+        const DeliveryCounts a = spilled.counts(), b = kept.counts();
+        EXPECT_EQ(a.gravado, b.gravado);
+        EXPECT_EQ(a.naoGravado, b.naoGravado);
+        EXPECT_EQ(a.incerto, b.incerto);
+        // The open row can still be marked; one written out cannot be changed behind the report's back.
+        spilled.mark(39, Situacao::Gravado);
+        EXPECT_EQ(spilled.row(39).situacao, Situacao::Gravado);
+        if (inMemory < 39) {
+            EXPECT_THROW(spilled.mark(0, Situacao::Gravado), std::logic_error);
+            EXPECT_THROW(spilled.row(0), std::out_of_range);
+        }
+
+        TempFolder folder;
+        const WrittenReport written = writeDeliveryReport(spilled, folder.path(), "lote.txt", at(2027, 1, 15, 10, 30, 0));
+        EXPECT_EQ(readAll(written.report), spilled.csvText());
+        ASSERT_TRUE(written.pendentes.has_value());
+        EXPECT_EQ(readAll(*written.pendentes), spilled.pendentesText());
+    }
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ protected:
     TempFolder folder;
     std::optional<gateway::MessageStore> store;
     ScriptedWindow window;
-    DeliveryReport report;
+    // One settled row in memory: every test here also runs through the spill files.
+    DeliveryReport report{1};
 
     void SetUp() override {
         sim.writeSettings(folder.path() / "remessa.conf");
@@ -77,6 +78,32 @@ TEST_F(DeliverySenderTest, ALockThatOutlastsTheFinalSubmissionEndsItWithTheServe
     EXPECT_TRUE(sim.server.store().calls().empty());
     EXPECT_EQ(report.counts().naoGravado, 4);
     EXPECT_FALSE(sender.linkLost());
+}
+
+TEST_F(DeliverySenderTest, AfterABrokenLinkTheRestIsCountedNotSentAndTheReportHasEveryRow) {
+    DeliverySender sender(*store, window, report);
+    DeliveryBatch batch;
+    for (int n = 1; n <= 2; ++n) append(batch, n);
+    sender.submit(batch);  // stored
+    sim.server.faults().dropBeforeReply(1);
+    for (int n = 3; n <= 4; ++n) append(batch, n);
+    sender.submit(batch);  // the link breaks: uncertain
+    EXPECT_TRUE(sender.linkLost());
+    for (int n = 5; n <= 7; ++n) append(batch, n);
+    sender.submit(batch);  // never sent
+    EXPECT_EQ(batch.size(), 3u);
+    append(batch, 8);
+    EXPECT_THROW(sender.submitFinal(batch), std::exception);
+
+    EXPECT_EQ(sim.server.store().calls().size(), 2u);
+    const DeliveryCounts counts = report.counts();
+    EXPECT_EQ(counts.gravado, 2);
+    EXPECT_EQ(counts.incerto, 2);
+    EXPECT_EQ(counts.naoGravado, 4);
+    const std::string csv = report.csvText();
+    EXPECT_NE(csv.find("\r\n3;55111;0;gravado;\r\n4;55112;0;gravado;\r\n5;55113;0;incerto;"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n10;55118;0;nao_gravado;nao enviado\r\n"), std::string::npos) << csv;
+    EXPECT_EQ(report.pendentesText(), "\r\n\r\n55115;x\r\n55116;x\r\n55117;x\r\n55118;x\r\n");
 }
 
 }  // namespace

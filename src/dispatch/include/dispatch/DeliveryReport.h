@@ -3,7 +3,11 @@
 // (the link broke before the server's answer, so the client cannot tell).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dispatch {
@@ -34,6 +38,11 @@ struct DeliveryCounts {
 
 class DeliveryReport {
 public:
+    // How many settled rows stay in memory before they go to the spill files.
+    static constexpr std::size_t kSettledRowsInMemory = 4096;
+
+    explicit DeliveryReport(std::size_t settledRowsInMemory = kSettledRowsInMemory);
+
     // The batch file's first two non-blank lines, as read.
     void setHeader(std::string layoutLabel, std::string messageTemplate);
 
@@ -42,13 +51,23 @@ public:
     void setEnvio(std::size_t row, std::string envio);
     void mark(std::size_t row, Situacao situacao, std::string detalhe = {});
 
-    std::size_t size() const { return rows_.size(); }
+    // Rows before `row` will not change any more. Once enough of them gather they are
+    // written to unnamed owner-only temporary files and leave memory, so a send of
+    // millions of recipients keeps a flat footprint.
+    void settleBefore(std::size_t row);
+
+    std::size_t size() const { return base_ + rows_.size(); }
+    // A row still in memory; one that went to the spill files throws std::out_of_range.
     DeliveryRow row(std::size_t index) const;
     DeliveryCounts counts() const;
 
+    using Sink = std::function<void(std::string_view)>;
     // The report: UTF-8 with a byte-order mark, ';' between fields, CR LF line ends.
-    std::string csvText() const;
+    // Handed out in pieces; throws std::runtime_error when a spill file failed.
+    void writeCsv(const Sink& out) const;
     // A batch file of the label, the template and every nao_gravado line, bytes as read, CR LF.
+    void writePendentes(const Sink& out) const;
+    std::string csvText() const;
     std::string pendentesText() const;
     bool hasPendentes() const;
 
@@ -65,12 +84,29 @@ private:
         Situacao situacao = Situacao::NaoGravado;
     };
     std::uint32_t intern(std::string text);
+    StoredRow& stored(std::size_t row);
+    void appendCsvRow(std::string& out, const StoredRow& row) const;
+    void spillSettled();
+
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    using File = std::unique_ptr<std::FILE, FileCloser>;
+    static void copySpill(std::FILE* file, const Sink& out);
 
     std::string layoutLabel_;
     std::string messageTemplate_;
     std::string text_;
     std::vector<std::string> texts_;  // envio and detalhe values, each once
-    std::vector<StoredRow> rows_;
+    std::vector<StoredRow> rows_;  // rows from index base_ on
+
+    std::size_t settledRowsInMemory_;
+    std::size_t base_ = 0;
+    std::size_t settled_ = 0;
+    File csvSpill_;        // CSV rows before base_, formatted
+    File pendentesSpill_;  // their nao_gravado lines
+    DeliveryCounts spilledCounts_;
+    bool spillFailed_ = false;  // rows left memory but not all reached the spill files
 };
 
 }  // namespace dispatch

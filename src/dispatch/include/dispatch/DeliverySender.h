@@ -17,8 +17,8 @@ namespace dispatch {
 class DeliveryBatch {
 public:
     void append(std::string statement, std::size_t reportRow);
-    bool isEmpty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
+    bool isEmpty() const { return entries_.empty() && unsent_ == 0; }
+    std::size_t size() const { return entries_.size() + unsent_; }
 
 private:
     friend class DeliverySender;
@@ -28,6 +28,9 @@ private:
         int refusals = 0;  // submissions of its own the server refused
     };
     std::vector<Entry> entries_;
+    // Statements that can no longer go out (the link broke): counted, not kept, so a
+    // long send after a broken link does not hold every statement in memory.
+    std::size_t unsent_ = 0;
 };
 
 class DeliverySender {
@@ -56,6 +59,9 @@ private:
     std::exception_ptr sendAlone(const DeliveryBatch::Entry& entry);
     // True when every statement was stored after all.
     bool findRefused(DeliveryBatch& batch, bool final);
+    // The report rows of a submission that no later one can change.
+    void settle(const DeliveryBatch& batch, std::size_t end);
+    void dropUnsendable(DeliveryBatch& batch);
 
     gateway::MessageStore& store_;
     gateway::LogSink& log_;
