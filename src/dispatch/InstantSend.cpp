@@ -5,9 +5,9 @@
 
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/DeliverySender.h"
+#include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/Utf8Question.h"
-#include "gateway/CodePage.h"
 #include "gateway/Literals.h"
 
 namespace dispatch {
@@ -42,29 +42,27 @@ void InstantSend::Button1Click() {
 std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
                                    TextConversion conversion, DeliveryReport& report) {
     std::int64_t count = 0;
-    window_.logLine("Abrindo arquivo : " + codepage::fromUtf8(path.string()));
-    if (conversion != TextConversion::None) window_.logLine(kConversionLogLine);
+    logOpening(window_, path, conversion);
     DeliverySender sender(store_, window_, report);
     DeliveryBatch batch;
     {
         RecipientFile file(path, conversion);
-        while (auto line = file.next()) {
-            window_.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
-            if (!line->isRecipient()) {
+        readLogged(file, window_, LineLog::EveryLine, [&](const NumberedLine& line) {
+            if (!line.isRecipient()) {
                 report.setHeader(file.layoutLabel(), file.messageTemplate());
-                continue;
+                return;
             }
-            const ComposedMessage message = file.compose(*line);
-            const std::size_t row = report.add(line->number, message.telefone, gateway::kSendNow, line->text);
+            const ComposedMessage message = file.compose(line);
+            const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
             batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
                                                   message.mensagem, message.telefone, file.layoutLabel()),
                          row);
             ++count;
-            if (line->number % kSubmitEvery == 0) {
-                window_.logLine("Gravando em " + std::to_string(line->number));
+            if (line.number % kSubmitEvery == 0) {
+                window_.logLine("Gravando em " + std::to_string(line.number));
                 sender.submit(batch);
             }
-        }
+        });
     }  // the file is closed before the rest goes out
     if (!batch.isEmpty()) {
         window_.logLine("Gravando final ");

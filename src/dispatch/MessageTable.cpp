@@ -4,18 +4,14 @@
 
 namespace dispatch {
 
-MessageTable::MessageTable(std::string name) : name_(std::move(name)) {}
+MessageTable::MessageTable(std::string name) : Dataset(std::move(name)) {}
 
-void MessageTable::open() { open_ = true; }
+void MessageTable::open() { setOpen(true); }
 
 void MessageTable::close() {
     // Frees the rows' memory, not only their count.
     std::vector<MessageRow>().swap(rows_);
-    open_ = false;
-}
-
-void MessageTable::requireOpen() const {
-    if (!open_) throw TableError(name_ + ": Cannot perform this operation on a closed dataset");
+    setOpen(false);
 }
 
 void MessageTable::append(std::string_view telefone, std::string_view mensagem) {
@@ -24,9 +20,7 @@ void MessageTable::append(std::string_view telefone, std::string_view mensagem) 
 }
 
 const MessageRow& MessageTable::row(std::size_t index) const {
-    requireOpen();
-    if (index >= rows_.size()) throw TableError(name_ + ": Record not found");
-    return rows_[index];
+    return rowAt(rows_, index);
 }
 
 std::size_t MessageTable::bytesHeld() const noexcept {

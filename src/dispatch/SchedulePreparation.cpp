@@ -2,8 +2,8 @@
 
 #include "batch/BatchFileReader.h"
 #include "batch/RecordCount.h"
+#include "dispatch/ReadingLog.h"
 #include "dispatch/Utf8Question.h"
-#include "gateway/CodePage.h"
 
 namespace dispatch {
 
@@ -20,24 +20,18 @@ void SchedulePreparation::Button2Click() {
     // Asked before anything changes, so Cancel leaves the earlier choice as it was.
     const auto conversion = askTextConversion(window_, *path);
     if (!conversion) return;
-    const std::string shown = codepage::fromUtf8(path->string());
     window_.setQtdDestinosValue(0);
     window_.setArqFingerprint(std::nullopt);
     window_.setArqProgramadoPath(*path);
     window_.setArqProgramadoConversion(*conversion);
-    window_.setButton2Caption("Arquivo : " + shown);
-    window_.logLine("Abrindo arquivo : " + shown);
-    if (*conversion != TextConversion::None) window_.logLine(kConversionLogLine);
+    window_.setButton2Caption("Arquivo : " + pathText(*path));
+    logOpening(window_, *path, *conversion);
 
     int lines = 0;
     {
         batch::BatchFileReader reader(*path);
-        while (auto line = reader.next()) {
-            lines = line->number;
-            if (line->number % kLogEveryLine == 0) {
-                window_.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
-            }
-        }
+        readLogged(reader, window_, LineLog::EveryHundredth,
+                   [&](const batch::NonBlankLine& line) { lines = line.number; });
     }
     const int count = batch::numberOfRecords(lines);
     // The send refuses any other file, also one with the same count.

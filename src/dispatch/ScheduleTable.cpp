@@ -7,16 +7,16 @@ namespace dispatch {
 
 std::string ScheduleRow::dtEnvioText() const { return dt_envio ? scheduleDateText(*dt_envio) : std::string{}; }
 
-ScheduleTable::ScheduleTable(std::string name) : name_(std::move(name)) {}
+ScheduleTable::ScheduleTable(std::string name) : Dataset(std::move(name)) {}
 
 ScheduleTable::~ScheduleTable() {
     if (listener_) listener_->tableDestroyed();
 }
 
 void ScheduleTable::open() {
-    if (open_) return;
+    if (isOpen()) return;
     if (listener_) listener_->aboutToReset();
-    open_ = true;
+    setOpen(true);
     if (listener_) listener_->reset();
 }
 
@@ -24,25 +24,13 @@ void ScheduleTable::close() {
     if (listener_) listener_->aboutToReset();
     rows_.clear();
     pendingRecId_.reset();
-    open_ = false;
+    setOpen(false);
     if (listener_) listener_->reset();
 }
 
-void ScheduleTable::requireOpen() const {
-    if (!open_) throw TableError(name_ + ": Cannot perform this operation on a closed dataset");
-}
+const ScheduleRow& ScheduleTable::row(std::size_t index) const { return rowAt(rows_, index); }
 
-const ScheduleRow& ScheduleTable::row(std::size_t index) const {
-    requireOpen();
-    if (index >= rows_.size()) throw TableError(name_ + ": Record not found");
-    return rows_[index];
-}
-
-ScheduleRow& ScheduleTable::rowToEdit(std::size_t index) {
-    requireOpen();
-    if (index >= rows_.size()) throw TableError(name_ + ": Record not found");
-    return rows_[index];
-}
+ScheduleRow& ScheduleTable::rowToEdit(std::size_t index) { return rowAt(rows_, index); }
 
 std::size_t ScheduleTable::addRow(std::size_t at) {
     requireOpen();
@@ -77,14 +65,14 @@ void ScheduleTable::removeRow(std::size_t index) {
 void ScheduleTable::setQtd(std::size_t index, std::optional<std::int32_t> qtd) {
     ScheduleRow& row = rowToEdit(index);
     // A negative quantity would let the totals match while the send runs past the messages.
-    if (qtd && *qtd < 0) throw TableError(name_ + ": qtd must not be negative");
+    if (qtd && *qtd < 0) throw TableError(name() + ": qtd must not be negative");
     row.qtd = qtd;
     if (listener_) listener_->changed(index);
 }
 
 void ScheduleTable::setDtEnvio(std::size_t index, std::optional<ScheduleDate> date) {
     ScheduleRow& row = rowToEdit(index);
-    if (date && !isValidScheduleDate(*date)) throw TableError(name_ + ": invalid dt_envio");
+    if (date && !isValidScheduleDate(*date)) throw TableError(name() + ": invalid dt_envio");
     row.dt_envio = date;
     if (listener_) listener_->changed(index);
 }

@@ -7,11 +7,10 @@
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/DeliverySender.h"
 #include "dispatch/FileFingerprint.h"
+#include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
-#include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleText.h"
 #include "dispatch/Utf8Question.h"
-#include "gateway/CodePage.h"
 #include "gateway/Literals.h"
 
 namespace dispatch {
@@ -110,23 +109,19 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, DeliveryRepor
     dados_.close();
     dados_.open();
     const auto path = window_.arqProgramadoPath();
-    window_.logLine("Abrindo arquivo : " + codepage::fromUtf8(path.string()));
     const TextConversion conversion = window_.arqProgramadoConversion();
-    if (conversion != TextConversion::None) window_.logLine(kConversionLogLine);
+    logOpening(window_, path, conversion);
     RecipientFile file(path, conversion);
-    while (auto line = file.next()) {
-        if (line->number % kLogEveryLine == 0) {
-            window_.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
-        }
-        if (!line->isRecipient()) {
+    readLogged(file, window_, LineLog::EveryHundredth, [&](const NumberedLine& line) {
+        if (!line.isRecipient()) {
             report.setHeader(file.layoutLabel(), file.messageTemplate());
-            continue;
+            return;
         }
-        const ComposedMessage message = file.compose(*line);
+        const ComposedMessage message = file.compose(line);
         ++loaded;
         dados_.append(message.telefone, message.mensagem);
-        report.add(line->number, message.telefone, std::string(), line->text);
-    }
+        report.add(line.number, message.telefone, std::string(), line.text);
+    });
     layoutLabel = file.layoutLabel();
     return loaded;
 }

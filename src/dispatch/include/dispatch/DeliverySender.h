@@ -3,6 +3,7 @@
 // stored: a hundred statements per round trip, each submission one transaction,
 // and after a refused submission its statements one by one, to find the refused ones.
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "gateway/MessageStore.h"
 
 namespace dispatch {
+
+// A hundred statements per round trip. The instant send counts the file's lines
+// (label and template included), the scheduled send the statements of each row.
+inline constexpr std::int64_t kSubmitEvery = 100;
 
 // Statements waiting for a submission, each with its recipient's report row.
 class DeliveryBatch {

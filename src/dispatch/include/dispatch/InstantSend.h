@@ -12,9 +12,6 @@ namespace dispatch {
 
 class InstantSend {
 public:
-    // The line numbers at which the batch gathered so far is submitted.
-    static constexpr std::int64_t kSubmitEvery = 100;
-
     InstantSend(gateway::MessageStore& store, WindowPort& window, CredentialsSource credentials);
 
     // The whole click of Button1. Errors reading the file and a failed final

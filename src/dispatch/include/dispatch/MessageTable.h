@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch/TableError.h"
+#include "dispatch/Dataset.h"
 
 namespace dispatch {
 
@@ -14,7 +14,7 @@ struct MessageRow {
     std::string mensagem;
 };
 
-class MessageTable {
+class MessageTable : public Dataset {
 public:
     // Field sizes in characters (one byte each in Windows-1252); longer values are cut.
     static constexpr std::size_t kTelefoneSize = 30;
@@ -22,8 +22,6 @@ public:
 
     explicit MessageTable(std::string name = "dados");
 
-    const std::string& name() const { return name_; }
-    bool isOpen() const { return open_; }
     // Opening gives an empty table; opening an open one changes nothing.
     void open();
     // Closing discards every row.
@@ -37,10 +35,6 @@ public:
     std::size_t bytesHeld() const noexcept;
 
 private:
-    void requireOpen() const;
-
-    std::string name_;
-    bool open_ = false;
     std::vector<MessageRow> rows_;
 };
 

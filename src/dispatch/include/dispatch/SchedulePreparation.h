@@ -9,9 +9,6 @@
 
 namespace dispatch {
 
-// Non-blank lines whose number is a multiple of this are logged while a file is read.
-inline constexpr int kLogEveryLine = 100;
-
 // "Programação de envio : N destino(s) - RESTO : R", in Windows-1252.
 std::string scheduleReport(std::int64_t count, std::int64_t remainder);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dispatch/ScheduleDate.h"
-#include "dispatch/TableError.h"
+#include "dispatch/Dataset.h"
 
 namespace dispatch {
 
@@ -25,7 +25,7 @@ struct ScheduleRow {
     bool isBlank() const { return !qtd && !dt_envio && hr_envio.empty(); }
 };
 
-class ScheduleTable {
+class ScheduleTable : public Dataset {
 public:
     static constexpr std::size_t kHrEnvioSize = 5;
 
@@ -49,8 +49,6 @@ public:
     ScheduleTable(const ScheduleTable&) = delete;
     ScheduleTable& operator=(const ScheduleTable&) = delete;
 
-    const std::string& name() const { return name_; }
-    bool isOpen() const { return open_; }
     // Opening gives an empty table; opening an open one changes nothing.
     void open();
     // Closing discards every row, the one being entered too.
@@ -80,12 +78,9 @@ public:
     void setListener(Listener* listener) { listener_ = listener; }
 
 private:
-    void requireOpen() const;
     ScheduleRow& rowToEdit(std::size_t index);
     std::size_t addRow(std::size_t at);
 
-    std::string name_;
-    bool open_ = false;
     int nextRecId_ = 1;
     std::vector<ScheduleRow> rows_;
     std::optional<int> pendingRecId_;

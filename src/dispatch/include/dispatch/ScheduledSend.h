@@ -16,9 +16,6 @@ namespace dispatch {
 
 class ScheduledSend {
 public:
-    // Statements per submission, counted within each schedule row.
-    static constexpr std::int32_t kSubmitEvery = 100;
-
     ScheduledSend(gateway::MessageStore& store, SchedulePort& window, ScheduleTable& tmp, MessageTable& dados,
                   CredentialsSource credentials);
 

@@ -1,0 +1,35 @@
+#pragma once
+// What a send or a count logs while it reads a batch file: the opening, and the
+// "Analisando linha" of each line or of every hundredth one.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "dispatch/TextEncoding.h"
+#include "gateway/LogSink.h"
+
+namespace dispatch {
+
+// The file's name as the log and the captions show it, in Windows-1252.
+std::string pathText(const std::filesystem::path& path);
+
+// "Abrindo arquivo : <path>", then the conversion line when the file is converted.
+void logOpening(gateway::LogSink& log, const std::filesystem::path& path, TextConversion conversion);
+
+enum class LineLog {
+    EveryLine,       // the instant send shows the whole file
+    EveryHundredth,  // the scheduled mode only counts its file, so it shows a sample
+};
+
+// Reads every line of reader, logging the ones `which` asks for before handing each to visit.
+template <typename Reader, typename Visit>
+void readLogged(Reader& reader, gateway::LogSink& log, LineLog which, Visit&& visit) {
+    constexpr std::int64_t kLoggedEvery = 100;
+    while (auto line = reader.next()) {
+        if (which == LineLog::EveryLine || line->number % kLoggedEvery == 0)
+            log.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
+        visit(*line);
+    }
+}
+
+}  // namespace dispatch
