@@ -318,14 +318,14 @@ TEST(Text, ConvertsBetweenUtf8Utf16AndWindows1252) {
         {"\xe4\xb8\xad \xf0\x9f\x98\x80", "? ?"},
         {"bad \xff tail", "bad ? tail"},
     };
-    for (const Case& c : cases) EXPECT_EQ(utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+    for (const Case& c : cases) EXPECT_EQ(utf8ToVarchar(c.utf8), c.cp1252) << c.utf8;
     for (const std::string s : {"", "abc", "S\xc3\xa3o", "\xf0\x9f\x98\x80 emoji"}) EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(s)), s);
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");  // lone surrogate
 }
 
 TEST(Text, CodePointsWindows1252LeavesUndefinedBecomeQuestionMarksInVarchar) {
     // U+0081, U+008D, U+008F, U+0090, U+009D; the other C1 controls are outside the code page too
-    EXPECT_EQ(utf8ToCp1252("\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d"), "?????");
-    EXPECT_EQ(utf8ToCp1252("\xc2\x80\xc2\x9f"), "??");
-    EXPECT_EQ(utf8ToCp1252("\xe2\x82\xac\xc5\xb8"), "\x80\x9f");  // euro sign, Y diaeresis
+    EXPECT_EQ(utf8ToVarchar("\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d"), "?????");
+    EXPECT_EQ(utf8ToVarchar("\xc2\x80\xc2\x9f"), "??");
+    EXPECT_EQ(utf8ToVarchar("\xe2\x82\xac\xc5\xb8"), "\x80\x9f");  // euro sign, Y diaeresis
 }

@@ -5,7 +5,25 @@
 #include <optional>
 #include <string>
 
+#include "Windows1252Table.h"
+
 namespace {
+
+// Every byte against the published table; an undefined byte is the C1 control of its value.
+TEST(CodePage, MapsEveryByteAsThePublishedTable) {
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const char16_t published = testing_support::windows1252CodePoint(byte);
+        const char16_t expected = published != 0 || b == 0 ? published : char16_t{byte};
+        const std::string one(1, static_cast<char>(byte));
+        EXPECT_EQ(codepage::toUtf16(one), std::u16string(1, expected)) << std::hex << b;
+        EXPECT_EQ(codepage::fromUtf16(std::u16string(1, expected)), one) << std::hex << b;
+        if (published != 0) {
+            EXPECT_EQ(codepage::utf8ToCp1252Exact(codepage::utf16ToUtf8(std::u16string(1, published))), one)
+                << std::hex << b;
+        }
+    }
+}
 
 TEST(CodePage, EveryByteRoundTripsThroughUtf16AndUtf8) {
     std::string all;

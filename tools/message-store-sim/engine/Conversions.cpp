@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "gateway/CodePage.h"
 
 namespace sim {
 namespace {
@@ -46,10 +45,6 @@ bool validTime(std::string_view s) {
 }
 
 }  // namespace
-
-std::string toServerCodePage(std::string_view utf8) {
-    return codepage::toUtf8(codepage::fromUtf8(utf8));
-}
 
 std::size_t utf8Characters(std::string_view utf8) {
     std::size_t n = 0;

@@ -8,10 +8,6 @@
 
 namespace sim {
 
-// A non-Unicode literal passes through the database's code page (Windows-1252):
-// characters outside it become '?'.
-std::string toServerCodePage(std::string_view utf8);
-
 // Characters in a UTF-8 text: every byte that does not continue a sequence.
 std::size_t utf8Characters(std::string_view utf8);
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Conversions.h"
+#include "ServerText.h"
 #include "ServerErrors.h"
 #include "SqlError.h"
 #include "Tokenizer.h"
@@ -217,7 +218,7 @@ Literal bindParameter(const RpcParameter& actual, const DeclaredType& type, cons
         return out;
     }
     std::string value = number ? std::to_string(*number) : *text;
-    if (type.kind == DeclaredType::Kind::Text) value = toServerCodePage(value);
+    if (type.kind == DeclaredType::Kind::Text) value = text::throughCodePage(value);
     if (type.length > 0) {
         value = firstCharacters(value, type.length);
         if (type.padded) value.append(type.length - utf8Characters(value), ' ');
@@ -243,7 +244,7 @@ Literal argumentValue(const RpcParameter& actual, const std::string& procedure) 
             return out;
         case RpcTypeKind::VarChar:
             out.kind = Literal::Kind::String;
-            out.text = toServerCodePage(std::get<std::string>(actual.value));
+            out.text = text::throughCodePage(std::get<std::string>(actual.value));
             return out;
         case RpcTypeKind::NVarChar:
             out.kind = Literal::Kind::NString;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Conversions.h"
+#include "ServerText.h"
 #include "Probes.h"
 #include "ServerErrors.h"
 
@@ -222,7 +223,7 @@ private:
             case TokenKind::String:
                 if (!sign.empty()) fail();
                 ++pos_;
-                return {Literal::Kind::String, toServerCodePage(t.text)};
+                return {Literal::Kind::String, text::throughCodePage(t.text)};
             case TokenKind::NString:
                 if (!sign.empty()) fail();
                 ++pos_;
@@ -387,7 +388,7 @@ private:
             a.value = {Literal::Kind::Default, {}};
         } else if (v.kind == TokenKind::QuotedIdentifier || (v.kind == TokenKind::Identifier && !isReserved(v))) {
             ++pos_;  // a bare word passes as text
-            a.value = {Literal::Kind::Word, toServerCodePage(v.text)};
+            a.value = {Literal::Kind::Word, text::throughCodePage(v.text)};
         } else if (v.kind == TokenKind::Variable && !isDeclared(v)) {
             throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(v.text, v.line));
         } else {

@@ -78,7 +78,7 @@ std::int64_t signedLittleEndian(std::span<const std::uint8_t> b, bool unsignedBy
 }
 
 std::string cp1252Text(std::span<const std::uint8_t> b) {
-    return codepage::toUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    return text::cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 std::string unicodeText(std::span<const std::uint8_t> b) {

@@ -5,17 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "gateway/CodePage.h"
+#include "ServerText.h"
 
 namespace sim::tds {
 
-// Invalid input (bad UTF-8, lone surrogates) becomes U+FFFD; conversion never fails.
-using codepage::utf16ToUtf8;
-using codepage::utf8ToUtf16;
+using text::utf16ToUtf8;
+using text::utf8ToUtf16;
+using text::utf8ToVarchar;
 // count UTF-16 code units read from little-endian bytes
 std::string utf16leToUtf8(std::span<const std::uint8_t> bytes);
-// Characters outside Windows-1252 become '?', as SQL Server stores them in a varchar;
-// so do the five code points the code page leaves undefined.
-std::string utf8ToCp1252(std::string_view utf8);
 
 }  // namespace sim::tds

@@ -185,7 +185,7 @@ void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue&
                 ByteWriter text;
                 if (unicode) text.utf16(asText(value.value));
                 else {
-                    const std::string cp1252 = utf8ToCp1252(asText(value.value));
+                    const std::string cp1252 = utf8ToVarchar(asText(value.value));
                     text.raw(std::span(reinterpret_cast<const std::uint8_t*>(cp1252.data()), cp1252.size()));
                 }
                 bytes = text.take();
@@ -269,7 +269,7 @@ void writeRow(ByteWriter& w, const std::vector<Column>& columns, const std::vect
         }
         std::uint16_t limit = declaredBytes(c);
         if (c.type == ColumnType::VarChar) {
-            std::string bytes = utf8ToCp1252(asText(v));
+            std::string bytes = utf8ToVarchar(asText(v));
             if (bytes.size() > limit) bytes.resize(limit);
             w.u16(static_cast<std::uint16_t>(bytes.size()));
             w.raw(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
