@@ -1,6 +1,5 @@
 // What the statement text carries reaches the server unchanged.
 #include "GatewaySim.h"
-#include "gateway/CodePage.h"
 #include "gateway/Literals.h"
 #include "gateway/StatementBatch.h"
 #include "gateway/Submission.h"
@@ -14,13 +13,17 @@ TEST_F(Text, LiteralsArriveAsWritten) {
     const struct {
         const char* what;
         std::string message;  // Windows-1252
+        std::string received;  // UTF-8, as the server must read it
     } cases[] = {
-        {"named markers", "Hora :hora e &nome :1 &&x"},
-        {"question marks", "Confirma? ?? (?)"},
-        {"escape clause", "{fn NOW()} {d '2010-01-01'} {call x}"},
-        {"comment marks", "-- not a comment /* nor this */"},
-        {"quotes", "it's \"quoted\""},
-        {"accented", "Ol\xE1, a\xE7\xE3o \xE9 j\xE1 \xC0 \xFC \x80 5\xBA"},  // Olá, ação é já À ü € 5º
+        {"named markers", "Hora :hora e &nome :1 &&x", "Hora :hora e &nome :1 &&x"},
+        {"question marks", "Confirma? ?? (?)", "Confirma? ?? (?)"},
+        {"escape clause", "{fn NOW()} {d '2010-01-01'} {call x}", "{fn NOW()} {d '2010-01-01'} {call x}"},
+        {"comment marks", "-- not a comment /* nor this */", "-- not a comment /* nor this */"},
+        {"quotes", "it's \"quoted\"", "it's \"quoted\""},
+        {"accented", "Ol\xE1, a\xE7\xE3o \xE9 j\xE1 \xC0 \xFC \x80 5\xBA",  // Olá, ação é já À ü € 5º
+         "Ol\xC3\xA1, a\xC3\xA7\xC3\xA3o \xC3\xA9 j\xC3\xA1 \xC3\x80 \xC3\xBC \xE2\x82\xAC 5\xC2\xBA"},
+        {"curly quotes, dash, ellipsis", "\x93" "aspas" "\x94 \x96 \x85",
+         "\xE2\x80\x9C" "aspas" "\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6"},
     };
     connect();
     gateway::StatementBatch batch;
@@ -31,7 +34,7 @@ TEST_F(Text, LiteralsArriveAsWritten) {
     ASSERT_EQ(calls.size(), std::size(cases));
     for (std::size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
-        EXPECT_EQ(calls[i].message, codepage::toUtf8(cases[i].message));
+        EXPECT_EQ(calls[i].message, cases[i].received);
         EXPECT_EQ(calls[i].arg11, "API LAYOUT 2 : L:a &b");
         EXPECT_EQ(calls[i].sendAt, "2030/01/02 09:30");
     }
