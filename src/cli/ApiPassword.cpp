@@ -11,24 +11,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "gateway/FileDescriptor.h"
+
 namespace cli {
 
 namespace {
-
-// A descriptor closed on every way out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 void stripLineEnd(std::string& text) {
     if (const auto end = text.find('\n'); end != std::string::npos) text.resize(end);
@@ -64,7 +51,7 @@ struct EchoOff {
 };
 
 std::string prompt() {
-    const Fd tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    const gateway::FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (tty.get() < 0)
         throw PasswordError{"sem senha: use --senha-arquivo ARQ, a variável " + std::string(kPasswordVariable) +
                             " ou rode num terminal"};
@@ -92,7 +79,7 @@ std::string prompt() {
 }  // namespace
 
 std::string readPasswordFile(const std::string& path) {
-    const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const gateway::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) throw PasswordError{"não abre o arquivo de senha " + path + ": " + std::strerror(errno)};
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))

@@ -9,6 +9,7 @@
 
 #include "cli/LogTimestamp.h"
 #include "gateway/CodePage.h"
+#include "gateway/FileDescriptor.h"
 
 namespace cli {
 
@@ -18,13 +19,12 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 // One answer typed on the controlling terminal; nullopt when there is none.
 std::optional<std::string> askTerminal(const std::string& question) {
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (tty < 0) return std::nullopt;
-    (void)!::write(tty, question.data(), question.size());
+    const gateway::FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    if (tty.get() < 0) return std::nullopt;
+    (void)!::write(tty.get(), question.data(), question.size());
     std::string answer;
     char c = 0;
-    while (::read(tty, &c, 1) == 1 && c != '\n') answer += c;
-    ::close(tty);
+    while (::read(tty.get(), &c, 1) == 1 && c != '\n') answer += c;
     return answer;
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "gateway/CodePage.h"
+#include "gateway/FileDescriptor.h"
+#include "gateway/UserFolders.h"
 
 namespace dispatch {
 namespace {
@@ -42,30 +44,11 @@ void makeOwnerOnlyFolder(const std::filesystem::path& folder) {
         throw failure("nao foi possivel fechar a pasta", folder, errno);
 }
 
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    ~OwnedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 // A new file only: an existing one (or a link planted in its place) is never written through.
 // The bytes come in pieces, so a report of millions of rows is never held whole.
 void writeNewFile(const std::filesystem::path& path,
                   const std::function<void(const DeliveryReport::Sink&)>& produce) {
-    OwnedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerOnlyFile));
+    gateway::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerOnlyFile));
     if (fd.get() < 0) throw failure("nao foi possivel criar", path, errno);
     produce([&](std::string_view bytes) {
         std::size_t done = 0;
@@ -97,15 +80,8 @@ bool pathTaken(const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path defaultDeliveryFolder() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        base = std::filesystem::path(".local") / "share";
-    }
-    return base / "remessa" / "entregas";
+    return gateway::xdgBaseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "remessa" /
+           "entregas";
 }
 
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "gateway/FileDescriptor.h"
+
 namespace dispatch {
 namespace {
 
@@ -14,24 +16,10 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::int64_t kNsPerSecond = 1000000000;
 
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 std::optional<FileFingerprint> fingerprintFile(const std::filesystem::path& path) {
-    ReadOnlyFile file(path);
+    const gateway::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return std::nullopt;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return std::nullopt;

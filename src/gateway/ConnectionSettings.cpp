@@ -1,12 +1,12 @@
 #include "gateway/ConnectionSettings.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <map>
 #include <string_view>
 
 #include "batch/Trim.h"
 #include "gateway/CodePage.h"
+#include "gateway/UserFolders.h"
 
 namespace gateway {
 namespace {
@@ -31,15 +31,7 @@ std::string lineProblem(int lineNumber, const std::string& fileName, const std::
 }  // namespace
 
 std::filesystem::path defaultSettingsPath() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::filesystem::path(home) / ".config";
-    } else {
-        base = ".config";
-    }
-    return base / "remessa" / "remessa.conf";
+    return xdgBaseFolder("XDG_CONFIG_HOME", ".config") / "remessa" / "remessa.conf";
 }
 
 SettingsLoad parseSettings(const std::string& text, const std::string& fileName) {

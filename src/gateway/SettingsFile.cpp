@@ -8,25 +8,11 @@
 
 #include "gateway/CodePage.h"
 #include "gateway/ConnectionSettings.h"
+#include "gateway/FileDescriptor.h"
 #include "gateway/SecretText.h"
 
 namespace gateway {
 namespace {
-
-// Owns one file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 constexpr mode_t kGroupAndOthers = 077;
 constexpr std::size_t kReadChunk = 4096;
