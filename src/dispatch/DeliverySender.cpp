@@ -51,7 +51,7 @@ void DeliveryBatch::append(std::string statement, std::size_t reportRow) {
     entries_.push_back(Entry{std::move(statement), reportRow, 0});
 }
 
-DeliverySender::DeliverySender(gateway::MessageStore& store, gateway::LogSink& log, DeliveryReport& report)
+DeliverySender::DeliverySender(gateway::StorePort& store, gateway::LogSink& log, DeliveryReport& report)
     : store_(store), log_(log), report_(report) {}
 
 void DeliverySender::submit(DeliveryBatch& batch) {

@@ -12,7 +12,7 @@
 
 namespace dispatch {
 
-InstantSend::InstantSend(gateway::MessageStore& store, WindowPort& window, CredentialsSource credentials)
+InstantSend::InstantSend(gateway::StorePort& store, WindowPort& window, CredentialsSource credentials)
     : store_(store), window_(window), credentials_(std::move(credentials)) {}
 
 void InstantSend::Button1Click() {

@@ -27,7 +27,7 @@ constexpr const char* kDone = "Registros gravados com sucesso !";
 
 }  // namespace
 
-ScheduledSend::ScheduledSend(gateway::MessageStore& store, SchedulePort& window, ScheduleTable& tmp,
+ScheduledSend::ScheduledSend(gateway::StorePort& store, SchedulePort& window, ScheduleTable& tmp,
                              MessageTable& dados, CredentialsSource credentials)
     : store_(store), window_(window), tmp_(tmp), dados_(dados), credentials_(std::move(credentials)) {}
 

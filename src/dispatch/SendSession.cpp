@@ -4,7 +4,7 @@
 
 namespace dispatch {
 
-std::optional<gateway::ApiUserIdentity> openSendSession(gateway::MessageStore& store, WindowPort& window,
+std::optional<gateway::ApiUserIdentity> openSendSession(gateway::StorePort& store, WindowPort& window,
                                                         Control startButton,
                                                         const CredentialsSource& credentials) {
     if (!store.ConnectMessageStore(window)) return std::nullopt;

@@ -19,7 +19,7 @@ std::string ApiUserQuery(const std::string& login, const std::string& password) 
     return query;
 }
 
-ApiUserIdentity AuthenticateApiUser(MessageStore& store, const std::string& login, const std::string& password,
+ApiUserIdentity AuthenticateApiUser(StorePort& store, const std::string& login, const std::string& password,
                                     LogSink& log) {
     ApiUserIdentity identity;
     try {

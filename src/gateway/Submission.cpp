@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "gateway/DatabaseError.h"
+
 namespace gateway {
 
 // XACT_ABORT alone lets COMMIT run after a statement-terminating error (RAISERROR,
@@ -16,7 +18,7 @@ std::string inOneTransaction(std::string_view statements) {
     return text;
 }
 
-void rollBackLeftover(MessageStore& store) {
+void rollBackLeftover(StorePort& store) {
     try {
         if (store.open("SELECT @@TRANCOUNT").integerAt(0) > 0) store.execute("ROLLBACK TRANSACTION");
     } catch (const std::exception&) {
@@ -38,7 +40,7 @@ bool isLinkFailure(const std::exception& error) {
     return !serverError;
 }
 
-void SubmitBatch(MessageStore& store, StatementBatch& batch, FailurePolicy policy, LogSink& log) {
+void SubmitBatch(StorePort& store, StatementBatch& batch, FailurePolicy policy, LogSink& log) {
     try {
         store.close();
         store.execute(inOneTransaction(batch.text()));
@@ -51,7 +53,7 @@ void SubmitBatch(MessageStore& store, StatementBatch& batch, FailurePolicy polic
     }
 }
 
-void SubmitFinal(MessageStore& store, StatementBatch& batch, LogSink& log) {
+void SubmitFinal(StorePort& store, StatementBatch& batch, LogSink& log) {
     if (batch.isBlank()) return;
     SubmitBatch(store, batch, FailurePolicy::PassOn, log);
 }

@@ -10,7 +10,7 @@
 
 #include "dispatch/DeliveryReport.h"
 #include "gateway/LogSink.h"
-#include "gateway/MessageStore.h"
+#include "gateway/StorePort.h"
 
 namespace dispatch {
 
@@ -40,7 +40,7 @@ private:
 
 class DeliverySender {
 public:
-    DeliverySender(gateway::MessageStore& store, gateway::LogSink& log, DeliveryReport& report);
+    DeliverySender(gateway::StorePort& store, gateway::LogSink& log, DeliveryReport& report);
 
     // A submission in the course of a send: a failure is logged as "Erro na gravacao do
     // registro" and the send goes on. A statement refused on its own stays for the next
@@ -68,7 +68,7 @@ private:
     void settle(const DeliveryBatch& batch, std::size_t end);
     void dropUnsendable(DeliveryBatch& batch);
 
-    gateway::MessageStore& store_;
+    gateway::StorePort& store_;
     gateway::LogSink& log_;
     DeliveryReport& report_;
     std::exception_ptr linkError_;

@@ -6,13 +6,13 @@
 #include "dispatch/SendSession.h"
 #include "dispatch/TextEncoding.h"
 #include "dispatch/WindowPort.h"
-#include "gateway/MessageStore.h"
+#include "gateway/StorePort.h"
 
 namespace dispatch {
 
 class InstantSend {
 public:
-    InstantSend(gateway::MessageStore& store, WindowPort& window, CredentialsSource credentials);
+    InstantSend(gateway::StorePort& store, WindowPort& window, CredentialsSource credentials);
 
     // The whole click of Button1. Errors reading the file and a failed final
     // submission escape, leaving the connection open and Button1 disabled.
@@ -23,7 +23,7 @@ private:
     std::int64_t sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
                           TextConversion conversion, DeliveryReport& report);
 
-    gateway::MessageStore& store_;
+    gateway::StorePort& store_;
     WindowPort& window_;
     CredentialsSource credentials_;
 };

@@ -10,13 +10,13 @@
 #include "dispatch/SchedulePort.h"
 #include "dispatch/ScheduleTable.h"
 #include "dispatch/SendSession.h"
-#include "gateway/MessageStore.h"
+#include "gateway/StorePort.h"
 
 namespace dispatch {
 
 class ScheduledSend {
 public:
-    ScheduledSend(gateway::MessageStore& store, SchedulePort& window, ScheduleTable& tmp, MessageTable& dados,
+    ScheduledSend(gateway::StorePort& store, SchedulePort& window, ScheduleTable& tmp, MessageTable& dados,
                   CredentialsSource credentials);
 
     // The whole click of Button5. A file that cannot be read and a failed final
@@ -41,7 +41,7 @@ private:
     bool sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
                         std::int64_t expected, DeliveryReport& report);
 
-    gateway::MessageStore& store_;
+    gateway::StorePort& store_;
     SchedulePort& window_;
     ScheduleTable& tmp_;
     MessageTable& dados_;

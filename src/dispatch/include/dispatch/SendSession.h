@@ -6,7 +6,7 @@
 
 #include "dispatch/WindowPort.h"
 #include "gateway/ApiUserCheck.h"
-#include "gateway/MessageStore.h"
+#include "gateway/StorePort.h"
 
 namespace dispatch {
 
@@ -22,7 +22,7 @@ using CredentialsSource = std::function<ApiCredentials()>;
 // Returns the identified user with the connection open and startButton disabled.
 // A failed connect leaves startButton enabled; an unknown user is disconnected and
 // gets startButton back. Either way nullopt, and the send ends.
-std::optional<gateway::ApiUserIdentity> openSendSession(gateway::MessageStore& store, WindowPort& window,
+std::optional<gateway::ApiUserIdentity> openSendSession(gateway::StorePort& store, WindowPort& window,
                                                         Control startButton,
                                                         const CredentialsSource& credentials);
 

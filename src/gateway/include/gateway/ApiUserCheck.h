@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gateway/LogSink.h"
-#include "gateway/MessageStore.h"
+#include "gateway/StorePort.h"
 
 namespace gateway {
 
@@ -19,7 +19,7 @@ std::string ApiUserQuery(const std::string& login, const std::string& password);
 
 // Never throws: any failure of the lookup counts as not identified. Writes one
 // log line; neither the query nor the password reaches the log.
-ApiUserIdentity AuthenticateApiUser(MessageStore& store, const std::string& login, const std::string& password,
+ApiUserIdentity AuthenticateApiUser(StorePort& store, const std::string& login, const std::string& password,
                                     LogSink& log);
 
 }  // namespace gateway

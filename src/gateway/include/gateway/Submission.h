@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "gateway/LogSink.h"
-#include "gateway/MessageStore.h"
+#include "gateway/StorePort.h"
 #include "gateway/StatementBatch.h"
 
 namespace gateway {
@@ -21,7 +21,7 @@ std::string inOneTransaction(std::string_view statements);
 // A failure the server did not abort on (or a COMMIT that never ran) may leave
 // the transaction open; nothing of it may be kept. Errors here change nothing:
 // a broken link ends the session, and the server rolls back with it.
-void rollBackLeftover(MessageStore& store);
+void rollBackLeftover(StorePort& store);
 
 // True unless the server itself answered with an error: the link broke, or the
 // client failed, so the client cannot tell whether the statements ran.
@@ -30,9 +30,9 @@ bool isLinkFailure(const std::exception& error);
 // All or nothing: the batch's statements run in one transaction, so a failed
 // submission leaves nothing applied and its resend delivers each message once.
 // Empties the batch only on success.
-void SubmitBatch(MessageStore& store, StatementBatch& batch, FailurePolicy policy, LogSink& log);
+void SubmitBatch(StorePort& store, StatementBatch& batch, FailurePolicy policy, LogSink& log);
 
 // The last submission of a send: skipped when the batch is blank; PassOn.
-void SubmitFinal(MessageStore& store, StatementBatch& batch, LogSink& log);
+void SubmitFinal(StorePort& store, StatementBatch& batch, LogSink& log);
 
 }  // namespace gateway

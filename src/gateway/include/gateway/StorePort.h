@@ -1,0 +1,28 @@
+#pragma once
+// What the sends use of the message store: a session, the API-user query and the
+// submissions. MessageStore is the real one; unit tests put a fake in its place.
+#include <string>
+
+#include "gateway/LogSink.h"
+#include "gateway/QueryResult.h"
+
+namespace gateway {
+
+class StorePort {
+public:
+    virtual ~StorePort() = default;
+
+    // Opens a session, logging the outcome; succeeds at once on an open one.
+    virtual bool ConnectMessageStore(LogSink& log) = 0;
+    // On a closed session it does nothing.
+    virtual void DisconnectMessageStore() = 0;
+
+    // Statement texts are Windows-1252; failures raise DatabaseError.
+    virtual QueryResult open(const std::string& sqlCp1252) = 0;
+    // Many statements in one call; every result is read and checked.
+    virtual void execute(const std::string& sqlCp1252) = 0;
+    // Discards an open result, if any.
+    virtual void close() = 0;
+};
+
+}  // namespace gateway
