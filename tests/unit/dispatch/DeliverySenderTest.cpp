@@ -1,37 +1,26 @@
-// The sender against the simulated store: what a lock time-out does to a
+// The sender against a store in memory: what a lock time-out does to a
 // submission, and that the statements it held back get their retry.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
+#include "FakeStore.h"
 #include "ScriptedWindow.h"
-#include "SimulatedStore.h"
-#include "TempFolder.h"
 #include "dispatch/DeliverySender.h"
 #include "gateway/DatabaseError.h"
 #include "gateway/Literals.h"
-#include "gateway/MessageStore.h"
 
 namespace dispatch::test {
 namespace {
 
-using testing_support::TempFolder;
-
 class DeliverySenderTest : public ::testing::Test {
 protected:
-    SimulatedStore sim;
-    TempFolder folder;
-    std::optional<gateway::MessageStore> store;
+    FakeStore store;
     ScriptedWindow window;
     // One settled row in memory: every test here also runs through the spill files.
     DeliveryReport report{1};
 
-    void SetUp() override {
-        sim.writeSettings(folder.path() / "remessa.conf");
-        store.emplace(folder.path() / "remessa.conf");
-        ASSERT_TRUE(store->ConnectMessageStore(window));
-    }
+    void SetUp() override { ASSERT_TRUE(store.ConnectMessageStore(window)); }
 
     void append(DeliveryBatch& batch, int n) {
         const std::string phone = "5511" + std::to_string(n);
@@ -41,16 +30,15 @@ protected:
 };
 
 TEST_F(DeliverySenderTest, StatementsHeldBackByALockGoOutWithTheNextSubmission) {
-    DeliverySender sender(*store, window, report);
+    DeliverySender sender(store, window, report);
     DeliveryBatch batch;
     for (int n = 1; n <= 3; ++n) append(batch, n);
-    {
-        const auto lock = sim.server.engine().lockNewDocTable();
-        sender.submit(batch);
-    }
+    store.lockHeld = true;
+    sender.submit(batch);
+    store.lockHeld = false;
     EXPECT_EQ(window.log.back(), "Erro na gravacao do registro");
     EXPECT_EQ(batch.size(), 3u);
-    EXPECT_TRUE(sim.server.store().calls().empty());
+    EXPECT_EQ(store.storedCalls, 0u);
     for (std::size_t i = 0; i < report.size(); ++i) {
         const DeliveryRow row = report.row(i);
         EXPECT_EQ(row.situacao, Situacao::NaoGravado);
@@ -60,32 +48,32 @@ TEST_F(DeliverySenderTest, StatementsHeldBackByALockGoOutWithTheNextSubmission) 
     for (int n = 4; n <= 5; ++n) append(batch, n);
     sender.submitFinal(batch);
     EXPECT_TRUE(batch.isEmpty());
-    EXPECT_EQ(sim.server.store().calls().size(), 5u);
+    EXPECT_EQ(store.storedCalls, 5u);
     EXPECT_EQ(report.counts().gravado, 5);
 }
 
 TEST_F(DeliverySenderTest, ALockThatOutlastsTheFinalSubmissionEndsItWithTheServersMessage) {
-    DeliverySender sender(*store, window, report);
+    DeliverySender sender(store, window, report);
     DeliveryBatch batch;
     for (int n = 1; n <= 4; ++n) append(batch, n);
-    const auto lock = sim.server.engine().lockNewDocTable();
+    store.lockHeld = true;
     try {
         sender.submitFinal(batch);
         ADD_FAILURE() << "a final submission that stored nothing ended as a success";
     } catch (const gateway::DatabaseError& error) {
         EXPECT_EQ(error.number(), 1222);
     }
-    EXPECT_TRUE(sim.server.store().calls().empty());
+    EXPECT_EQ(store.storedCalls, 0u);
     EXPECT_EQ(report.counts().naoGravado, 4);
     EXPECT_FALSE(sender.linkLost());
 }
 
 TEST_F(DeliverySenderTest, AfterABrokenLinkTheRestIsCountedNotSentAndTheReportHasEveryRow) {
-    DeliverySender sender(*store, window, report);
+    DeliverySender sender(store, window, report);
     DeliveryBatch batch;
     for (int n = 1; n <= 2; ++n) append(batch, n);
     sender.submit(batch);  // stored
-    sim.server.faults().dropBeforeReply(1);
+    store.dropNextReply = true;
     for (int n = 3; n <= 4; ++n) append(batch, n);
     sender.submit(batch);  // the link breaks: uncertain
     EXPECT_TRUE(sender.linkLost());
@@ -95,7 +83,7 @@ TEST_F(DeliverySenderTest, AfterABrokenLinkTheRestIsCountedNotSentAndTheReportHa
     append(batch, 8);
     EXPECT_THROW(sender.submitFinal(batch), std::exception);
 
-    EXPECT_EQ(sim.server.store().calls().size(), 2u);
+    EXPECT_EQ(store.storedCalls, 2u);
     const DeliveryCounts counts = report.counts();
     EXPECT_EQ(counts.gravado, 2);
     EXPECT_EQ(counts.incerto, 2);
