@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "AsciiCase.h"
 #include "Conversions.h"
 #include "ServerText.h"
 #include "ServerErrors.h"
@@ -17,14 +18,7 @@ namespace {
 constexpr std::uint32_t kMaxVarChar = 8000;
 constexpr std::uint32_t kMaxNVarChar = 4000;
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+bool sameName(std::string_view a, std::string_view b) { return asciiUpper(a) == asciiUpper(b); }
 
 struct TypeEntry {
     const char* name;
@@ -67,7 +61,7 @@ public:
                                             "resend the request.",
                                             1));
             DeclaredParameter p = one(out.size() + 1);
-            const std::string name = upper(p.name);
+            const std::string name = asciiUpper(p.name);
             for (const auto& q : names)
                 if (q == name)
                     throw SqlError(ErrorScope::Compile,
@@ -101,10 +95,10 @@ private:
         p.name = name.text;
         const Token& typeWord = take();
         if (typeWord.kind != TokenKind::Identifier && typeWord.kind != TokenKind::QuotedIdentifier) fail(typeWord);
-        const std::string typeName = upper(typeWord.text);
+        const std::string typeName = asciiUpper(typeWord.text);
         const TypeEntry* entry = nullptr;
         for (const auto& e : kTypes)
-            if (upper(e.name) == typeName) entry = &e;
+            if (asciiUpper(e.name) == typeName) entry = &e;
         if (!entry)
             throw SqlError(ErrorScope::Compile,
                            errors::make(2715, 16,
@@ -120,7 +114,7 @@ private:
         if (entry->hasLength && peek().kind == TokenKind::LeftParen) {
             take();
             const Token& size = take();
-            if (size.kind == TokenKind::Identifier && upper(size.text) == "MAX" && !entry->padded) {
+            if (size.kind == TokenKind::Identifier && asciiUpper(size.text) == "MAX" && !entry->padded) {
                 p.type.length = 0;
             } else if (size.kind == TokenKind::Integer) {
                 const auto n = literalToInt(size.text);
@@ -138,7 +132,7 @@ private:
             if (take().kind != TokenKind::RightParen) fail(t_[pos_ - 1]);
         }
         const Token& next = peek();
-        if (next.kind == TokenKind::Identifier && (upper(next.text) == "OUTPUT" || upper(next.text) == "OUT")) {
+        if (next.kind == TokenKind::Identifier && (asciiUpper(next.text) == "OUTPUT" || asciiUpper(next.text) == "OUT")) {
             take();
             p.output = true;
         }

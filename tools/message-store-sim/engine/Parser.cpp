@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "AsciiCase.h"
 #include "Conversions.h"
 #include "ServerText.h"
 #include "Probes.h"
@@ -20,13 +21,6 @@ constexpr std::array<std::string_view, 62> kReserved = {
     "LIKE", "NOT", "NULL", "OF", "OFF", "ON", "OR", "ORDER", "PRINT", "PROC", "PROCEDURE",
     "RETURN", "ROLLBACK", "SAVE", "SELECT", "SET", "TABLE", "TOP", "TRAN", "TRANSACTION",
     "UPDATE", "USE", "WHERE"};
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 bool isValueOption(const std::string& option) {
     static constexpr std::array<std::string_view, 11> kValueOptions = {
@@ -62,12 +56,12 @@ private:
     }
 
     bool isWord(const Token& t, std::string_view word) const {
-        return t.kind == TokenKind::Identifier && upper(t.text) == word;
+        return t.kind == TokenKind::Identifier && asciiUpper(t.text) == word;
     }
     bool isDeclared(const Token& t) const {
         if (t.kind != TokenKind::Variable) return false;
-        const std::string name = upper(t.text);
-        return std::any_of(variables_.begin(), variables_.end(), [&](const std::string& v) { return upper(v) == name; });
+        const std::string name = asciiUpper(t.text);
+        return std::any_of(variables_.begin(), variables_.end(), [&](const std::string& v) { return asciiUpper(v) == name; });
     }
     bool isReserved(const Token& t) const {
         return t.kind == TokenKind::Identifier && isReservedWord(t.text);
@@ -124,7 +118,7 @@ private:
         const Token& t = peek();
         if (t.kind != TokenKind::Identifier) fail();
         ++pos_;
-        return upper(t.text);
+        return asciiUpper(t.text);
     }
 
     SetStatement set() {
@@ -294,7 +288,7 @@ private:
         } else if (t.kind == TokenKind::SystemVariable) {
             ++pos_;
             item.kind = SelectItem::Kind::SystemVariable;
-            item.name = upper(t.text);
+            item.name = asciiUpper(t.text);
             if (!isKnownSystemVariable(item.name))
                 throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
         } else if (t.kind == TokenKind::Variable && !isDeclared(t)) {
@@ -302,7 +296,7 @@ private:
         } else if (t.kind == TokenKind::Identifier && !isReserved(t) && peek(1).kind == TokenKind::LeftParen) {
             pos_ += 2;
             item.kind = SelectItem::Kind::Function;
-            item.name = upper(t.text);
+            item.name = asciiUpper(t.text);
             if (!isKnownFunction(item.name)) fail(t);
             if (!accept(TokenKind::RightParen)) fail();
         } else if (atLiteral()) {
@@ -420,9 +414,9 @@ private:
     TransactionStatement ifTranCount() {
         TransactionGuard guard;
         const Token& v = take();
-        if (v.kind == TokenKind::SystemVariable && upper(v.text) == "@@TRANCOUNT") {
+        if (v.kind == TokenKind::SystemVariable && asciiUpper(v.text) == "@@TRANCOUNT") {
             guard.xactState = false;
-        } else if (v.kind == TokenKind::Identifier && upper(v.text) == "XACT_STATE" &&
+        } else if (v.kind == TokenKind::Identifier && asciiUpper(v.text) == "XACT_STATE" &&
                    peek().kind == TokenKind::LeftParen && peek(1).kind == TokenKind::RightParen) {
             pos_ += 2;
             guard.xactState = true;
@@ -555,7 +549,7 @@ private:
 }  // namespace
 
 bool isReservedWord(const std::string& word) {
-    const std::string u = upper(word);
+    const std::string u = asciiUpper(word);
     return std::find(kReserved.begin(), kReserved.end(), u) != kReserved.end();
 }
 

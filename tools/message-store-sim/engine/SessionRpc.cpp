@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "AsciiCase.h"
 #include "NewDocProcedure.h"
 #include "Parser.h"
 #include "ServerErrors.h"
@@ -15,13 +16,6 @@ namespace {
 constexpr std::uint16_t kCmdExecute = 0xE0;
 
 enum class Procedure { ExecuteSql, Prepare, Execute, PrepExec, Unprepare, NewDoc, Unknown };
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // A multi-part name as an RPC carries it: dots between parts, each part bare or in [ ] or " ".
 ObjectName splitName(const std::string& name) {
@@ -51,10 +45,10 @@ ObjectName splitName(const std::string& name) {
 Procedure systemProcedure(const ObjectName& name) {
     if (name.parts.size() > 3) return Procedure::Unknown;
     if (name.parts.size() >= 2) {
-        const std::string schema = lower(name.parts[name.parts.size() - 2]);
+        const std::string schema = asciiLower(name.parts[name.parts.size() - 2]);
         if (!schema.empty() && schema != "sys" && schema != "dbo") return Procedure::Unknown;
     }
-    const std::string object = lower(name.parts.back());
+    const std::string object = asciiLower(name.parts.back());
     if (object == "sp_executesql") return Procedure::ExecuteSql;
     if (object == "sp_prepare") return Procedure::Prepare;
     if (object == "sp_execute") return Procedure::Execute;
@@ -255,19 +249,14 @@ void Session::runPrepared(const Prepared& prepared, const RpcRequest& request, s
     const auto& declared = prepared.parameters;
     std::vector<const RpcParameter*> values(declared.size(), nullptr);
     std::vector<std::string> declaredNames;
-    for (const auto& d : declared) declaredNames.push_back(lower(d.name));
+    for (const auto& d : declared) declaredNames.push_back(asciiLower(d.name));
     std::size_t positional = 0;
     bool named = false;
     for (std::size_t i = firstValue; i < ps.size(); ++i) {
         const RpcParameter& p = ps[i];
         if (p.name.empty()) {
             if (named)
-                raise(errors::make(119, 15,
-                                   "Must pass parameter number " + std::to_string(i + 1) +
-                                       " and subsequent parameters as '@name = value'. After the form '@name = "
-                                       "value' has been used, all subsequent parameters must be passed in the form "
-                                       "'@name = value'.",
-                                   0, procedure));
+                raise(errors::mustPassByName(i + 1, 0, procedure));
             if (positional >= declared.size())
                 raise(errors::make(8144, 16,
                                    std::string("Procedure or function ") + procedure +
@@ -278,7 +267,7 @@ void Session::runPrepared(const Prepared& prepared, const RpcRequest& request, s
         }
         named = true;
         const auto k = static_cast<std::size_t>(
-            std::find(declaredNames.begin(), declaredNames.end(), lower(p.name)) - declaredNames.begin());
+            std::find(declaredNames.begin(), declaredNames.end(), asciiLower(p.name)) - declaredNames.begin());
         if (k == declared.size())
             raise(errors::make(8145, 16, p.name + " is not a parameter for procedure " + procedure + ".", 0,
                                procedure));

@@ -3,18 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "AsciiCase.h"
 #include "Conversions.h"
 #include "ServerErrors.h"
 #include "SqlError.h"
 
 namespace sim {
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 std::int64_t integerValue(const SetStatement& set) {
     if (set.value.kind != Literal::Kind::Integer)
@@ -62,7 +57,7 @@ void applySet(SessionOptions& o, const SetStatement& set, int line) {
         o.dateFirst = v;
     } else if (option == "DATEFORMAT") {
         static constexpr std::array<std::string_view, 6> kOrders = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
-        const std::string order = lower(set.value.text);
+        const std::string order = asciiLower(set.value.text);
         bool known = false;
         for (auto k : kOrders) known = known || order == k;
         if (!known)
