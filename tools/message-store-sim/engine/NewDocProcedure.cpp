@@ -43,12 +43,7 @@ std::array<std::optional<Literal>, 12> match(const std::vector<Argument>& argume
         const Argument& a = arguments[i];
         if (!a.name) {
             if (named)
-                raise(errors::make(119, 15,
-                                   "Must pass parameter number " + std::to_string(i + 1) +
-                                       " and subsequent parameters as '@name = value'. After the form "
-                                       "'@name = value' has been used, all subsequent parameters must be "
-                                       "passed in the form '@name = value'.",
-                                   1));
+                raise(errors::mustPassByName(i + 1, 1));
             if (i >= slots.size()) raise(errors::tooManyArguments(kNewDocName));
             slots[i] = a.value;
             continue;

@@ -96,6 +96,14 @@ ServerMessage tooManyArguments(const std::string& procedure) {
                 0, procedure, 2);
 }
 
+ServerMessage mustPassByName(std::size_t parameterNumber, int line, std::string procedure) {
+    return make(119, 15,
+                "Must pass parameter number " + std::to_string(parameterNumber) +
+                    " and subsequent parameters as '@name = value'. After the form '@name = value' has been used, "
+                    "all subsequent parameters must be passed in the form '@name = value'.",
+                line, std::move(procedure));
+}
+
 ServerMessage missingArgument(const std::string& procedure, const std::string& parameter) {
     return make(201, 16,
                 "Procedure or function '" + procedure + "' expects parameter '" + parameter +
