@@ -70,6 +70,14 @@ void TdsServer::backOff(std::chrono::milliseconds pause) {
     ::poll(&wake, 1, static_cast<int>(pause.count()));
 }
 
+bool TdsServer::resourceLogDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (lastResourceLog_ != std::chrono::steady_clock::time_point{} && now - lastResourceLog_ < kResourceLogSpan)
+        return false;
+    lastResourceLog_ = now;
+    return true;
+}
+
 void TdsServer::acceptLoop() {
     for (;;) {
         std::array<pollfd, 2> fds = {{{listener_.fd(), POLLIN, 0}, {wakeRead_.fd(), POLLIN, 0}}};
@@ -85,7 +93,8 @@ void TdsServer::acceptLoop() {
             const int error = errno;
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
                 // The connection waits in the backlog; polling again at once would spin.
-                if (!outOfResources_) log_.line(std::string("cannot accept connections for now: ") + std::strerror(error));
+                if (!outOfResources_ && resourceLogDue())
+                    log_.line(std::string("cannot accept connections for now: ") + std::strerror(error));
                 outOfResources_ = true;
                 backOff(std::chrono::milliseconds(100));
             }
@@ -111,7 +120,8 @@ void TdsServer::acceptLoop() {
                 started = true;
             } catch (const std::system_error& e) {
                 // No thread for it: the connection closes unserved and the server goes on.
-                if (!outOfResources_) log_.line(std::string("cannot start a session thread for now: ") + e.what());
+                if (!outOfResources_ && resourceLogDue())
+                    log_.line(std::string("cannot start a session thread for now: ") + e.what());
             }
         }
         outOfResources_ = !started;

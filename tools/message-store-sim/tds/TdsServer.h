@@ -1,6 +1,7 @@
 #pragma once
 // The listener: accepts connections and serves each on its own thread with SPIDs from 51.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -50,6 +51,11 @@ private:
     ServerLimits limits_;
     std::uint16_t nextSpid_;
     bool atCap_ = false, outOfResources_ = false;  // logged once per episode
+    // Descriptors freed by one ending session start a new episode at once; one line
+    // per this span is enough for a shortage that comes and goes.
+    static constexpr std::chrono::seconds kResourceLogSpan{10};
+    std::chrono::steady_clock::time_point lastResourceLog_{};
+    bool resourceLogDue();
 };
 
 }  // namespace sim::tds
