@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ScriptedDialogs.h"
+#include "app/FormPort.h"
 #include "app/TForm1.h"
 #include "dispatch/WindowPort.h"
 #include "log/LogView.h"
@@ -52,7 +53,8 @@ void paint(benchmark::State& state, app::LogView& memo)
 void logLine(benchmark::State& state, app::TForm1& form, app::LogView& memo)
 {
     const int lines = static_cast<int>(state.range(0));
-    dispatch::WindowPort& port = form;
+    app::FormPort formPort(form);
+    dispatch::WindowPort& port = formPort;
     for (auto _ : state) {
         refill(memo, lines);
         const auto start = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 #include "app/DateTimeText.h"
 #include "app/ErrorText.h"
 #include "app/FileErrorText.h"
+#include "app/FormPort.h"
 #include "dispatch/InstantSend.h"
 #include "log/LocalClock.h"
 #include "log/LogView.h"
@@ -99,7 +100,8 @@ void TForm1::Button3Click()
 void TForm1::Button1Click()
 {
     runSend([this] {
-        dispatch::InstantSend send(db, *this, [this] { return apiCredentials(); });
+        FormPort port(*this);
+        dispatch::InstantSend send(db, port, [this] { return apiCredentials(); });
         send.Button1Click();
     });
 }
@@ -212,25 +214,14 @@ void TForm1::setClock(Clock clock)
     clock_ = std::move(clock);
 }
 
-QString TForm1::logLineStart(qsizetype messageSize)
+void TForm1::LogLine(const QString& message)
 {
     const QString& stamp = memo1Stamp_.text(clock_());
     QString line;
-    line.reserve(stamp.size() + 2 + messageSize);
+    line.reserve(stamp.size() + 2 + message.size());
     line += stamp;
     line += QLatin1String("> ");
-    return line;
-}
-
-void TForm1::LogLine(const QString& message)
-{
-    QString line = logLineStart(message.size());
     line += message;
-    appendLogLine(std::move(line));
-}
-
-void TForm1::appendLogLine(QString line)
-{
     Memo1->appendLine(std::move(line));
     // The line that takes the log over its capacity is shown before the log empties.
     if (Memo1->displayLineCount() > maxLogLines)
@@ -261,36 +252,15 @@ void TForm1::errorBox(const std::string& message)
     dialogs_.error(this, applicationTitle_, fromCp1252(errorBoxText(message)));
 }
 
-std::optional<QString> TForm1::openDialog()
+dispatch::Answer TForm1::questionBox(const QString& text)
 {
-    return dialogs_.chooseFile(this);
+    return dialogs_.yesNoCancel(this, applicationTitle_, text);
 }
 
-void TForm1::logLine(const std::string& message)
+std::optional<std::filesystem::path> TForm1::openDialog()
 {
-    QString line = logLineStart(static_cast<qsizetype>(message.size()));
-    appendCp1252(line, message);
-    appendLogLine(std::move(line));
-}
-
-void TForm1::showMessage(const std::string& text)
-{
-    messageBox(fromCp1252(text));
-}
-
-bool TForm1::askConfirmation(const std::string& text)
-{
-    return confirmationBox(fromCp1252(text));
-}
-
-dispatch::Answer TForm1::askYesNoCancel(const std::string& text)
-{
-    return dialogs_.yesNoCancel(this, applicationTitle_, fromCp1252(text));
-}
-
-std::optional<std::filesystem::path> TForm1::chooseFile()
-{
-    const std::optional<QString> chosen = openDialog();
+    // The one conversion of a chosen name: from here on it is the file system's own bytes.
+    const std::optional<QString> chosen = dialogs_.chooseFile(this);
     if (!chosen)
         return std::nullopt;
     return std::filesystem::path(QFile::encodeName(*chosen).toStdString());
@@ -307,12 +277,6 @@ QWidget* TForm1::controlWidget(dispatch::Control control) const
     case dispatch::Control::Grid: return dxDBGrid1;
     }
     return nullptr;
-}
-
-void TForm1::setEnabled(dispatch::Control control, bool enabled)
-{
-    if (QWidget* widget = controlWidget(control))
-        widget->setEnabled(enabled);
 }
 
 }  // namespace app

@@ -143,7 +143,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
 
     std::vector<std::int64_t> quantities;
     for (const auto& row : tmp.fromFirst()) quantities.push_back(row.qtdValue());
-    const std::int64_t recipients = window.qtdDestinosValue();
+    const std::int64_t recipients = window.qtdDestinos();
     window.showProgress(std::make_unique<ProgressCounter>(recipients, quantities));
 
     gateway::MessageStore store(gateway::defaultSettingsPath());

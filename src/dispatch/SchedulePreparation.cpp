@@ -20,9 +20,9 @@ void SchedulePreparation::Button2Click() {
     // Asked before anything changes, so Cancel leaves the earlier choice as it was.
     const auto conversion = askTextConversion(window_, *path);
     if (!conversion) return;
-    window_.setQtdDestinosValue(0);
+    window_.setQtdDestinos(0);
     window_.setArqFingerprint(std::nullopt);
-    window_.setArqProgramadoPath(*path);
+    window_.setArqProgramado(*path);
     window_.setArqProgramadoConversion(*conversion);
     window_.setButton2Caption("Arquivo : " + pathText(*path));
     logOpening(window_, *path, *conversion);
@@ -38,7 +38,7 @@ void SchedulePreparation::Button2Click() {
     window_.setArqFingerprint(fingerprintFile(*path));
     window_.setGroupBoxCaption(scheduleReport(count, count));
     window_.processEvents();
-    window_.setQtdDestinosValue(count);
+    window_.setQtdDestinos(count);
     tmp_.close();
     tmp_.open();
 }
@@ -50,7 +50,7 @@ void SchedulePreparation::Button4Click() {
         GridUpdatesSuspended quiet(window_);
         for (const ScheduleRow& row : tmp_.fromFirst()) sum += row.qtdValue();
     }
-    const std::int64_t count = window_.qtdDestinosValue();
+    const std::int64_t count = window_.qtdDestinos();
     window_.setGroupBoxCaption(scheduleReport(count, count - sum));
     window_.processEvents();
 }

@@ -52,7 +52,7 @@ void ScheduledSend::Button5Click() {
         window_.showMessage(kUnreadableDate);
         return;
     }
-    const std::int64_t expected = window_.qtdDestinosValue();
+    const std::int64_t expected = window_.qtdDestinos();
     if (check.total != expected) {
         window_.showMessage(kTotalDiffers);
         return;
@@ -64,7 +64,7 @@ void ScheduledSend::Button5Click() {
     if (!user) return;
 
     DeliveryReport report;
-    const auto path = window_.arqProgramadoPath();
+    const auto path = window_.arqProgramado();
     bool sent = false;
     try {
         sent = sendChosenFile(*user, check.rows, expected, report);
@@ -86,7 +86,7 @@ void ScheduledSend::Button5Click() {
 
 bool ScheduledSend::sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
                                    std::int64_t expected, DeliveryReport& report) {
-    const auto path = window_.arqProgramadoPath();
+    const auto path = window_.arqProgramado();
     const auto chosen = window_.arqFingerprint();
     const auto before = fingerprintFile(path);
     std::string layoutLabel;
@@ -108,7 +108,7 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, DeliveryRepor
     std::int64_t loaded = 0;
     dados_.close();
     dados_.open();
-    const auto path = window_.arqProgramadoPath();
+    const auto path = window_.arqProgramado();
     const TextConversion conversion = window_.arqProgramadoConversion();
     logOpening(window_, path, conversion);
     RecipientFile file(path, conversion);

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <set>
 
+#include "DialogPath.h"
 #include "GridScript.h"
 #include "ScheduledFixture.h"
 
@@ -481,7 +482,7 @@ private slots:
         QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{1});
         QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Confirmation).size(), std::size_t{1});
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
-        QCOMPARE(run.form->arqProgramado(), path);
+        QCOMPARE(run.form->arqProgramado(), testing_support::dialogPath(path));
         QCOMPARE(run.groupCaption(), caption);
         QVERIFY(run.form->findChild<QCheckBox*>("CheckBox1")->isChecked());
     }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "DialogPath.h"
 #include "GridTyping.h"
 #include "WindowRun.h"
 
@@ -75,7 +76,7 @@ private slots:
             for (int n : c.logged) expected << QStringLiteral("Analisando linha : (%1) %2").arg(n).arg(lines[n - 1]);
             QCOMPARE(w.logMessages(), expected);
             QCOMPARE(w.form->qtdDestinos(), c.count);
-            QCOMPARE(w.form->arqProgramado(), path);
+            QCOMPARE(w.form->arqProgramado(), testing_support::dialogPath(path));
             QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + path);
             QCOMPARE(w.groupCaption(), report(c.count, c.count));
             QVERIFY(w.tmp().isOpen());
@@ -109,7 +110,7 @@ private slots:
         w.click("Button2");
         QCOMPARE(w.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), 2u);
         QCOMPARE(w.form->qtdDestinos(), 10);
-        QCOMPARE(w.form->arqProgramado(), path);
+        QCOMPARE(w.form->arqProgramado(), testing_support::dialogPath(path));
         QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + path);
         QCOMPARE(w.groupCaption(), report(10, 10));
         QCOMPARE(w.tmp().rowCount(), 1u);
@@ -129,7 +130,7 @@ private slots:
         QVERIFY2(w.errors().front().contains("nao-existe.txt"), qPrintable(w.errors().front()));
         // Left as the error found it: the new file named, count 0, caption and rows as before.
         QCOMPARE(w.form->qtdDestinos(), 0);
-        QCOMPARE(w.form->arqProgramado(), missing);
+        QCOMPARE(w.form->arqProgramado(), testing_support::dialogPath(missing));
         QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + missing);
         QCOMPARE(w.logMessages().last(), QStringLiteral("Abrindo arquivo : ") + missing);
         QCOMPARE(w.groupCaption(), report(10, 10));
@@ -209,10 +210,34 @@ private slots:
         w.scheduledMode(true);
         QVERIFY(w.grid()->isEnabled());
         QCOMPARE(w.button2Caption(), kNoFile);
-        QVERIFY(w.form->arqProgramado().isEmpty());
+        QVERIFY(w.form->arqProgramado().empty());
         QCOMPARE(w.form->qtdDestinos(), 10);
         QCOMPARE(w.groupCaption(), report(10, 10));
         QCOMPARE(w.tmp().rowCount(), 1u);
+    }
+
+    // The name as the file system spells it is what is read; the log and the caption
+    // show it in the code page, a character the code page lacks as "?".
+    void aFileNameOutsideAsciiIsShownInTheCodePage() {
+        struct Case {
+            QString name;
+            QString shown;
+        };
+        const Case cases[] = {{QStringLiteral("remessa_março.txt"), QStringLiteral("remessa_março.txt")},
+                              {QStringLiteral("remessa_Ωmega.txt"), QStringLiteral("remessa_?mega.txt")}};
+        for (const Case& c : cases) {
+            Window w;
+            QVERIFY(w.ready());
+            w.scheduledMode(true);
+            const QString path = w.writeFile(c.name, batchFile(12));
+            const QString shown = QDir(w.files.path()).filePath(c.shown);
+            w.choose(path);
+            QCOMPARE(w.errors(), std::vector<QString>{});
+            QCOMPARE(w.logMessages(), QStringList{QStringLiteral("Abrindo arquivo : ") + shown});
+            QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + shown);
+            QCOMPARE(w.form->arqProgramado(), testing_support::dialogPath(path));
+            QCOMPARE(w.form->qtdDestinos(), 10);
+        }
     }
 
     void gridIsDisabledAndClosedAtStart() {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "WindowFixture.h"
+#include "app/FormPort.h"
 #include "dispatch/WindowPort.h"
 #include "log/LogView.h"
 
@@ -162,7 +163,8 @@ private slots:
     void windowPortLinesArriveInTheCodePage()
     {
         Log log;
-        dispatch::WindowPort& port = log.form;
+        app::FormPort formPort(log.form);
+        dispatch::WindowPort& port = formPort;
         port.logLine("Programa\xe7\xe3o \x80 ok");
         QCOMPARE(lastLine(log.memo), QStringLiteral("05/03/2024 14:07:09> Programação € ok"));
     }

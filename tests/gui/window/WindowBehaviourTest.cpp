@@ -11,6 +11,7 @@
 
 #include "WindowFixture.h"
 #include "app/ErrorText.h"
+#include "app/FormPort.h"
 #include "dispatch/WindowPort.h"
 
 using app::ScriptedDialogs;
@@ -64,19 +65,19 @@ private slots:
         auto* group = window.child<QGroupBox>("GroupBox1");
         QTest::mouseClick(check, Qt::LeftButton);
         // What choosing a file leaves behind.
-        window.form.setArqProgramado(QStringLiteral("/data/remessa.txt"));
+        window.form.setArqProgramado("/data/remessa.txt");
         window.form.setQtdDestinos(250);
         button2->setText(QStringLiteral("Arquivo : /data/remessa.txt"));
         group->setTitle(QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 250"));
 
         QTest::mouseClick(check, Qt::LeftButton);
-        QCOMPARE(window.form.arqProgramado(), QString());
+        QVERIFY(window.form.arqProgramado().empty());
         QCOMPARE(button2->text(), QStringLiteral("Arquivo : Selecionar"));
         QCOMPARE(window.form.qtdDestinos(), 250);
         QCOMPARE(group->title(), QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 250"));
 
         QTest::mouseClick(check, Qt::LeftButton);
-        QCOMPARE(window.form.arqProgramado(), QString());
+        QVERIFY(window.form.arqProgramado().empty());
         QCOMPARE(button2->text(), QStringLiteral("Arquivo : Selecionar"));
     }
 
@@ -85,7 +86,8 @@ private slots:
         WindowFixture window;
         QVERIFY(window.showAndActivate());
         auto* check = window.child<QCheckBox>("CheckBox1");
-        dispatch::WindowPort& port = window.form;
+        app::FormPort formPort(window.form);
+        dispatch::WindowPort& port = formPort;
         QTest::mouseClick(check, Qt::LeftButton);
         // As a finished scheduled send and a finished instant send leave them.
         port.setEnabled(dispatch::Control::Button5, false);
@@ -101,7 +103,8 @@ private slots:
     void windowPortReachesEveryControl()
     {
         WindowFixture window;
-        dispatch::WindowPort& port = window.form;
+        app::FormPort formPort(window.form);
+        dispatch::WindowPort& port = formPort;
         const std::pair<dispatch::Control, const char*> controls[] = {
             {dispatch::Control::Button1, "Button1"},     {dispatch::Control::Button2, "Button2"},
             {dispatch::Control::Button4, "Button4"},     {dispatch::Control::Button5, "Button5"},
@@ -221,7 +224,7 @@ private slots:
         window.dialogs.queueFile(QStringLiteral("/data/remessa.txt"));
         bool handlerFinished = false;
         bool confirmed = true;
-        std::optional<QString> chosen;
+        std::optional<std::filesystem::path> chosen;
         QTimer::singleShot(0, &window.form, [&] {
             window.form.runGuarded([&] {
                 QMetaObject::invokeMethod(window.child<QPushButton>("Button3"), &QPushButton::click,

@@ -13,9 +13,10 @@
 
 #include "app/Dialogs.h"
 #include "dispatch/MessageTable.h"
-#include "dispatch/SchedulePort.h"
+#include "dispatch/FileFingerprint.h"
 #include "dispatch/ScheduleTable.h"
 #include "dispatch/SendSession.h"
+#include "dispatch/TextEncoding.h"
 #include "dispatch/WindowPort.h"
 #include "gateway/ConnectionSettings.h"
 #include "gateway/MessageStore.h"
@@ -37,7 +38,7 @@ namespace app {
 class LogView;
 class RememberedState;
 
-class TForm1 : public QWidget, public dispatch::SchedulePort {
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -60,8 +61,9 @@ public:
 
     int qtdDestinos() const { return qtd_destinos; }
     void setQtdDestinos(int count) { qtd_destinos = count; }
-    const QString& arqProgramado() const { return arq_programado; }
-    void setArqProgramado(const QString& path) { arq_programado = path; }
+    // The file of the scheduled mode, as the file system names it.
+    const std::filesystem::path& arqProgramado() const { return arq_programado; }
+    void setArqProgramado(const std::filesystem::path& path) { arq_programado = path; }
 
     // Runs an event handler; an escaped exception ends only that handler and is
     // shown in the default error box. Nothing escapes.
@@ -70,8 +72,10 @@ public:
     // The boxes of the window, through the dialog seam.
     void messageBox(const QString& text);
     bool confirmationBox(const QString& text);
+    dispatch::Answer questionBox(const QString& text);
     void errorBox(const std::string& message);
-    std::optional<QString> openDialog();
+    // OpenDialog1: the chosen file, named as the file system names it.
+    std::optional<std::filesystem::path> openDialog();
 
     // The accepted-close path: Button3, the title bar, and whatever else must count
     // as an accepted close (the session ending).
@@ -85,35 +89,6 @@ public:
     void runSend(const std::function<void()>& send);
     // The texts of edtlogin and edtsenha, as Windows-1252.
     dispatch::ApiCredentials apiCredentials() const;
-
-    // dispatch::WindowPort: texts cross here as Windows-1252.
-    void logLine(const std::string& message) override;
-    void showMessage(const std::string& text) override;
-    bool askConfirmation(const std::string& text) override;
-    dispatch::Answer askYesNoCancel(const std::string& text) override;
-    std::optional<std::filesystem::path> chooseFile() override;
-    void setEnabled(dispatch::Control control, bool enabled) override;
-    using QWidget::setEnabled;
-
-    // dispatch::SchedulePort: the scheduled mode's captions, file and grid.
-    std::string button2Caption() const override;
-    void setButton2Caption(const std::string& caption) override;
-    void setGroupBoxCaption(const std::string& caption) override;
-    void processEvents() override;
-    std::int32_t qtdDestinosValue() const override;
-    void setQtdDestinosValue(std::int32_t count) override;
-    std::filesystem::path arqProgramadoPath() const override;
-    void setArqProgramadoPath(const std::filesystem::path& path) override;
-    std::optional<dispatch::FileFingerprint> arqFingerprint() const override { return arqFingerprint_; }
-    void setArqFingerprint(const std::optional<dispatch::FileFingerprint>& fingerprint) override
-    {
-        arqFingerprint_ = fingerprint;
-    }
-    dispatch::TextConversion arqProgramadoConversion() const override { return arqConversion_; }
-    void setArqProgramadoConversion(dispatch::TextConversion conversion) override { arqConversion_ = conversion; }
-    void commitGridEdit() override;
-    void suspendGridUpdates() override;
-    void resumeGridUpdates() override;
 
     void setVisible(bool visible) override;
 
@@ -129,13 +104,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The sends reach the window through it.
+    friend class FormPort;
+
     void buildControls();
     void setTabOrder();
     void placeControls();
     void connectHandlers();
-    // The log line's text starts with the timestamp and "> "; the caller adds the message.
-    QString logLineStart(qsizetype messageSize);
-    void appendLogLine(QString line);
     QWidget* controlWidget(dispatch::Control control) const;
 
     // Connects a signal to a handler that runs inside the guard.
@@ -163,7 +138,7 @@ private:
     bool activated_ = false;
 
     int qtd_destinos = 0;
-    QString arq_programado;
+    std::filesystem::path arq_programado;
     std::optional<dispatch::FileFingerprint> arqFingerprint_;
     // The operator's answer to the UTF-8 question for arq_programado.
     dispatch::TextConversion arqConversion_ = dispatch::TextConversion::None;

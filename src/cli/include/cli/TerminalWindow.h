@@ -51,10 +51,10 @@ public:
     void setButton2Caption(const std::string& caption) override { button2Caption_ = caption; }
     void setGroupBoxCaption(const std::string& caption) override { groupBoxCaption_ = caption; }
     void processEvents() override {}
-    std::int32_t qtdDestinosValue() const override { return qtdDestinos_; }
-    void setQtdDestinosValue(std::int32_t count) override { qtdDestinos_ = count; }
-    std::filesystem::path arqProgramadoPath() const override { return arqProgramado_; }
-    void setArqProgramadoPath(const std::filesystem::path& path) override { arqProgramado_ = path; }
+    std::int32_t qtdDestinos() const override { return qtdDestinos_; }
+    void setQtdDestinos(std::int32_t count) override { qtdDestinos_ = count; }
+    std::filesystem::path arqProgramado() const override { return arqProgramado_; }
+    void setArqProgramado(const std::filesystem::path& path) override { arqProgramado_ = path; }
     std::optional<dispatch::FileFingerprint> arqFingerprint() const override { return fingerprint_; }
     void setArqFingerprint(const std::optional<dispatch::FileFingerprint>& fingerprint) override {
         fingerprint_ = fingerprint;

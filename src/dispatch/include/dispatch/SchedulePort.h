@@ -22,10 +22,10 @@ public:
     virtual void processEvents() = 0;
 
     // `qtd_destinos` and `arq_programado`, kept by the window.
-    virtual std::int32_t qtdDestinosValue() const = 0;
-    virtual void setQtdDestinosValue(std::int32_t count) = 0;
-    virtual std::filesystem::path arqProgramadoPath() const = 0;
-    virtual void setArqProgramadoPath(const std::filesystem::path& path) = 0;
+    virtual std::int32_t qtdDestinos() const = 0;
+    virtual void setQtdDestinos(std::int32_t count) = 0;
+    virtual std::filesystem::path arqProgramado() const = 0;
+    virtual void setArqProgramado(const std::filesystem::path& path) = 0;
     // The chosen file as it was when counted; nullopt when none was taken.
     virtual std::optional<FileFingerprint> arqFingerprint() const = 0;
     virtual void setArqFingerprint(const std::optional<FileFingerprint>& fingerprint) = 0;
