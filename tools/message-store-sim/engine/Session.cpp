@@ -13,32 +13,22 @@
 namespace sim {
 namespace {
 
-// Current-command values of the DONE tokens, as SQL Server numbers its statements.
-constexpr std::uint16_t kCmdSelect = 0xC1;
-constexpr std::uint16_t kCmdInsert = 0xC3;
-constexpr std::uint16_t kCmdSet = 0xBE;
-constexpr std::uint16_t kCmdBeginTran = 0xD4;
-constexpr std::uint16_t kCmdCommitTran = 0xD5;
-constexpr std::uint16_t kCmdRollbackTran = 0xD2;
-constexpr std::uint16_t kCmdUse = 0xE2;
-constexpr std::uint16_t kCmdExecute = 0xE0;
-
 std::uint16_t commandOf(const Statement& statement) {
     struct Visitor {
         std::uint16_t operator()(const ThrowStatement&) const { return 0; }
         std::uint16_t operator()(const RaiserrorStatement&) const { return 0; }
         std::uint16_t operator()(const TryCatchStatement&) const { return 0; }
-        std::uint16_t operator()(const SetStatement&) const { return kCmdSet; }
-        std::uint16_t operator()(const UseStatement&) const { return kCmdUse; }
-        std::uint16_t operator()(const SelectStatement&) const { return kCmdSelect; }
-        std::uint16_t operator()(const ExecStatement&) const { return kCmdExecute; }
+        std::uint16_t operator()(const SetStatement&) const { return done_command::kSet; }
+        std::uint16_t operator()(const UseStatement&) const { return done_command::kUse; }
+        std::uint16_t operator()(const SelectStatement&) const { return done_command::kSelect; }
+        std::uint16_t operator()(const ExecStatement&) const { return done_command::kExecute; }
         std::uint16_t operator()(const TransactionStatement& t) const {
             switch (t.action) {
-                case TransactionStatement::Action::Begin: return kCmdBeginTran;
-                case TransactionStatement::Action::Commit: return kCmdCommitTran;
+                case TransactionStatement::Action::Begin: return done_command::kBeginTran;
+                case TransactionStatement::Action::Commit: return done_command::kCommitTran;
                 case TransactionStatement::Action::Rollback: break;
             }
-            return kCmdRollbackTran;
+            return done_command::kRollbackTran;
         }
     };
     return std::visit(Visitor{}, statement.body);
@@ -289,7 +279,7 @@ void Session::execute(const RaiserrorStatement& s, int line, ReplySink& sink) {
 void Session::execute(const SetStatement& s, int line, ReplySink& sink) {
     applySet(options_, s, line);
     lastRowCount_ = 0;
-    done(sink, DoneKind::Done, 0, kCmdSet);
+    done(sink, DoneKind::Done, 0, done_command::kSet);
 }
 
 void Session::execute(const UseStatement& s, int line, ReplySink& sink) {
@@ -303,7 +293,7 @@ void Session::execute(const UseStatement& s, int line, ReplySink& sink) {
     }
     sink.envChange({EnvChangeKind::Database, target, old, 0});
     sink.message(errors::databaseChanged(target));
-    done(sink, DoneKind::Done, 0, kCmdUse);
+    done(sink, DoneKind::Done, 0, done_command::kUse);
 }
 
 void Session::execute(const SelectStatement& s, int line, ReplySink& sink) {
@@ -333,8 +323,8 @@ void Session::execute(const SelectStatement& s, int line, ReplySink& sink) {
     sink.columns(result.columns);
     for (const auto& row : result.rows) sink.row(row);
     lastRowCount_ = static_cast<std::int64_t>(result.rows.size());
-    if (options_.noCount) done(sink, DoneKind::Done, 0, kCmdSelect);
-    else done(sink, DoneKind::Done, done_status::kCount, kCmdSelect, result.rows.size());
+    if (options_.noCount) done(sink, DoneKind::Done, 0, done_command::kSelect);
+    else done(sink, DoneKind::Done, done_status::kCount, done_command::kSelect, result.rows.size());
 }
 
 void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {
@@ -385,9 +375,9 @@ void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
     }
     lastRowCount_ = 1;
     if (auto exit = engine_.faults.onCallDone()) exit();
-    if (!options_.noCount) done(sink, DoneKind::DoneInProc, done_status::kCount, kCmdInsert, 1);
+    if (!options_.noCount) done(sink, DoneKind::DoneInProc, done_status::kCount, done_command::kInsert, 1);
     sink.returnStatus(0);
-    done(sink, DoneKind::DoneProc, 0, kCmdExecute);
+    done(sink, DoneKind::DoneProc, 0, done_command::kExecute);
 }
 
 void Session::execute(const TransactionStatement& s, int line, ReplySink& sink) {

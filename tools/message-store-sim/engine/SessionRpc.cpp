@@ -13,8 +13,6 @@
 namespace sim {
 namespace {
 
-constexpr std::uint16_t kCmdExecute = 0xE0;
-
 enum class Procedure { ExecuteSql, Prepare, Execute, PrepExec, Unprepare, NewDoc, Unknown };
 
 // A multi-part name as an RPC carries it: dots between parts, each part bare or in [ ] or " ".
@@ -148,7 +146,7 @@ void Session::executeRpc(const RpcRequest& request, ReplySink& sink) {
         // The procedure did not start: its own error and the DONEPROC that ends it.
         for (const auto& m : e.messages) sink.message(m);
         if (!e.messages.empty()) lastError_ = e.messages.back().number;
-        done(sink, DoneKind::DoneProc, done_status::kError, kCmdExecute);
+        done(sink, DoneKind::DoneProc, done_status::kError, done_command::kExecute);
     }
 }
 
@@ -298,7 +296,7 @@ void Session::endRpc(const RpcRequest& request, ReplySink& sink, const std::opti
         if (v.type.kind == RpcTypeKind::Other) continue;
         sink.returnValue(v);
     }
-    done(sink, DoneKind::DoneProc, 0, kCmdExecute);
+    done(sink, DoneKind::DoneProc, 0, done_command::kExecute);
 }
 
 }  // namespace sim

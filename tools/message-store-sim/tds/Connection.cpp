@@ -210,7 +210,7 @@ bool Connection::logIn() {
     ByteWriter& w = stream.tokens();
     if (!result.ok) {
         for (const auto& m : result.errors) writeMessage(w, context_, m);
-        writeDone(w, context_, token::kDone, done_status::kError, command::kNone, 0);
+        writeDone(w, context_, token::kDone, done_status::kError, done_command::kNone, 0);
         stream.end();
         say("login failed for '" + login.userName + "' (error " + std::to_string(result.errors.front().number) + ")");
         return false;
@@ -230,7 +230,7 @@ bool Connection::logIn() {
                                             std::string("Changed language setting to ") + kDefaultLanguage + ".", "", 1});
     writeLoginAck(w, context_.tdsVersion);
     writeEnvChange(w, env_type::kPacketSize, std::to_string(packetSize_), std::to_string(kDefaultPacketSize));
-    writeDone(w, context_, token::kDone, 0, command::kNone, 0);
+    writeDone(w, context_, token::kDone, 0, done_command::kNone, 0);
     stream.end();
     say("'" + user_ + "' logged in to '" + database_ + "' with TDS " + hexVersion(context_.tdsVersion) +
         (login.appName.empty() ? "" : " from '" + login.appName + "'"));
@@ -301,7 +301,7 @@ bool Connection::execute(const Message& request, bool dropAfter, const std::func
     } catch (const std::exception& e) {
         say(std::string("the engine failed: ") + e.what());
         sink.message(ServerMessage{kInternalError, 1, 16, std::string("Internal simulator error: ") + e.what(), "", 1});
-        sink.done(DoneInfo{DoneKind::Done, done_status::kError, command::kNone, 0});
+        sink.done(DoneInfo{DoneKind::Done, done_status::kError, done_command::kNone, 0});
     }
     sink.finish();
     if (dropAfter) {
@@ -313,7 +313,7 @@ bool Connection::execute(const Message& request, bool dropAfter, const std::func
 
 void Connection::answerAttention() {
     ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, packetSize_);
-    writeDone(stream.tokens(), context_, token::kDone, done_status::kAttention, command::kNone, 0);
+    writeDone(stream.tokens(), context_, token::kDone, done_status::kAttention, done_command::kNone, 0);
     stream.end();
 }
 

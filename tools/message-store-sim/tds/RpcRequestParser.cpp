@@ -14,10 +14,6 @@ namespace sim::tds {
 namespace {
 
 constexpr std::uint16_t kProcIdSwitch = 0xFFFF;
-constexpr std::uint16_t kNullUShort = 0xFFFF;
-constexpr std::uint32_t kNullLong = 0xFFFFFFFF;
-constexpr std::uint64_t kPlpNull = 0xFFFFFFFFFFFFFFFFull;
-constexpr std::uint64_t kPlpUnknownLength = 0xFFFFFFFFFFFFFFFEull;
 constexpr std::size_t kCollationSize = 5;
 
 // Between the RPCs of one request: BatchFlag, 0x80 before TDS 7.2 and 0xFF from 7.2 on;
@@ -32,20 +28,6 @@ constexpr std::uint8_t kDefault = 0x02;
 constexpr std::uint8_t kEncrypted = 0x08;
 }  // namespace status_flag
 
-// TDS data types (MS-TDS 2.2.5.4).
-namespace wire {
-constexpr std::uint8_t kNull = 0x1F, kInt1 = 0x30, kBit = 0x32, kInt2 = 0x34, kInt4 = 0x38, kInt8 = 0x7F;
-constexpr std::uint8_t kDateTim4 = 0x3A, kFlt4 = 0x3B, kMoney = 0x3C, kDateTime = 0x3D, kFlt8 = 0x3E,
-                       kMoney4 = 0x7A;
-constexpr std::uint8_t kGuid = 0x24, kIntN = 0x26, kBitN = 0x68, kDecimalN = 0x6A, kNumericN = 0x6C,
-                       kFltN = 0x6D, kMoneyN = 0x6E, kDateTimN = 0x6F, kDecimal = 0x37, kNumeric = 0x3F;
-constexpr std::uint8_t kDateN = 0x28, kTimeN = 0x29, kDateTime2N = 0x2A, kDateTimeOffsetN = 0x2B;
-constexpr std::uint8_t kChar = 0x2F, kVarChar = 0x27, kBinary = 0x2D, kVarBinary = 0x25;
-constexpr std::uint8_t kBigVarBinary = 0xA5, kBigVarChar = 0xA7, kBigBinary = 0xAD, kBigChar = 0xAF,
-                       kNVarChar = 0xE7, kNChar = 0xEF;
-constexpr std::uint8_t kImage = 0x22, kText = 0x23, kNText = 0x63;
-}  // namespace wire
-
 struct FixedType {
     std::uint8_t id;
     std::uint8_t size;
@@ -53,10 +35,10 @@ struct FixedType {
 };
 
 constexpr std::array<FixedType, 12> kFixedTypes{{
-    {wire::kNull, 0, "null"},         {wire::kInt1, 1, "tinyint"},     {wire::kBit, 1, "bit"},
-    {wire::kInt2, 2, "smallint"},     {wire::kInt4, 4, "int"},         {wire::kInt8, 8, "bigint"},
-    {wire::kDateTim4, 4, "smalldatetime"}, {wire::kFlt4, 4, "real"},   {wire::kMoney, 8, "money"},
-    {wire::kDateTime, 8, "datetime"}, {wire::kFlt8, 8, "float"},       {wire::kMoney4, 4, "smallmoney"},
+    {data_type::kNull, 0, "null"},         {data_type::kInt1, 1, "tinyint"},     {data_type::kBit, 1, "bit"},
+    {data_type::kInt2, 2, "smallint"},     {data_type::kInt4, 4, "int"},         {data_type::kInt8, 8, "bigint"},
+    {data_type::kDateTim4, 4, "smalldatetime"}, {data_type::kFlt4, 4, "real"},   {data_type::kMoney, 8, "money"},
+    {data_type::kDateTime, 8, "datetime"}, {data_type::kFlt8, 8, "float"},       {data_type::kMoney4, 4, "smallmoney"},
 }};
 
 const char* integerName(std::uint32_t size) {
@@ -151,14 +133,14 @@ private:
             if (f.id != id) continue;
             p.type.name = f.name;
             auto bytes = r_.take(f.size);
-            if (id == wire::kNull) return;
-            if (id == wire::kBit) return bit(p, bytes);
-            if (id == wire::kInt1 || id == wire::kInt2 || id == wire::kInt4 || id == wire::kInt8)
+            if (id == data_type::kNull) return;
+            if (id == data_type::kBit) return bit(p, bytes);
+            if (id == data_type::kInt1 || id == data_type::kInt2 || id == data_type::kInt4 || id == data_type::kInt8)
                 return integer(p, bytes);
             return;  // a type the engine does not take: it refuses the value by its name
         }
         switch (id) {
-            case wire::kIntN: {
+            case data_type::kIntN: {
                 const std::uint8_t size = r_.u8();
                 if (size != 1 && size != 2 && size != 4 && size != 8) throw ProtocolError("bad INTN size");
                 p.type.name = integerName(size);
@@ -169,7 +151,7 @@ private:
                 if (length != size) throw ProtocolError("INTN value of the wrong size");
                 return integer(p, r_.take(length));
             }
-            case wire::kBitN: {
+            case data_type::kBitN: {
                 if (r_.u8() != 1) throw ProtocolError("bad BITN size");
                 p.type.name = "bit";
                 p.type.kind = RpcTypeKind::Bit;
@@ -178,59 +160,59 @@ private:
                 if (length != 1) throw ProtocolError("BITN value of the wrong size");
                 return bit(p, r_.take(1));
             }
-            case wire::kGuid: return otherByteLength(p, "uniqueidentifier", true);
-            case wire::kFltN: return otherByteLength(p, "float", true);
-            case wire::kMoneyN: return otherByteLength(p, "money", true);
-            case wire::kDateTimN: return otherByteLength(p, "datetime", true);
-            case wire::kDecimalN:
-            case wire::kNumericN:
-            case wire::kDecimal:
-            case wire::kNumeric:
+            case data_type::kGuid: return otherByteLength(p, "uniqueidentifier", true);
+            case data_type::kFltN: return otherByteLength(p, "float", true);
+            case data_type::kMoneyN: return otherByteLength(p, "money", true);
+            case data_type::kDateTimN: return otherByteLength(p, "datetime", true);
+            case data_type::kDecimalN:
+            case data_type::kNumericN:
+            case data_type::kDecimal:
+            case data_type::kNumeric:
                 r_.u8();  // length
                 r_.u8();  // precision
                 r_.u8();  // scale
-                return otherByteLength(p, id == wire::kDecimalN || id == wire::kDecimal ? "decimal" : "numeric", false);
-            case wire::kDateN: return otherByteLength(p, "date", false);
-            case wire::kTimeN:
-            case wire::kDateTime2N:
-            case wire::kDateTimeOffsetN:
+                return otherByteLength(p, id == data_type::kDecimalN || id == data_type::kDecimal ? "decimal" : "numeric", false);
+            case data_type::kDateN: return otherByteLength(p, "date", false);
+            case data_type::kTimeN:
+            case data_type::kDateTime2N:
+            case data_type::kDateTimeOffsetN:
                 r_.u8();  // scale
-                return otherByteLength(p, id == wire::kTimeN ? "time" : id == wire::kDateTime2N ? "datetime2" : "datetimeoffset",
+                return otherByteLength(p, id == data_type::kTimeN ? "time" : id == data_type::kDateTime2N ? "datetime2" : "datetimeoffset",
                                        false);
-            case wire::kChar:
-            case wire::kVarChar: {
+            case data_type::kChar:
+            case data_type::kVarChar: {
                 p.type.kind = RpcTypeKind::VarChar;
-                p.type.name = id == wire::kChar ? "char" : "varchar";
+                p.type.name = id == data_type::kChar ? "char" : "varchar";
                 p.type.size = r_.u8();
                 const std::uint8_t length = r_.u8();
                 if (length > p.type.size) throw ProtocolError("value longer than its declared size");
                 if (length > 0) p.value = cp1252Text(r_.take(length));  // 0 is NULL in these old types
                 return;
             }
-            case wire::kBinary:
-            case wire::kVarBinary:
+            case data_type::kBinary:
+            case data_type::kVarBinary:
                 r_.u8();
                 return otherByteLength(p, "varbinary", false);
-            case wire::kBigVarChar:
-            case wire::kBigChar:
-            case wire::kNVarChar:
-            case wire::kNChar:
+            case data_type::kBigVarChar:
+            case data_type::kBigChar:
+            case data_type::kNVarChar:
+            case data_type::kNChar:
                 return shortLengthText(p, id);
-            case wire::kBigVarBinary:
-            case wire::kBigBinary: {
-                p.type.name = id == wire::kBigBinary ? "binary" : "varbinary";
+            case data_type::kBigVarBinary:
+            case data_type::kBigBinary: {
+                p.type.name = id == data_type::kBigBinary ? "binary" : "varbinary";
                 const std::uint16_t size = r_.u16();
-                if (size == kNullUShort) {
-                    if (id != wire::kBigVarBinary) throw ProtocolError("binary(max) does not exist");
+                if (size == kNullUShortLength) {
+                    if (id != data_type::kBigVarBinary) throw ProtocolError("binary(max) does not exist");
                     plp();
                 } else {
                     shortLengthValue(size);
                 }
                 return;
             }
-            case wire::kText:
-            case wire::kNText:
-            case wire::kImage: return longLengthValue(p, id);
+            case data_type::kText:
+            case data_type::kNText:
+            case data_type::kImage: return longLengthValue(p, id);
             default:
                 throw ProtocolError("parameter type " + std::to_string(id) + " is not served");
         }
@@ -258,15 +240,15 @@ private:
     }
 
     void shortLengthText(RpcParameter& p, std::uint8_t id) {
-        const bool unicode = id == wire::kNVarChar || id == wire::kNChar;
+        const bool unicode = id == data_type::kNVarChar || id == data_type::kNChar;
         p.type.kind = unicode ? RpcTypeKind::NVarChar : RpcTypeKind::VarChar;
-        p.type.name = id == wire::kBigChar ? "char" : id == wire::kNChar ? "nchar" : unicode ? "nvarchar" : "varchar";
+        p.type.name = id == data_type::kBigChar ? "char" : id == data_type::kNChar ? "nchar" : unicode ? "nvarchar" : "varchar";
         const std::uint16_t size = r_.u16();
         r_.skip(kCollationSize);
         std::optional<std::span<const std::uint8_t>> bytes;
         std::string chunked;
-        if (size == kNullUShort) {
-            if (id == wire::kBigChar || id == wire::kNChar) throw ProtocolError("char(max) does not exist");
+        if (size == kNullUShortLength) {
+            if (id == data_type::kBigChar || id == data_type::kNChar) throw ProtocolError("char(max) does not exist");
             p.type.max = true;
             auto joined = plp();
             if (!joined) return;
@@ -282,7 +264,7 @@ private:
 
     std::optional<std::span<const std::uint8_t>> shortLengthValue(std::uint16_t size) {
         const std::uint16_t length = r_.u16();
-        if (length == kNullUShort) return std::nullopt;
+        if (length == kNullUShortLength) return std::nullopt;
         if (length > size) throw ProtocolError("value longer than its declared size");
         return r_.take(length);
     }
@@ -304,18 +286,18 @@ private:
     }
 
     void longLengthValue(RpcParameter& p, std::uint8_t id) {
-        const bool text = id != wire::kImage;
-        p.type.kind = id == wire::kNText ? RpcTypeKind::NVarChar : id == wire::kText ? RpcTypeKind::VarChar
+        const bool text = id != data_type::kImage;
+        p.type.kind = id == data_type::kNText ? RpcTypeKind::NVarChar : id == data_type::kText ? RpcTypeKind::VarChar
                                                                                       : RpcTypeKind::Other;
-        p.type.name = id == wire::kNText ? "ntext" : id == wire::kText ? "text" : "image";
+        p.type.name = id == data_type::kNText ? "ntext" : id == data_type::kText ? "text" : "image";
         p.type.max = true;
         r_.u32();  // declared size
         if (text) r_.skip(kCollationSize);
         const std::uint32_t length = r_.u32();
-        if (length == kNullLong) return;
+        if (length == kNullLongLength) return;
         auto bytes = r_.take(length);
-        if (id == wire::kNText) p.value = unicodeText(bytes);
-        else if (id == wire::kText) p.value = cp1252Text(bytes);
+        if (id == data_type::kNText) p.value = unicodeText(bytes);
+        else if (id == data_type::kText) p.value = cp1252Text(bytes);
         else p.value = std::string{};
     }
 

@@ -43,12 +43,26 @@ constexpr std::uint8_t kDoneProc = 0xFE;
 constexpr std::uint8_t kDoneInProc = 0xFF;
 }  // namespace token
 
+// TDS data types (MS-TDS 2.2.5.4), for the parameters read and the columns written.
 namespace data_type {
-constexpr std::uint8_t kIntN = 0x26;
-constexpr std::uint8_t kBitN = 0x68;
-constexpr std::uint8_t kBigVarChar = 0xA7;
-constexpr std::uint8_t kNVarChar = 0xE7;
+constexpr std::uint8_t kNull = 0x1F, kInt1 = 0x30, kBit = 0x32, kInt2 = 0x34, kInt4 = 0x38, kInt8 = 0x7F;
+constexpr std::uint8_t kDateTim4 = 0x3A, kFlt4 = 0x3B, kMoney = 0x3C, kDateTime = 0x3D, kFlt8 = 0x3E,
+                       kMoney4 = 0x7A;
+constexpr std::uint8_t kGuid = 0x24, kIntN = 0x26, kBitN = 0x68, kDecimalN = 0x6A, kNumericN = 0x6C,
+                       kFltN = 0x6D, kMoneyN = 0x6E, kDateTimN = 0x6F, kDecimal = 0x37, kNumeric = 0x3F;
+constexpr std::uint8_t kDateN = 0x28, kTimeN = 0x29, kDateTime2N = 0x2A, kDateTimeOffsetN = 0x2B;
+constexpr std::uint8_t kChar = 0x2F, kVarChar = 0x27, kBinary = 0x2D, kVarBinary = 0x25;
+constexpr std::uint8_t kBigVarBinary = 0xA5, kBigVarChar = 0xA7, kBigBinary = 0xAD, kBigChar = 0xAF,
+                       kNVarChar = 0xE7, kNChar = 0xEF;
+constexpr std::uint8_t kImage = 0x22, kText = 0x23, kNText = 0x63;
 }  // namespace data_type
+
+// Lengths that mean something else (MS-TDS 2.2.5.2).
+constexpr std::uint16_t kNullUShortLength = 0xFFFF;  // CHARBIN_NULL of a USHORTLEN value
+constexpr std::uint16_t kMaxUShortLength = 0xFFFF;   // USHORTMAXLEN: a (max) type, sent as PLP
+constexpr std::uint32_t kNullLongLength = 0xFFFFFFFF;
+constexpr std::uint64_t kPlpNull = 0xFFFFFFFFFFFFFFFFull;
+constexpr std::uint64_t kPlpUnknownLength = 0xFFFFFFFFFFFFFFFEull;
 
 namespace env_type {
 constexpr std::uint8_t kDatabase = 0x01;
@@ -71,12 +85,6 @@ constexpr std::uint8_t kOutputParameter = 0x01;
 
 // DONEPROC of an RPC that more RPCs of the same request follow.
 constexpr std::uint16_t kDoneRpcInBatch = 0x0080;
-
-// CurCmd values of DONE tokens that the TDS layer writes itself.
-namespace command {
-constexpr std::uint16_t kNone = 0x0000;
-constexpr std::uint16_t kExecute = 0x00E0;
-}  // namespace command
 
 namespace prelogin_option {
 constexpr std::uint8_t kVersion = 0x00;

@@ -12,7 +12,6 @@
 namespace sim::tds {
 namespace {
 
-constexpr std::uint16_t kNullLength = 0xFFFF;
 constexpr std::uint16_t kMaxVarBytes = 8000;
 constexpr std::uint8_t kIntSize = 4;
 
@@ -146,8 +145,6 @@ void writeReturnStatus(ByteWriter& w, std::int32_t status) {
 }
 
 void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue& value) {
-    constexpr std::uint16_t kMaxMarker = 0xFFFF;
-    constexpr std::uint64_t kPlpNull = 0xFFFFFFFFFFFFFFFFull;
     w.u8(token::kReturnValue);
     w.u16(value.ordinal);
     w.bVarChar(value.name);
@@ -178,7 +175,7 @@ void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue&
         case RpcTypeKind::NVarChar: {
             const bool unicode = value.type.kind == RpcTypeKind::NVarChar;
             w.u8(unicode ? data_type::kNVarChar : data_type::kBigVarChar);
-            w.u16(value.type.max ? kMaxMarker : static_cast<std::uint16_t>(std::min<std::uint32_t>(value.type.size, kMaxVarBytes)));
+            w.u16(value.type.max ? kMaxUShortLength : static_cast<std::uint16_t>(std::min<std::uint32_t>(value.type.size, kMaxVarBytes)));
             w.raw(kDefaultCollation);
             Bytes bytes;
             if (!isNull) {
@@ -204,7 +201,7 @@ void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue&
                 return;
             }
             if (isNull) {
-                w.u16(kNullLength);
+                w.u16(kNullUShortLength);
                 return;
             }
             if (bytes.size() > kMaxVarBytes) bytes.resize(kMaxVarBytes);
@@ -264,7 +261,7 @@ void writeRow(ByteWriter& w, const std::vector<Column>& columns, const std::vect
             continue;
         }
         if (isNull) {
-            w.u16(kNullLength);
+            w.u16(kNullUShortLength);
             continue;
         }
         std::uint16_t limit = declaredBytes(c);

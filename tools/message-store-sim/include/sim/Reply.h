@@ -42,6 +42,19 @@ constexpr std::uint16_t kAttention = 0x0020;
 constexpr std::uint16_t kServerError = 0x0100;
 }  // namespace done_status
 
+// CurCmd of a DONE token: the kind of statement it ends, as SQL Server numbers them.
+namespace done_command {
+constexpr std::uint16_t kNone = 0x00;
+constexpr std::uint16_t kSet = 0xBE;
+constexpr std::uint16_t kSelect = 0xC1;
+constexpr std::uint16_t kInsert = 0xC3;
+constexpr std::uint16_t kRollbackTran = 0xD2;
+constexpr std::uint16_t kBeginTran = 0xD4;
+constexpr std::uint16_t kCommitTran = 0xD5;
+constexpr std::uint16_t kExecute = 0xE0;
+constexpr std::uint16_t kUse = 0xE2;
+}  // namespace done_command
+
 struct DoneInfo {
     DoneKind kind = DoneKind::Done;
     std::uint16_t status = 0;          // the sink adds kMore itself where more follows
