@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "batch/Trim.h"
 #include "cli/LogTimestamp.h"
 #include "gateway/CodePage.h"
 #include "gateway/FileDescriptor.h"
@@ -43,10 +44,10 @@ std::optional<dispatch::DeliveryCounts> deliveryCounts(const std::string& messag
     return counts;
 }
 
+// Blanks as the tool trims them everywhere; 0 for a blank answer.
 char firstLetter(const std::string& answer) {
-    for (char c : answer)
-        if (!std::isspace(static_cast<unsigned char>(c))) return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return 0;
+    const std::string_view text = batch::trimmed(answer);
+    return text.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));
 }
 
 }  // namespace
