@@ -148,11 +148,8 @@ void DeliveryReport::spillSettled() {
     for (std::size_t i = 0; i < leaving; ++i) {
         const StoredRow& row = rows_[i];
         appendCsvRow(csv, row);
+        appendPendentesRow(pendentes, row);
         count(spilledCounts_, row.situacao);
-        if (row.situacao == Situacao::NaoGravado) {
-            pendentes.append(text_, row.textAt, row.lineSize);
-            pendentes += kLineEnd;
-        }
     }
     if (!writeAll(csvSpill_.get(), csv) || !writeAll(pendentesSpill_.get(), pendentes)) spillFailed_ = true;
 
@@ -178,22 +175,26 @@ void DeliveryReport::copySpill(std::FILE* file, const Sink& out) {
     if (failed) throw std::runtime_error("nao foi possivel ler o arquivo temporario do relatorio");
 }
 
-void DeliveryReport::writeCsv(const Sink& out) const {
+void DeliveryReport::writeFile(const Sink& out, std::string head, std::FILE* spill, AppendRow appendRow) const {
     if (spillFailed_) throw std::runtime_error("nao foi possivel gravar o arquivo temporario do relatorio");
-    std::string text(kByteOrderMark);
-    text += kCsvHeader;
-    text += kLineEnd;
-    out(text);
-    copySpill(csvSpill_.get(), out);
-    text.clear();
+    out(head);
+    copySpill(spill, out);
+    std::string text;
     for (const StoredRow& row : rows_) {
-        appendCsvRow(text, row);
+        (this->*appendRow)(text, row);
         if (text.size() >= kCopyChunk) {
             out(text);
             text.clear();
         }
     }
     out(text);
+}
+
+void DeliveryReport::writeCsv(const Sink& out) const {
+    std::string head(kByteOrderMark);
+    head += kCsvHeader;
+    head += kLineEnd;
+    writeFile(out, std::move(head), csvSpill_.get(), &DeliveryReport::appendCsvRow);
 }
 
 bool DeliveryReport::hasPendentes() const {
@@ -203,25 +204,18 @@ bool DeliveryReport::hasPendentes() const {
     return false;
 }
 
+void DeliveryReport::appendPendentesRow(std::string& out, const StoredRow& row) const {
+    if (row.situacao != Situacao::NaoGravado) return;
+    out.append(text_, row.textAt, row.lineSize);
+    out += kLineEnd;
+}
+
 void DeliveryReport::writePendentes(const Sink& out) const {
-    if (spillFailed_) throw std::runtime_error("nao foi possivel gravar o arquivo temporario do relatorio");
-    std::string text = layoutLabel_;
-    text += kLineEnd;
-    text += messageTemplate_;
-    text += kLineEnd;
-    out(text);
-    copySpill(pendentesSpill_.get(), out);
-    text.clear();
-    for (const StoredRow& row : rows_) {
-        if (row.situacao != Situacao::NaoGravado) continue;
-        text.append(text_, row.textAt, row.lineSize);
-        text += kLineEnd;
-        if (text.size() >= kCopyChunk) {
-            out(text);
-            text.clear();
-        }
-    }
-    out(text);
+    std::string head = layoutLabel_;
+    head += kLineEnd;
+    head += messageTemplate_;
+    head += kLineEnd;
+    writeFile(out, std::move(head), pendentesSpill_.get(), &DeliveryReport::appendPendentesRow);
 }
 
 std::string DeliveryReport::csvText() const {

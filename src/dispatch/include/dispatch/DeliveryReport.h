@@ -86,6 +86,8 @@ private:
     std::uint32_t intern(std::string text);
     StoredRow& stored(std::size_t row);
     void appendCsvRow(std::string& out, const StoredRow& row) const;
+    // A nao_gravado row's line as the pendentes file holds it; nothing for the others.
+    void appendPendentesRow(std::string& out, const StoredRow& row) const;
     void spillSettled();
 
     struct FileCloser {
@@ -93,6 +95,9 @@ private:
     };
     using File = std::unique_ptr<std::FILE, FileCloser>;
     static void copySpill(std::FILE* file, const Sink& out);
+    using AppendRow = void (DeliveryReport::*)(std::string&, const StoredRow&) const;
+    // One report file: its head, the rows that went to its spill file, then those in memory.
+    void writeFile(const Sink& out, std::string head, std::FILE* spill, AppendRow appendRow) const;
 
     std::string layoutLabel_;
     std::string messageTemplate_;
