@@ -47,12 +47,8 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
     DeliveryBatch batch;
     {
         RecipientFile file(path, conversion);
-        readLogged(file, window_, LineLog::EveryLine, [&](const NumberedLine& line) {
-            if (!line.isRecipient()) {
-                report.setHeader(file.layoutLabel(), file.messageTemplate());
-                return;
-            }
-            const ComposedMessage message = file.compose(line);
+        readRecipients(file, window_, LineLog::EveryLine, report,
+                       [&](const NumberedLine& line, const ComposedMessage& message) {
             const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
             batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
                                                   message.mensagem, message.telefone, file.layoutLabel()),

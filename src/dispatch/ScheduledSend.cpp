@@ -112,12 +112,8 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, DeliveryRepor
     const TextConversion conversion = window_.arqProgramadoConversion();
     logOpening(window_, path, conversion);
     RecipientFile file(path, conversion);
-    readLogged(file, window_, LineLog::EveryHundredth, [&](const NumberedLine& line) {
-        if (!line.isRecipient()) {
-            report.setHeader(file.layoutLabel(), file.messageTemplate());
-            return;
-        }
-        const ComposedMessage message = file.compose(line);
+    readRecipients(file, window_, LineLog::EveryHundredth, report,
+                   [&](const NumberedLine& line, const ComposedMessage& message) {
         ++loaded;
         dados_.append(message.telefone, message.mensagem);
         report.add(line.number, message.telefone, std::string(), line.text);

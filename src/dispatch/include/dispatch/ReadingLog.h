@@ -1,10 +1,12 @@
 #pragma once
 // What a send or a count logs while it reads a batch file: the opening, and the
-// "Analisando linha" of each line or of every hundredth one.
+// "Analisando linha" of each line or of every hundredth one; and a send's reading.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "dispatch/DeliveryReport.h"
+#include "dispatch/RecipientFile.h"
 #include "dispatch/TextEncoding.h"
 #include "gateway/LogSink.h"
 
@@ -30,6 +32,20 @@ void readLogged(Reader& reader, gateway::LogSink& log, LineLog which, Visit&& vi
             log.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
         visit(*line);
     }
+}
+
+// A send's reading: the label and the template set the report's header, and each
+// recipient line is composed and handed to visit with its message.
+template <typename Visit>
+void readRecipients(RecipientFile& file, gateway::LogSink& log, LineLog which, DeliveryReport& report,
+                    Visit&& visit) {
+    readLogged(file, log, which, [&](const NumberedLine& line) {
+        if (!line.isRecipient()) {
+            report.setHeader(file.layoutLabel(), file.messageTemplate());
+            return;
+        }
+        visit(line, file.compose(line));
+    });
 }
 
 }  // namespace dispatch
