@@ -3,12 +3,15 @@
 #include "Collation.h"
 #include "EngineImpl.h"
 #include "ServerErrors.h"
+#include "ServerText.h"
 #include "Session.h"
 
 namespace sim {
 
 Engine::Engine(Config config, Store& store, Faults& faults)
-    : impl_(std::make_unique<Impl>(std::move(config), store, faults)) {}
+    : impl_(std::make_unique<Impl>(std::move(config), store, faults)) {
+    text::prepare();
+}
 
 Engine::~Engine() = default;
 

@@ -137,18 +137,33 @@ bool inCodePage(char32_t c) {
     return std::find(table.begin(), table.end(), c) != table.end();
 }
 
-char32_t folded(char32_t c) {
+locale_t unicodeLocale() {
     static const locale_t unicode = [] {
         const locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
         if (l == static_cast<locale_t>(nullptr)) throw std::runtime_error("the C.UTF-8 locale is missing");
         return l;
     }();
+    return unicode;
+}
+
+char32_t folded(char32_t c) {
     if (!inCodePage(c)) return c;
-    const auto upper = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), unicode));
+    const auto upper = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), unicodeLocale()));
     return inCodePage(upper) ? upper : c;
 }
 
 }  // namespace
+
+void prepare() {
+    // Never closed: while one descriptor of each pair is open, the C library keeps the
+    // conversion loaded, and a session opening its own later reads no file.
+    static const Converter held[] = {{kCodePage, kUtf32}, {"UTF-8", kCodePage}, {kUtf32, "UTF-8"},
+                                     {kUtf16, "UTF-8"},   {"UTF-8", kUtf16},    {"UTF-8", kUtf32},
+                                     {kUtf16, kUtf32}};
+    (void)held;
+    (void)codePageTable();
+    (void)unicodeLocale();
+}
 
 std::string cp1252ToUtf8(std::string_view cp1252) {
     if (isAscii(cp1252)) return std::string(cp1252);

@@ -7,6 +7,11 @@
 
 namespace sim::text {
 
+// Loads what the conversions need (iconv's tables, the C.UTF-8 locale) once, at
+// start-up: a session must not need a file descriptor to convert a text, as it may
+// run when none is left. Throws std::runtime_error when the C library lacks one.
+void prepare();
+
 // Windows-1252 bytes as UTF-8; the five bytes the code page leaves undefined
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) read as the C1 control of the same value.
 std::string cp1252ToUtf8(std::string_view cp1252);
