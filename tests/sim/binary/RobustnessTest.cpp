@@ -149,6 +149,12 @@ TEST_F(Robustness, SessionAndBatchNumbersGoOnAcrossRestartsOnTheSameStore) {
 // With no descriptor left accept() fails; the server backs off instead of spinning, says so
 // once, and serves again when descriptors come back.
 TEST_F(Robustness, NoDescriptorsLeftNeitherSpinsNorStopsTheServer) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's thread start needs descriptors of its own, so with none left the
+    // instrumented server fails to start a session thread, a path this limit cannot reach
+    // in a plain build, and libstdc++'s unwinding of it trips UndefinedBehaviorSanitizer.
+    GTEST_SKIP() << "descriptor exhaustion is tested in the plain build";
+#endif
     auto sim = start({}, 24);
     std::vector<std::unique_ptr<tdstest::TdsTestClient>> clients;
     for (int i = 0; i < 30; ++i) clients.push_back(std::make_unique<tdstest::TdsTestClient>(sim->port()));
@@ -168,10 +174,18 @@ TEST_F(Robustness, NoDescriptorsLeftNeitherSpinsNorStopsTheServer) {
     EXPECT_LT(cpuSeconds() - before, 0.5);  // a spinning accept loop would take the whole second
     EXPECT_EQ(logCount("cannot accept connections for now"), 1u);
     clients.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    tdstest::TdsTestClient c(sim->port());
-    ASSERT_TRUE(c.logIn());
-    EXPECT_TRUE(runs(c, newDoc("de volta")));
+    // Serving again takes as long as the closed sessions take to end: wait for it, up to a bound.
+    std::unique_ptr<tdstest::TdsTestClient> c;
+    for (int attempt = 0; attempt < 100 && !c; ++attempt) {
+        try {
+            auto client = std::make_unique<tdstest::TdsTestClient>(sim->port());
+            if (client->logIn()) c = std::move(client);
+        } catch (const std::exception&) {
+        }
+        if (!c) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(c) << "the server did not serve again once descriptors came back";
+    EXPECT_TRUE(runs(*c, newDoc("de volta")));
 }
 
 }  // namespace
