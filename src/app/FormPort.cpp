@@ -12,7 +12,9 @@ namespace app {
 
 void FormPort::logLine(const std::string& message)
 {
-    form_.LogLine(fromCp1252(message));
+    QString line = form_.logLineStart(static_cast<qsizetype>(message.size()));
+    appendCp1252(line, message);
+    form_.appendLogLine(std::move(line));
 }
 
 void FormPort::showMessage(const std::string& text)

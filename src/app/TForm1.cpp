@@ -214,14 +214,25 @@ void TForm1::setClock(Clock clock)
     clock_ = std::move(clock);
 }
 
-void TForm1::LogLine(const QString& message)
+QString TForm1::logLineStart(qsizetype messageSize)
 {
     const QString& stamp = memo1Stamp_.text(clock_());
     QString line;
-    line.reserve(stamp.size() + 2 + message.size());
+    line.reserve(stamp.size() + 2 + messageSize);
     line += stamp;
     line += QLatin1String("> ");
+    return line;
+}
+
+void TForm1::LogLine(const QString& message)
+{
+    QString line = logLineStart(message.size());
     line += message;
+    appendLogLine(std::move(line));
+}
+
+void TForm1::appendLogLine(QString line)
+{
     Memo1->appendLine(std::move(line));
     // The line that takes the log over its capacity is shown before the log empties.
     if (Memo1->displayLineCount() > maxLogLines)

@@ -112,6 +112,11 @@ private:
     void placeControls();
     void connectHandlers();
     QWidget* controlWidget(dispatch::Control control) const;
+    // LogLine in two halves, so that a message in the core's code page is decoded
+    // straight into the stamped line: the stamp with room for the message, then the
+    // whole line's append and the events it serves.
+    QString logLineStart(qsizetype messageSize);
+    void appendLogLine(QString line);
 
     // Connects a signal to a handler that runs inside the guard.
     template <typename Sender, typename Signal>
