@@ -15,33 +15,11 @@
 
 #include "app/ApplicationSetup.h"
 #include "app/QtDialogs.h"
+#include "ModalAnswer.h"
 
 namespace {
 
-// Runs `look` on the modal dialog as soon as one is open, then closes it.
-class WhenOpen {
-public:
-    explicit WhenOpen(std::function<void(QWidget*)> look) : look_(std::move(look)) { poll(); }
-    bool seen() const { return seen_; }
-
-private:
-    void poll()
-    {
-        QTimer::singleShot(10, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                seen_ = true;
-                look_(modal);
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->reject();
-            } else if (++polls_ < 500) {
-                poll();
-            }
-        });
-    }
-    std::function<void(QWidget*)> look_;
-    bool seen_ = false;
-    int polls_ = 0;
-};
+using testing_support::ModalAnswer;
 
 QStringList texts(const QList<QAbstractButton*>& buttons)
 {
@@ -70,7 +48,7 @@ private slots:
         app::QtDialogs dialogs;
         QStringList labels, buttons;
         QString title = QStringLiteral("unset"), filter;
-        WhenOpen look([&](QWidget* modal) {
+        ModalAnswer look([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             title = dialog->windowTitle();
@@ -85,9 +63,9 @@ private slots:
             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             QVERIFY(types);
             filter = types->currentText();
-        });
+        }, ModalAnswer::Then::Reject);
         QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
-        QVERIFY(look.seen());
+        QVERIFY(look.answered());
         QCOMPARE(labels, (QStringList{"Procurar em:", "&Nome do arquivo:", "Arquivos do tipo:"}));
         QCOMPARE(buttons, (QStringList{"&Abrir", "Cancelar"}));
         QCOMPARE(filter, QStringLiteral("Todos os arquivos (*)"));
@@ -115,13 +93,13 @@ private slots:
         app::QtDialogs dialogs;
         QString seenTitle, seenText;
         QStringList seenButtons;
-        WhenOpen look([&](QWidget* modal) {
+        ModalAnswer look([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             seenTitle = box->windowTitle();
             seenText = box->text();
             seenButtons = texts(box->buttons());
-        });
+        }, ModalAnswer::Then::Reject);
         const QString text = QStringLiteral("Unable to write to remessa.INI");
         if (kind == QLatin1String("confirm"))
             dialogs.confirm(nullptr, text);
@@ -131,7 +109,7 @@ private slots:
             dialogs.error(nullptr, QStringLiteral("remessa"), text);
         else
             dialogs.confirmOkCancel(nullptr, QStringLiteral("remessa"), text);
-        QVERIFY(look.seen());
+        QVERIFY(look.answered());
         QCOMPARE(seenTitle, title);
         QCOMPARE(seenText, text);
         QCOMPARE(seenButtons, buttons);

@@ -14,34 +14,11 @@
 
 #include "app/QtDialogs.h"
 #include "app/ScriptedDialogs.h"
+#include "ModalAnswer.h"
 
 namespace {
 
-// Runs `answer` on the modal dialog as soon as one is open; records whether one was.
-class ModalAnswer {
-public:
-    explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
-    {
-        poll();
-    }
-    bool answered() const { return answered_; }
-
-private:
-    void poll()
-    {
-        QTimer::singleShot(10, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                answered_ = true;
-                answer_(modal);
-            } else if (++polls_ < 500) {
-                poll();
-            }
-        });
-    }
-    std::function<void(QWidget*)> answer_;
-    bool answered_ = false;
-    int polls_ = 0;
-};
+using testing_support::ModalAnswer;
 
 QStringList buttonTexts(QMessageBox* box)
 {
