@@ -54,12 +54,7 @@ public:
         if (peek().kind == TokenKind::End) return out;
         for (;;) {
             if (out.size() == kMaxRpcParameters)
-                throw SqlError(ErrorScope::Compile,
-                               errors::make(8003, 16,
-                                            "The incoming request has too many parameters. The server supports a "
-                                            "maximum of 2100 parameters. Reduce the number of parameters and "
-                                            "resend the request.",
-                                            1));
+                throw SqlError(ErrorScope::Compile, errors::tooManyParameters());
             DeclaredParameter p = one(out.size() + 1);
             const std::string name = asciiUpper(p.name);
             for (const auto& q : names)

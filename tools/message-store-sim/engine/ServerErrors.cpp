@@ -1,5 +1,7 @@
 #include "ServerErrors.h"
 
+#include "sim/Rpc.h"
+
 namespace sim::errors {
 
 ServerMessage make(std::int32_t number, std::uint8_t severity, std::string text, int line,
@@ -94,6 +96,14 @@ ServerMessage dateConversion(const std::string& procedure, int line) {
 ServerMessage tooManyArguments(const std::string& procedure) {
     return make(8144, 16, "Procedure or function " + procedure + " has too many arguments specified.",
                 0, procedure, 2);
+}
+
+ServerMessage tooManyParameters() {
+    return make(8003, 16,
+                "The incoming request has too many parameters. The server supports a maximum of " +
+                    std::to_string(kMaxRpcParameters) +
+                    " parameters. Reduce the number of parameters and resend the request.",
+                1);
 }
 
 ServerMessage mustPassByName(std::size_t parameterNumber, int line, std::string procedure) {

@@ -27,6 +27,7 @@ ServerMessage conversionToInt(const std::string& fromType, const std::string& pr
 ServerMessage conversionFailedToInt(const std::string& value, int line);     // 245
 ServerMessage dateConversion(const std::string& procedure, int line);        // 241
 ServerMessage tooManyArguments(const std::string& procedure);                // 8144
+ServerMessage tooManyParameters();                                           // 8003
 ServerMessage mustPassByName(std::size_t parameterNumber, int line, std::string procedure = {});  // 119
 ServerMessage missingArgument(const std::string& procedure, const std::string& parameter);  // 201
 ServerMessage nullNotAllowed(const std::string& column, const std::string& table,

@@ -68,14 +68,6 @@ Procedure byId(std::uint16_t id) {
 
 [[noreturn]] void raise(ServerMessage m) { throw SqlError(ErrorScope::Statement, std::move(m)); }
 
-ServerMessage tooManyParameters() {
-    return errors::make(8003, 16,
-                        "The incoming request has too many parameters. The server supports a maximum of " +
-                            std::to_string(kMaxRpcParameters) +
-                            " parameters. Reduce the number of parameters and resend the request.",
-                        1);
-}
-
 // sp_executesql's statement and declarations must be Unicode text (error 214).
 const std::string* unicodeText(const RpcParameter* p, const char* role, const char* procedure, bool required) {
     if (!p) {
@@ -130,7 +122,7 @@ void Session::executeRpc(const RpcRequest& request, ReplySink& sink) {
     Procedure which = request.procId ? byId(request.procId) : systemProcedure(name);
     if (which == Procedure::Unknown && !request.procId && names_.isNewDocProcedure(name)) which = Procedure::NewDoc;
     try {
-        if (request.tooManyParameters) raise(tooManyParameters());
+        if (request.tooManyParameters) raise(errors::tooManyParameters());
         InProcSink inner(sink);
         switch (which) {
             case Procedure::ExecuteSql: return executeSql(request, inner);
