@@ -106,6 +106,10 @@ ServerMessage tooManyParameters() {
                 1);
 }
 
+ServerMessage preparedStatementNotFound(const std::string& handle, const std::string& procedure) {
+    return make(8179, 16, "Could not find prepared statement with handle " + handle + ".", 0, procedure, 2);
+}
+
 ServerMessage mustPassByName(std::size_t parameterNumber, int line, std::string procedure) {
     return make(119, 15,
                 "Must pass parameter number " + std::to_string(parameterNumber) +

@@ -28,6 +28,7 @@ ServerMessage conversionFailedToInt(const std::string& value, int line);     // 
 ServerMessage dateConversion(const std::string& procedure, int line);        // 241
 ServerMessage tooManyArguments(const std::string& procedure);                // 8144
 ServerMessage tooManyParameters();                                           // 8003
+ServerMessage preparedStatementNotFound(const std::string& handle, const std::string& procedure);  // 8179
 ServerMessage mustPassByName(std::size_t parameterNumber, int line, std::string procedure = {});  // 119
 ServerMessage missingArgument(const std::string& procedure, const std::string& parameter);  // 201
 ServerMessage nullNotAllowed(const std::string& column, const std::string& table,

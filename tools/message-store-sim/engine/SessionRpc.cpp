@@ -72,10 +72,7 @@ Procedure byId(std::uint16_t id) {
 const std::string* unicodeText(const RpcParameter* p, const char* role, const char* procedure, bool required) {
     if (!p) {
         if (!required) return nullptr;
-        raise(errors::make(201, 16,
-                           std::string("Procedure or function '") + procedure + "' expects parameter '" + role +
-                               "', which was not supplied.",
-                           0, procedure, 4));
+        raise(errors::missingArgument(procedure, role));
     }
     if (std::holds_alternative<std::monostate>(p->value) && !required) return nullptr;
     if (p->type.kind != RpcTypeKind::NVarChar || !std::holds_alternative<std::string>(p->value))
@@ -87,11 +84,10 @@ const std::string* unicodeText(const RpcParameter* p, const char* role, const ch
 
 std::int32_t handleValue(const RpcParameter* p, const char* procedure) {
     if (!p || p->type.kind != RpcTypeKind::Integer || !std::holds_alternative<std::int64_t>(p->value))
-        raise(errors::make(8179, 16, "Could not find prepared statement with handle " +
-                                         std::string(p && std::holds_alternative<std::int64_t>(p->value)
-                                                         ? std::to_string(std::get<std::int64_t>(p->value))
-                                                         : "NULL") + ".",
-                           0, procedure, 2));
+        raise(errors::preparedStatementNotFound(p && std::holds_alternative<std::int64_t>(p->value)
+                                                    ? std::to_string(std::get<std::int64_t>(p->value))
+                                                    : "NULL",
+                                                procedure));
     return static_cast<std::int32_t>(std::get<std::int64_t>(p->value));
 }
 
@@ -217,8 +213,7 @@ void Session::executePrepared(const RpcRequest& request, ReplySink& sink) {
     const std::int32_t handle = handleValue(ps.empty() ? nullptr : &ps[0], "sp_execute");
     const auto found = prepared_.find(handle);
     if (found == prepared_.end())
-        raise(errors::make(8179, 16, "Could not find prepared statement with handle " + std::to_string(handle) + ".",
-                           0, "sp_execute", 2));
+        raise(errors::preparedStatementNotFound(std::to_string(handle), "sp_execute"));
     const Prepared prepared = found->second;  // a statement in it may not unprepare it under us, but be safe
     runPrepared(prepared, request, 1, "sp_execute", sink);
     endRpc(request, sink);
@@ -228,8 +223,7 @@ void Session::unprepare(const RpcRequest& request, ReplySink& sink) {
     const auto& ps = request.parameters;
     const std::int32_t handle = handleValue(ps.empty() ? nullptr : &ps[0], "sp_unprepare");
     if (prepared_.erase(handle) == 0)
-        raise(errors::make(8179, 16, "Could not find prepared statement with handle " + std::to_string(handle) + ".",
-                           0, "sp_unprepare", 2));
+        raise(errors::preparedStatementNotFound(std::to_string(handle), "sp_unprepare"));
     endRpc(request, sink);
 }
 
