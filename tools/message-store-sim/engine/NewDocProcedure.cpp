@@ -93,7 +93,7 @@ std::int64_t toInt(const Literal& v) {
     } else {
         value = textToInt(v.text);
     }
-    if (!value) raise(errors::conversionToInt(typeName(v), kNewDocName));
+    if (!value) raise(errors::conversion(typeName(v), "int", kNewDocName));
     return *value;
 }
 

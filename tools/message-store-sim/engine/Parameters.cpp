@@ -170,11 +170,6 @@ std::string firstCharacters(const std::string& utf8, std::uint32_t n) {
     return utf8;
 }
 
-[[noreturn]] void notConvertible(const std::string& from, const std::string& to, const std::string& procedure) {
-    throw SqlError(ErrorScope::Statement,
-                   errors::make(8114, 16, "Error converting data type " + from + " to " + to + ".", 0, procedure));
-}
-
 [[noreturn]] void unsupported(const RpcParameter& actual, const std::string& procedure) {
     // A faithful conversion of these types is beyond what the message store needs.
     throw SqlError(ErrorScope::Statement,
@@ -201,7 +196,8 @@ Literal bindParameter(const RpcParameter& actual, const DeclaredType& type, cons
     if (type.kind == DeclaredType::Kind::Integer || type.kind == DeclaredType::Kind::Bit) {
         std::optional<std::int64_t> v = number ? std::optional<std::int64_t>(*number) : textToInteger(*text);
         if (v && type.kind == DeclaredType::Kind::Bit) v = *v != 0;
-        if (!v || *v < type.min || *v > type.max) notConvertible(actual.type.name, type.name, procedure);
+        if (!v || *v < type.min || *v > type.max)
+            throw SqlError(ErrorScope::Statement, errors::conversion(actual.type.name, type.name, procedure));
         out.kind = Literal::Kind::Integer;
         out.text = std::to_string(*v);
         return out;

@@ -77,8 +77,8 @@ ServerMessage lockTimeout(int line) {
     return make(1222, 16, "Lock request time out period exceeded.", line, {}, 51);
 }
 
-ServerMessage conversionToInt(const std::string& fromType, const std::string& procedure) {
-    return make(8114, 16, "Error converting data type " + fromType + " to int.", 0, procedure, 1);
+ServerMessage conversion(const std::string& fromType, const std::string& toType, const std::string& procedure) {
+    return make(8114, 16, "Error converting data type " + fromType + " to " + toType + ".", 0, procedure, 1);
 }
 
 ServerMessage conversionFailedToInt(const std::string& value, int line) {

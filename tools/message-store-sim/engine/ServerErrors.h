@@ -23,7 +23,8 @@ ServerMessage databaseNotFound(const std::string& name, int line);           // 
 ServerMessage commitWithoutBegin(int line);                                  // 3902
 ServerMessage rollbackWithoutBegin(int line);                                // 3903
 ServerMessage lockTimeout(int line);                                         // 1222
-ServerMessage conversionToInt(const std::string& fromType, const std::string& procedure);  // 8114
+ServerMessage conversion(const std::string& fromType, const std::string& toType,
+                         const std::string& procedure);  // 8114
 ServerMessage conversionFailedToInt(const std::string& value, int line);     // 245
 ServerMessage dateConversion(const std::string& procedure, int line);        // 241
 ServerMessage tooManyArguments(const std::string& procedure);                // 8144
