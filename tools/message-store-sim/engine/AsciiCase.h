@@ -9,4 +9,7 @@ namespace sim {
 std::string asciiUpper(std::string_view s);
 std::string asciiLower(std::string_view s);
 
+// Equal once folded, without building the folded copies.
+bool asciiEqualNoCase(std::string_view a, std::string_view b);
+
 }  // namespace sim

@@ -18,8 +18,6 @@ namespace {
 constexpr std::uint32_t kMaxVarChar = 8000;
 constexpr std::uint32_t kMaxNVarChar = 4000;
 
-bool sameName(std::string_view a, std::string_view b) { return asciiUpper(a) == asciiUpper(b); }
-
 struct TypeEntry {
     const char* name;
     DeclaredType::Kind kind;
@@ -50,22 +48,19 @@ public:
 
     std::vector<DeclaredParameter> run() {
         std::vector<DeclaredParameter> out;
-        std::vector<std::string> names;  // upper case, for the duplicate check
         if (peek().kind == TokenKind::End) return out;
         for (;;) {
             if (out.size() == kMaxRpcParameters)
                 throw SqlError(ErrorScope::Compile, errors::tooManyParameters());
             DeclaredParameter p = one(out.size() + 1);
-            const std::string name = asciiUpper(p.name);
-            for (const auto& q : names)
-                if (q == name)
+            for (const auto& q : out)
+                if (asciiEqualNoCase(q.name, p.name))
                     throw SqlError(ErrorScope::Compile,
                                    errors::make(134, 15,
                                                 "The variable name '" + p.name +
                                                     "' has already been declared. Variable names must be unique "
                                                     "within a query batch or stored procedure.",
                                                 1));
-            names.push_back(name);
             out.push_back(std::move(p));
             if (peek().kind == TokenKind::End) return out;
             if (take().kind != TokenKind::Comma) fail(t_[pos_ - 1]);
@@ -245,7 +240,7 @@ void bindVariables(Statements& statements, const std::vector<BoundVariable>& var
     auto bind = [&](Literal& literal) {
         if (literal.kind != Literal::Kind::Variable) return;
         for (const auto& v : variables)
-            if (sameName(v.name, literal.text)) {
+            if (asciiEqualNoCase(v.name, literal.text)) {
                 literal = v.value;
                 return;
             }

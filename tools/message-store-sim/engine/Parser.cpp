@@ -60,8 +60,8 @@ private:
     }
     bool isDeclared(const Token& t) const {
         if (t.kind != TokenKind::Variable) return false;
-        const std::string name = asciiUpper(t.text);
-        return std::any_of(variables_.begin(), variables_.end(), [&](const std::string& v) { return asciiUpper(v) == name; });
+        return std::any_of(variables_.begin(), variables_.end(),
+                           [&](const std::string& v) { return asciiEqualNoCase(v, t.text); });
     }
     bool isReserved(const Token& t) const {
         return t.kind == TokenKind::Identifier && isReservedWord(t.text);

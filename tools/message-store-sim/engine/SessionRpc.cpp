@@ -232,8 +232,6 @@ void Session::runPrepared(const Prepared& prepared, const RpcRequest& request, s
     const auto& ps = request.parameters;
     const auto& declared = prepared.parameters;
     std::vector<const RpcParameter*> values(declared.size(), nullptr);
-    std::vector<std::string> declaredNames;
-    for (const auto& d : declared) declaredNames.push_back(asciiLower(d.name));
     std::size_t positional = 0;
     bool named = false;
     for (std::size_t i = firstValue; i < ps.size(); ++i) {
@@ -251,7 +249,9 @@ void Session::runPrepared(const Prepared& prepared, const RpcRequest& request, s
         }
         named = true;
         const auto k = static_cast<std::size_t>(
-            std::find(declaredNames.begin(), declaredNames.end(), asciiLower(p.name)) - declaredNames.begin());
+            std::find_if(declared.begin(), declared.end(),
+                         [&](const DeclaredParameter& d) { return asciiEqualNoCase(d.name, p.name); }) -
+            declared.begin());
         if (k == declared.size())
             raise(errors::make(8145, 16, p.name + " is not a parameter for procedure " + procedure + ".", 0,
                                procedure));
