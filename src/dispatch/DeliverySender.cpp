@@ -92,14 +92,7 @@ DeliverySender::Outcome DeliverySender::deliver(DeliveryBatch& batch, bool final
     }
     std::string statements;
     for (const auto& entry : batch.entries_) statements += entry.statement;
-    std::exception_ptr error;
-    try {
-        store_.close();
-        store_.execute(gateway::inOneTransaction(statements));
-        store_.close();
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = sendInOneTransaction(statements);
     if (!error) {
         for (const auto& entry : batch.entries_) report_.mark(entry.reportRow, Situacao::Gravado);
         batch.entries_.clear();
@@ -119,10 +112,10 @@ DeliverySender::Outcome DeliverySender::deliver(DeliveryBatch& batch, bool final
     return {true, findRefused(batch, final)};
 }
 
-std::exception_ptr DeliverySender::sendAlone(const DeliveryBatch::Entry& entry) {
+std::exception_ptr DeliverySender::sendInOneTransaction(std::string_view statements) {
     try {
         store_.close();
-        store_.execute(gateway::inOneTransaction(entry.statement));
+        store_.execute(gateway::inOneTransaction(statements));
         store_.close();
         return nullptr;
     } catch (...) {
@@ -151,7 +144,7 @@ bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
         const int tries = final && entry.refusals == 0 ? 2 : 1;
         std::exception_ptr error;
         for (int attempt = 0; attempt < tries; ++attempt) {
-            error = sendAlone(entry);
+            error = sendInOneTransaction(entry.statement);
             if (!error || isLink(error)) break;
             gateway::rollBackLeftover(store_);
             ++entry.refusals;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dispatch/DeliveryReport.h"
@@ -60,8 +61,8 @@ private:
         bool allStored = true;          // yet every statement ended up stored
     };
     Outcome deliver(DeliveryBatch& batch, bool final);
-    // Returns the error of a single statement, or nullptr when it was stored.
-    std::exception_ptr sendAlone(const DeliveryBatch::Entry& entry);
+    // One round trip, all or nothing: its error, or nullptr when everything was stored.
+    std::exception_ptr sendInOneTransaction(std::string_view statements);
     // True when every statement was stored after all.
     bool findRefused(DeliveryBatch& batch, bool final);
     // The report rows of a submission that no later one can change.
