@@ -59,17 +59,18 @@ void DeliveryReport::setHeader(std::string layoutLabel, std::string messageTempl
     messageTemplate_ = std::move(messageTemplate);
 }
 
-std::uint32_t DeliveryReport::intern(std::string text) {
+std::uint32_t DeliveryReport::intern(std::string_view text) {
     // The few common values are among the last ones used; a rare one may be kept twice.
     constexpr std::size_t kLooked = 16;
     const std::size_t stop = texts_.size() > kLooked ? texts_.size() - kLooked : 0;
     for (std::size_t i = texts_.size(); i-- > stop;)
         if (texts_[i] == text) return static_cast<std::uint32_t>(i);
-    texts_.push_back(std::move(text));
+    texts_.emplace_back(text);
     return static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
-std::size_t DeliveryReport::add(std::int64_t linha, std::string telefone, std::string envio, std::string line) {
+std::size_t DeliveryReport::add(std::int64_t linha, std::string_view telefone, std::string_view envio,
+                               std::string_view line) {
     StoredRow row;
     row.linha = linha;
     row.textAt = text_.size();
@@ -77,7 +78,7 @@ std::size_t DeliveryReport::add(std::int64_t linha, std::string telefone, std::s
     row.telefoneSize = static_cast<std::uint32_t>(telefone.size());
     text_ += line;
     text_ += telefone;
-    row.envio = intern(std::move(envio));
+    row.envio = intern(envio);
     row.detalhe = intern(kNotSent);
     rows_.push_back(row);
     return size() - 1;
@@ -88,12 +89,12 @@ DeliveryReport::StoredRow& DeliveryReport::stored(std::size_t row) {
     return rows_.at(row - base_);
 }
 
-void DeliveryReport::setEnvio(std::size_t row, std::string envio) { stored(row).envio = intern(std::move(envio)); }
+void DeliveryReport::setEnvio(std::size_t row, std::string_view envio) { stored(row).envio = intern(envio); }
 
-void DeliveryReport::mark(std::size_t row, Situacao situacao, std::string detalhe) {
+void DeliveryReport::mark(std::size_t row, Situacao situacao, std::string_view detalhe) {
     StoredRow& target = stored(row);
     target.situacao = situacao;
-    target.detalhe = intern(situacao == Situacao::Gravado ? std::string() : std::move(detalhe));
+    target.detalhe = intern(situacao == Situacao::Gravado ? std::string_view() : detalhe);
 }
 
 DeliveryRow DeliveryReport::row(std::size_t index) const {

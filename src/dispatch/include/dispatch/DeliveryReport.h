@@ -47,9 +47,10 @@ public:
     void setHeader(std::string layoutLabel, std::string messageTemplate);
 
     // A recipient the send has read; it is "nao_gravado, nao enviado" until marked.
-    std::size_t add(std::int64_t linha, std::string telefone, std::string envio, std::string line);
-    void setEnvio(std::size_t row, std::string envio);
-    void mark(std::size_t row, Situacao situacao, std::string detalhe = {});
+    // Copies what it keeps: a line's texts need not outlive the call.
+    std::size_t add(std::int64_t linha, std::string_view telefone, std::string_view envio, std::string_view line);
+    void setEnvio(std::size_t row, std::string_view envio);
+    void mark(std::size_t row, Situacao situacao, std::string_view detalhe = {});
 
     // Rows before `row` will not change any more. Once enough of them gather they are
     // written to unnamed owner-only temporary files and leave memory, so a send of
@@ -83,7 +84,7 @@ private:
         std::uint32_t detalhe = 0;
         Situacao situacao = Situacao::NaoGravado;
     };
-    std::uint32_t intern(std::string text);
+    std::uint32_t intern(std::string_view text);
     StoredRow& stored(std::size_t row);
     void appendCsvRow(std::string& out, const StoredRow& row) const;
     // A nao_gravado row's line as the pendentes file holds it; nothing for the others.
