@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 
 namespace app {
 

@@ -6,11 +6,11 @@
 #include "app/CommandLine.h"
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
-#include "gateway/ProcessHardening.h"
+#include "common/ProcessHardening.h"
 
 int main(int argc, char* argv[])
 {
-    gateway::hardenProcess();
+    common::hardenProcess();
     if (const auto status = app::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
         return *status;
     app::prepareRuntimeDirectory();

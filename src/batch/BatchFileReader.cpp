@@ -1,6 +1,6 @@
 #include "batch/BatchFileReader.h"
 
-#include "batch/Trim.h"
+#include "common/Trim.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,7 +112,7 @@ std::optional<NonBlankLine> BatchFileReader::next() {
         tally_.loneCarriageReturns += loneCrs;
         if (end == LineEnd::LineFeed) ++tally_.lineFeedEnds;
         if (end == LineEnd::CarriageReturnLineFeed) ++tally_.crLfEnds;
-        if (isBlank(text)) {
+        if (common::isBlank(text)) {
             // The empty rest after the last line end is no line at all.
             if (end != LineEnd::None || !atLineStart) ++tally_.blankLines;
             return std::nullopt;

@@ -1,13 +1,13 @@
 #include "batch/Record.h"
 
-#include "batch/Trim.h"
+#include "common/Trim.h"
 
 #include <array>
 
 namespace batch {
 
 Record SplitRecipientLine(std::string_view line) {
-    const std::string_view text = trimmed(line);
+    const std::string_view text = common::trimmed(line);
     std::array<std::string, 6> fields;
     std::string accumulator;
     std::size_t index = 0;

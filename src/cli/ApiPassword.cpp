@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "gateway/FileDescriptor.h"
+#include "common/FileDescriptor.h"
 
 namespace cli {
 
@@ -51,7 +51,7 @@ struct EchoOff {
 };
 
 std::string prompt() {
-    const gateway::FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    const common::FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (tty.get() < 0)
         throw PasswordError{"sem senha: use --senha-arquivo ARQ, a variável " + std::string(kPasswordVariable) +
                             " ou rode num terminal"};
@@ -79,7 +79,7 @@ std::string prompt() {
 }  // namespace
 
 std::string readPasswordFile(const std::string& path) {
-    const gateway::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const common::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) throw PasswordError{"não abre o arquivo de senha " + path + ": " + std::strerror(errno)};
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))

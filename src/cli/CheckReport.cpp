@@ -4,7 +4,7 @@
 
 #include "cli/JsonText.h"
 #include "dispatch/MessageTable.h"
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 
 namespace cli {
 

@@ -21,10 +21,10 @@
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleTable.h"
 #include "dispatch/ScheduledSend.h"
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 #include "gateway/ConnectionSettings.h"
 #include "gateway/MessageStore.h"
-#include "gateway/SecretText.h"
+#include "common/SecretText.h"
 
 namespace cli {
 
@@ -61,7 +61,7 @@ SendSetup prepare(const Options& options) {
     setup.credentials.login = codepage::fromUtf8(*options.login);
     std::string password = obtainPassword(options.passwordFile);
     setup.credentials.password = codepage::fromUtf8(password);
-    gateway::wipeSecret(password);
+    common::wipeSecret(password);
     return setup;
 }
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "batch/Trim.h"
+#include "common/Trim.h"
 #include "cli/LogTimestamp.h"
-#include "gateway/CodePage.h"
-#include "gateway/FileDescriptor.h"
+#include "common/CodePage.h"
+#include "common/FileDescriptor.h"
 
 namespace cli {
 
@@ -20,7 +20,7 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 // One answer typed on the controlling terminal; nullopt when there is none.
 std::optional<std::string> askTerminal(const std::string& question) {
-    const gateway::FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    const common::FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (tty.get() < 0) return std::nullopt;
     (void)!::write(tty.get(), question.data(), question.size());
     std::string answer;
@@ -46,7 +46,7 @@ std::optional<dispatch::DeliveryCounts> deliveryCounts(const std::string& messag
 
 // Blanks as the tool trims them everywhere; 0 for a blank answer.
 char firstLetter(const std::string& answer) {
-    const std::string_view text = batch::trimmed(answer);
+    const std::string_view text = common::trimmed(answer);
     return text.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));
 }
 

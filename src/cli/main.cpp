@@ -6,11 +6,11 @@
 #include "cli/ApiPassword.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "gateway/ProcessHardening.h"
+#include "common/ProcessHardening.h"
 
 int main(int argc, char** argv) {
     // Before any password is read: no core file, no debugger attach.
-    gateway::hardenProcess();
+    common::hardenProcess();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         const cli::Options options = cli::parseCommandLine(args);

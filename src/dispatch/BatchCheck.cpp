@@ -8,10 +8,10 @@
 
 #include "batch/ComposeMessage.h"
 #include "batch/Record.h"
-#include "batch/Trim.h"
+#include "common/Trim.h"
 #include "dispatch/MessageTable.h"
 #include "dispatch/SmsParts.h"
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 
 namespace dispatch {
 
@@ -54,7 +54,7 @@ std::vector<std::string> placeholderTokens(std::string_view templ) {
 }
 
 std::int64_t fieldCount(std::string_view line) {
-    const std::string_view text = batch::trimmed(line);
+    const std::string_view text = common::trimmed(line);
     const auto separators = std::count(text.begin(), text.end(), ';');
     return separators + (text.ends_with(';') ? 0 : 1);
 }
@@ -128,7 +128,7 @@ private:
             lineFinding(FindingKind::TooManyFields, line.number, fields);
 
         const std::string message = batch::ComposeMessage(check_.messageTemplate, record);
-        if (batch::isBlank(message)) lineFinding(FindingKind::EmptyMessage, line.number);
+        if (common::isBlank(message)) lineFinding(FindingKind::EmptyMessage, line.number);
         measure(message, line.number);
     }
 

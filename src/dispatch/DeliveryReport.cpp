@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 
 namespace dispatch {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "gateway/CodePage.h"
-#include "gateway/FileDescriptor.h"
-#include "gateway/UserFolders.h"
+#include "common/CodePage.h"
+#include "common/FileDescriptor.h"
+#include "common/UserFolders.h"
 
 namespace dispatch {
 namespace {
@@ -48,7 +48,7 @@ void makeOwnerOnlyFolder(const std::filesystem::path& folder) {
 // The bytes come in pieces, so a report of millions of rows is never held whole.
 void writeNewFile(const std::filesystem::path& path,
                   const std::function<void(const DeliveryReport::Sink&)>& produce) {
-    gateway::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerOnlyFile));
+    common::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerOnlyFile));
     if (fd.get() < 0) throw failure("nao foi possivel criar", path, errno);
     produce([&](std::string_view bytes) {
         std::size_t done = 0;
@@ -80,7 +80,7 @@ bool pathTaken(const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path defaultDeliveryFolder() {
-    return gateway::xdgBaseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "remessa" /
+    return common::xdgBaseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "remessa" /
            "entregas";
 }
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "gateway/FileDescriptor.h"
+#include "common/FileDescriptor.h"
 
 namespace dispatch {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::int64_t kNsPerSecond = 1000000000;
 }  // namespace
 
 std::optional<FileFingerprint> fingerprintFile(const std::filesystem::path& path) {
-    const gateway::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const common::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return std::nullopt;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return std::nullopt;

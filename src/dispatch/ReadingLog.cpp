@@ -1,7 +1,7 @@
 #include "dispatch/ReadingLog.h"
 
 #include "dispatch/Utf8Question.h"
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 
 namespace dispatch {
 

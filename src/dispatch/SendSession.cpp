@@ -1,6 +1,6 @@
 #include "dispatch/SendSession.h"
 
-#include "gateway/SecretText.h"
+#include "common/SecretText.h"
 
 namespace dispatch {
 
@@ -11,7 +11,7 @@ std::optional<gateway::ApiUserIdentity> openSendSession(gateway::StorePort& stor
     window.setEnabled(startButton, false);
     ApiCredentials typed = credentials();
     gateway::ApiUserIdentity identity = gateway::AuthenticateApiUser(store, typed.login, typed.password, window);
-    gateway::wipeSecret(typed.password);
+    common::wipeSecret(typed.password);
     if (identity.codigo == 0) {
         store.DisconnectMessageStore();
         window.setEnabled(startButton, true);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 
 namespace dispatch {
 

@@ -1,8 +1,8 @@
 #include "gateway/ApiUserCheck.h"
 
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 #include "gateway/Literals.h"
-#include "gateway/SecretText.h"
+#include "common/SecretText.h"
 
 namespace gateway {
 
@@ -15,7 +15,7 @@ std::string ApiUserQuery(const std::string& login, const std::string& password) 
     std::string query;
     query.reserve(head.size() + secret.size() + tail.size());
     query.append(head).append(secret).append(tail);
-    wipeSecret(secret);
+    common::wipeSecret(secret);
     return query;
 }
 
@@ -26,7 +26,7 @@ ApiUserIdentity AuthenticateApiUser(StorePort& store, const std::string& login, 
         store.close();
         std::string query = ApiUserQuery(login, password);
         const QueryResult result = store.open(query);
-        wipeSecret(query);
+        common::wipeSecret(query);
         if (!result.eof()) {
             identity.codigo = result.integer("codigo");
             identity.codigo_cliente = result.integer("codigo_cliente");

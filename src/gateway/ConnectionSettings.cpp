@@ -4,9 +4,9 @@
 #include <map>
 #include <string_view>
 
-#include "batch/Trim.h"
-#include "gateway/CodePage.h"
-#include "gateway/UserFolders.h"
+#include "common/Trim.h"
+#include "common/CodePage.h"
+#include "common/UserFolders.h"
 
 namespace gateway {
 namespace {
@@ -31,7 +31,7 @@ std::string lineProblem(int lineNumber, const std::string& fileName, const std::
 }  // namespace
 
 std::filesystem::path defaultSettingsPath() {
-    return xdgBaseFolder("XDG_CONFIG_HOME", ".config") / "remessa" / "remessa.conf";
+    return common::xdgBaseFolder("XDG_CONFIG_HOME", ".config") / "remessa" / "remessa.conf";
 }
 
 SettingsLoad parseSettings(const std::string& text, const std::string& fileName) {
@@ -54,15 +54,15 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         ++lineNumber;
         if (line.ends_with('\r')) line.remove_suffix(1);
-        line = batch::trimmed(line);
+        line = common::trimmed(line);
         if (line.empty() || line.front() == '#' || line.front() == ';') continue;
 
         // Only the key is ever quoted back: the value may be the password.
         const auto equals = line.find('=');
         if (equals == std::string_view::npos)
             return refused(lineProblem(lineNumber, fileName, "falta o sinal '=' entre chave e valor"));
-        const std::string key(batch::trimmed(line.substr(0, equals)));
-        const std::string_view value = withoutDoubleQuotes(batch::trimmed(line.substr(equals + 1)));
+        const std::string key(common::trimmed(line.substr(0, equals)));
+        const std::string_view value = withoutDoubleQuotes(common::trimmed(line.substr(equals + 1)));
         // An unknown key may be a value typed in the wrong place ("db.Password secret=x"): never shown.
         const bool known = key == portKey || textKeys.contains(key);
         if (!known) return refused(lineProblem(lineNumber, fileName, "chave desconhecida"));

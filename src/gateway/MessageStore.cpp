@@ -4,9 +4,9 @@
 #include "OdbcHandles.h"
 #include "OdbcStatement.h"
 #include "OdbcText.h"
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 #include "gateway/ConnectionString.h"
-#include "gateway/SecretText.h"
+#include "common/SecretText.h"
 
 namespace gateway {
 namespace {
@@ -57,11 +57,11 @@ struct MessageStore::Impl {
 
         std::string pairs = connectionString(settings);
         auto text = odbc::wideFromUtf8(pairs);
-        wipeSecret(pairs);
+        common::wipeSecret(pairs);
         SQLSMALLINT completedLength = 0;
         const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, &completedLength,
                                                SQL_DRIVER_NOPROMPT);
-        wipeSecret(text);
+        common::wipeSecret(text);
         check(rc, SQL_HANDLE_DBC, dbc, "Falha ao conectar");
         connection.markConnected();
 
@@ -107,7 +107,7 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
         struct Wipe {
             SettingsLoad& load;
             ~Wipe() {
-                if (load.settings) wipeSecret(load.settings->password);
+                if (load.settings) common::wipeSecret(load.settings->password);
             }
         } wipe{load};
         if (!load.settings) {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "gateway/CodePage.h"
-#include "gateway/SecretText.h"
+#include "common/CodePage.h"
+#include "common/SecretText.h"
 
 #include "OdbcDiagnostics.h"
 #include "OdbcText.h"
@@ -114,7 +114,7 @@ QueryResult openFirstRow(SQLHSTMT statement, std::string_view sqlCp1252) {
     auto text = wideFromCp1252(sqlCp1252);
     std::vector<DiagnosticRecord> errors;
     SQLRETURN rc = SQLExecDirectW(statement, text.data(), textLength(text));
-    wipeSecret(text);  // the API user query holds the password
+    common::wipeSecret(text);  // the API user query holds the password
     for (;;) {
         const bool goOn = collect(statement, rc, errors);
         if (!errors.empty() || !goOn) break;

@@ -1,6 +1,6 @@
 #include "OdbcText.h"
 
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 
 namespace gateway::odbc {
 namespace {

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 #include "gateway/DatabaseError.h"
 
 namespace gateway {

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 #include "gateway/ConnectionSettings.h"
-#include "gateway/FileDescriptor.h"
-#include "gateway/SecretText.h"
+#include "common/FileDescriptor.h"
+#include "common/SecretText.h"
 
 namespace gateway {
 namespace {
@@ -22,7 +22,7 @@ constexpr std::size_t kReadChunk = 4096;
 SettingsLoad loadSettingsFile(const std::filesystem::path& file) {
     const std::string shown = codepage::fromUtf8(file.string());
     // Checked on the open descriptor, so the file cannot be swapped between check and read.
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    common::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
@@ -52,7 +52,7 @@ SettingsLoad loadSettingsFile(const std::filesystem::path& file) {
     }
     ::explicit_bzero(chunk, sizeof chunk);
     SettingsLoad load = parseSettings(text, shown);
-    wipeSecret(text);
+    common::wipeSecret(text);
     return load;
 }
 

@@ -1,6 +1,6 @@
 #include "gateway/StatementBatch.h"
 
-#include "batch/Trim.h"
+#include "common/Trim.h"
 
 namespace gateway {
 
@@ -14,6 +14,6 @@ void StatementBatch::clear() {
     count_ = 0;
 }
 
-bool StatementBatch::isBlank() const { return batch::isBlank(text_); }
+bool StatementBatch::isBlank() const { return common::isBlank(text_); }
 
 }  // namespace gateway

@@ -1,6 +1,6 @@
 #include "state/IniFile.h"
 
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 
 #include <charconv>
 

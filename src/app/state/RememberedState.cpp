@@ -2,7 +2,7 @@
 
 #include "state/IniFile.h"
 #include "app/Cp1252Text.h"
-#include "batch/Trim.h"
+#include "common/Trim.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,7 +145,7 @@ void RememberedState::restore() {
         }
 
         const std::string login = ini.readString(section, loginKey).value_or(toCp1252(login_.text()));
-        login_.setText(fromCp1252(batch::trimmed(login)));
+        login_.setText(fromCp1252(common::trimmed(login)));
     }
     restored_ = true;
     savedSinceRestore_ = false;
@@ -226,7 +226,7 @@ void RememberedState::write(int visible) {
     ini.writeString(section, "NormPos" + screen.suffix, norm);
     ini.writeString(section, "NormPos", norm);
     ini.writeInteger(section, "Visible", visible);
-    ini.writeString(section, loginKey, batch::trimmed(toCp1252(login_.text())));
+    ini.writeString(section, loginKey, common::trimmed(toCp1252(login_.text())));
 
     // A temporary file renamed over the old one: a crash never leaves half a file.
     makeFolder(info.absolutePath());

@@ -3,7 +3,7 @@
 #include "batch/BatchFileReader.h"
 #include "batch/ComposeMessage.h"
 #include "batch/Record.h"
-#include "batch/Trim.h"
+#include "common/Trim.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& line = lines[i];
         require(line.text == again[i].text);
         require(line.number == static_cast<int>(i) + 1);
-        require(!batch::isBlank(line.text));
+        require(!common::isBlank(line.text));
         require(line.text.find_first_of("\n\r\x1A") == std::string::npos);
         require(line.text.size() <= bytes.size());
     }
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(field->find(';') == std::string::npos);
             fieldBytes += field->size();
         }
-        require(fieldBytes <= batch::trimmed(lines[i].text).size());
+        require(fieldBytes <= common::trimmed(lines[i].text).size());
         const std::string message = batch::ComposeMessage(templ, record);
         if (templ.find('$') == std::string::npos) require(message == templ);
         // Each step can at most grow every placeholder into its value.

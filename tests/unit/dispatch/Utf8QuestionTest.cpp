@@ -14,7 +14,7 @@
 #include "batch/FileError.h"
 #include "dispatch/InstantSend.h"
 #include "dispatch/Utf8Question.h"
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 #include "gateway/MessageStore.h"
 
 namespace dispatch::test {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "gateway/ProcessHardening.h"
+#include "common/ProcessHardening.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(ProcessHardening, SwitchesCoreDumpsAndAttachOff) {
     if (child == 0) {
         rlimit before{};
         ::getrlimit(RLIMIT_CORE, &before);
-        const bool ok = gateway::hardenProcess();
+        const bool ok = common::hardenProcess();
         rlimit after{};
         ::getrlimit(RLIMIT_CORE, &after);
         const int dumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);

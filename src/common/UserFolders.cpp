@@ -1,8 +1,8 @@
-#include "gateway/UserFolders.h"
+#include "common/UserFolders.h"
 
 #include <cstdlib>
 
-namespace gateway {
+namespace common {
 
 std::filesystem::path xdgBaseFolder(const char* variable, const std::filesystem::path& underHome) {
     // A relative value is to be ignored, as the XDG rules say.
@@ -12,4 +12,4 @@ std::filesystem::path xdgBaseFolder(const char* variable, const std::filesystem:
     return underHome;
 }
 
-}  // namespace gateway
+}  // namespace common

@@ -3,7 +3,7 @@
 // a caller that closes it itself and checks what close says.
 #include <unistd.h>
 
-namespace gateway {
+namespace common {
 
 class FileDescriptor {
 public:
@@ -25,4 +25,4 @@ private:
     int fd_;
 };
 
-}  // namespace gateway
+}  // namespace common

@@ -1,9 +1,9 @@
-#include "gateway/ProcessHardening.h"
+#include "common/ProcessHardening.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
-namespace gateway {
+namespace common {
 
 bool hardenProcess() noexcept {
     // Not dumpable also keeps other processes of the same user from attaching with ptrace.
@@ -13,4 +13,4 @@ bool hardenProcess() noexcept {
     return notDumpable && noCoreFile;
 }
 
-}  // namespace gateway
+}  // namespace common

@@ -3,7 +3,7 @@
 // (blank, tab and all other control bytes) goes at both ends.
 #include <string_view>
 
-namespace batch {
+namespace common {
 
 // A view into `text`; keep the text alive while the view is used.
 std::string_view trimmed(std::string_view text);
@@ -11,4 +11,4 @@ std::string_view trimmed(std::string_view text);
 // True when nothing but bytes of value 32 or less is left.
 bool isBlank(std::string_view text);
 
-}  // namespace batch
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "gateway/CodePage.h"
+#include "common/CodePage.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "batch/Trim.h"
+#include "common/Trim.h"
 
-namespace batch {
+namespace common {
 
 namespace {
 // Compared as unsigned: Windows-1252 letters above 127 are text, not blanks.
@@ -17,4 +17,4 @@ std::string_view trimmed(std::string_view text) {
 
 bool isBlank(std::string_view text) { return trimmed(text).empty(); }
 
-}  // namespace batch
+}  // namespace common

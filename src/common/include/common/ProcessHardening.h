@@ -2,9 +2,9 @@
 // The process holds the SQL and API passwords in memory: no core file and no
 // debugger attach (as password managers do) may copy them out.
 
-namespace gateway {
+namespace common {
 
 // Switches core dumps and ptrace attach off for this process; true when both took.
 bool hardenProcess() noexcept;
 
-}  // namespace gateway
+}  // namespace common

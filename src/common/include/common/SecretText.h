@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace gateway {
+namespace common {
 
 // Any contiguous container of characters: the bytes are zeroed, then it is emptied.
 template <typename Text>
@@ -14,4 +14,4 @@ void wipeSecret(Text& text) noexcept {
     text.clear();
 }
 
-}  // namespace gateway
+}  // namespace common
