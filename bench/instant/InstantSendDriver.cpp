@@ -32,6 +32,7 @@ public:
     dispatch::Answer askYesNoCancel(const std::string&) override { return dispatch::Answer::No; }
     std::optional<std::filesystem::path> chooseFile() override { return file_; }
     void setEnabled(dispatch::Control, bool) override {}
+    bool askSimNao(const std::string&) override { return true; }
 
 private:
     std::filesystem::path file_;

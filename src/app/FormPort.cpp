@@ -6,6 +6,7 @@
 
 #include "app/Cp1252Text.h"
 #include "app/TForm1.h"
+#include "common/Interruption.h"
 #include "schedule/ScheduleGrid.h"
 
 namespace app {
@@ -30,6 +31,16 @@ bool FormPort::askConfirmation(const std::string& text)
 dispatch::Answer FormPort::askYesNoCancel(const std::string& text)
 {
     return form_.questionBox(fromCp1252(text));
+}
+
+bool FormPort::askSimNao(const std::string& text)
+{
+    return form_.simNaoBox(fromCp1252(text));
+}
+
+bool FormPort::stopRequested() const
+{
+    return common::stopRequested();
 }
 
 std::optional<std::filesystem::path> FormPort::chooseFile()

@@ -71,6 +71,20 @@ dispatch::Answer QtDialogs::yesNoCancel(QWidget* parent, const QString& title, c
     return dispatch::Answer::Cancel;
 }
 
+bool QtDialogs::simNao(QWidget* parent, const QString& title, const QString& text)
+{
+    if (closeAccepted())
+        return false;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    useFormFont(box, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void QtDialogs::error(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);

@@ -74,6 +74,21 @@ dispatch::Answer ScriptedDialogs::yesNoCancel(QWidget*, const QString& title, co
     return answerOf(key);
 }
 
+bool ScriptedDialogs::simNao(QWidget*, const QString& title, const QString& text)
+{
+    record(Kind::Question, title, text);
+    if (closeAccepted())
+        return false;
+    if (questions_.empty()) {
+        ++unanswered_;
+        return false;
+    }
+    const QuestionKey key = questions_.front();
+    questions_.pop_front();
+    // Enter takes the default, Não; Escape and the close button answer Não too.
+    return key == QuestionKey::Sim;
+}
+
 void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)
 {
     record(Kind::Error, title, text);

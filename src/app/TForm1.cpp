@@ -268,6 +268,11 @@ dispatch::Answer TForm1::questionBox(const QString& text)
     return dialogs_.yesNoCancel(this, applicationTitle_, text);
 }
 
+bool TForm1::simNaoBox(const QString& text)
+{
+    return dialogs_.simNao(this, applicationTitle_, text);
+}
+
 std::optional<std::filesystem::path> TForm1::openDialog()
 {
     // The one conversion of a chosen name: from here on it is the file system's own bytes.

@@ -76,6 +76,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--nao-converter" && isSend(options.command)) {
             flag();
             options.utf8 = Utf8Choice::Keep;
+        } else if (arg == "--enviar-mesmo-assim" && isSend(options.command)) {
+            flag();
+            options.sendAnyway = true;
         } else if (arg == "--linha" && options.command == Command::Programar) {
             options.rows.push_back(value());
         } else if (arg == "--perguntar" && options.command == Command::Programar) {
@@ -123,6 +126,9 @@ Opções de envio:
   --nao-converter          arquivo em UTF-8: envia os bytes como estão
                            (sem uma das duas, pergunta no terminal; fora dele,
                            não envia)
+  --enviar-mesmo-assim     envia um arquivo com CR isolado numa linha de
+                           destinatário, Ctrl-Z antes do fim ou bytes NUL
+                           (sem ela, um arquivo assim não é enviado)
 
 A senha do usuário da API nunca vem da linha de comando: vem de
 --senha-arquivo, da variável de ambiente REMESSA_SENHA ou, num terminal, é
@@ -131,7 +137,9 @@ pedida sem eco. As configurações de conexão são as mesmas da janela
 
 Saída de enviar e programar: 0 todos os destinatários gravados; 1 algum não
 gravado ou incerto; 2 nada pôde ser enviado (conexão, usuário da API,
-configurações, arquivo, programação ou opções).
+configurações, arquivo, programação ou opções). Interrompido por Ctrl-C,
+SIGTERM ou SIGHUP: o lote em andamento termina, nada mais é enviado, o
+relatório de entrega é gravado e a saída é 128 + o número do sinal.
 
 Outras opções:
   --help                   mostra esta ajuda

@@ -16,7 +16,9 @@
 #include "cli/ScheduleRows.h"
 #include "cli/TerminalWindow.h"
 #include "dispatch/BatchCheck.h"
+#include "dispatch/DeliveryReportFile.h"
 #include "dispatch/InstantSend.h"
+#include "dispatch/JournalRecovery.h"
 #include "dispatch/MessageTable.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleTable.h"
@@ -24,6 +26,7 @@
 #include "common/CodePage.h"
 #include "gateway/ConnectionSettings.h"
 #include "gateway/MessageStore.h"
+#include "common/Interruption.h"
 #include "common/SecretText.h"
 
 namespace cli {
@@ -86,16 +89,22 @@ bool runClick(TerminalWindow& window, std::ostream& err, Click click) {
     }
 }
 
-// Each recipient's outcome, as the delivery report counted it, decides; a send
-// that ended before it had a report (no connection, no API user, no file) sent nothing.
-int exitCode(const TerminalWindow& window) {
-    const auto& counts = window.delivery();
-    if (!counts) return window.submissionLogged() ? kSomeNotStored : kNothingSent;
-    if (counts->naoGravado > 0 || counts->incerto > 0) return kSomeNotStored;
-    return counts->gravado > 0 ? kAllStored : kNothingSent;
+// Each recipient's outcome decides; a send that never got a round trip out sent nothing.
+int exitCode(const dispatch::SendOutcome& outcome) {
+    if (outcome.interrupted || common::stopRequested()) return common::stopExitStatus();
+    if (!outcome.submitted) return kNothingSent;
+    if (!outcome.report || outcome.counts.naoGravado > 0 || outcome.counts.incerto > 0) return kSomeNotStored;
+    return kAllStored;
 }
 
 }  // namespace
+
+void reportInterruptedSends(std::ostream& err) {
+    for (const auto& send : dispatch::recoverInterruptedSends(dispatch::defaultDeliveryFolder()))
+        err << kProgram << codepage::toUtf8(dispatch::interruptedSendNotice(send)) << "\n";
+}
+
+void installStopHandlers() { common::installStopHandlers(); }
 
 int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
     try {
@@ -111,7 +120,7 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
 int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) {
     LogTarget log(options.logFile);
     const SendSetup setup = prepare(options);
-    TerminalWindow window(setup.file, log.stream(), err, options.utf8, false);
+    TerminalWindow window(setup.file, log.stream(), err, options.utf8, false, options.sendAnyway);
     const std::int64_t recipients = recipientsIn(setup.file);
     window.showProgress(std::make_unique<ProgressCounter>(recipients));
 
@@ -119,7 +128,7 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
     dispatch::InstantSend send(store, window, [&] { return setup.credentials; });
     runClick(window, err, [&] { send.Button1Click(); });
     window.endProgress();
-    return exitCode(window);
+    return exitCode(send.outcome());
 }
 
 int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& err) {
@@ -133,7 +142,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
         fillSchedule(trial, options.rows);
     }
     const SendSetup setup = prepare(options);
-    TerminalWindow window(setup.file, log.stream(), err, options.utf8, options.ask);
+    TerminalWindow window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);
 
     // "Arquivo : Selecionar": the file is counted and the schedule starts empty.
     dispatch::SchedulePreparation preparation(window, tmp);
@@ -150,7 +159,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
     dispatch::ScheduledSend send(store, window, tmp, dados, [&] { return setup.credentials; });
     runClick(window, err, [&] { send.Button5Click(); });
     window.endProgress();
-    return exitCode(window);
+    return exitCode(send.outcome());
 }
 
 }  // namespace cli

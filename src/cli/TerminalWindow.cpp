@@ -11,6 +11,7 @@
 #include "cli/LogTimestamp.h"
 #include "common/CodePage.h"
 #include "common/FileDescriptor.h"
+#include "common/Interruption.h"
 
 namespace cli {
 
@@ -29,21 +30,6 @@ std::optional<std::string> askTerminal(const std::string& question) {
     return answer;
 }
 
-// "Entrega : N gravado(s), M nao gravado(s), K incerto(s)", as the sends log it.
-std::optional<dispatch::DeliveryCounts> deliveryCounts(const std::string& message) {
-    dispatch::DeliveryCounts counts;
-    long long gravado = 0, naoGravado = 0, incerto = 0;
-    int used = 0;
-    if (std::sscanf(message.c_str(), "Entrega : %lld gravado(s), %lld nao gravado(s), %lld incerto(s)%n", &gravado,
-                    &naoGravado, &incerto, &used) != 3 ||
-        static_cast<std::size_t>(used) != message.size())
-        return std::nullopt;
-    counts.gravado = gravado;
-    counts.naoGravado = naoGravado;
-    counts.incerto = incerto;
-    return counts;
-}
-
 // Blanks as the tool trims them everywhere; 0 for a blank answer.
 char firstLetter(const std::string& answer) {
     const std::string_view text = common::trimmed(answer);
@@ -53,12 +39,13 @@ char firstLetter(const std::string& answer) {
 }  // namespace
 
 TerminalWindow::TerminalWindow(std::filesystem::path file, std::ostream& log, std::ostream& messages, Utf8Choice utf8,
-                               bool askBeforeSending)
+                               bool askBeforeSending, bool sendAnyway)
     : file_(std::move(file)),
       log_(log),
       messages_(messages),
       utf8_(utf8),
       askBeforeSending_(askBeforeSending),
+      sendAnyway_(sendAnyway),
       clock_([] { return std::time(nullptr); }) {}
 
 void TerminalWindow::showProgress(std::unique_ptr<ProgressCounter> counter) {
@@ -90,9 +77,6 @@ void TerminalWindow::drawProgress(bool force) {
 }
 
 void TerminalWindow::logLine(const std::string& message) {
-    // Every submission is logged just before it goes out.
-    if (message.starts_with("Gravando ")) submissionLogged_ = true;
-    if (auto counts = deliveryCounts(message)) delivery_ = counts;
     const bool moved = progress_ && progress_->onLogLine(message);
     if (logOnTerminal_) clearProgress();
     log_ << logTimestamp(clock_()) << "> " << codepage::toUtf8(message) << "\n" << std::flush;
@@ -139,11 +123,18 @@ dispatch::Answer TerminalWindow::askYesNoCancel(const std::string& text) {
     }
 }
 
+bool TerminalWindow::askSimNao(const std::string& text) {
+    if (sendAnyway_) return true;
+    clearProgress();
+    messages_ << "remessa-cli: " << codepage::toUtf8(text) << "\nremessa-cli: use --enviar-mesmo-assim para enviar assim\n"
+              << std::flush;
+    return false;
+}
+
 std::optional<std::filesystem::path> TerminalWindow::chooseFile() { return file_; }
 
-void TerminalWindow::setEnabled(dispatch::Control control, bool enabled) {
-    // The start button goes off once connected and back on when the user is not identified.
-    if (control == dispatch::Control::Button1 || control == dispatch::Control::Button5) sessionOpened_ = !enabled;
-}
+void TerminalWindow::setEnabled(dispatch::Control, bool) {}
+
+bool TerminalWindow::stopRequested() const { return common::stopRequested(); }
 
 }  // namespace cli

@@ -27,9 +27,15 @@ bool writeAll(std::FILE* file, std::string_view bytes) {
     return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
+// A spreadsheet evaluates a cell that starts like a formula; the apostrophe makes it text.
+bool looksLikeFormula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 // A spreadsheet reads ';', '"' and line breaks inside a field only when it is quoted.
 std::string csvField(std::string_view cp1252) {
-    const std::string utf8 = codepage::toUtf8(cp1252);
+    std::string utf8 = codepage::toUtf8(cp1252);
+    if (looksLikeFormula(utf8)) utf8.insert(utf8.begin(), '\'');
     if (utf8.find_first_of(";\"\r\n") == std::string::npos) return utf8;
     std::string quoted = "\"";
     for (const char c : utf8) {

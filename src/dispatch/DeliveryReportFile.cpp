@@ -1,68 +1,35 @@
 #include "dispatch/DeliveryReportFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "common/CodePage.h"
-#include "common/FileDescriptor.h"
+#include "common/DurableFile.h"
 #include "common/UserFolders.h"
+#include "dispatch/SendJournal.h"
 
 namespace dispatch {
 namespace {
 
-constexpr mode_t kOwnerOnlyFolder = 0700;
-constexpr mode_t kOwnerOnlyFile = 0600;
 constexpr int kMaxNameTries = 100;  // same file name, same second
+constexpr const char* kPartial = ".parcial";
 
-std::runtime_error failure(const std::string& what, const std::filesystem::path& path, int error) {
-    return std::runtime_error(what + " " + codepage::fromUtf8(path.string()) + " (" +
-                              codepage::fromUtf8(std::strerror(error)) + ")");
-}
+using Produce = std::function<void(const DeliveryReport::Sink&)>;
 
-// Each missing level is made owner-only; the last level is made owner-only even when it was there.
-void makeOwnerOnlyFolder(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), kOwnerOnlyFolder) != 0 && errno != EEXIST)
-            throw failure("nao foi possivel criar a pasta", partial, errno);
-    }
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) throw failure("nao foi possivel abrir a pasta", folder, errno);
-    if (!S_ISDIR(status.st_mode)) throw failure("nao e uma pasta:", folder, ENOTDIR);
-    if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), kOwnerOnlyFolder) != 0)
-        throw failure("nao foi possivel fechar a pasta", folder, errno);
-}
-
-// A new file only: an existing one (or a link planted in its place) is never written through.
 // The bytes come in pieces, so a report of millions of rows is never held whole.
-void writeNewFile(const std::filesystem::path& path,
-                  const std::function<void(const DeliveryReport::Sink&)>& produce) {
-    common::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerOnlyFile));
-    if (fd.get() < 0) throw failure("nao foi possivel criar", path, errno);
-    produce([&](std::string_view bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t wrote = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-            if (wrote < 0) {
-                if (errno == EINTR) continue;
-                throw failure("nao foi possivel gravar", path, errno);
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
-    });
-    if (::fsync(fd.get()) != 0) throw failure("nao foi possivel gravar", path, errno);
-    if (::close(fd.release()) != 0) throw failure("nao foi possivel gravar", path, errno);
+void writeSynced(const std::filesystem::path& path, const Produce& produce) {
+    common::FileDescriptor fd = common::createExclusive(path);
+    produce([&](std::string_view bytes) { common::writeAll(fd.get(), bytes, path); });
+    common::syncFile(fd.get(), path, true);
+    if (::close(fd.release()) != 0) throw std::system_error(errno, std::generic_category(), path.string());
 }
 
 std::string stamp(const std::tm& t) {
@@ -72,10 +39,16 @@ std::string stamp(const std::tm& t) {
     return text;
 }
 
-bool pathTaken(const std::filesystem::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
+// Removes what a failed write left; the report is whole or absent.
+struct Cleanup {
+    std::vector<std::filesystem::path> paths;
+    bool done = false;
+    ~Cleanup() {
+        if (done) return;
+        std::error_code ignored;
+        for (const auto& path : paths) std::filesystem::remove(path, ignored);
+    }
+};
 
 }  // namespace
 
@@ -85,40 +58,78 @@ std::filesystem::path defaultDeliveryFolder() {
 }
 
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
+                                  const std::string& baseName) {
+    try {
+        common::makeOwnerOnlyFolder(folder);
+        WrittenReport written{folder / (baseName + ".csv"), std::nullopt};
+        if (report.hasPendentes()) written.pendentes = folder / (baseName + "-pendentes.txt");
+        Cleanup cleanup;
+        const auto partial = [](const std::filesystem::path& path) { return path.string() + kPartial; };
+        // A partial file of an earlier crash under the same reserved name goes first.
+        std::error_code ignored;
+        std::filesystem::remove(partial(written.report), ignored);
+        cleanup.paths.push_back(partial(written.report));
+        writeSynced(partial(written.report), [&](const DeliveryReport::Sink& out) { report.writeCsv(out); });
+        if (written.pendentes) {
+            std::filesystem::remove(partial(*written.pendentes), ignored);
+            cleanup.paths.push_back(partial(*written.pendentes));
+            writeSynced(partial(*written.pendentes),
+                        [&](const DeliveryReport::Sink& out) { report.writePendentes(out); });
+        }
+        common::renameNoReplace(partial(written.report), written.report);
+        cleanup.paths.push_back(written.report);
+        if (written.pendentes) {
+            common::renameNoReplace(partial(*written.pendentes), *written.pendentes);
+            cleanup.paths.push_back(*written.pendentes);
+        }
+        common::syncFolder(folder);
+        cleanup.done = true;
+        return written;
+    } catch (const std::system_error& error) {
+        throw std::runtime_error(codepage::fromUtf8(error.what()));
+    }
+}
+
+WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
                                   const std::filesystem::path& batchFile, const std::tm& localTime) {
-    makeOwnerOnlyFolder(folder);
     const std::string base = stamp(localTime) + "-" + batchFile.stem().string();
-    const bool pendentes = report.hasPendentes();
     // A second send of the same file in the same second gets "-2", "-3", ...
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
         const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        WrittenReport written{folder / (name + ".csv"), std::nullopt};
-        if (pendentes) written.pendentes = folder / (name + "-pendentes.txt");
-        if (pathTaken(written.report) || (written.pendentes && pathTaken(*written.pendentes))) continue;
-        writeNewFile(written.report, [&](const DeliveryReport::Sink& out) { report.writeCsv(out); });
-        if (written.pendentes)
-            writeNewFile(*written.pendentes, [&](const DeliveryReport::Sink& out) { report.writePendentes(out); });
-        return written;
+        if (common::pathTaken(folder / (name + ".csv")) || common::pathTaken(folder / (name + "-pendentes.txt")) ||
+            common::pathTaken(folder / (name + kJournalExtension)))
+            continue;
+        return writeDeliveryReport(report, folder, name);
     }
-    throw failure("nao foi possivel criar", folder / (base + ".csv"), EEXIST);
+    throw std::runtime_error(codepage::fromUtf8(
+        std::system_error(EEXIST, std::generic_category(), (folder / (base + ".csv")).string()).what()));
 }
 
-void finishDeliveryReport(const DeliveryReport& report, const std::filesystem::path& batchFile,
-                          gateway::LogSink& log) {
-    const DeliveryCounts counts = report.counts();
-    log.logLine("Entrega : " + std::to_string(counts.gravado) + " gravado(s), " + std::to_string(counts.naoGravado) +
-                " nao gravado(s), " + std::to_string(counts.incerto) + " incerto(s)");
-    std::string outcome;
+std::string deliveryCountsLine(const DeliveryCounts& counts) {
+    return "Entrega : " + std::to_string(counts.gravado) + " gravado(s), " + std::to_string(counts.naoGravado) +
+           " nao gravado(s), " + std::to_string(counts.incerto) + " incerto(s)";
+}
+
+FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::filesystem::path& batchFile,
+                                    gateway::LogSink& log, SendJournal* journal) {
+    log.logLine(deliveryCountsLine(report.counts()));
+    FinishedReport finished;
     try {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        ::localtime_r(&now, &local);
-        const WrittenReport written = writeDeliveryReport(report, defaultDeliveryFolder(), batchFile, local);
-        outcome = "Relatorio de entrega : " + codepage::fromUtf8(written.report.string());
+        if (journal != nullptr) {
+            finished.written = writeDeliveryReport(report, journal->path().parent_path(), journal->reportBaseName());
+            journal->finish();
+        } else {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            ::localtime_r(&now, &local);
+            finished.written = writeDeliveryReport(report, defaultDeliveryFolder(), batchFile, local);
+        }
+        log.logLine("Relatorio de entrega : " + codepage::fromUtf8(finished.written->report.string()));
     } catch (const std::exception& error) {
-        outcome = std::string("Relatorio de entrega nao gravado : ") + error.what();
+        finished.error = error.what();
+        log.logLine("Relatorio de entrega nao gravado : " + finished.error);
     }
-    log.logLine(outcome);
+    return finished;
 }
 
 }  // namespace dispatch

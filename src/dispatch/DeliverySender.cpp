@@ -1,48 +1,22 @@
 #include "dispatch/DeliverySender.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <utility>
 
-#include "gateway/DatabaseError.h"
-#include "gateway/Submission.h"
+#include "dispatch/SendJournal.h"
 
 namespace dispatch {
 namespace {
 
 constexpr const char* kSubmissionFailed = "Erro na gravacao do registro";
+constexpr const char* kInterrupted = "Remessa interrompida : nada mais sera enviado";
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Erro desconhecido";
-    }
-}
-
-// SQL Server's lock time-out: the table is held, and every other statement would wait as long.
-constexpr std::int32_t kLockTimeout = 1222;
-
-bool isLockTimeout(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const gateway::DatabaseError& e) {
-        for (const auto& record : e.records())
-            if (record.number == kLockTimeout) return true;
-        return false;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool isLink(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return gateway::isLinkFailure(e);
-    } catch (...) {
-        return true;
-    }
+std::vector<std::size_t> rowsOf(const std::vector<DeliveryBatch::Entry>& entries) {
+    std::vector<std::size_t> rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries) rows.push_back(entry.reportRow);
+    return rows;
 }
 
 }  // namespace
@@ -51,26 +25,25 @@ void DeliveryBatch::append(std::string statement, std::size_t reportRow) {
     entries_.push_back(Entry{std::move(statement), reportRow, 0});
 }
 
-DeliverySender::DeliverySender(gateway::StorePort& store, gateway::LogSink& log, DeliveryReport& report)
-    : store_(store), log_(log), report_(report) {}
+DeliverySender::DeliverySender(gateway::StorePort& store, gateway::LogSink& log, DeliveryReport& report,
+                               SendJournal* journal, StopCheck stop)
+    : store_(store), log_(log), report_(report), journal_(journal), stop_(std::move(stop)) {}
 
 void DeliverySender::submit(DeliveryBatch& batch) {
     if (batch.isEmpty()) return;
     const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
     const bool failed = deliver(batch, false).submissionFailed;
     settle(batch, end);
-    if (failed) log_.logLine(kSubmissionFailed);
+    // A stop asked for is no failure of the store's.
+    if (failed && !interrupted()) log_.logLine(kSubmissionFailed);
 }
 
-void DeliverySender::submitFinal(DeliveryBatch& batch) {
-    if (batch.isEmpty()) return;
+bool DeliverySender::submitFinal(DeliveryBatch& batch) {
+    if (batch.isEmpty()) return !halted();
     const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
     const bool allStored = deliver(batch, true).allStored;
     settle(batch, end);
-    if (allStored) return;
-    // Not everything was stored: the send must not end as a success.
-    if (linkError_) std::rethrow_exception(linkError_);
-    std::rethrow_exception(batchError_);
+    return allStored;
 }
 
 void DeliverySender::settle(const DeliveryBatch& batch, std::size_t end) {
@@ -79,88 +52,133 @@ void DeliverySender::settle(const DeliveryBatch& batch, std::size_t end) {
 }
 
 void DeliverySender::dropUnsendable(DeliveryBatch& batch) {
-    // Their rows keep "nao enviado" (or the refusal they already had).
+    // Their rows keep "nao enviado" (or the refusal they already had); a stop names itself.
+    if (interrupted())
+        for (const auto& entry : batch.entries_)
+            if (entry.refusals == 0) report_.mark(entry.reportRow, Situacao::NaoGravado, kNotSentInterrupted);
     batch.unsent_ += batch.entries_.size();
     batch.entries_.clear();
 }
 
+bool DeliverySender::mayGoOut(const std::vector<std::size_t>& rows) {
+    if (halted()) return false;
+    if (stop_ && stop_()) {
+        halt_ = Halt::Interrupted;
+        lastMessage_ = kInterrupted;
+        log_.logLine(kInterrupted);
+        return false;
+    }
+    if (journal_ == nullptr) return true;
+    try {
+        journal_->allowThrough(*std::max_element(rows.begin(), rows.end()) + 1);
+        journal_->recordSubmitting(report_, rows);
+        return true;
+    } catch (const std::exception& error) {
+        haltOnJournal(error);
+        return false;
+    }
+}
+
+gateway::RoundTrip DeliverySender::roundTrip(std::string_view statements) {
+    anySubmitted_ = true;
+    return gateway::submitInOneTransaction(store_, statements);
+}
+
+void DeliverySender::journalOutcome(const std::vector<std::size_t>& rows) {
+    if (journal_ == nullptr || halt_ == Halt::JournalFailed) return;
+    try {
+        journal_->recordOutcome(report_, rows);
+    } catch (const std::exception& error) {
+        haltOnJournal(error);
+    }
+}
+
+void DeliverySender::haltOnJournal(const std::exception& error) {
+    // Without its record nothing may go out: the send ends as on a broken link.
+    halt_ = Halt::JournalFailed;
+    lastMessage_ = std::string("ERRO: jornal da remessa nao pode ser gravado : ") + error.what();
+    log_.logLine(lastMessage_);
+}
+
+void DeliverySender::noteFailure(const gateway::RoundTrip& trip) {
+    lastMessage_ = trip.message;
+    if (trip.linkLost()) halt_ = Halt::LinkLost;
+}
+
 DeliverySender::Outcome DeliverySender::deliver(DeliveryBatch& batch, bool final) {
-    // On a dead link nothing goes out.
-    if (linkError_) {
+    const std::vector<std::size_t> rows = rowsOf(batch.entries_);
+    if (rows.empty() || !mayGoOut(rows)) {
         dropUnsendable(batch);
         return {true, false};
     }
     std::string statements;
     for (const auto& entry : batch.entries_) statements += entry.statement;
-    const std::exception_ptr error = sendInOneTransaction(statements);
-    if (!error) {
-        for (const auto& entry : batch.entries_) report_.mark(entry.reportRow, Situacao::Gravado);
+    const gateway::RoundTrip trip = roundTrip(statements);
+    if (trip.stored()) {
+        for (const std::size_t row : rows) report_.mark(row, Situacao::Gravado);
+        journalOutcome(rows);
         batch.entries_.clear();
         return {false, true};
     }
-    if (isLink(error)) {
+    noteFailure(trip);
+    if (trip.linkLost()) {
         // A lost reply looks the same as a batch that never ran: the client cannot tell.
-        linkError_ = error;
-        const std::string detail = messageOf(error);
-        for (const auto& entry : batch.entries_) report_.mark(entry.reportRow, Situacao::Incerto, detail);
+        for (const std::size_t row : rows) report_.mark(row, Situacao::Incerto, trip.message);
+        journalOutcome(rows);
         batch.entries_.clear();
         return {true, false};
     }
     // Refused, and rolled back whole: one statement per transaction tells which.
-    gateway::rollBackLeftover(store_);
-    batchError_ = error;
     return {true, findRefused(batch, final)};
-}
-
-std::exception_ptr DeliverySender::sendInOneTransaction(std::string_view statements) {
-    try {
-        store_.close();
-        store_.execute(gateway::inOneTransaction(statements));
-        store_.close();
-        return nullptr;
-    } catch (...) {
-        return std::current_exception();
-    }
 }
 
 bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
     std::vector<DeliveryBatch::Entry> kept;
     bool allStored = true;
-    std::exception_ptr lockedBy;
+    const gateway::RoundTrip* lockedBy = nullptr;
+    gateway::RoundTrip lock;
     for (auto& entry : batch.entries_) {
-        if (linkError_) {
-            allStored = false;
-            ++batch.unsent_;  // never sent again; its row stays as it is
-            continue;
-        }
-        if (lockedBy) {
+        if (lockedBy != nullptr) {
             // Not tried: each would wait out the same lock. It keeps its chance for the next submission.
             allStored = false;
-            report_.mark(entry.reportRow, Situacao::NaoGravado, messageOf(lockedBy));
+            report_.mark(entry.reportRow, Situacao::NaoGravado, lockedBy->message);
             kept.push_back(std::move(entry));
+            continue;
+        }
+        const std::vector<std::size_t> row{entry.reportRow};
+        if (!mayGoOut(row)) {
+            allStored = false;
+            if (interrupted() && entry.refusals == 0)
+                report_.mark(entry.reportRow, Situacao::NaoGravado, kNotSentInterrupted);
+            ++batch.unsent_;  // never sent again; its row stays as it is
             continue;
         }
         // The last submission gives a first refusal its one retry at once.
         const int tries = final && entry.refusals == 0 ? 2 : 1;
-        std::exception_ptr error;
+        gateway::RoundTrip trip;
         for (int attempt = 0; attempt < tries; ++attempt) {
-            error = sendInOneTransaction(entry.statement);
-            if (!error || isLink(error)) break;
-            gateway::rollBackLeftover(store_);
+            trip = roundTrip(entry.statement);
+            if (trip.stored() || trip.linkLost()) break;
             ++entry.refusals;
         }
-        if (error) allStored = false;
-        if (!error) {
+        if (trip.stored()) {
             report_.mark(entry.reportRow, Situacao::Gravado);
-        } else if (isLink(error)) {
-            linkError_ = error;
-            report_.mark(entry.reportRow, Situacao::Incerto, messageOf(error));
+        } else if (trip.linkLost()) {
+            allStored = false;
+            noteFailure(trip);
+            report_.mark(entry.reportRow, Situacao::Incerto, trip.message);
         } else {
-            report_.mark(entry.reportRow, Situacao::NaoGravado, messageOf(error));
-            if (isLockTimeout(error)) lockedBy = error;
+            allStored = false;
+            noteFailure(trip);
+            report_.mark(entry.reportRow, Situacao::NaoGravado, trip.message);
+            if (trip.lockTimeout) {
+                lock = trip;
+                lockedBy = &lock;
+            }
             // Kept once, so a passing cause (a lock time-out) gets its retry with the next submission.
             if (entry.refusals < 2) kept.push_back(std::move(entry));
         }
+        journalOutcome(row);
     }
     batch.entries_ = std::move(kept);
     return allStored;

@@ -3,8 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "dispatch/DeliveryReportFile.h"
-#include "dispatch/DeliverySender.h"
+#include "dispatch/FileFingerprint.h"
+#include "dispatch/FileHazards.h"
+#include "dispatch/SendEnd.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/Utf8Question.h"
@@ -16,34 +17,48 @@ InstantSend::InstantSend(gateway::StorePort& store, WindowPort& window, Credenti
     : store_(store), window_(window), credentials_(std::move(credentials)) {}
 
 void InstantSend::Button1Click() {
+    outcome_ = SendOutcome{};
     const auto path = window_.chooseFile();
     if (!path) return;
     const auto conversion = askTextConversion(window_, *path);
     if (!conversion) return;
+    if (!acceptFileHazards(window_, *path)) return;
+
+    JournalHeader header;
+    header.batchFile = *path;
+    header.fingerprint = fingerprintFile(*path);
+    header.conversion = *conversion;
+    readFileHead(*path, *conversion, header);
+    auto journal = openSendJournal(window_, std::move(header));
+    if (!journal) return;
 
     const auto user = openSendSession(store_, window_, Control::Button1, credentials_);
-    if (!user) return;
+    if (!user) {
+        journal->discard();
+        return;
+    }
 
     DeliveryReport report;
-    std::int64_t count = 0;
+    DeliverySender sender(store_, window_, report, &*journal, [this] { return window_.stopRequested(); });
+    std::exception_ptr failure;
     try {
-        count = sendFile(*user, *path, *conversion, report);
+        sendFile(*user, *path, *conversion, report, sender);
     } catch (...) {
-        // The report comes before the error box, as it does before the count box.
-        finishDeliveryReport(report, *path, window_);
-        throw;
+        failure = std::current_exception();
     }
-    store_.DisconnectMessageStore();
-    finishDeliveryReport(report, *path, window_);
-    if (count > 0) window_.showMessage("Foram gravados " + std::to_string(count) + " registros");
+    // Only a send that stored everything closes its session; any other leaves it as it ended.
+    if (!failure && report.counts().naoGravado == 0 && report.counts().incerto == 0) store_.DisconnectMessageStore();
+    // The report comes before the last box, whichever it is.
+    endSend(report, sender, *journal, *path, window_, outcome_, failure);
+    if (outcome_.counts.gravado > 0)
+        window_.showMessage("Foram gravados " + std::to_string(outcome_.counts.gravado) + " registros");
     // Button1 stays disabled: one completed send per run of the tool.
 }
 
 std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
-                                   TextConversion conversion, DeliveryReport& report) {
+                                   TextConversion conversion, DeliveryReport& report, DeliverySender& sender) {
     std::int64_t count = 0;
     logOpening(window_, path, conversion);
-    DeliverySender sender(store_, window_, report);
     DeliveryBatch batch;
     {
         RecipientFile file(path, conversion);

@@ -2,6 +2,7 @@
 
 #include "batch/BatchFileReader.h"
 #include "batch/RecordCount.h"
+#include "dispatch/FileHazards.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/Utf8Question.h"
 
@@ -20,6 +21,7 @@ void SchedulePreparation::Button2Click() {
     // Asked before anything changes, so Cancel leaves the earlier choice as it was.
     const auto conversion = askTextConversion(window_, *path);
     if (!conversion) return;
+    if (!acceptFileHazards(window_, *path)) return;
     window_.setQtdDestinos(0);
     window_.setArqFingerprint(std::nullopt);
     window_.setArqProgramado(*path);

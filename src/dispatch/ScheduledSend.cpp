@@ -4,8 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "dispatch/DeliveryReportFile.h"
-#include "dispatch/DeliverySender.h"
+#include "dispatch/SendEnd.h"
 #include "dispatch/FileFingerprint.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
@@ -45,6 +44,7 @@ ScheduledSend::CheckResult ScheduledSend::checkSchedule() {
 }
 
 void ScheduledSend::Button5Click() {
+    outcome_ = SendOutcome{};
     if (window_.button2Caption() == kNoFileCaption) return;
 
     const CheckResult check = checkSchedule();
@@ -60,32 +60,48 @@ void ScheduledSend::Button5Click() {
     // Only an explicit Yes sends; a box closed any other way does not.
     if (!window_.askConfirmation(kConfirmation)) return;
 
+    const auto path = window_.arqProgramado();
+    JournalHeader header;
+    header.batchFile = path;
+    header.fingerprint = window_.arqFingerprint();
+    header.conversion = window_.arqProgramadoConversion();
+    header.scheduled = true;
+    for (const ScheduleRow& row : check.rows) header.schedule.push_back({row.qtdValue(), scheduleText(row)});
+    readFileHead(path, header.conversion, header);
+    auto journal = openSendJournal(window_, std::move(header));
+    if (!journal) return;
+
     const auto user = openSendSession(store_, window_, Control::Button5, credentials_);
-    if (!user) return;
+    if (!user) {
+        journal->discard();
+        return;
+    }
 
     DeliveryReport report;
-    const auto path = window_.arqProgramado();
+    DeliverySender sender(store_, window_, report, &*journal, [this] { return window_.stopRequested(); });
     bool sent = false;
+    std::exception_ptr failure;
     try {
-        sent = sendChosenFile(*user, check.rows, expected, report);
+        sent = sendChosenFile(*user, check.rows, expected, report, sender);
     } catch (...) {
-        // The report comes before the error box, as it does before the success box.
-        finishDeliveryReport(report, path, window_);
-        throw;
+        failure = std::current_exception();
     }
-    if (!sent) {
-        finishDeliveryReport(report, path, window_);
+    if (!failure && !sent) {
+        // Nothing went out, and the rows read came from a file the operator did not choose.
+        journal->discard();
         window_.showMessage(kFileChanged);
         return;
     }
-    store_.DisconnectMessageStore();
-    finishDeliveryReport(report, path, window_);
+    // Only a send that stored everything closes its session; any other leaves it as it ended.
+    if (!failure && report.counts().naoGravado == 0 && report.counts().incerto == 0) store_.DisconnectMessageStore();
+    // The report comes before the last box, whichever it is.
+    endSend(report, sender, *journal, path, window_, outcome_, failure);
     window_.showMessage(kDone);
     // Button5 stays disabled until the mode is switched off and on.
 }
 
 bool ScheduledSend::sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
-                                   std::int64_t expected, DeliveryReport& report) {
+                                   std::int64_t expected, DeliveryReport& report, DeliverySender& sender) {
     const auto path = window_.arqProgramado();
     const auto chosen = window_.arqFingerprint();
     const auto before = fingerprintFile(path);
@@ -100,7 +116,7 @@ bool ScheduledSend::sendChosenFile(const gateway::ApiUserIdentity& user, const s
                         " registro(s) lido(s), " + std::to_string(expected) + " programado(s)");
         return false;
     }
-    if (loaded > 0) distribute(user, layoutLabel, rows, report);
+    if (loaded > 0) distribute(user, layoutLabel, rows, report, sender);
     return true;
 }
 
@@ -123,7 +139,8 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, DeliveryRepor
 }
 
 void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel,
-                               const std::vector<ScheduleRow>& rows, DeliveryReport& report) {
+                               const std::vector<ScheduleRow>& rows, DeliveryReport& report,
+                               DeliverySender& sender) {
     // Each message's send time is known before the walk, so rows never reached still show theirs.
     {
         std::size_t message = 0;
@@ -134,7 +151,6 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                 report.setEnvio(message, when);
         }
     }
-    DeliverySender sender(store_, window_, report);
     {
         GridUpdatesSuspended quiet(window_);
         std::size_t next = 0;  // one pass over dados for all the rows
@@ -159,7 +175,9 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
             }
             if (!batch.isEmpty()) {
                 window_.logLine("Gravando final as " + when);
-                sender.submitFinal(batch);
+                // A row that did not go out whole ends the send; a stop still walks the
+                // rest, so every recipient it kept back is named as such.
+                if (!sender.submitFinal(batch) && !sender.interrupted()) return;
             }
         }
     }

@@ -40,6 +40,44 @@ bool isLinkFailure(const std::exception& error) {
     return !serverError;
 }
 
+namespace {
+
+// SQL Server's lock time-out.
+constexpr std::int32_t kLockTimeout = 1222;
+
+RoundTrip classified(const std::exception& error) {
+    RoundTrip trip;
+    trip.message = error.what();
+    if (isLinkFailure(error)) {
+        trip.result = RoundTrip::Result::LinkLost;
+        return trip;
+    }
+    trip.result = RoundTrip::Result::Refused;
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&error))
+        for (const DiagnosticRecord& record : database->records())
+            if (record.number == kLockTimeout) trip.lockTimeout = true;
+    return trip;
+}
+
+}  // namespace
+
+RoundTrip submitInOneTransaction(StorePort& store, std::string_view statements) {
+    RoundTrip trip;
+    try {
+        store.close();
+        store.execute(inOneTransaction(statements));
+        store.close();
+        return trip;
+    } catch (const std::exception& error) {
+        trip = classified(error);
+    } catch (...) {
+        trip.result = RoundTrip::Result::LinkLost;
+        trip.message = "Erro desconhecido";
+    }
+    if (trip.result == RoundTrip::Result::Refused) rollBackLeftover(store);
+    return trip;
+}
+
 void SubmitBatch(StorePort& store, StatementBatch& batch, FailurePolicy policy, LogSink& log) {
     try {
         store.close();

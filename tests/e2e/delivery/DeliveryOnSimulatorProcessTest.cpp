@@ -83,8 +83,8 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
             dispatch::InstantSend(messageStore, window, [] {
                 return dispatch::ApiCredentials{"11999990000", "api-senha"};
             }).Button1Click();
-        } catch (const gateway::DatabaseError&) {
-            failed = true;
+        } catch (const std::runtime_error& error) {
+            failed = std::string(error.what()).find("confira o relatorio de entrega") != std::string::npos;
         }
         EXPECT_TRUE(failed);  // every case leaves something not stored
         messageStore.DisconnectMessageStore();

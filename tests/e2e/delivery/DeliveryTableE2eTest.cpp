@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kRecipients = 250;
 
-enum class Fault { None, RefusedPhone, CallRefusedOnce, ServerGone, LostAcknowledgement, FinalRefused, NulByte };
+enum class Fault { None, RefusedPhone, EarlyRefusedPhone, CallRefusedOnce, ServerGone, LostAcknowledgement, FinalRefused, NulByte };
 enum class Mode { Instant, Scheduled };
 
 // Recipient n (from 1): its phone, and its line with a NUL byte in it when asked.
@@ -139,6 +139,9 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed_data()
         // Instant: refused on its own, kept, refused again with the final: dropped.
         // Scheduled: in a row's final submission, the send ends there and row 2 is never reached.
         {"phone of recipient 150 refused", Fault::RefusedPhone, {249, 1, 0}, {149, 101, 0}, true},
+        // Refused in the first submission and again in the next: dropped long before the last one,
+        // which stores everything it holds. Still no success box.
+        {"phone of recipient 50 refused", Fault::EarlyRefusedPhone, {249, 1, 0}, {149, 101, 0}, true},
         {"call 150 refused once", Fault::CallRefusedOnce, {250, 0, 0}, {250, 0, 0}, false},
         // The link breaks in the batch of call 120: that batch is uncertain, the rest never goes.
         {"server gone after call 120", Fault::ServerGone, {98, 52, 100}, {100, 100, 50}, true},
@@ -173,6 +176,7 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed()
         case Fault::None:
         case Fault::NulByte: break;
         case Fault::RefusedPhone: faults.failPhone(phoneOf(150)); break;
+        case Fault::EarlyRefusedPhone: faults.failPhone(phoneOf(50)); break;
         case Fault::CallRefusedOnce:
             faults.failCall(150, sim::Faults::refusedByServer(), sim::CallErrorKind::Raiserror);
             break;
@@ -193,6 +197,8 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed()
     });
     watcher.start(0);
 
+    // The question a NUL byte raises: the operator sends anyway.
+    if (fault == Fault::NulByte) run->dialogs.queueQuestion(app::ScriptedDialogs::QuestionKey::Sim);
     if (mode == Mode::Instant) {
         run->dialogs.queueFile(path);
         run->button("Button1")->click();
@@ -213,6 +219,10 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed()
                              : run->boxTexts(app::ScriptedDialogs::Kind::Error).front())));
     QCOMPARE(run->dialogs.shownOf(app::ScriptedDialogs::Kind::Error).empty(), !errorBox);
     QCOMPARE(run->boxTexts(app::ScriptedDialogs::Kind::Message).empty(), errorBox);
+    if (errorBox)
+        QVERIFY(run->boxTexts(app::ScriptedDialogs::Kind::Error).front().contains(
+            QStringLiteral("%1 registro(s) nao gravado(s) e %2 incerto(s): confira o relatorio de entrega")
+                .arg(naoGravado).arg(incerto)));
 
     const QString reportPath = run->lastReportPath();
     const std::vector<Row> rows = readReport(reportPath);
@@ -278,6 +288,7 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed()
     run.reset();
     window_test::WindowOnSimulator resend(/*activate=*/false);
     const QString resendPath = resend.writeFile("pendentes.txt", pendentes);
+    if (!withNul.empty()) resend.dialogs.queueQuestion(app::ScriptedDialogs::QuestionKey::Sim);
     resend.dialogs.queueFile(resendPath);
     resend.button("Button1")->click();
     std::multiset<std::string> expected;

@@ -400,9 +400,10 @@ private slots:
         QStringList expected = readingLog(path, scheduled_e2e::makeBatch(250));
         expected << kConnected << kIdentified << readingLog(path, changed)
                  << QStringLiteral("Arquivo alterado depois de selecionado : %1 registro(s) lido(s), 250 programado(s)")
-                        .arg(nowHolds)
-                 << window_test::reportLines(0, nowHolds);
+                        .arg(nowHolds);
+        // Nothing went out, so no report: its rows would come from a file the operator never chose.
         QCOMPARE(run.logMessages(), expected);
+        QVERIFY(QDir(run.entregasFolder()).entryList(QDir::Files).isEmpty());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kFileChanged});
         QVERIFY(run.calls().empty());
         QVERIFY(!run.form->messageStore().isConnected());

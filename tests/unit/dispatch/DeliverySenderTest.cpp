@@ -57,15 +57,11 @@ TEST_F(DeliverySenderTest, ALockThatOutlastsTheFinalSubmissionEndsItWithTheServe
     DeliveryBatch batch;
     for (int n = 1; n <= 4; ++n) append(batch, n);
     store.lockHeld = true;
-    try {
-        sender.submitFinal(batch);
-        ADD_FAILURE() << "a final submission that stored nothing ended as a success";
-    } catch (const gateway::DatabaseError& error) {
-        EXPECT_EQ(error.number(), 1222);
-    }
+    EXPECT_FALSE(sender.submitFinal(batch)) << "a final submission that stored nothing ended as a success";
+    EXPECT_EQ(sender.lastMessage(), "Lock request time out period exceeded.");
     EXPECT_EQ(store.storedCalls, 0u);
     EXPECT_EQ(report.counts().naoGravado, 4);
-    EXPECT_FALSE(sender.linkLost());
+    EXPECT_FALSE(sender.halted());
 }
 
 TEST_F(DeliverySenderTest, AfterABrokenLinkTheRestIsCountedNotSentAndTheReportHasEveryRow) {
@@ -76,12 +72,13 @@ TEST_F(DeliverySenderTest, AfterABrokenLinkTheRestIsCountedNotSentAndTheReportHa
     store.dropNextReply = true;
     for (int n = 3; n <= 4; ++n) append(batch, n);
     sender.submit(batch);  // the link breaks: uncertain
-    EXPECT_TRUE(sender.linkLost());
+    EXPECT_TRUE(sender.halted());
+    EXPECT_FALSE(sender.interrupted());
     for (int n = 5; n <= 7; ++n) append(batch, n);
     sender.submit(batch);  // never sent
     EXPECT_EQ(batch.size(), 3u);
     append(batch, 8);
-    EXPECT_THROW(sender.submitFinal(batch), std::exception);
+    EXPECT_FALSE(sender.submitFinal(batch));
 
     EXPECT_EQ(store.storedCalls, 2u);
     const DeliveryCounts counts = report.counts();

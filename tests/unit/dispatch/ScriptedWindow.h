@@ -45,6 +45,18 @@ public:
         questionAnswers.erase(questionAnswers.begin());
         return answer;
     }
+    // The Sim/Não question: answered from the queue, Não when it is empty.
+    std::vector<bool> simNaoAnswers;
+    bool askSimNao(const std::string& text) override {
+        questions.push_back(text);
+        trace.push_back("[question] " + text);
+        if (simNaoAnswers.empty()) return false;
+        const bool answer = simNaoAnswers.front();
+        simNaoAnswers.erase(simNaoAnswers.begin());
+        return answer;
+    }
+    bool stopAsked = false;
+    bool stopRequested() const override { return stopAsked; }
     std::optional<std::filesystem::path> chooseFile() override {
         ++fileDialogs;
         return fileAnswer;

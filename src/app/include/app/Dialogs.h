@@ -29,6 +29,9 @@ public:
     // Question box with the given (application) title and the buttons Sim (default),
     // Não and Cancelar; Escape and the title bar's close button answer Cancelar.
     virtual dispatch::Answer yesNoCancel(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Question box with the given (application) title and the buttons Sim and Não;
+    // Não is the default and Escape's answer. True only for an explicit Sim.
+    virtual bool simNao(QWidget* parent, const QString& title, const QString& text) = 0;
     // The default error box: the given (application) title, stop icon, one OK button.
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     // The file-open dialog; the chosen full path, or nothing when cancelled.

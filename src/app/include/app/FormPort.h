@@ -22,7 +22,9 @@ public:
     bool askConfirmation(const std::string& text) override;
     dispatch::Answer askYesNoCancel(const std::string& text) override;
     std::optional<std::filesystem::path> chooseFile() override;
+    bool askSimNao(const std::string& text) override;
     void setEnabled(dispatch::Control control, bool enabled) override;
+    bool stopRequested() const override;
 
     // dispatch::SchedulePort
     std::string button2Caption() const override;

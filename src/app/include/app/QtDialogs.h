@@ -10,6 +10,7 @@ public:
     bool confirm(QWidget* parent, const QString& text) override;
     bool confirmOkCancel(QWidget* parent, const QString& title, const QString& text) override;
     dispatch::Answer yesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
+    bool simNao(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> chooseFile(QWidget* parent) override;
 

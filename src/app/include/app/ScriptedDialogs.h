@@ -39,6 +39,8 @@ public:
     void message(QWidget* parent, const QString& title, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
     dispatch::Answer yesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
+    // Answered from the same queue as the Sim/Não/Cancelar box: only Sim says yes.
+    bool simNao(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
 
     // What the real box answers to each key: Enter takes the default, Escape and

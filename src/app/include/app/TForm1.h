@@ -73,6 +73,7 @@ public:
     void messageBox(const QString& text);
     bool confirmationBox(const QString& text);
     dispatch::Answer questionBox(const QString& text);
+    bool simNaoBox(const QString& text);
     void errorBox(const std::string& message);
     // OpenDialog1: the chosen file, named as the file system names it.
     std::optional<std::filesystem::path> openDialog();

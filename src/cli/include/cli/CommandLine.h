@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::string> logFile;
     std::vector<std::string> rows;           // --linha texts, in order
     bool ask = false;                        // --perguntar
+    bool sendAnyway = false;                 // --enviar-mesmo-assim
     Utf8Choice utf8 = Utf8Choice::Ask;
 };
 

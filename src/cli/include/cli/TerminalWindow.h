@@ -24,27 +24,25 @@ public:
     using Clock = std::function<std::time_t()>;
 
     TerminalWindow(std::filesystem::path file, std::ostream& log, std::ostream& messages, Utf8Choice utf8,
-                   bool askBeforeSending);
+                   bool askBeforeSending, bool sendAnyway = false);
 
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // Draws a bar on standard error from the log lines, when it is a terminal.
     void showProgress(std::unique_ptr<ProgressCounter> counter);
     void endProgress();
 
-    // What the send did through the window, for the exit code.
-    bool sessionOpened() const { return sessionOpened_; }   // connected, user identified
-    bool submissionLogged() const { return submissionLogged_; }
     const std::vector<std::string>& boxes() const { return boxes_; }  // Windows-1252
-    // The counts of the delivery report's log line, once the send has written it.
-    const std::optional<dispatch::DeliveryCounts>& delivery() const { return delivery_; }
 
     // dispatch::WindowPort
     void logLine(const std::string& message) override;
     void showMessage(const std::string& text) override;
     bool askConfirmation(const std::string& text) override;
     dispatch::Answer askYesNoCancel(const std::string& text) override;
+    // The command line does not ask: --enviar-mesmo-assim answers.
+    bool askSimNao(const std::string& text) override;
     std::optional<std::filesystem::path> chooseFile() override;
     void setEnabled(dispatch::Control control, bool enabled) override;
+    bool stopRequested() const override;
 
     // dispatch::SchedulePort
     std::string button2Caption() const override { return button2Caption_; }
@@ -74,10 +72,9 @@ private:
     std::ostream& messages_;
     Utf8Choice utf8_;
     bool askBeforeSending_;
+    bool sendAnyway_;
     Clock clock_;
 
-    bool sessionOpened_ = false;
-    bool submissionLogged_ = false;
     std::vector<std::string> boxes_;
 
     std::unique_ptr<ProgressCounter> progress_;
@@ -92,7 +89,6 @@ private:
     std::filesystem::path arqProgramado_;
     dispatch::TextConversion conversion_ = dispatch::TextConversion::None;
     std::optional<dispatch::FileFingerprint> fingerprint_;
-    std::optional<dispatch::DeliveryCounts> delivery_;
 };
 
 }  // namespace cli

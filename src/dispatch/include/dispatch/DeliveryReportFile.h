@@ -4,11 +4,14 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "dispatch/DeliveryReport.h"
 #include "gateway/LogSink.h"
 
 namespace dispatch {
+
+class SendJournal;
 
 // $XDG_DATA_HOME/remessa/entregas, or ~/.local/share/remessa/entregas.
 std::filesystem::path defaultDeliveryFolder();
@@ -18,15 +21,30 @@ struct WrittenReport {
     std::optional<std::filesystem::path> pendentes;  // only when a recipient is nao_gravado
 };
 
-// AAAAMMDD-HHMMSS-<batch file name without extension>.csv and, when needed,
-// ...-pendentes.txt, in `folder` (created owner-only), each file owner-only and
-// never overwriting another. Throws std::runtime_error with the reason (Windows-1252).
+// <baseName>.csv and, when needed, <baseName>-pendentes.txt in `folder`, each written
+// to a temporary file, synced and renamed into place, never over another file: either
+// both are there whole or neither is. Throws std::runtime_error with the reason (Windows-1252).
+WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
+                                  const std::string& baseName);
+
+// As above, named AAAAMMDD-HHMMSS-<batch file name without extension> (-2, -3, ... when
+// taken), in `folder` (created owner-only).
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
                                   const std::filesystem::path& batchFile, const std::tm& localTime);
 
-// Writes the report and logs "Entrega : ..." and "Relatorio de entrega : <path>", or
-// "Relatorio de entrega nao gravado : <reason>"; never throws, so the send's own end still shows.
-void finishDeliveryReport(const DeliveryReport& report, const std::filesystem::path& batchFile,
-                          gateway::LogSink& log);
+// "Entrega : N gravado(s), M nao gravado(s), K incerto(s)".
+std::string deliveryCountsLine(const DeliveryCounts& counts);
+
+struct FinishedReport {
+    std::optional<WrittenReport> written;
+    std::string error;  // why it was not written (Windows-1252)
+};
+
+// Writes the report (under the journal's name, then the journal goes) and logs "Entrega : ..."
+// and "Relatorio de entrega : <path>", or "Relatorio de entrega nao gravado : <reason>";
+// never throws, so the send's own end still shows. Without a journal the report is named
+// after the batch file and the time.
+FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::filesystem::path& batchFile,
+                                    gateway::LogSink& log, SendJournal* journal = nullptr);
 
 }  // namespace dispatch

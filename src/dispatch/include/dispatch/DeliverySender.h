@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,12 +13,18 @@
 #include "dispatch/DeliveryReport.h"
 #include "gateway/LogSink.h"
 #include "gateway/StorePort.h"
+#include "gateway/Submission.h"
 
 namespace dispatch {
+
+class SendJournal;
 
 // A hundred statements per round trip. The instant send counts the file's lines
 // (label and template included), the scheduled send the statements of each row.
 inline constexpr std::int64_t kSubmitEvery = 100;
+
+// The reason of a recipient a stop asked for from outside kept from going out.
+inline constexpr const char* kNotSentInterrupted = "nao enviado (interrompido)";
 
 // Statements waiting for a submission, each with its recipient's report row.
 class DeliveryBatch {
@@ -26,43 +33,59 @@ public:
     bool isEmpty() const { return entries_.empty() && unsent_ == 0; }
     std::size_t size() const { return entries_.size() + unsent_; }
 
-private:
-    friend class DeliverySender;
     struct Entry {
         std::string statement;
         std::size_t reportRow = 0;
         int refusals = 0;  // submissions of its own the server refused
     };
+
+private:
+    friend class DeliverySender;
     std::vector<Entry> entries_;
     // Statements that can no longer go out (the link broke): counted, not kept, so a
     // long send after a broken link does not hold every statement in memory.
     std::size_t unsent_ = 0;
 };
 
+// Asked before every round trip: true when nothing more may go out.
+using StopCheck = std::function<bool()>;
+
 class DeliverySender {
 public:
-    DeliverySender(gateway::StorePort& store, gateway::LogSink& log, DeliveryReport& report);
+    // With a journal, no round trip goes out before the journal says its rows may, and
+    // each one's rows and outcome are written down; a journal that fails stops the send.
+    DeliverySender(gateway::StorePort& store, gateway::LogSink& log, DeliveryReport& report,
+                   SendJournal* journal = nullptr, StopCheck stop = {});
 
     // A submission in the course of a send: a failure is logged as "Erro na gravacao do
     // registro" and the send goes on. A statement refused on its own stays for the next
     // submission; refused a second time it is dropped as nao_gravado.
     void submit(DeliveryBatch& batch);
     // The last submission of a send (or of a schedule row): a refused statement gets its
-    // one retry at once. Unless every statement was stored, the error escapes: the
-    // server's message, or the link's when it broke.
-    void submitFinal(DeliveryBatch& batch);
+    // one retry at once. True when every statement ended up stored.
+    bool submitFinal(DeliveryBatch& batch);
 
-    // After a broken link no round trip is tried any more.
-    bool linkLost() const { return static_cast<bool>(linkError_); }
+    // After a broken link, a failed journal or a stop, no round trip is tried any more.
+    bool halted() const { return halt_ != Halt::None; }
+    bool interrupted() const { return halt_ == Halt::Interrupted; }
+    // Whether any round trip went out.
+    bool anySubmitted() const { return anySubmitted_; }
+    // The server's or the link's last message, or why the send stopped (Windows-1252).
+    const std::string& lastMessage() const { return lastMessage_; }
 
 private:
+    enum class Halt { None, LinkLost, JournalFailed, Interrupted };
     struct Outcome {
         bool submissionFailed = false;  // the first round trip did not store the batch
         bool allStored = true;          // yet every statement ended up stored
     };
     Outcome deliver(DeliveryBatch& batch, bool final);
-    // One round trip, all or nothing: its error, or nullptr when everything was stored.
-    std::exception_ptr sendInOneTransaction(std::string_view statements);
+    // One round trip of these rows, journaled around it; a halted send sends nothing.
+    gateway::RoundTrip roundTrip(std::string_view statements);
+    void journalOutcome(const std::vector<std::size_t>& rows);
+    void haltOnJournal(const std::exception& error);
+    bool mayGoOut(const std::vector<std::size_t>& rows);
+    void noteFailure(const gateway::RoundTrip& trip);
     // True when every statement was stored after all.
     bool findRefused(DeliveryBatch& batch, bool final);
     // The report rows of a submission that no later one can change.
@@ -72,8 +95,11 @@ private:
     gateway::StorePort& store_;
     gateway::LogSink& log_;
     DeliveryReport& report_;
-    std::exception_ptr linkError_;
-    std::exception_ptr batchError_;  // the refusal of the last failed submission
+    SendJournal* journal_;
+    StopCheck stop_;
+    Halt halt_ = Halt::None;
+    bool anySubmitted_ = false;
+    std::string lastMessage_;
 };
 
 }  // namespace dispatch

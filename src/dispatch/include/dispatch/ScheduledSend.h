@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "dispatch/DeliveryReport.h"
+#include "dispatch/DeliverySender.h"
+#include "dispatch/SendOutcome.h"
 #include "dispatch/MessageTable.h"
 #include "dispatch/SchedulePort.h"
 #include "dispatch/ScheduleTable.h"
@@ -22,6 +24,8 @@ public:
     // The whole click of Button5. A file that cannot be read and a failed final
     // submission of a row escape, leaving the connection open and Button5 disabled.
     void Button5Click();
+    // What became of the last click's send.
+    const SendOutcome& outcome() const { return outcome_; }
 
     struct CheckResult {
         bool readable = true;    // every row's date and time read
@@ -36,16 +40,17 @@ private:
     // Fills `dados` from the chosen file; returns how many messages it holds.
     std::int64_t loadMessages(std::string& layoutLabel, DeliveryReport& report);
     void distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel,
-                    const std::vector<ScheduleRow>& rows, DeliveryReport& report);
+                    const std::vector<ScheduleRow>& rows, DeliveryReport& report, DeliverySender& sender);
     // Reads the file and sends it; false when it is not the file that was counted.
     bool sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
-                        std::int64_t expected, DeliveryReport& report);
+                        std::int64_t expected, DeliveryReport& report, DeliverySender& sender);
 
     gateway::StorePort& store_;
     SchedulePort& window_;
     ScheduleTable& tmp_;
     MessageTable& dados_;
     CredentialsSource credentials_;
+    SendOutcome outcome_;
 };
 
 }  // namespace dispatch

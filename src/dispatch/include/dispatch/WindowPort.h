@@ -20,9 +20,13 @@ public:
     virtual bool askConfirmation(const std::string& text) = 0;
     // The Sim/Não/Cancelar question; Cancel also for Escape and the close button.
     virtual Answer askYesNoCancel(const std::string& text) = 0;
+    // A Sim/Não question with Não the default and Escape's answer; true only for an explicit Sim.
+    virtual bool askSimNao(const std::string& text) = 0;
     // The file-open dialog; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseFile() = 0;
     virtual void setEnabled(Control control, bool enabled) = 0;
+    // A stop was asked for from outside (a signal): nothing more may go out.
+    virtual bool stopRequested() const { return false; }
 };
 
 }  // namespace dispatch

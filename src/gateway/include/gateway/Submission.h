@@ -27,6 +27,25 @@ void rollBackLeftover(StorePort& store);
 // client failed, so the client cannot tell whether the statements ran.
 bool isLinkFailure(const std::exception& error);
 
+// What became of one round trip, read once from the driver's diagnostics.
+struct RoundTrip {
+    enum class Result {
+        Stored,    // the whole submission was committed
+        Refused,   // the server answered with an error and rolled everything back
+        LinkLost,  // no answer: the client cannot tell whether it ran
+    };
+    Result result = Result::Stored;
+    std::string message;       // the server's or the driver's, Windows-1252; empty when stored
+    bool lockTimeout = false;  // refused because the table is held: every other statement would wait as long
+
+    bool stored() const { return result == Result::Stored; }
+    bool linkLost() const { return result == Result::LinkLost; }
+};
+
+// The statements in one transaction, all or nothing. A refusal leaves no
+// transaction open behind it.
+RoundTrip submitInOneTransaction(StorePort& store, std::string_view statements);
+
 // All or nothing: the batch's statements run in one transaction, so a failed
 // submission leaves nothing applied and its resend delivers each message once.
 // Empties the batch only on success.

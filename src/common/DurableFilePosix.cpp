@@ -1,0 +1,93 @@
+#include "common/DurableFile.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace common {
+namespace {
+
+constexpr mode_t kOwnerOnlyFolder = 0700;
+constexpr mode_t kOwnerOnlyFile = 0600;
+
+[[noreturn]] void fail(int error, const std::filesystem::path& path) {
+    throw std::system_error(error, std::generic_category(), path.string());
+}
+
+}  // namespace
+
+void makeOwnerOnlyFolder(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), kOwnerOnlyFolder) != 0 && errno != EEXIST) fail(errno, partial);
+    }
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) fail(errno, folder);
+    if (!S_ISDIR(status.st_mode)) fail(ENOTDIR, folder);
+    if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), kOwnerOnlyFolder) != 0) fail(errno, folder);
+    // Being able to list it is not enough: the files are created in it.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) fail(errno, folder);
+}
+
+FileDescriptor createExclusive(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerOnlyFile));
+    if (fd.get() < 0) fail(errno, path);
+    return fd;
+}
+
+FileDescriptor openExisting(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) fail(errno, path);
+    return fd;
+}
+
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, path);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+void syncFile(int fd, const std::filesystem::path& path, bool full) {
+    if ((full ? ::fsync(fd) : ::fdatasync(fd)) != 0) fail(errno, path);
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) fail(errno, folder);
+    // Some file systems cannot sync a folder; their renames are as durable as they get.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) fail(errno, folder);
+}
+
+void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) fail(errno, to);
+    // No RENAME_NOREPLACE here: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) != 0) fail(errno, to);
+    ::unlink(from.c_str());
+}
+
+bool tryLockExclusive(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool pathTaken(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+}  // namespace common

@@ -1,0 +1,33 @@
+#pragma once
+// Files that must survive a crash whole: created owner-only and exclusively,
+// synced before they count, renamed into place without replacing anything.
+// Failures throw std::system_error with the path and the system's reason.
+#include <filesystem>
+#include <string_view>
+
+#include "common/FileDescriptor.h"
+
+namespace common {
+
+// Each missing level is made owner-only; the last level is made owner-only even when it was there.
+void makeOwnerOnlyFolder(const std::filesystem::path& folder);
+
+// A new owner-only file for writing; never an existing file, never through a link.
+FileDescriptor createExclusive(const std::filesystem::path& path);
+// Opens an existing file for reading and writing, not through a link.
+FileDescriptor openExisting(const std::filesystem::path& path);
+
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path);
+// Data reaches the disk (fdatasync); `full` also syncs the file's metadata (fsync).
+void syncFile(int fd, const std::filesystem::path& path, bool full = false);
+// The folder's entries reach the disk, so a rename or an unlink in it is durable.
+void syncFolder(const std::filesystem::path& folder);
+// Fails when `to` exists.
+void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// An exclusive advisory lock held until the descriptor closes; false when another holds it.
+bool tryLockExclusive(int fd);
+
+bool pathTaken(const std::filesystem::path& path);
+
+}  // namespace common

@@ -1,0 +1,81 @@
+#include "dispatch/JournalFormat.h"
+
+#include <array>
+#include <cstring>
+
+namespace dispatch::journal {
+namespace {
+
+constexpr std::uint32_t kPolynomial = 0xEDB88320u;
+
+constexpr std::array<std::uint32_t, 256> makeTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? kPolynomial ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr auto kTable = makeTable();
+
+void putU32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char byte : bytes) c = kTable[(c ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putU8(std::string& out, std::uint8_t value) { out += static_cast<char>(value); }
+
+void putU64(std::string& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void putText(std::string& out, std::string_view text) {
+    putU32(out, static_cast<std::uint32_t>(text.size()));
+    out += text;
+}
+
+std::string framed(std::string_view payload) {
+    std::string record;
+    record.reserve(kRecordHead + payload.size());
+    putU32(record, static_cast<std::uint32_t>(payload.size()));
+    putU32(record, crc32(payload));
+    record += payload;
+    return record;
+}
+
+std::optional<std::uint8_t> PayloadReader::u8() {
+    if (rest_.empty()) return std::nullopt;
+    const auto value = static_cast<std::uint8_t>(rest_.front());
+    rest_.remove_prefix(1);
+    return value;
+}
+
+std::optional<std::uint64_t> PayloadReader::u64() {
+    if (rest_.size() < 8) return std::nullopt;
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(rest_[static_cast<std::size_t>(i)]);
+    rest_.remove_prefix(8);
+    return value;
+}
+
+std::optional<std::string> PayloadReader::text() {
+    if (rest_.size() < 4) return std::nullopt;
+    std::uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<unsigned char>(rest_[static_cast<std::size_t>(i)]);
+    rest_.remove_prefix(4);
+    if (rest_.size() < size) return std::nullopt;
+    std::string value(rest_.substr(0, size));
+    rest_.remove_prefix(size);
+    return value;
+}
+
+}  // namespace dispatch::journal

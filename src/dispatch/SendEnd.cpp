@@ -1,0 +1,66 @@
+#include "dispatch/SendEnd.h"
+
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+#include "common/CodePage.h"
+#include "dispatch/DeliveryReportFile.h"
+#include "dispatch/RecipientFile.h"
+
+namespace dispatch {
+
+std::optional<SendJournal> openSendJournal(WindowPort& window, JournalHeader header) {
+    if (window.stopRequested()) return std::nullopt;  // stopped before anything began
+    const std::filesystem::path folder = defaultDeliveryFolder();
+    try {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        header.bootId = currentBootId();
+        return SendJournal::create(folder, local, std::move(header));
+    } catch (const std::exception& error) {
+        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " + codepage::fromUtf8(folder.string()) +
+                       " : " + error.what());
+        window.showMessage(kNoReportPlace);
+        return std::nullopt;
+    }
+}
+
+void readFileHead(const std::filesystem::path& path, TextConversion conversion, JournalHeader& header) {
+    try {
+        RecipientFile file(path, conversion);
+        for (int i = 0; i < 2 && file.next(); ++i) {
+        }
+        header.layoutLabel = file.layoutLabel();
+        header.messageTemplate = file.messageTemplate();
+    } catch (const std::exception&) {
+        // The send's own reading says what is wrong with the file.
+    }
+}
+
+void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
+             const std::filesystem::path& batchFile, WindowPort& window, SendOutcome& outcome,
+             std::exception_ptr failure) {
+    outcome.counts = report.counts();
+    outcome.submitted = sender.anySubmitted();
+    outcome.interrupted = sender.interrupted();
+    outcome.lastMessage = sender.lastMessage();
+    const FinishedReport finished = finishDeliveryReport(report, batchFile, window, &journal);
+    if (finished.written) outcome.report = finished.written->report;
+    outcome.reportError = finished.error;
+    if (!finished.written)
+        throw std::runtime_error("Relatorio de entrega nao gravado : " + finished.error + "\r\n" +
+                                 codepage::fromUtf8(journal.path().string()));
+    if (failure) std::rethrow_exception(failure);
+    const DeliveryCounts& c = outcome.counts;
+    if (c.naoGravado > 0 || c.incerto > 0) {
+        std::string text = outcome.lastMessage;
+        if (!text.empty()) text += "\r\n";
+        text += std::to_string(c.naoGravado) + " registro(s) nao gravado(s) e " + std::to_string(c.incerto) +
+                " incerto(s): confira o relatorio de entrega";
+        throw std::runtime_error(text);
+    }
+}
+
+}  // namespace dispatch

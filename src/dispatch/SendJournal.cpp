@@ -1,0 +1,182 @@
+#include "dispatch/SendJournal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/CodePage.h"
+#include "common/DurableFile.h"
+#include "dispatch/JournalFormat.h"
+
+namespace dispatch {
+namespace {
+
+constexpr int kMaxNameTries = 100;  // same file name, same second
+
+std::string stamp(const std::tm& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+std::runtime_error failure(const std::system_error& error) {
+    return std::runtime_error(codepage::fromUtf8(error.what()));
+}
+
+std::string headerPayload(const JournalHeader& header) {
+    using namespace journal;
+    std::string out;
+    putU8(out, static_cast<std::uint8_t>(RecordKind::Header));
+    putU64(out, kFormatVersion);
+    putText(out, header.batchFile.string());
+    putU8(out, header.fingerprint ? 1 : 0);
+    const FileFingerprint print = header.fingerprint.value_or(FileFingerprint{});
+    putU64(out, print.size);
+    putU64(out, static_cast<std::uint64_t>(print.modifiedNs));
+    putU64(out, print.hash);
+    putU8(out, header.conversion == TextConversion::Utf8ToWindows1252 ? 1 : 0);
+    putText(out, header.layoutLabel);
+    putText(out, header.messageTemplate);
+    putText(out, header.bootId);
+    putU8(out, header.scheduled ? 1 : 0);
+    putU64(out, header.schedule.size());
+    for (const JournalScheduleRow& row : header.schedule) {
+        putU64(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(row.qtd)));
+        putText(out, row.envio);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string currentBootId() {
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(file, id);
+    return id;
+}
+
+SendJournal::SendJournal(std::filesystem::path folder, std::filesystem::path path, common::FileDescriptor fd)
+    : folder_(std::move(folder)), path_(std::move(path)), fd_(std::move(fd)) {}
+
+SendJournal::~SendJournal() = default;
+
+SendJournal SendJournal::create(const std::filesystem::path& folder, const std::tm& localTime, JournalHeader header) {
+    try {
+        common::makeOwnerOnlyFolder(folder);
+        const std::string base = stamp(localTime) + "-" + header.batchFile.stem().string();
+        for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
+            const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+            const std::filesystem::path path = folder / (name + kJournalExtension);
+            // Its report's names must be free too: the journal reserves them.
+            if (common::pathTaken(folder / (name + ".csv")) || common::pathTaken(folder / (name + "-pendentes.txt")))
+                continue;
+            common::FileDescriptor fd(-1);
+            try {
+                fd = common::createExclusive(path);
+            } catch (const std::system_error& error) {
+                if (error.code() == std::errc::file_exists) continue;
+                throw;
+            }
+            SendJournal journal(folder, path, std::move(fd));
+            if (!common::tryLockExclusive(journal.fd_.get()))
+                throw std::system_error(EWOULDBLOCK, std::generic_category(), path.string());
+            journal.append(headerPayload(header));
+            common::syncFile(journal.fd_.get(), path, true);
+            common::syncFolder(folder);
+            return journal;
+        }
+        throw std::system_error(EEXIST, std::generic_category(), (folder / (base + kJournalExtension)).string());
+    } catch (const std::system_error& error) {
+        throw failure(error);
+    }
+}
+
+std::string SendJournal::reportBaseName() const { return path_.stem().string(); }
+
+void SendJournal::append(const std::string& payload) {
+    common::writeAll(fd_.get(), journal::framed(payload), path_);
+}
+
+void SendJournal::allowThrough(std::size_t end) {
+    if (end <= allowed_) return;
+    try {
+        std::string payload;
+        journal::putU8(payload, static_cast<std::uint8_t>(journal::RecordKind::Allow));
+        journal::putU64(payload, end + kRowsPerSync);
+        append(payload);
+        common::syncFile(fd_.get(), path_);
+        allowed_ = end + kRowsPerSync;
+    } catch (const std::system_error& error) {
+        throw failure(error);
+    }
+}
+
+void SendJournal::recordSubmitting(const DeliveryReport& report, const std::vector<std::size_t>& rows) {
+    using namespace journal;
+    std::string payload;
+    putU8(payload, static_cast<std::uint8_t>(RecordKind::Submitting));
+    putU64(payload, rows.size());
+    for (const std::size_t index : rows) {
+        const DeliveryRow row = report.row(index);
+        putU64(payload, index);
+        putU64(payload, static_cast<std::uint64_t>(row.linha));
+        putText(payload, row.telefone);
+        putText(payload, row.envio);
+        putText(payload, row.line);
+    }
+    try {
+        append(payload);
+    } catch (const std::system_error& error) {
+        throw failure(error);
+    }
+}
+
+void SendJournal::recordOutcome(const DeliveryReport& report, const std::vector<std::size_t>& rows) {
+    using namespace journal;
+    std::string payload;
+    putU8(payload, static_cast<std::uint8_t>(RecordKind::Outcome));
+    putU64(payload, rows.size());
+    for (const std::size_t index : rows) {
+        const DeliveryRow row = report.row(index);
+        putU64(payload, index);
+        putU8(payload, static_cast<std::uint8_t>(row.situacao));
+        putText(payload, row.detalhe);
+    }
+    try {
+        append(payload);
+    } catch (const std::system_error& error) {
+        throw failure(error);
+    }
+}
+
+void SendJournal::finish() {
+    if (closed_) return;
+    closed_ = true;
+    // The end record first: should the unlink fail, the next start still knows it is done.
+    std::string payload;
+    journal::putU8(payload, static_cast<std::uint8_t>(journal::RecordKind::End));
+    try {
+        append(payload);
+        common::syncFile(fd_.get(), path_);
+    } catch (const std::system_error&) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+    try {
+        common::syncFolder(folder_);
+    } catch (const std::system_error&) {
+    }
+}
+
+void SendJournal::discard() {
+    if (closed_) return;
+    closed_ = true;
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+}  // namespace dispatch

@@ -1,0 +1,46 @@
+#pragma once
+// The journal's records: a length, a CRC-32 of the payload and the payload, whose
+// first byte names its kind. A torn last record fails its length or its checksum.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dispatch::journal {
+
+enum class RecordKind : char {
+    Header = 'H',
+    Allow = 'W',       // rows below a bound may go out (synced)
+    Submitting = 'S',  // the rows of the next round trip, with their texts
+    Outcome = 'O',     // what became of them
+    End = 'E',         // the report is in place
+};
+
+inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::size_t kRecordHead = 8;
+// A record longer than this is taken for garbage.
+inline constexpr std::uint32_t kMaxRecord = 64u * 1024 * 1024;
+
+std::uint32_t crc32(std::string_view bytes);
+
+// Payload building.
+void putU8(std::string& out, std::uint8_t value);
+void putU64(std::string& out, std::uint64_t value);
+void putText(std::string& out, std::string_view text);
+// The payload framed as one record.
+std::string framed(std::string_view payload);
+
+// Payload reading; every get fails once the payload runs out.
+class PayloadReader {
+public:
+    explicit PayloadReader(std::string_view payload) : rest_(payload) {}
+    std::optional<std::uint8_t> u8();
+    std::optional<std::uint64_t> u64();
+    std::optional<std::string> text();
+    std::size_t consumed(std::string_view whole) const { return whole.size() - rest_.size(); }
+
+private:
+    std::string_view rest_;
+};
+
+}  // namespace dispatch::journal

@@ -1,0 +1,36 @@
+#pragma once
+// The opening and the end every send shares around its round trips: the journal
+// that must exist before anything goes out, and the report and last box after.
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "dispatch/DeliveryReport.h"
+#include "dispatch/DeliverySender.h"
+#include "dispatch/SendJournal.h"
+#include "dispatch/SendOutcome.h"
+#include "dispatch/WindowPort.h"
+
+namespace dispatch {
+
+inline constexpr const char* kNoReportPlace =
+    "Nada foi enviado: o relatorio de entrega nao pode ser gravado, confira !";
+
+// The journal of a send about to connect, in the delivery folder. When it cannot be
+// made, logs "ERRO: relatorio de entrega nao pode ser gravado em <folder> : <reason>",
+// shows kNoReportPlace and returns nullopt: nothing may be sent.
+std::optional<SendJournal> openSendJournal(WindowPort& window, JournalHeader header);
+
+// The layout label and the template of a file, for the journal's header; empty when unreadable.
+void readFileHead(const std::filesystem::path& path, TextConversion conversion, JournalHeader& header);
+
+// Writes the report, fills `outcome` and gives the send's last word: throws the error
+// box's text when the report could not be written or when any recipient is not stored,
+// rethrows `failure` (a file that could not be read) otherwise; returns normally only
+// when the caller may show its success box.
+void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
+             const std::filesystem::path& batchFile, WindowPort& window, SendOutcome& outcome,
+             std::exception_ptr failure);
+
+}  // namespace dispatch

@@ -1,0 +1,85 @@
+#pragma once
+// The write-ahead record of a send, beside where its report will go. Before rows go
+// out, a synced record says they may; before each round trip its rows are written
+// down, and after it what became of them. A send that never reaches its report
+// (a kill, a power cut) is turned into one from it at the next start.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/FileDescriptor.h"
+#include "dispatch/DeliveryReport.h"
+#include "dispatch/FileFingerprint.h"
+#include "dispatch/TextEncoding.h"
+
+namespace dispatch {
+
+inline constexpr const char* kJournalExtension = ".jornal";
+
+struct JournalScheduleRow {
+    std::int32_t qtd = 0;
+    std::string envio;  // the statement's send date-time text
+};
+
+// What the next start needs to list every recipient again.
+struct JournalHeader {
+    std::filesystem::path batchFile;
+    std::optional<FileFingerprint> fingerprint;
+    TextConversion conversion = TextConversion::None;
+    std::string layoutLabel;
+    std::string messageTemplate;
+    std::string bootId;  // the machine's boot; after another one, unsynced records may be lost
+    bool scheduled = false;
+    std::vector<JournalScheduleRow> schedule;
+};
+
+class SendJournal {
+public:
+    // How many rows past the ones going out one synced record covers.
+    static constexpr std::size_t kRowsPerSync = 8192;
+
+    // AAAAMMDD-HHMMSS-<batch file name>.jornal (or -2, -3, ... when taken) in `folder`,
+    // created owner-only and exclusive, locked, its header synced. Throws
+    // std::runtime_error with the reason (Windows-1252).
+    static SendJournal create(const std::filesystem::path& folder, const std::tm& localTime, JournalHeader header);
+
+    SendJournal(SendJournal&&) noexcept = default;
+    SendJournal& operator=(SendJournal&&) noexcept = default;
+    ~SendJournal();
+
+    const std::filesystem::path& path() const { return path_; }
+    // The name its report takes: the journal's own without the extension.
+    std::string reportBaseName() const;
+
+    // Rows [0, end) may go out once this returns; syncs only when `end` passes what
+    // the last sync covered. Every failure throws std::runtime_error (Windows-1252).
+    void allowThrough(std::size_t end);
+    // A round trip is about to carry these rows of `report`.
+    void recordSubmitting(const DeliveryReport& report, const std::vector<std::size_t>& rows);
+    // What became of them.
+    void recordOutcome(const DeliveryReport& report, const std::vector<std::size_t>& rows);
+
+    // The report is in place: the journal ends and goes.
+    void finish();
+    // Nothing went out: the journal goes without a trace.
+    void discard();
+
+private:
+    SendJournal(std::filesystem::path folder, std::filesystem::path path, common::FileDescriptor fd);
+    void append(const std::string& payload);
+
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    common::FileDescriptor fd_;
+    std::size_t allowed_ = 0;
+    bool closed_ = false;
+};
+
+// This machine's boot identity, empty where there is none to read.
+std::string currentBootId();
+
+}  // namespace dispatch

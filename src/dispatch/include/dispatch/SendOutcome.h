@@ -1,0 +1,24 @@
+#pragma once
+// What became of a send, as a value: the window's last box, the command line's exit
+// code and anything else that must tell the truth about a send come from it.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "dispatch/DeliveryReport.h"
+
+namespace dispatch {
+
+struct SendOutcome {
+    DeliveryCounts counts;
+    bool submitted = false;    // at least one round trip went out
+    bool interrupted = false;  // a stop asked for from outside ended it
+    // The server's or the link's last message, or why the send stopped (Windows-1252).
+    std::string lastMessage;
+    std::optional<std::filesystem::path> report;
+    std::string reportError;  // why the report was not written
+
+    bool allStored() const { return counts.gravado > 0 && counts.naoGravado == 0 && counts.incerto == 0; }
+};
+
+}  // namespace dispatch
