@@ -8,14 +8,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include "app/Cp1252Text.h"
 #include "app/DateTimeText.h"
 #include "app/ErrorText.h"
 #include "app/FileErrorText.h"
 #include "app/FormPort.h"
+#include "common/Interruption.h"
 #include "dispatch/InstantSend.h"
+#include "dispatch/JournalRecovery.h"
 #include "log/LocalClock.h"
 #include "log/LogView.h"
 #include "schedule/ScheduleGrid.h"
@@ -56,10 +60,29 @@ void TForm1::connectHandlers()
     onEvent(Button2, &QPushButton::clicked, &TForm1::Button2Click);
     onEvent(Button4, &QPushButton::clicked, &TForm1::Button4Click);
     onEvent(Button5, &QPushButton::clicked, &TForm1::Button5Click);
-    connect(this, &TForm1::firstShowing, this, [this] { FormStorage1->restore(); });
+    connect(this, &TForm1::firstShowing, this, [this] {
+        FormStorage1->restore();
+        // Once the window is up and before any click: sends an earlier run left without a report.
+        QTimer::singleShot(0, this, [this] { runGuarded([this] { reportInterruptedSends(); }); });
+    });
+    // A logout or a kill -TERM: the send under way stops after its round trip, writes its
+    // report, and the window closes as "Sair" closes it.
+    if (common::stopNotifier() >= 0) {
+        auto* notifier = new QSocketNotifier(common::stopNotifier(), QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+            notifier->setEnabled(false);
+            acceptClose();
+        });
+    }
     connect(this, &TForm1::closeAccepted, this, [this] { FormStorage1->save(); });
     // The session asking whether the tool may end counts as a close for the state.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { runGuarded([this] { FormStorage1->save(); }); });
+}
+
+void TForm1::reportInterruptedSends()
+{
+    FormPort port(*this);
+    dispatch::recoverAndTell(port);
 }
 
 void TForm1::FormCreate()
@@ -250,6 +273,9 @@ int TForm1::logLineCount()
 
 void TForm1::messageBox(const QString& text)
 {
+    // Asked to stop from outside, nobody is there to click OK: a box would hold the logout.
+    if (common::stopRequested())
+        return;
     dialogs_.message(this, applicationTitle_, text);
 }
 
@@ -260,6 +286,8 @@ bool TForm1::confirmationBox(const QString& text)
 
 void TForm1::errorBox(const std::string& message)
 {
+    if (common::stopRequested())
+        return;
     dialogs_.error(this, applicationTitle_, fromCp1252(errorBoxText(message)));
 }
 

@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
+#include "common/Interruption.h"
 #include "common/ProcessHardening.h"
 
 int main(int argc, char* argv[])
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     if (const auto status = app::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
         return *status;
     app::prepareRuntimeDirectory();
+    common::installStopHandlers();
     QApplication application(argc, argv);
     app::setUpApplication(application);
     app::QtDialogs dialogs;

@@ -128,6 +128,8 @@ private:
     // Ends the event loop for an accepted close once no handler runs any more.
     void endIfClosed();
 
+    // Turns the journals of sends that never wrote their report into reports, and says so.
+    void reportInterruptedSends();
     void FormCreate();
     void FormActivate();
     void CheckBox1Click();
