@@ -2,6 +2,9 @@
 // what it logs, in which order, and the state each way out leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -210,6 +213,70 @@ TEST_F(InstantSendTest, AConnectionLeftOpenByAnAbortedSendIsTakenUpByTheNextOne)
     EXPECT_EQ(window.log.front(), "banco conectado com sucesso em 127.0.0.1");
     EXPECT_FALSE(store->isConnected());
     EXPECT_EQ(sim.server.store().calls().size(), 1u);
+}
+
+// A file whose bytes change who gets what is asked about; only Sim sends it.
+TEST_F(InstantSendTest, AFileThatJoinsOrCutsLinesIsAskedAboutAndNaoSendsNothing) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string question;
+    } cases[] = {
+        {"lone CR joining two recipients", "L\r\nOla $par1$\r\n5511;Ana\r5512;Bia\r\n5513;Caio\r\n",
+         "O arquivo tem 1 problema(s) que mudam as mensagens (linha 3: 1 CR sem LF: o texto em volta \xE9 lido como "
+         "uma linha s\xF3). Enviar mesmo assim ?"},
+        {"Ctrl-Z before the last line", std::string("L\r\nOla $par1$\r\n5511;Ana\r\n\x1A\r\n5512;Bia\r\n"),
+         "O arquivo tem 1 problema(s) que mudam as mensagens (um Ctrl-Z no in\xED" "cio de uma linha encerra a leitura: "
+         "12 bytes depois dele n\xE3o ser\xE3o enviados). Enviar mesmo assim ?"},
+        {"NUL bytes, and a lone CR", std::string("L\r\nOla $par1$\r\n5511;A\0na\r\n5512;Bia\r5513\r\n", 39),
+         "O arquivo tem 2 problema(s) que mudam as mensagens (linha 3: 1 byte(s) NUL). Enviar mesmo assim ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool sim : {false, true}) {
+            const std::size_t before = this->sim.server.store().calls().size();
+            window = ScriptedWindow{};
+            window.fileAnswer = folder.write("remessa.txt", c.file);
+            window.simNaoAnswers = {sim};
+            try {
+                click();
+            } catch (const std::exception&) {
+                // a NUL byte is refused by the server: the error box
+            }
+            ASSERT_EQ(window.questions, std::vector<std::string>{c.question});
+            const std::size_t sent = this->sim.server.store().calls().size() - before;
+            if (!sim) {
+                EXPECT_EQ(sent, 0u);
+                EXPECT_TRUE(window.log.empty()) << "not even a connection";
+            } else {
+                EXPECT_GT(sent, 0u);
+            }
+        }
+    }
+}
+
+// A stop asked for mid-send: the round trip under way finishes, nothing more goes out,
+// and every recipient kept back says so in the report.
+TEST_F(InstantSendTest, AStopAskedForLetsNothingMoreGoOutAndNamesWhatItKeptBack) {
+    std::string file = "L\r\nOla $par1$\r\n";
+    for (int n = 1; n <= 450; ++n) file += "55" + std::to_string(1000 + n) + ";x\r\n";
+    window.fileAnswer = folder.write("remessa.txt", file);
+    window.onLogLine = [this](const std::string& line) {
+        if (line == "Gravando em 200") window.stopAsked = true;
+    };
+    InstantSend send(*store, window, [this] { return typed; });
+    EXPECT_THROW(send.Button1Click(), std::runtime_error);  // the error box: not everything stored
+    const SendOutcome& outcome = send.outcome();
+    EXPECT_TRUE(outcome.interrupted);
+    EXPECT_EQ(outcome.counts.gravado, 98);  // the first submission only
+    EXPECT_EQ(outcome.counts.naoGravado, 450 - 98);
+    EXPECT_EQ(sim.server.store().calls().size(), 98u);
+    ASSERT_TRUE(outcome.report);
+    std::ifstream csv(*outcome.report, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(csv), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("\r\n101;551099;0;nao_gravado;nao enviado (interrompido)\r\n"), std::string::npos) << text;
+    EXPECT_NE(std::find(window.log.begin(), window.log.end(), "Remessa interrompida : nada mais sera enviado"),
+              window.log.end());
 }
 
 }  // namespace
