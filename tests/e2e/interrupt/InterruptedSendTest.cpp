@@ -232,4 +232,50 @@ TEST(InterruptedSend, AFullDiskStopsTheSendAndLeavesNoFileCutUnderItsName) {
     expectTruthfulReport(rig, batch);
 }
 
+// Whether the process has its own handler for the signal yet (it is ready for it).
+bool catches(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+TEST(InterruptedWindow, SigtermClosesTheWindowAsSairDoesAndItsStateIsSaved) {
+    TempFolder folder;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::execl(REMESSA_WINDOW, REMESSA_WINDOW, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int tries = 0; tries < 1000 && !catches(pid, SIGTERM); ++tries) ::usleep(10000);
+    ASSERT_TRUE(catches(pid, SIGTERM));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string state = readText(folder.path() / "config" / "remessa" / "remessa.INI");
+    EXPECT_NE(state.find("[TForm1]"), std::string::npos) << state;
+}
+
+TEST(InterruptedSend, AFileWithALoneCrIsRefusedUnlessSentAnyway) {
+    Rig rig;
+    const auto batch = rig.folder.write("remessa.txt", "Layout\r\nOla $par1$\r\n5511;a\r5512;b\r\n");
+    CliProcess refused({"enviar", batch.string(), "--login", kLogin}, rig.env(), rig.folder.path() / "refused.err");
+    EXPECT_EQ(refused.wait().code, 2);
+    EXPECT_NE(readText(rig.folder.path() / "refused.err")
+                  .find("O arquivo tem 1 problema(s) que mudam as mensagens (linha 3: 1 CR sem LF: o texto em volta "
+                        "\xC3\xA9 lido como uma linha s\xC3\xB3). Enviar mesmo assim ?"),
+              std::string::npos);
+    EXPECT_TRUE(rig.storedPhones().empty());
+    CliProcess anyway({"enviar", batch.string(), "--login", kLogin, "--enviar-mesmo-assim"}, rig.env(),
+                      rig.folder.path() / "anyway.err");
+    EXPECT_EQ(anyway.wait().code, 0) << readText(rig.folder.path() / "anyway.err");
+    EXPECT_EQ(rig.storedPhones().size(), 1u);  // the two lines are read as one
+}
+
 }  // namespace
