@@ -57,8 +57,9 @@ const char* situacaoText(Situacao situacao) {
     return "nao_gravado";
 }
 
-DeliveryReport::DeliveryReport(std::size_t settledRowsInMemory)
-    : settledRowsInMemory_(std::max<std::size_t>(settledRowsInMemory, 1)) {}
+DeliveryReport::DeliveryReport(std::size_t settledRowsInMemory, SpillOpener openSpill)
+    : settledRowsInMemory_(std::max<std::size_t>(settledRowsInMemory, 1)),
+      openSpill_(openSpill ? std::move(openSpill) : SpillOpener([] { return std::tmpfile(); })) {}
 
 void DeliveryReport::setHeader(std::string layoutLabel, std::string messageTemplate) {
     layoutLabel_ = std::move(layoutLabel);
@@ -139,8 +140,8 @@ void DeliveryReport::spillSettled() {
     if (spillFailed_) return;
     if (!csvSpill_) {
         // Unnamed (unlinked at once) and owner-only: nothing of it outlives the process.
-        csvSpill_.reset(std::tmpfile());
-        pendentesSpill_.reset(std::tmpfile());
+        csvSpill_.reset(openSpill_());
+        pendentesSpill_.reset(openSpill_());
         if (!csvSpill_ || !pendentesSpill_) {
             // No room for spill files: the rows stay in memory, as for a short send.
             csvSpill_.reset();

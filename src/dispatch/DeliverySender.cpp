@@ -29,7 +29,7 @@ DeliverySender::DeliverySender(gateway::StorePort& store, gateway::LogSink& log,
                                SendJournal* journal, StopCheck stop)
     : store_(store), log_(log), report_(report), journal_(journal), stop_(std::move(stop)) {}
 
-void DeliverySender::submit(DeliveryBatch& batch) {
+void DeliverySender::SubmitBatch(DeliveryBatch& batch) {
     if (batch.isEmpty()) return;
     const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
     const bool failed = deliver(batch, false).submissionFailed;
@@ -38,7 +38,7 @@ void DeliverySender::submit(DeliveryBatch& batch) {
     if (failed && !interrupted()) log_.logLine(kSubmissionFailed);
 }
 
-bool DeliverySender::submitFinal(DeliveryBatch& batch) {
+bool DeliverySender::SubmitFinal(DeliveryBatch& batch) {
     if (batch.isEmpty()) return !halted();
     const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
     const bool allStored = deliver(batch, true).allStored;

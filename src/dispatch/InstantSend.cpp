@@ -71,13 +71,13 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
             ++count;
             if (line.number % kSubmitEvery == 0) {
                 window_.logLine("Gravando em " + std::to_string(line.number));
-                sender.submit(batch);
+                sender.SubmitBatch(batch);
             }
         });
     }  // the file is closed before the rest goes out
     if (!batch.isEmpty()) {
         window_.logLine("Gravando final ");
-        sender.submitFinal(batch);
+        sender.SubmitFinal(batch);
     }
     return count;
 }

@@ -167,7 +167,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                                  next);
                     if (position % kSubmitEvery == 0) {
                         window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
-                        sender.submit(batch);
+                        sender.SubmitBatch(batch);
                     }
                 } catch (const std::exception&) {
                     window_.logLine("Erro na gravacao do registro");
@@ -177,7 +177,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                 window_.logLine("Gravando final as " + when);
                 // A row that did not go out whole ends the send; a stop still walks the
                 // rest, so every recipient it kept back is named as such.
-                if (!sender.submitFinal(batch) && !sender.interrupted()) return;
+                if (!sender.SubmitFinal(batch) && !sender.interrupted()) return;
             }
         }
     }

@@ -78,22 +78,4 @@ RoundTrip submitInOneTransaction(StorePort& store, std::string_view statements) 
     return trip;
 }
 
-void SubmitBatch(StorePort& store, StatementBatch& batch, FailurePolicy policy, LogSink& log) {
-    try {
-        store.close();
-        store.execute(inOneTransaction(batch.text()));
-        store.close();
-        batch.clear();
-    } catch (const std::exception&) {
-        rollBackLeftover(store);
-        if (policy == FailurePolicy::PassOn) throw;
-        log.logLine("Erro na gravacao do registro");
-    }
-}
-
-void SubmitFinal(StorePort& store, StatementBatch& batch, LogSink& log) {
-    if (batch.isBlank()) return;
-    SubmitBatch(store, batch, FailurePolicy::PassOn, log);
-}
-
 }  // namespace gateway

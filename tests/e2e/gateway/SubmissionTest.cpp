@@ -1,25 +1,24 @@
-// Submitting statement batches: both failure policies, and all-or-nothing.
+// One round trip of a submission: what became of it, read once, and all-or-nothing.
 #include <map>
 
 #include "GatewaySim.h"
 #include "gateway/Literals.h"
-#include "gateway/StatementBatch.h"
 #include "gateway/Submission.h"
 
 namespace e2e {
 namespace {
 
-using gateway::FailurePolicy;
+using gateway::RoundTrip;
 using Submission = GatewaySim;
-
-const std::string kSubmitError = "Erro na gravacao do registro";
 
 std::string phoneOf(int n) { return "5511" + std::to_string(900000000 + n); }
 
 // Statements for the phones first..last, one message each.
-void appendMessages(gateway::StatementBatch& batch, int first, int last) {
+std::string messages(int first, int last) {
+    std::string statements;
     for (int n = first; n <= last; ++n)
-        batch.append(gateway::NewDocStatement(12, 7, "0", "Mensagem " + std::to_string(n), phoneOf(n), "L"));
+        statements += gateway::NewDocStatement(12, 7, "0", "Mensagem " + std::to_string(n), phoneOf(n), "L");
+    return statements;
 }
 
 std::map<std::string, int> phoneCounts(sim::MessageStoreServer& server) {
@@ -39,73 +38,53 @@ sim::ServerMessage injected(std::int32_t number, const std::string& text) {
 
 std::int64_t tranCount(gateway::MessageStore& store) { return store.open("SELECT @@TRANCOUNT").integerAt(0); }
 
-TEST_F(Submission, SuccessSendsEveryStatementAndEmptiesTheBatch) {
+TEST_F(Submission, AStoredSubmissionSendsEveryStatementInOneExecution) {
     connect();
-    gateway::StatementBatch batch;
-    appendMessages(batch, 1, 3);
-    gateway::SubmitBatch(*store, batch, FailurePolicy::LogAndGoOn, log);
-    EXPECT_TRUE(batch.text().empty());
+    const RoundTrip trip = gateway::submitInOneTransaction(*store, messages(1, 3));
+    EXPECT_TRUE(trip.stored());
+    EXPECT_TRUE(trip.message.empty());
     const auto calls = server().store().calls();
     ASSERT_EQ(calls.size(), 3u);
     for (int n = 1; n <= 3; ++n) EXPECT_EQ(calls[n - 1].phone, phoneOf(n));
     EXPECT_EQ(calls[0].batch, calls[2].batch);  // one execution
     EXPECT_EQ(tranCount(*store), 0);
-    EXPECT_EQ(log.lines.size(), 1u);  // only the connect line
+    EXPECT_EQ(log.lines.size(), 1u);  // only the connect line: a round trip logs nothing itself
 }
 
-// A statement error, a lock time-out and a dropped link are failures alike.
-TEST_F(Submission, FailureUnderEachPolicy) {
+// Each failure comes back as what it is: refused (a lock time-out named as such) or link lost.
+TEST_F(Submission, EachFailureIsTypedOnceWithItsMessage) {
     enum class Fault { StatementError, LockTimeout, DroppedLink };
     const struct {
         const char* what;
         Fault fault;
-        FailurePolicy policy;
-        std::int32_t number;  // expected under PassOn; 0: any
+        RoundTrip::Result result;
+        bool lockTimeout;
+        const char* message;  // nullptr: the driver's own words
     } cases[] = {
-        {"statement error, log and go on", Fault::StatementError, FailurePolicy::LogAndGoOn, 0},
-        {"statement error, pass on", Fault::StatementError, FailurePolicy::PassOn, 50001},
-        {"lock time-out, log and go on", Fault::LockTimeout, FailurePolicy::LogAndGoOn, 0},
-        {"lock time-out, pass on", Fault::LockTimeout, FailurePolicy::PassOn, 1222},
-        {"dropped link, log and go on", Fault::DroppedLink, FailurePolicy::LogAndGoOn, 0},
-        {"dropped link, pass on", Fault::DroppedLink, FailurePolicy::PassOn, 0},
+        {"statement error", Fault::StatementError, RoundTrip::Result::Refused, false, "Falha do procedimento"},
+        {"lock time-out", Fault::LockTimeout, RoundTrip::Result::Refused, true, "Lock request time out period exceeded."},
+        {"dropped link", Fault::DroppedLink, RoundTrip::Result::LinkLost, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         startServer();
         TestLog caseLog;
         ASSERT_TRUE(store->ConnectMessageStore(caseLog));
-        gateway::StatementBatch batch;
-        appendMessages(batch, 1, 5);
-        const std::string before = batch.text();
-
         std::unique_ptr<sim::TableLock> lock;
         switch (c.fault) {
             case Fault::StatementError: server().faults().failCall(3, injected(50001, "Falha do procedimento")); break;
             case Fault::LockTimeout: lock = server().engine().lockNewDocTable(); break;
             case Fault::DroppedLink: server().faults().dropAtStatement(4); break;
         }
-        if (c.policy == FailurePolicy::PassOn) {
-            try {
-                gateway::SubmitBatch(*store, batch, c.policy, caseLog);
-                ADD_FAILURE() << "no error passed on";
-            } catch (const gateway::DatabaseError& e) {
-                if (c.number != 0) {
-                    EXPECT_EQ(e.number(), c.number) << e.what();
-                }
-                if (c.fault == Fault::LockTimeout) {
-                    EXPECT_STREQ(e.what(), "Lock request time out period exceeded.");
-                }
-                if (c.fault == Fault::StatementError) {
-                    EXPECT_STREQ(e.what(), "Falha do procedimento");
-                }
-            }
-            EXPECT_EQ(caseLog.lines.size(), 1u);
+        const RoundTrip trip = gateway::submitInOneTransaction(*store, messages(1, 5));
+        EXPECT_EQ(trip.result, c.result);
+        EXPECT_EQ(trip.lockTimeout, c.lockTimeout);
+        if (c.message != nullptr) {
+            EXPECT_EQ(trip.message, c.message);
         } else {
-            gateway::SubmitBatch(*store, batch, c.policy, caseLog);
-            ASSERT_EQ(caseLog.lines.size(), 2u);
-            EXPECT_EQ(caseLog.lines[1], kSubmitError);
+            EXPECT_FALSE(trip.message.empty());
         }
-        EXPECT_EQ(batch.text(), before);  // kept for the next submission
+        EXPECT_EQ(caseLog.lines.size(), 1u);
         EXPECT_TRUE(server().store().calls().empty());  // nothing of it applied
         lock.reset();
         server().faults().clear();
@@ -131,8 +110,6 @@ TEST_F(Submission, EveryErrorClassRollsTheWholeSubmissionBack) {
         startServer();
         TestLog caseLog;
         ASSERT_TRUE(store->ConnectMessageStore(caseLog));
-        gateway::StatementBatch batch;
-        appendMessages(batch, 1, 5);
         switch (c.fault) {
             case Fault::RunTimeError: server().faults().failCall(3, injected(50001, c.message)); break;
             case Fault::RaiserrorCall:
@@ -140,12 +117,9 @@ TEST_F(Submission, EveryErrorClassRollsTheWholeSubmissionBack) {
                 break;
             case Fault::RefusedPhone: server().faults().failPhone(phoneOf(3)); break;
         }
-        try {
-            gateway::SubmitBatch(*store, batch, FailurePolicy::PassOn, caseLog);
-            ADD_FAILURE() << "no error passed on";
-        } catch (const gateway::DatabaseError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        const RoundTrip trip = gateway::submitInOneTransaction(*store, messages(1, 5));
+        EXPECT_EQ(trip.result, RoundTrip::Result::Refused);
+        EXPECT_EQ(trip.message, c.message);
         EXPECT_TRUE(server().store().calls().empty());
         EXPECT_EQ(tranCount(*store), 0);
         server().faults().clear();
@@ -153,46 +127,17 @@ TEST_F(Submission, EveryErrorClassRollsTheWholeSubmissionBack) {
     }
 }
 
-TEST_F(Submission, FinalSubmissionSkipsBlankBatchesAndPassesErrorsOn) {
-    connect();
-    const std::string blanks[] = {"", " ", "\r", " \t\r\n "};
-    for (const auto& text : blanks) {
-        gateway::StatementBatch batch;
-        batch.append(text);
-        server().faults().dropAtStatement(1);  // any execution at all would show
-        gateway::SubmitFinal(*store, batch, log);
-        server().faults().clear();
-    }
-    EXPECT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(tranCount(*store), 0);  // the link is still up: nothing was sent
-
-    gateway::StatementBatch batch;
-    appendMessages(batch, 1, 2);
-    server().faults().failCall(2, injected(50002, "Segunda falhou"));
-    EXPECT_THROW(gateway::SubmitFinal(*store, batch, log), gateway::DatabaseError);
-    EXPECT_FALSE(batch.text().empty());
-    server().faults().clear();
-    gateway::SubmitFinal(*store, batch, log);
-    EXPECT_TRUE(batch.text().empty());
-    EXPECT_EQ(server().store().calls().size(), 2u);
-}
-
 // The failure at the 60th of 98, then the resend with what came in meanwhile:
 // every message is in the store exactly once.
 TEST_F(Submission, ResendAfterAFailureDeliversEachMessageOnce) {
     connect();
-    gateway::StatementBatch batch;
-    appendMessages(batch, 1, 98);
     server().faults().failCall(60, injected(50003, "Sexagesima falhou"));
-    gateway::SubmitBatch(*store, batch, FailurePolicy::LogAndGoOn, log);
-    EXPECT_EQ(log.lines.back(), kSubmitError);
+    EXPECT_EQ(gateway::submitInOneTransaction(*store, messages(1, 98)).message, "Sexagesima falhou");
     EXPECT_TRUE(server().store().calls().empty());
     EXPECT_EQ(tranCount(*store), 0);
     server().faults().clear();
 
-    appendMessages(batch, 99, 100);
-    gateway::SubmitBatch(*store, batch, FailurePolicy::LogAndGoOn, log);
-    EXPECT_TRUE(batch.text().empty());
+    EXPECT_TRUE(gateway::submitInOneTransaction(*store, messages(1, 100)).stored());
     const auto counts = phoneCounts(server());
     ASSERT_EQ(counts.size(), 100u);
     for (int n = 1; n <= 100; ++n) EXPECT_EQ(counts.at(phoneOf(n)), 1) << n;
@@ -202,11 +147,9 @@ TEST_F(Submission, ResendAfterAFailureDeliversEachMessageOnce) {
 // the error of the 60th statement still surfaces.
 TEST_F(Submission, ErrorOfTheSixtiethStatementSurfaces) {
     connect();
-    gateway::StatementBatch batch;
-    appendMessages(batch, 1, 98);
     server().faults().failCall(60, injected(50004, "Erro na chamada 60"));
     try {
-        store->execute(batch.text());
+        store->execute(messages(1, 98));
         FAIL() << "the error of the 60th statement was lost";
     } catch (const gateway::DatabaseError& e) {
         EXPECT_STREQ(e.what(), "Erro na chamada 60");
@@ -236,10 +179,8 @@ TEST_F(Submission, SeveralServerMessagesAreJoinedByCrLf) {
 // A batch the server refuses as a whole (a syntax error) leaves no transaction behind.
 TEST_F(Submission, BatchRefusedAsAWholeLeavesNoTransactionOpen) {
     connect();
-    gateway::StatementBatch batch;
-    appendMessages(batch, 1, 2);
-    batch.append("exec cliente_NewDoc 1,,;\r");
-    EXPECT_THROW(gateway::SubmitBatch(*store, batch, FailurePolicy::PassOn, log), gateway::DatabaseError);
+    const RoundTrip trip = gateway::submitInOneTransaction(*store, messages(1, 2) + "exec cliente_NewDoc 1,,;\r");
+    EXPECT_EQ(trip.result, RoundTrip::Result::Refused);
     EXPECT_EQ(tranCount(*store), 0);
     EXPECT_TRUE(server().store().calls().empty());
 }

@@ -1,7 +1,6 @@
 // What the statement text carries reaches the server unchanged.
 #include "GatewaySim.h"
 #include "gateway/Literals.h"
-#include "gateway/StatementBatch.h"
 #include "gateway/Submission.h"
 
 namespace e2e {
@@ -26,9 +25,10 @@ TEST_F(Text, LiteralsArriveAsWritten) {
          "\xE2\x80\x9C" "aspas" "\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6"},
     };
     connect();
-    gateway::StatementBatch batch;
-    for (const auto& c : cases) batch.append(gateway::NewDocStatement(1, 2, gateway::SqlStr("2030/01/02 09:30"), c.message, "5511", "L:a &b"));
-    gateway::SubmitBatch(*store, batch, gateway::FailurePolicy::PassOn, log);
+    std::string statements;
+    for (const auto& c : cases)
+        statements += gateway::NewDocStatement(1, 2, gateway::SqlStr("2030/01/02 09:30"), c.message, "5511", "L:a &b");
+    ASSERT_TRUE(gateway::submitInOneTransaction(*store, statements).stored());
 
     const auto calls = server().store().calls();
     ASSERT_EQ(calls.size(), std::size(cases));

@@ -41,11 +41,11 @@ public:
     std::filesystem::path store = folder.path() / "store.sqlite";
     std::unique_ptr<simtest::SimProcess> sim;
 
-    Rig() {
-        sim = std::make_unique<simtest::SimProcess>(
-            std::vector<std::string>{"--store", store.string(), "--login", "remessa:s3cr3t", "--database", "mensageria",
-                                     "--api-user", kLogin + ":api-senha:7:12:Ana"},
-            folder.path() / "simulator.log");
+    explicit Rig(const std::vector<std::string>& faults = {}) {
+        std::vector<std::string> args{"--store", store.string(), "--login", "remessa:s3cr3t", "--database", "mensageria",
+                                      "--api-user", kLogin + ":api-senha:7:12:Ana"};
+        args.insert(args.end(), faults.begin(), faults.end());
+        sim = std::make_unique<simtest::SimProcess>(args, folder.path() / "simulator.log");
         std::filesystem::create_directories(folder.path() / "config" / "remessa");
         folder.write("config/remessa/remessa.conf",
                      "db.Server=127.0.0.1\ndb.Port=" + std::to_string(sim->port()) +
@@ -276,6 +276,20 @@ TEST(InterruptedSend, AFileWithALoneCrIsRefusedUnlessSentAnyway) {
                       rig.folder.path() / "anyway.err");
     EXPECT_EQ(anyway.wait().code, 0) << readText(rig.folder.path() / "anyway.err");
     EXPECT_EQ(rig.storedPhones().size(), 1u);  // the two lines are read as one
+}
+
+// Batches on the session: SET LOCK_TIMEOUT, the API user query, then the one submission,
+// whose commit goes through and whose reply is lost: every recipient incerto, none refused.
+TEST(InterruptedSend, ASendWithOnlyUncertainRecipientsIsNoSuccess) {
+    Rig rig({"--drop-after-commit", "3"});
+    const auto batch = rig.folder.write("remessa.txt", batchOf(5));
+    auto send = rig.enviar(batch);
+    const Exit exit = send->wait();
+    const std::string err = readText(rig.folder.path() / "enviar.err");
+    EXPECT_EQ(exit.code, 1) << err;
+    EXPECT_NE(err.find("0 registro(s) nao gravado(s) e 5 incerto(s): confira o relatorio de entrega"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("Foram gravados"), std::string::npos) << err;
 }
 
 }  // namespace

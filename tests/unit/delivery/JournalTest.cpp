@@ -13,6 +13,7 @@
 
 #include "TempFolder.h"
 #include "dispatch/DeliveryReport.h"
+#include "dispatch/DeliveryReportFile.h"
 #include "dispatch/JournalRecovery.h"
 #include "dispatch/SendJournal.h"
 
@@ -162,6 +163,23 @@ TEST(DeliveryReportCsv, CellsASpreadsheetWouldEvaluateStayText) {
     EXPECT_NE(csv.find("\r\n7;5511;"), std::string::npos);
     // The pendentes file is a batch file again: byte for byte.
     EXPECT_EQ(report.pendentesText(), "L\r\nT\r\n=HYPERLINK(\"http://x\");a\r\n+5511;b\r\n-1;c\r\n@soma;d\r\n5511;e\r\n");
+}
+
+// Rows that left memory for a spill file the disk refused: the report must not come out
+// short, and nothing is left under a final name.
+TEST(DeliveryReportSpill, ASpillFileThatFailsFailsTheReportWholeAndLeavesNoFile) {
+    DeliveryReport report(1, [] { return std::fopen("/dev/full", "w+"); });
+    report.setHeader("L", "T");
+    const std::string wide(70000, 'x');  // past the stream's buffer, so the write itself fails
+    for (int n = 0; n < 4; ++n) {
+        report.add(n + 3, "5511" + std::to_string(n), "0", "5511;" + wide);
+        report.settleBefore(report.size());
+    }
+    EXPECT_THROW(report.csvText(), std::runtime_error);
+    EXPECT_THROW(report.pendentesText(), std::runtime_error);
+    TempFolder folder;
+    EXPECT_THROW(writeDeliveryReport(report, folder.path() / "entregas", "lote"), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "entregas"));
 }
 
 }  // namespace

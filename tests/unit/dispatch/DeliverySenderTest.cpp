@@ -34,7 +34,7 @@ TEST_F(DeliverySenderTest, StatementsHeldBackByALockGoOutWithTheNextSubmission) 
     DeliveryBatch batch;
     for (int n = 1; n <= 3; ++n) append(batch, n);
     store.lockHeld = true;
-    sender.submit(batch);
+    sender.SubmitBatch(batch);
     store.lockHeld = false;
     EXPECT_EQ(window.log.back(), "Erro na gravacao do registro");
     EXPECT_EQ(batch.size(), 3u);
@@ -46,7 +46,7 @@ TEST_F(DeliverySenderTest, StatementsHeldBackByALockGoOutWithTheNextSubmission) 
     }
 
     for (int n = 4; n <= 5; ++n) append(batch, n);
-    sender.submitFinal(batch);
+    sender.SubmitFinal(batch);
     EXPECT_TRUE(batch.isEmpty());
     EXPECT_EQ(store.storedCalls, 5u);
     EXPECT_EQ(report.counts().gravado, 5);
@@ -57,7 +57,7 @@ TEST_F(DeliverySenderTest, ALockThatOutlastsTheFinalSubmissionEndsItWithTheServe
     DeliveryBatch batch;
     for (int n = 1; n <= 4; ++n) append(batch, n);
     store.lockHeld = true;
-    EXPECT_FALSE(sender.submitFinal(batch)) << "a final submission that stored nothing ended as a success";
+    EXPECT_FALSE(sender.SubmitFinal(batch)) << "a final submission that stored nothing ended as a success";
     EXPECT_EQ(sender.lastMessage(), "Lock request time out period exceeded.");
     EXPECT_EQ(store.storedCalls, 0u);
     EXPECT_EQ(report.counts().naoGravado, 4);
@@ -68,17 +68,17 @@ TEST_F(DeliverySenderTest, AfterABrokenLinkTheRestIsCountedNotSentAndTheReportHa
     DeliverySender sender(store, window, report);
     DeliveryBatch batch;
     for (int n = 1; n <= 2; ++n) append(batch, n);
-    sender.submit(batch);  // stored
+    sender.SubmitBatch(batch);  // stored
     store.dropNextReply = true;
     for (int n = 3; n <= 4; ++n) append(batch, n);
-    sender.submit(batch);  // the link breaks: uncertain
+    sender.SubmitBatch(batch);  // the link breaks: uncertain
     EXPECT_TRUE(sender.halted());
     EXPECT_FALSE(sender.interrupted());
     for (int n = 5; n <= 7; ++n) append(batch, n);
-    sender.submit(batch);  // never sent
+    sender.SubmitBatch(batch);  // never sent
     EXPECT_EQ(batch.size(), 3u);
     append(batch, 8);
-    EXPECT_FALSE(sender.submitFinal(batch));
+    EXPECT_FALSE(sender.SubmitFinal(batch));
 
     EXPECT_EQ(store.storedCalls, 2u);
     const DeliveryCounts counts = report.counts();
@@ -89,6 +89,39 @@ TEST_F(DeliverySenderTest, AfterABrokenLinkTheRestIsCountedNotSentAndTheReportHa
     EXPECT_NE(csv.find("\r\n3;55111;0;gravado;\r\n4;55112;0;gravado;\r\n5;55113;0;incerto;"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\r\n10;55118;0;nao_gravado;nao enviado\r\n"), std::string::npos) << csv;
     EXPECT_EQ(report.pendentesText(), "\r\n\r\n55115;x\r\n55116;x\r\n55117;x\r\n55118;x\r\n");
+}
+
+// The last submission tries a first refusal once more at once: a passing cause gets its chance.
+TEST_F(DeliverySenderTest, TheFinalSubmissionRetriesAFirstRefusalOnce) {
+    DeliverySender sender(store, window, report);
+    DeliveryBatch batch;
+    for (int n = 1; n <= 3; ++n) append(batch, n);
+    store.refusals["55112"] = 2;  // the whole submission, then its own first try
+    EXPECT_TRUE(sender.SubmitFinal(batch));
+    EXPECT_EQ(store.attempts["55112"], 3);
+    EXPECT_EQ(store.storedCalls, 3u);
+    EXPECT_EQ(report.counts().gravado, 3);
+}
+
+// Refused on its own in two submissions, a statement is dropped: never tried a third time.
+TEST_F(DeliverySenderTest, AStatementRefusedTwiceIsDroppedNotTriedAgain) {
+    DeliverySender sender(store, window, report);
+    DeliveryBatch batch;
+    for (int n = 1; n <= 3; ++n) append(batch, n);
+    store.refusals["55112"] = 1000;
+    sender.SubmitBatch(batch);  // refused with the batch, then on its own: kept
+    EXPECT_EQ(batch.size(), 1u);
+    for (int n = 4; n <= 5; ++n) append(batch, n);
+    sender.SubmitBatch(batch);  // the same again: dropped
+    EXPECT_TRUE(batch.isEmpty());
+    append(batch, 6);
+    EXPECT_TRUE(sender.SubmitFinal(batch));
+    EXPECT_EQ(store.attempts["55112"], 4);
+    EXPECT_EQ(store.storedCalls, 5u);
+    const DeliveryCounts counts = report.counts();
+    EXPECT_EQ(counts.gravado, 5);
+    EXPECT_EQ(counts.naoGravado, 1);
+    EXPECT_EQ(sender.lastMessage(), "Telefone recusado");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The store port in memory: each execute is one transaction that stores all its
 // cliente_NewDoc calls or none, and a held lock refuses them as SQL Server does.
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ public:
     bool connected = false;
     // cliente_NewDoc calls stored so far.
     std::size_t storedCalls = 0;
+    // A phone's statements are refused this many more times (any execute that carries one of them).
+    std::map<std::string, int> refusals;
+    // Executes that carried each phone watched in `refusals`, refused or not.
+    std::map<std::string, int> attempts;
 
     bool ConnectMessageStore(gateway::LogSink&) override {
         connected = true;
@@ -41,6 +46,17 @@ public:
             throw gateway::DatabaseError({gateway::DiagnosticRecord{"08S01", 0, "Communication link failure", {}, {}}});
         }
         const std::size_t calls = callsIn(sql);
+        bool refused = false;
+        for (auto& [phone, left] : refusals) {
+            if (sql.find("'" + phone + "'") == std::string::npos) continue;
+            ++attempts[phone];
+            if (left > 0) {
+                --left;
+                refused = true;
+            }
+        }
+        if (refused)
+            throw gateway::DatabaseError({gateway::DiagnosticRecord{"42000", 50000, "Telefone recusado", {}, {}}});
         if (lockHeld && calls > 0)
             throw gateway::DatabaseError(
                 {gateway::DiagnosticRecord{"42000", 1222, "Lock request time out period exceeded.", {}, {}}});

@@ -41,7 +41,10 @@ public:
     // How many settled rows stay in memory before they go to the spill files.
     static constexpr std::size_t kSettledRowsInMemory = 4096;
 
-    explicit DeliveryReport(std::size_t settledRowsInMemory = kSettledRowsInMemory);
+    // Opens one spill file; by default an unnamed temporary file. Tests hand in one that fails.
+    using SpillOpener = std::function<std::FILE*()>;
+
+    explicit DeliveryReport(std::size_t settledRowsInMemory = kSettledRowsInMemory, SpillOpener openSpill = {});
 
     // The batch file's first two non-blank lines, as read.
     void setHeader(std::string layoutLabel, std::string messageTemplate);
@@ -107,6 +110,7 @@ private:
     std::vector<StoredRow> rows_;  // rows from index base_ on
 
     std::size_t settledRowsInMemory_;
+    SpillOpener openSpill_;
     std::size_t base_ = 0;
     std::size_t settled_ = 0;
     File csvSpill_;        // CSV rows before base_, formatted

@@ -60,10 +60,10 @@ public:
     // A submission in the course of a send: a failure is logged as "Erro na gravacao do
     // registro" and the send goes on. A statement refused on its own stays for the next
     // submission; refused a second time it is dropped as nao_gravado.
-    void submit(DeliveryBatch& batch);
+    void SubmitBatch(DeliveryBatch& batch);
     // The last submission of a send (or of a schedule row): a refused statement gets its
     // one retry at once. True when every statement ended up stored.
-    bool submitFinal(DeliveryBatch& batch);
+    bool SubmitFinal(DeliveryBatch& batch);
 
     // After a broken link, a failed journal or a stop, no round trip is tried any more.
     bool halted() const { return halt_ != Halt::None; }

@@ -1,19 +1,13 @@
 #pragma once
-// Sending a statement batch to the message store in one execution.
+// Sending a submission's statements to the message store in one execution.
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "gateway/LogSink.h"
 #include "gateway/StorePort.h"
-#include "gateway/StatementBatch.h"
 
 namespace gateway {
-
-enum class FailurePolicy {
-    LogAndGoOn,  // log "Erro na gravacao do registro", keep the batch for the next submission
-    PassOn,      // the error reaches the caller unchanged
-};
 
 // The statements wrapped so that they run in one transaction, all or nothing.
 std::string inOneTransaction(std::string_view statements);
@@ -45,13 +39,5 @@ struct RoundTrip {
 // The statements in one transaction, all or nothing. A refusal leaves no
 // transaction open behind it.
 RoundTrip submitInOneTransaction(StorePort& store, std::string_view statements);
-
-// All or nothing: the batch's statements run in one transaction, so a failed
-// submission leaves nothing applied and its resend delivers each message once.
-// Empties the batch only on success.
-void SubmitBatch(StorePort& store, StatementBatch& batch, FailurePolicy policy, LogSink& log);
-
-// The last submission of a send: skipped when the batch is blank; PassOn.
-void SubmitFinal(StorePort& store, StatementBatch& batch, LogSink& log);
 
 }  // namespace gateway
