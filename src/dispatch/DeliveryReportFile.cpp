@@ -32,13 +32,6 @@ void writeSynced(const std::filesystem::path& path, const Produce& produce) {
     if (::close(fd.release()) != 0) throw std::system_error(errno, std::generic_category(), path.string());
 }
 
-std::string stamp(const std::tm& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
-    return text;
-}
-
 // Removes what a failed write left; the report is whole or absent.
 struct Cleanup {
     std::vector<std::filesystem::path> paths;
@@ -51,6 +44,13 @@ struct Cleanup {
 };
 
 }  // namespace
+
+std::string reportStamp(const std::tm& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
 
 std::filesystem::path defaultDeliveryFolder() {
     return common::xdgBaseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "remessa" /
@@ -92,7 +92,7 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
 
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
                                   const std::filesystem::path& batchFile, const std::tm& localTime) {
-    const std::string base = stamp(localTime) + "-" + batchFile.stem().string();
+    const std::string base = reportStamp(localTime) + "-" + batchFile.stem().string();
     // A second send of the same file in the same second gets "-2", "-3", ...
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
         const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);

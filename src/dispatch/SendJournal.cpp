@@ -8,19 +8,13 @@
 
 #include "common/CodePage.h"
 #include "common/DurableFile.h"
+#include "dispatch/DeliveryReportFile.h"
 #include "dispatch/JournalFormat.h"
 
 namespace dispatch {
 namespace {
 
 constexpr int kMaxNameTries = 100;  // same file name, same second
-
-std::string stamp(const std::tm& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
-    return text;
-}
 
 std::runtime_error failure(const std::system_error& error) {
     return std::runtime_error(codepage::fromUtf8(error.what()));
@@ -67,7 +61,7 @@ SendJournal::~SendJournal() = default;
 SendJournal SendJournal::create(const std::filesystem::path& folder, const std::tm& localTime, JournalHeader header) {
     try {
         common::makeOwnerOnlyFolder(folder);
-        const std::string base = stamp(localTime) + "-" + header.batchFile.stem().string();
+        const std::string base = reportStamp(localTime) + "-" + header.batchFile.stem().string();
         for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
             const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
             const std::filesystem::path path = folder / (name + kJournalExtension);

@@ -12,6 +12,7 @@
 
 #include "ScriptedWindow.h"
 #include "SimProcess.h"
+#include "ReportFiles.h"
 #include "TempFolder.h"
 #include "dispatch/InstantSend.h"
 #include "gateway/DatabaseError.h"
@@ -36,17 +37,8 @@ struct Case {
 
 // The report's situacao per telefone (no field of this file needs quoting).
 std::map<std::string, std::string> situacoes(const std::string& reportPath) {
-    std::ifstream in(reportPath, std::ios::binary);
-    std::string line;
-    std::getline(in, line);  // header
     std::map<std::string, std::string> out;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, ';')) f.push_back(field);
-        if (f.size() >= 4) out[f[1]] = f[3];
-    }
+    for (const auto& f : testing_support::reportRows(reportPath)) out[f[1]] = f[3];
     return out;
 }
 

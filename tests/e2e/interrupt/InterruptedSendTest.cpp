@@ -13,6 +13,7 @@
 
 #include "CliProcess.h"
 #include "SimProcess.h"
+#include "ReportFiles.h"
 #include "TempFolder.h"
 
 namespace {
@@ -90,16 +91,7 @@ public:
 // The report's situacao per telefone.
 std::map<std::string, std::string> situacoes(const std::filesystem::path& report) {
     std::map<std::string, std::string> out;
-    std::stringstream lines(readText(report));
-    std::string line;
-    std::getline(lines, line);  // header
-    while (std::getline(lines, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, ';')) f.push_back(field);
-        if (f.size() >= 4) out[f[1]] = f[3];
-    }
+    for (const auto& f : testing_support::reportRows(report)) out[f[1]] = f[3];
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RecordingLog.h"
+#include "ReportFiles.h"
 #include "TempFolder.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliveryReportFile.h"
@@ -20,12 +21,8 @@
 namespace dispatch {
 namespace {
 
+using testing_support::readAll;
 using testing_support::TempFolder;
-
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat status {};

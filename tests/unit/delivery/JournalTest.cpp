@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "ReportFiles.h"
 #include "TempFolder.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliveryReportFile.h"
@@ -20,28 +21,13 @@
 namespace dispatch {
 namespace {
 
+using testing_support::readAll;
 using testing_support::TempFolder;
-
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // linha -> "situacao;detalhe"
 std::map<int, std::string> rowsOf(const std::filesystem::path& csv) {
     std::map<int, std::string> rows;
-    std::stringstream lines(readAll(csv));
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, ';')) f.push_back(field);
-        f.resize(5);
-        rows[std::stoi(f[0])] = f[3] + ";" + f[4];
-    }
+    for (const auto& f : testing_support::reportRows(csv)) rows[std::stoi(f[0])] = f[3] + ";" + f[4];
     return rows;
 }
 

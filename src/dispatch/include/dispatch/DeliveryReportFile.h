@@ -13,6 +13,9 @@ namespace dispatch {
 
 class SendJournal;
 
+// "AAAAMMDD-HHMMSS", the start of every report's and journal's name.
+std::string reportStamp(const std::tm& localTime);
+
 // $XDG_DATA_HOME/remessa/entregas, or ~/.local/share/remessa/entregas.
 std::filesystem::path defaultDeliveryFolder();
 
