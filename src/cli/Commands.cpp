@@ -104,8 +104,6 @@ void reportInterruptedSends(std::ostream& err) {
         err << kProgram << codepage::toUtf8(dispatch::interruptedSendNotice(send)) << "\n";
 }
 
-void installStopHandlers() { common::installStopHandlers(); }
-
 int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
     try {
         const auto check = dispatch::checkBatchFile(options.file);
@@ -120,6 +118,9 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
 int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) {
     LogTarget log(options.logFile);
     const SendSetup setup = prepare(options);
+    // From here a stop finishes the round trip on the wire and writes the report; until the
+    // password is in, Ctrl-C ends the program as usual. A closed pipe ends nothing.
+    common::installStopHandlers();
     TerminalWindow window(setup.file, log.stream(), err, options.utf8, false, options.sendAnyway);
     const std::int64_t recipients = recipientsIn(setup.file);
     window.showProgress(std::make_unique<ProgressCounter>(recipients));
@@ -142,6 +143,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
         fillSchedule(trial, options.rows);
     }
     const SendSetup setup = prepare(options);
+    common::installStopHandlers();  // as for enviar
     TerminalWindow window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);
 
     // "Arquivo : Selecionar": the file is counted and the schedule starts empty.

@@ -15,8 +15,6 @@ int main(int argc, char** argv) {
     try {
         const cli::Options options = cli::parseCommandLine(args);
         cli::reportInterruptedSends(std::cerr);
-        // A stop finishes the round trip on the wire and writes the report; a closed pipe ends nothing.
-        cli::installStopHandlers();
         switch (options.command) {
             case cli::Command::Help: std::cout << cli::helpText(); return 0;
             case cli::Command::Version: std::cout << "remessa-cli " REMESSA_VERSION "\n"; return 0;

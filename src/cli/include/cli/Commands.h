@@ -13,7 +13,6 @@ inline constexpr int kNothingSent = 2;
 
 // Sends an earlier run left without their report get it now; each is told on `err`.
 void reportInterruptedSends(std::ostream& err);
-void installStopHandlers();
 
 int runConferir(const Options& options, std::ostream& out, std::ostream& err);
 int runEnviar(const Options& options, std::ostream& out, std::ostream& err);
