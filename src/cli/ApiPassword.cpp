@@ -1,4 +1,5 @@
 #include "cli/ApiPassword.h"
+#include "cli/TerminalCharset.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,6 +58,7 @@ std::string prompt() {
                             " ou rode num terminal"};
     termios settings{};
     if (::tcgetattr(tty.get(), &settings) != 0) throw PasswordError{"o terminal não permite desligar o eco da senha"};
+    const std::string ask = forTerminal("Senha do usuário da API: ");
     EchoOff::fd = tty.get();
     EchoOff::saved = settings;
     const auto oldInt = std::signal(SIGINT, EchoOff::restore);
@@ -65,7 +67,6 @@ std::string prompt() {
     termios quiet = settings;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    constexpr std::string_view ask = "Senha do usuário da API: ";
     (void)!::write(tty.get(), ask.data(), ask.size());
     if (::tcsetattr(tty.get(), TCSAFLUSH, &quiet) != 0) throw PasswordError{"o terminal não permite desligar o eco da senha"};
     std::string password = readLine(tty.get());

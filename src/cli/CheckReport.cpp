@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "batch/FileErrorText.h"
 #include "cli/JsonText.h"
 #include "dispatch/MessageTable.h"
 #include "common/CodePage.h"
@@ -34,6 +35,11 @@ std::string shown(const dispatch::BatchCheck& check, const std::string& text) {
 }
 
 std::string n(std::int64_t value) { return std::to_string(value); }
+
+// A file name need not be UTF-8; malformed bytes become U+FFFD.
+std::string jsonFileName(const std::string& name) {
+    return jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(name)));
+}
 
 const char* encodingName(TextEncoding encoding) {
     switch (encoding) {
@@ -153,8 +159,8 @@ std::string checkJson(const dispatch::BatchCheck& check) {
         out += jsonString(name) + ":" + value;
     };
     auto text = [&](const std::string& bytes) { return jsonString(asUtf8(check, bytes)); };
-    // A file name need not be UTF-8; malformed bytes become U+FFFD.
-    field("arquivo", jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(check.path.string()))));
+    field("versao", n(kCheckJsonVersion));
+    field("arquivo", jsonFileName(check.path.string()));
     field("resultado", jsonString(verdictCode(check.verdict())));
     field("leiaute", check.hasLabel ? text(check.layoutLabel) : "null");
     field("modelo", check.hasTemplate ? text(check.messageTemplate) : "null");
@@ -186,6 +192,15 @@ std::string checkJson(const dispatch::BatchCheck& check) {
     }
     field("achados", findings + "]");
     return out + "}\n";
+}
+
+std::string checkErrorJson(const std::string& file, const batch::FileError& error) {
+    const bool named = !error.path().empty();
+    const char* step = !named ? "outro" : error.step() == batch::FileError::Step::Open ? "abrir" : "ler";
+    const std::string text = named ? batch::fileErrorText(error) : codepage::toUtf8(error.what());
+    return "{\"versao\":" + n(kCheckJsonVersion) + ",\"arquivo\":" + jsonFileName(file) +
+           ",\"resultado\":\"erro\",\"erro\":{\"etapa\":\"" + step + "\",\"texto\":" +
+           jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(text))) + "}}\n";
 }
 
 int checkExitCode(const dispatch::BatchCheck& check) {

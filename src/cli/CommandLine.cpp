@@ -7,9 +7,12 @@ namespace cli {
 namespace {
 
 const std::map<std::string, Command> kCommands{
-    {"conferir", Command::Conferir}, {"enviar", Command::Enviar}, {"programar", Command::Programar}};
+    {"conferir", Command::Conferir}, {"enviar", Command::Enviar}, {"programar", Command::Programar},
+    {"testar", Command::Testar}};
 
 bool isSend(Command c) { return c == Command::Enviar || c == Command::Programar; }
+// The commands that log in to the message store.
+bool connects(Command c) { return isSend(c) || c == Command::Testar; }
 
 [[noreturn]] void fail(const std::string& message) { throw UsageError{message}; }
 
@@ -32,7 +35,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     bool haveFile = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string arg = args[i];
+        if (arg == "-q" && !optionsEnded && connects(options.command)) arg = "--quiet";
         if (optionsEnded || arg.size() < 2 || !arg.starts_with("--")) {
+            if (options.command == Command::Testar) fail("testar não leva ARQUIVO: " + arg);
             if (haveFile) fail("mais de um arquivo: " + arg);
             options.file = arg;
             haveFile = true;
@@ -64,12 +69,17 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         if (arg == "--json" && options.command == Command::Conferir) {
             flag();
             options.json = true;
-        } else if (arg == "--login" && isSend(options.command)) {
+        } else if (arg == "--login" && connects(options.command)) {
             options.login = value();
-        } else if (arg == "--senha-arquivo" && isSend(options.command)) {
+        } else if (arg == "--senha-arquivo" && connects(options.command)) {
             options.passwordFile = value();
-        } else if (arg == "--log" && isSend(options.command)) {
+        } else if (arg == "--log" && connects(options.command)) {
             options.logFile = value();
+        } else if (arg == "--config" && connects(options.command)) {
+            options.configFile = value();
+        } else if (arg == "--quiet" && connects(options.command)) {
+            flag();
+            options.quiet = true;
         } else if (arg == "--converter" && isSend(options.command)) {
             flag();
             options.utf8 = Utf8Choice::Convert;
@@ -88,17 +98,19 @@ Options parseCommandLine(const std::vector<std::string>& args) {
             fail("opção desconhecida para " + first + ": " + arg);
         }
     }
-    if (!haveFile) fail("falta o ARQUIVO");
-    if (isSend(options.command) && !options.login) fail("falta --login LOGIN");
+    if (!haveFile && options.command != Command::Testar) fail("falta o ARQUIVO");
+    if (connects(options.command) && !options.login) fail("falta --login LOGIN");
     if (options.command == Command::Programar && options.rows.empty()) fail("falta ao menos uma --linha QTD,DD/MM/AAAA,HH:MM");
     return options;
 }
 
 std::string helpText() {
-    return R"(Uso: remessa-cli COMANDO ARQUIVO [OPÇÕES]
+    return R"(Uso: remessa-cli COMANDO [ARQUIVO] [OPÇÕES]
 
 Confere e envia um arquivo de remessa pelo terminal, com as mesmas regras,
-instruções e registro de atividades da janela.
+instruções e registro de atividades da janela. ARQUIVO - é a entrada padrão;
+a entrada padrão, um pipe ou outro arquivo que não seja comum é copiado
+inteiro para um arquivo temporário privado antes de ser lido.
 
 Comandos:
   conferir ARQUIVO [--json]
@@ -116,12 +128,23 @@ Comandos:
       destinatários do arquivo.
       --perguntar          pede confirmação antes de enviar (sem ela, envia)
 
-Opções de envio:
+  testar --login LOGIN [OPÇÕES DE CONEXÃO]
+      Conecta, identifica o usuário da API e desconecta, sem enviar nada.
+      Saída: 0 usuário identificado; 2 sem conexão ou usuário não encontrado.
+
+Opções de conexão (enviar, programar e testar):
   --login LOGIN            login do usuário da API
   --senha-arquivo ARQ      lê a senha da primeira linha de ARQ, que só o dono
                            pode ler (chmod 600 ARQ)
+  --config ARQ             lê as configurações de conexão de ARQ, que só o
+                           dono pode ler ou alterar (chmod 600 ARQ)
   --log ARQ                acrescenta o registro de atividades a ARQ em vez de
                            mostrá-lo na saída padrão
+  -q, --quiet              nada do registro de atividades na saída padrão nem
+                           barra de progresso; mensagens e erros continuam na
+                           saída de erros
+
+Opções de envio (enviar e programar):
   --converter              arquivo em UTF-8: converte para Windows-1252
   --nao-converter          arquivo em UTF-8: envia os bytes como estão
                            (sem uma das duas, pergunta no terminal; fora dele,
@@ -132,8 +155,8 @@ Opções de envio:
 
 A senha do usuário da API nunca vem da linha de comando: vem de
 --senha-arquivo, da variável de ambiente REMESSA_SENHA ou, num terminal, é
-pedida sem eco. As configurações de conexão são as mesmas da janela
-($XDG_CONFIG_HOME/remessa/remessa.conf).
+pedida sem eco. Sem --config, as configurações de conexão são as mesmas da
+janela ($XDG_CONFIG_HOME/remessa/remessa.conf).
 
 Saída de enviar e programar: 0 todos os destinatários gravados; 1 algum não
 gravado ou incerto; 2 nada pôde ser enviado (conexão, usuário da API,

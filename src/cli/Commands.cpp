@@ -13,6 +13,9 @@
 #include "batch/RecordCount.h"
 #include "cli/ApiPassword.h"
 #include "cli/CheckReport.h"
+#include "cli/FailureText.h"
+#include "cli/InputFile.h"
+#include "cli/LogTarget.h"
 #include "cli/ScheduleRows.h"
 #include "cli/TerminalWindow.h"
 #include "dispatch/BatchCheck.h"
@@ -35,32 +38,15 @@ namespace {
 
 constexpr const char* kProgram = "remessa-cli: ";
 
-// The log of a send: standard output, or a file appended to and readable by its owner only.
-class LogTarget {
-public:
-    explicit LogTarget(const std::optional<std::string>& file) {
-        if (!file) return;
-        const int fd = ::open(file->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0) throw UsageError{"não abre o arquivo de log " + *file + ": " + std::strerror(errno)};
-        ::close(fd);
-        file_ = std::make_unique<std::ofstream>(*file, std::ios::app | std::ios::binary);
-        if (!*file_) throw UsageError{"não abre o arquivo de log " + *file};
-    }
-    std::ostream& stream() { return file_ ? *file_ : std::cout; }
-
-private:
-    std::unique_ptr<std::ofstream> file_;
-};
-
 struct SendSetup {
     std::filesystem::path file;
     dispatch::ApiCredentials credentials;
 };
 
-SendSetup prepare(const Options& options) {
+SendSetup prepare(const Options& options, const InputFile& input) {
     SendSetup setup;
     // The log names the file by its full path, as the window's dialog gives it.
-    setup.file = std::filesystem::absolute(options.file);
+    setup.file = std::filesystem::absolute(input.path());
     setup.credentials.login = codepage::fromUtf8(*options.login);
     std::string password = obtainPassword(options.passwordFile);
     setup.credentials.password = codepage::fromUtf8(password);
@@ -84,7 +70,7 @@ bool runClick(TerminalWindow& window, std::ostream& err, Click click) {
         return true;
     } catch (const std::exception& error) {
         window.endProgress();
-        err << kProgram << codepage::toUtf8(error.what()) << "\n";
+        err << kProgram << failureText(error) << "\n";
         return false;
     }
 }
@@ -106,26 +92,30 @@ void reportInterruptedSends(std::ostream& err) {
 
 int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
     try {
-        const auto check = dispatch::checkBatchFile(options.file);
+        const InputFile input(options.file);
+        auto check = dispatch::checkBatchFile(input.path());
+        check.path = options.file;
         out << (options.json ? checkJson(check) : checkText(check));
         return checkExitCode(check);
     } catch (const batch::FileError& error) {
-        err << kProgram << codepage::toUtf8(error.what()) << "\n";
-        return 2;
+        if (options.json) out << checkErrorJson(options.file, error);
+        err << kProgram << failureText(error) << "\n";
+        return common::stopRequested() ? common::stopExitStatus() : 2;
     }
 }
 
 int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) {
-    LogTarget log(options.logFile);
-    const SendSetup setup = prepare(options);
+    LogTarget log(options.logFile, options.quiet);
+    const InputFile input(options.file);
+    const SendSetup setup = prepare(options, input);
     // From here a stop finishes the round trip on the wire and writes the report; until the
     // password is in, Ctrl-C ends the program as usual. A closed pipe ends nothing.
     common::installStopHandlers();
     TerminalWindow window(setup.file, log.stream(), err, options.utf8, false, options.sendAnyway);
     const std::int64_t recipients = recipientsIn(setup.file);
-    window.showProgress(std::make_unique<ProgressCounter>(recipients));
+    if (!options.quiet) window.showProgress(std::make_unique<ProgressCounter>(recipients));
 
-    gateway::MessageStore store(gateway::defaultSettingsPath());
+    gateway::MessageStore store(settingsFileOf(options));
     dispatch::InstantSend send(store, window, [&] { return setup.credentials; });
     runClick(window, err, [&] { send.Button1Click(); });
     window.endProgress();
@@ -133,7 +123,7 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
 }
 
 int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& err) {
-    LogTarget log(options.logFile);
+    LogTarget log(options.logFile, options.quiet);
     dispatch::ScheduleTable tmp;
     dispatch::MessageTable dados;
     {
@@ -142,7 +132,8 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
         trial.open();
         fillSchedule(trial, options.rows);
     }
-    const SendSetup setup = prepare(options);
+    const InputFile input(options.file);
+    const SendSetup setup = prepare(options, input);
     common::installStopHandlers();  // as for enviar
     TerminalWindow window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);
 
@@ -155,9 +146,9 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
     std::vector<std::int64_t> quantities;
     for (const auto& row : tmp.fromFirst()) quantities.push_back(row.qtdValue());
     const std::int64_t recipients = window.qtdDestinos();
-    window.showProgress(std::make_unique<ProgressCounter>(recipients, quantities));
+    if (!options.quiet) window.showProgress(std::make_unique<ProgressCounter>(recipients, quantities));
 
-    gateway::MessageStore store(gateway::defaultSettingsPath());
+    gateway::MessageStore store(settingsFileOf(options));
     dispatch::ScheduledSend send(store, window, tmp, dados, [&] { return setup.credentials; });
     runClick(window, err, [&] { send.Button5Click(); });
     window.endProgress();

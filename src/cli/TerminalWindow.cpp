@@ -9,6 +9,7 @@
 
 #include "common/Trim.h"
 #include "cli/LogTimestamp.h"
+#include "cli/TerminalCharset.h"
 #include "common/CodePage.h"
 #include "common/FileDescriptor.h"
 #include "common/Interruption.h"
@@ -23,7 +24,8 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 std::optional<std::string> askTerminal(const std::string& question) {
     const common::FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (tty.get() < 0) return std::nullopt;
-    (void)!::write(tty.get(), question.data(), question.size());
+    const std::string shown = forTerminal(question);
+    (void)!::write(tty.get(), shown.data(), shown.size());
     std::string answer;
     char c = 0;
     while (::read(tty.get(), &c, 1) == 1 && c != '\n') answer += c;
@@ -47,6 +49,9 @@ TerminalWindow::TerminalWindow(std::filesystem::path file, std::ostream& log, st
       askBeforeSending_(askBeforeSending),
       sendAnyway_(sendAnyway),
       clock_([] { return std::time(nullptr); }) {}
+
+// However the send ended, the bar's line is finished before the program goes on.
+TerminalWindow::~TerminalWindow() { endProgress(); }
 
 void TerminalWindow::showProgress(std::unique_ptr<ProgressCounter> counter) {
     if (!::isatty(STDERR_FILENO)) return;
@@ -85,7 +90,8 @@ void TerminalWindow::logLine(const std::string& message) {
 
 void TerminalWindow::showMessage(const std::string& text) {
     boxes_.push_back(text);
-    clearProgress();
+    // A box ends the send: its bar is finished first, so the box is the last word.
+    endProgress();
     messages_ << codepage::toUtf8(text) << "\n" << std::flush;
 }
 

@@ -6,12 +6,17 @@
 #include "cli/ApiPassword.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/ConnectionCheck.h"
+#include "cli/FailureText.h"
+#include "cli/TerminalCharset.h"
+#include "common/Interruption.h"
 #include "common/ProcessHardening.h"
 
 int main(int argc, char** argv) {
     // Before any password is read: no core file, no debugger attach.
     common::hardenProcess();
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const cli::TerminalOutput terminal;
     try {
         const cli::Options options = cli::parseCommandLine(args);
         cli::reportInterruptedSends(std::cerr);
@@ -21,6 +26,7 @@ int main(int argc, char** argv) {
             case cli::Command::Conferir: return cli::runConferir(options, std::cout, std::cerr);
             case cli::Command::Enviar: return cli::runEnviar(options, std::cout, std::cerr);
             case cli::Command::Programar: return cli::runProgramar(options, std::cout, std::cerr);
+            case cli::Command::Testar: return cli::runTestar(options, std::cerr);
         }
     } catch (const cli::UsageError& error) {
         std::cerr << "remessa-cli: " << error.message << "\nUse remessa-cli --help para ver como usar.\n";
@@ -29,8 +35,8 @@ int main(int argc, char** argv) {
         std::cerr << "remessa-cli: " << error.message << "\n";
         return cli::kNothingSent;
     } catch (const std::exception& error) {
-        std::cerr << "remessa-cli: " << error.what() << "\n";
-        return cli::kNothingSent;
+        std::cerr << "remessa-cli: " << cli::failureText(error) << "\n";
+        return common::stopRequested() ? common::stopExitStatus() : cli::kNothingSent;
     }
     return cli::kNothingSent;
 }

@@ -6,7 +6,7 @@
 
 namespace cli {
 
-enum class Command { Help, Version, Conferir, Enviar, Programar };
+enum class Command { Help, Version, Conferir, Enviar, Programar, Testar };
 
 // What to do when the file looks like UTF-8; Ask only works on a terminal.
 enum class Utf8Choice { Ask, Convert, Keep };
@@ -22,6 +22,8 @@ struct Options {
     bool ask = false;                        // --perguntar
     bool sendAnyway = false;                 // --enviar-mesmo-assim
     Utf8Choice utf8 = Utf8Choice::Ask;
+    std::optional<std::string> configFile;   // --config, instead of the usual settings file
+    bool quiet = false;                      // -q: no log on standard output
 };
 
 // A usage mistake: the message says what is wrong, in Portuguese.

@@ -25,6 +25,9 @@ public:
 
     TerminalWindow(std::filesystem::path file, std::ostream& log, std::ostream& messages, Utf8Choice utf8,
                    bool askBeforeSending, bool sendAnyway = false);
+    ~TerminalWindow() override;
+    TerminalWindow(const TerminalWindow&) = delete;
+    TerminalWindow& operator=(const TerminalWindow&) = delete;
 
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // Draws a bar on standard error from the log lines, when it is a terminal.

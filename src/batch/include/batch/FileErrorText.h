@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+#include "batch/FileError.h"
+
+namespace batch {
+
+// The Portuguese text, in UTF-8, for a batch file that cannot be opened or read, with the
+// path as the file system spells it and the error box's full stop. The window and the
+// command line both say it this way. Only for errors that name a path.
+std::string fileErrorText(const FileError& error);
+
+}  // namespace batch

@@ -1,0 +1,33 @@
+#include "cli/ConnectionCheck.h"
+
+#include "cli/ApiPassword.h"
+#include "cli/Commands.h"
+#include "cli/FailureText.h"
+#include "cli/LogTarget.h"
+#include "cli/TerminalWindow.h"
+#include "dispatch/SendSession.h"
+#include "common/CodePage.h"
+#include "gateway/MessageStore.h"
+#include "common/SecretText.h"
+
+namespace cli {
+
+int runTestar(const Options& options, std::ostream& err) {
+    LogTarget log(options.logFile, options.quiet);
+    dispatch::ApiCredentials credentials;
+    credentials.login = codepage::fromUtf8(*options.login);
+    {
+        std::string password = obtainPassword(options.passwordFile);
+        credentials.password = codepage::fromUtf8(password);
+        common::wipeSecret(password);
+    }
+    TerminalWindow window({}, log.stream(), err, Utf8Choice::Keep, false);
+    gateway::MessageStore store(settingsFileOf(options));
+    const auto user =
+        dispatch::openSendSession(store, window, dispatch::Control::Button1, [&] { return credentials; });
+    common::wipeSecret(credentials.password);
+    store.DisconnectMessageStore();
+    return user ? kAllStored : kNothingSent;
+}
+
+}  // namespace cli

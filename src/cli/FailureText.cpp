@@ -1,0 +1,19 @@
+#include "cli/FailureText.h"
+
+#include "batch/FileErrorText.h"
+#include "common/CodePage.h"
+#include "gateway/ConnectionSettings.h"
+
+namespace cli {
+
+std::string failureText(const std::exception& error) {
+    if (const auto* file = dynamic_cast<const batch::FileError*>(&error); file && !file->path().empty())
+        return batch::fileErrorText(*file);
+    return codepage::toUtf8(error.what());
+}
+
+std::filesystem::path settingsFileOf(const Options& options) {
+    return options.configFile ? std::filesystem::path(*options.configFile) : gateway::defaultSettingsPath();
+}
+
+}  // namespace cli
