@@ -10,11 +10,13 @@ prefix=$scratch/usr
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/remessa "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-         "share/icons/hicolor/scalable/apps/$id.svg"; do
+         "share/icons/hicolor/scalable/apps/$id.svg" share/man/man1/remessa.1.gz share/man/man1/remessa-cli.1.gz \
+         share/doc/remessa/copyright share/doc/remessa/changelog.gz share/bash-completion/completions/remessa-cli; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/remessa" ] || fail "bin/remessa is not executable"
 [ ! -e "$prefix/bin/message-store-sim" ] || fail "the simulator is installed without being asked for"
+[ ! -e "$prefix/share/man/man1/message-store-sim.1.gz" ] || fail "the simulator's page is installed without it"
 
 # Each PNG is a PNG of its folder's size: width and height from its IHDR chunk.
 for size in 16 22 24 32 48 64 128 256; do
@@ -54,4 +56,8 @@ fi
 # The simulator is there for whoever asks for its component.
 cmake --install "$build" --prefix "$prefix" --component simulator >/dev/null
 [ -x "$prefix/bin/message-store-sim" ] || fail "the simulator component installs no simulator"
+[ -f "$prefix/share/man/man1/message-store-sim.1.gz" ] || fail "the simulator component installs no manual page"
+# What man finds once the tree is on MANPATH.
+MANPATH=$prefix/share/man man -w remessa-cli | grep -qx "$prefix/share/man/man1/remessa-cli.1.gz" ||
+  fail "man does not find the installed remessa-cli(1)"
 echo "installed tree ok"

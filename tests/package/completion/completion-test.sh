@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# bash completion for remessa-cli, as bash calls it on Tab: commands, each command's
+# options, files where a file goes; and no option that remessa-cli --help does not know.
+set -euo pipefail
+completion=$1 cli=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+touch "$scratch/remessa.txt" "$scratch/remessa.conf"
+
+# shellcheck source=/dev/null
+source "$completion"
+complete -p remessa-cli | grep -q -- '-F _remessa_cli' || fail "the file does not register remessa-cli"
+
+# What Tab offers after the words given (the last one is being typed), sorted, one a line.
+offers() {
+  COMP_WORDS=(remessa-cli "$@")
+  COMP_CWORD=$(($# ))
+  COMP_LINE="remessa-cli $*"
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  _remessa_cli remessa-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}" 2>/dev/null
+  printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort
+}
+expect() {
+  local want=$1
+  shift
+  local got
+  got=$(offers "$@" | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "$want" ] || fail "remessa-cli $* <Tab>: offers '$got', expected '$want'"
+}
+
+expect "--help --version conferir enviar programar testar" ""
+expect "testar" te
+expect "--config" testar --co
+expect "--help --json" conferir --
+expect "--linha" programar --li
+expect "--nao-converter" enviar --n
+expect "" enviar --login ""
+expect "$scratch/remessa.conf" testar --config "$scratch/remessa.c"
+expect "$scratch/remessa.txt" conferir "$scratch/remessa.t"
+expect "$scratch/remessa.txt" enviar --login 5511 "$scratch/remessa.t"
+expect "" testar "$scratch/remessa.t"
+
+# Every option offered is one --help names, and every option --help names is offered.
+help=$("$cli" --help | grep -oE '(^|[^[:alnum:]-])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+offered=$( { offers ""; for c in conferir enviar programar testar; do offers "$c" -; done; } | sort -u)
+diff <(echo "$help") <(echo "$offered" | grep -- '^-') >&2 ||
+  fail "the options of remessa-cli --help (<) and of the completion (>) differ"
+echo "completion ok"
