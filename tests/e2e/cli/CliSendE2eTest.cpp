@@ -172,7 +172,7 @@ private slots:
         QTest::newRow("server refuses the connection") << QStringList{} << "enviar" << five << "refuse" << 2
                                                        << "ERRO: banco nao conectou em 127.0.0.1" << 0;
         QTest::newRow("missing file, after connecting") << QStringList{} << "enviar" << QByteArray() << "" << 2
-                                                        << "Não foi possível abrir o arquivo" << 0;
+                                                        << QStringLiteral("Não foi possível abrir o arquivo") << 0;
         QTest::newRow("one recipient refused") << QStringList{} << "enviar" << full << "fail-phone-150" << 1
                                                << "Entrega : 247 gravado(s), 1 nao gravado(s), 0 incerto(s)" << 247;
         // The store kept what the lost answer was about: the uncertain ones are in it.
