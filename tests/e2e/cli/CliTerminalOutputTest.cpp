@@ -2,6 +2,8 @@
 // progress bar that is finished before the send's last box.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,24 @@ TEST_F(CliTerminalOutputTest, TheBarEndsBeforeTheLastBox) {
         EXPECT_NE(between.find('\n'), std::string::npos) << "the box is on the bar's line: " << shown;
         EXPECT_EQ(shown.find('\r', boxAt + box.size() + 2), std::string::npos) << "the bar after the box: " << shown;
     }
+}
+
+// Ctrl-C: the round trip on the wire ends, the report is written, and the bar's line is
+// ended before the program gives the terminal back.
+TEST_F(CliTerminalOutputTest, CtrlCLeavesTheBarsLineEnded) {
+    sim.server.faults().delayReplies(std::chrono::milliseconds(40));
+    PseudoTerminal run({"enviar", batch(3000), "--login", SimulatedStore::kCelular}, environment("C.UTF-8"));
+    ASSERT_TRUE(run.waitFor("Gravando em 300")) << run.shown();
+    ASSERT_TRUE(run.waitFor("] ")) << run.shown();
+    run.type("\x03");
+    EXPECT_EQ(run.finish(), 128 + SIGINT) << run.shown();
+    const std::string& shown = run.shown();
+    EXPECT_NE(shown.find("Remessa interrompida"), std::string::npos) << shown;
+    const auto lastBar = shown.rfind("] ");
+    ASSERT_NE(lastBar, std::string::npos);
+    EXPECT_NE(shown.find('\n', lastBar), std::string::npos) << "the bar's line was left open: " << shown;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), '\n') << "the prompt would follow on the last line: " << shown.substr(shown.size() - 200);
 }
 
 }  // namespace
