@@ -15,7 +15,7 @@ if(REMESSA_HARDEN)
     add_compile_options(-fcf-protection)
   endif()
   # Fortification needs the optimiser and gets in the sanitizers' way.
-  if(NOT REMESSA_SANITIZE)
+  if(NOT REMESSA_SANITIZE AND NOT REMESSA_FUZZ)
     add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
   endif()
   add_link_options(-Wl,-z,relro -Wl,-z,now)
