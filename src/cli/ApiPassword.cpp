@@ -67,8 +67,10 @@ std::string prompt() {
     termios quiet = settings;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    (void)!::write(tty.get(), ask.data(), ask.size());
+    // Echo goes off before the prompt shows: a password typed as soon as it appears is
+    // neither echoed nor thrown away by the flush.
     if (::tcsetattr(tty.get(), TCSAFLUSH, &quiet) != 0) throw PasswordError{"o terminal não permite desligar o eco da senha"};
+    (void)!::write(tty.get(), ask.data(), ask.size());
     std::string password = readLine(tty.get());
     ::tcsetattr(tty.get(), TCSAFLUSH, &settings);
     std::signal(SIGINT, oldInt);
