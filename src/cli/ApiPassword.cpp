@@ -1,5 +1,4 @@
 #include "cli/ApiPassword.h"
-#include "cli/TerminalCharset.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/TerminalCharset.h"
 #include "common/FileDescriptor.h"
 
 namespace cli {
