@@ -67,7 +67,9 @@ void expectStartsWithoutCoreFiles(const std::vector<std::string>& argv) {
         ::_exit(127);
     }
     std::string soft, hard, line;
-    for (int i = 0; i < 400 && soft != "0"; ++i) {
+    // Both limits: under AddressSanitizer the soft one is 0 from the start, before the program
+    // itself gets to lower the hard one.
+    for (int i = 0; i < 400 && (soft != "0" || hard != "0"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         line = coreLimitLine(child);
         std::istringstream fields(line.substr(std::min(line.size(), std::string("Max core file size").size())));
