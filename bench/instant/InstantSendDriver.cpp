@@ -23,7 +23,7 @@
 namespace {
 
 // Everything a send asks of the window, answered with nobody there.
-class NoWindow : public dispatch::WindowPort {
+class NoWindow : public dispatch::SendPort {
 public:
     explicit NoWindow(std::filesystem::path file) : file_(std::move(file)) {}
     void logLine(const std::string&) override {}
@@ -31,7 +31,7 @@ public:
     bool askConfirmation(const std::string&) override { return true; }
     dispatch::Answer askYesNoCancel(const std::string&) override { return dispatch::Answer::No; }
     std::optional<std::filesystem::path> chooseFile() override { return file_; }
-    void setEnabled(dispatch::Control, bool) override {}
+    void setSendAvailable(bool) override {}
     bool askSimNao(const std::string&) override { return true; }
 
 private:
@@ -45,7 +45,7 @@ int sendWithoutWindow(const char* file, const char* login, const char* password)
     QElapsedTimer clock;
     clock.start();
     dispatch::InstantSend send(store, window, [&] { return dispatch::ApiCredentials{login, password}; });
-    send.Button1Click();
+    send.run();
     std::printf("send: %lld ms\n", static_cast<long long>(clock.elapsed()));
     return 0;
 }

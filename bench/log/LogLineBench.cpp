@@ -16,7 +16,7 @@
 #include "app/ScriptedDialogs.h"
 #include "app/FormPort.h"
 #include "app/TForm1.h"
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 #include "log/LogView.h"
 
 namespace {
@@ -54,7 +54,7 @@ void logLine(benchmark::State& state, app::TForm1& form, app::LogView& memo)
 {
     const int lines = static_cast<int>(state.range(0));
     app::FormPort formPort(form);
-    dispatch::WindowPort& port = formPort;
+    dispatch::SendPort& port = formPort;
     for (auto _ : state) {
         refill(memo, lines);
         const auto start = std::chrono::steady_clock::now();

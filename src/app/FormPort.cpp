@@ -48,83 +48,38 @@ std::optional<std::filesystem::path> FormPort::chooseFile()
     return form_.openDialog();
 }
 
-void FormPort::setEnabled(dispatch::Control control, bool enabled)
+void FormPort::setSendAvailable(bool available)
 {
-    if (QWidget* widget = form_.controlWidget(control))
-        widget->setEnabled(enabled);
+    if (startButton_)
+        startButton_->setEnabled(available);
 }
 
-std::string FormPort::button2Caption() const
-{
-    return toCp1252(form_.Button2->text());
-}
-
-void FormPort::setButton2Caption(const std::string& caption)
+void FormPort::showChosenFile(const std::string& caption)
 {
     form_.Button2->setText(fromCp1252(caption));
 }
 
-void FormPort::setGroupBoxCaption(const std::string& caption)
+void FormPort::showScheduleCount(const std::string& caption)
 {
     form_.GroupBox1->setTitle(fromCp1252(caption));
 }
 
-void FormPort::processEvents()
+void FormPort::letEventsRun()
 {
     QCoreApplication::processEvents();
 }
 
-std::int32_t FormPort::qtdDestinos() const
-{
-    return form_.qtd_destinos;
-}
-
-void FormPort::setQtdDestinos(std::int32_t count)
-{
-    form_.qtd_destinos = count;
-}
-
-std::filesystem::path FormPort::arqProgramado() const
-{
-    return form_.arq_programado;
-}
-
-void FormPort::setArqProgramado(const std::filesystem::path& path)
-{
-    form_.arq_programado = path;
-}
-
-std::optional<dispatch::FileFingerprint> FormPort::arqFingerprint() const
-{
-    return form_.arqFingerprint_;
-}
-
-void FormPort::setArqFingerprint(const std::optional<dispatch::FileFingerprint>& fingerprint)
-{
-    form_.arqFingerprint_ = fingerprint;
-}
-
-dispatch::TextConversion FormPort::arqProgramadoConversion() const
-{
-    return form_.arqConversion_;
-}
-
-void FormPort::setArqProgramadoConversion(dispatch::TextConversion conversion)
-{
-    form_.arqConversion_ = conversion;
-}
-
-void FormPort::commitGridEdit()
+void FormPort::commitScheduleEdit()
 {
     form_.dxDBGrid1->commitEdit();
 }
 
-void FormPort::suspendGridUpdates()
+void FormPort::pauseScheduleView()
 {
     form_.dxDBGrid1->suspendUpdates();
 }
 
-void FormPort::resumeGridUpdates()
+void FormPort::resumeScheduleView()
 {
     form_.dxDBGrid1->resumeUpdates();
 }

@@ -109,8 +109,9 @@ void TForm1::CheckBox1Click()
                              static_cast<QWidget*>(Button5), static_cast<QWidget*>(dxDBGrid1)})
         control->setEnabled(scheduled);
     if (!scheduled) {
-        arq_programado.clear();
-        arqConversion_ = dispatch::TextConversion::None;
+        // The file is forgotten; its count stays, as the schedule typed for it does.
+        programado_.arq_programado.clear();
+        programado_.conversion = dispatch::TextConversion::None;
         Button2->setText(QStringLiteral("Arquivo : Selecionar"));
     }
 }
@@ -123,9 +124,9 @@ void TForm1::Button3Click()
 void TForm1::Button1Click()
 {
     runSend([this] {
-        FormPort port(*this);
+        FormPort port(*this, Button1);
         dispatch::InstantSend send(db, port, [this] { return apiCredentials(); });
-        send.Button1Click();
+        send.run();
     });
 }
 
@@ -308,19 +309,6 @@ std::optional<std::filesystem::path> TForm1::openDialog()
     if (!chosen)
         return std::nullopt;
     return std::filesystem::path(QFile::encodeName(*chosen).toStdString());
-}
-
-QWidget* TForm1::controlWidget(dispatch::Control control) const
-{
-    switch (control) {
-    case dispatch::Control::Button1: return Button1;
-    case dispatch::Control::Button2: return Button2;
-    case dispatch::Control::Button4: return Button4;
-    case dispatch::Control::Button5: return Button5;
-    case dispatch::Control::CheckBox1: return CheckBox1;
-    case dispatch::Control::Grid: return dxDBGrid1;
-    }
-    return nullptr;
 }
 
 }  // namespace app

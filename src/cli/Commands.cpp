@@ -17,7 +17,7 @@
 #include "cli/InputFile.h"
 #include "cli/LogTarget.h"
 #include "cli/ScheduleRows.h"
-#include "cli/TerminalWindow.h"
+#include "cli/TerminalPort.h"
 #include "dispatch/BatchCheck.h"
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/InstantSend.h"
@@ -64,7 +64,7 @@ std::int64_t recipientsIn(const std::filesystem::path& file) {
 
 // Runs one click of a send; an escaped error is told as the window's error box would.
 template <typename Click>
-bool runClick(TerminalWindow& window, std::ostream& err, Click click) {
+bool runClick(TerminalPort& window, std::ostream& err, Click click) {
     try {
         click();
         return true;
@@ -111,13 +111,13 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
     // From here a stop finishes the round trip on the wire and writes the report; until the
     // password is in, Ctrl-C ends the program as usual. A closed pipe ends nothing.
     common::installStopHandlers();
-    TerminalWindow window(setup.file, log.stream(), err, options.utf8, false, options.sendAnyway);
+    TerminalPort window(setup.file, log.stream(), err, options.utf8, false, options.sendAnyway);
     const std::int64_t recipients = recipientsIn(setup.file);
-    if (!options.quiet) window.showProgress(std::make_unique<ProgressCounter>(recipients));
+    if (!options.quiet) window.showProgress(recipients);
 
     gateway::MessageStore store(settingsFileOf(options));
     dispatch::InstantSend send(store, window, [&] { return setup.credentials; });
-    runClick(window, err, [&] { send.Button1Click(); });
+    runClick(window, err, [&] { send.run(); });
     window.endProgress();
     return exitCode(send.outcome());
 }
@@ -126,6 +126,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
     LogTarget log(options.logFile, options.quiet);
     dispatch::ScheduleTable tmp;
     dispatch::MessageTable dados;
+    dispatch::ChosenFile chosen;
     {
         // The rows are checked for form before anything is read or asked.
         dispatch::ScheduleTable trial;
@@ -135,22 +136,19 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
     const InputFile input(options.file);
     const SendSetup setup = prepare(options, input);
     common::installStopHandlers();  // as for enviar
-    TerminalWindow window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);
+    TerminalPort window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);
 
     // "Arquivo : Selecionar": the file is counted and the schedule starts empty.
-    dispatch::SchedulePreparation preparation(window, tmp);
-    if (!runClick(window, err, [&] { preparation.Button2Click(); })) return kNothingSent;
+    dispatch::SchedulePreparation preparation(window, tmp, chosen);
+    if (!runClick(window, err, [&] { preparation.chooseFile(); })) return kNothingSent;
     if (!tmp.isOpen()) return kNothingSent;  // the UTF-8 question was not answered
     fillSchedule(tmp, options.rows);
 
-    std::vector<std::int64_t> quantities;
-    for (const auto& row : tmp.fromFirst()) quantities.push_back(row.qtdValue());
-    const std::int64_t recipients = window.qtdDestinos();
-    if (!options.quiet) window.showProgress(std::make_unique<ProgressCounter>(recipients, quantities));
+    if (!options.quiet) window.showProgress(chosen.qtd_destinos);
 
     gateway::MessageStore store(settingsFileOf(options));
-    dispatch::ScheduledSend send(store, window, tmp, dados, [&] { return setup.credentials; });
-    runClick(window, err, [&] { send.Button5Click(); });
+    dispatch::ScheduledSend send(store, window, tmp, dados, chosen, [&] { return setup.credentials; });
+    runClick(window, err, [&] { send.run(); });
     window.endProgress();
     return exitCode(send.outcome());
 }

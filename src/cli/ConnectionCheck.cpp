@@ -4,7 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/FailureText.h"
 #include "cli/LogTarget.h"
-#include "cli/TerminalWindow.h"
+#include "cli/TerminalPort.h"
 #include "dispatch/SendSession.h"
 #include "common/CodePage.h"
 #include "gateway/MessageStore.h"
@@ -21,10 +21,10 @@ int runTestar(const Options& options, std::ostream& err) {
         credentials.password = codepage::fromUtf8(password);
         common::wipeSecret(password);
     }
-    TerminalWindow window({}, log.stream(), err, Utf8Choice::Keep, false);
+    TerminalPort window({}, log.stream(), err, Utf8Choice::Keep, false);
     gateway::MessageStore store(settingsFileOf(options));
     const auto user =
-        dispatch::openSendSession(store, window, dispatch::Control::Button1, [&] { return credentials; });
+        dispatch::openSendSession(store, window, [&] { return credentials; });
     common::wipeSecret(credentials.password);
     store.DisconnectMessageStore();
     return user ? kAllStored : kNothingSent;

@@ -79,7 +79,7 @@ std::optional<std::string> fileHazardQuestion(const std::filesystem::path& path)
            "). Enviar mesmo assim ?";
 }
 
-bool acceptFileHazards(WindowPort& window, const std::filesystem::path& path) {
+bool acceptFileHazards(SendPort& window, const std::filesystem::path& path) {
     const auto question = fileHazardQuestion(path);
     return !question || window.askSimNao(*question);
 }

@@ -13,10 +13,10 @@
 
 namespace dispatch {
 
-InstantSend::InstantSend(gateway::StorePort& store, WindowPort& window, CredentialsSource credentials)
+InstantSend::InstantSend(gateway::StorePort& store, SendPort& window, CredentialsSource credentials)
     : store_(store), window_(window), credentials_(std::move(credentials)) {}
 
-void InstantSend::Button1Click() {
+void InstantSend::run() {
     outcome_ = SendOutcome{};
     const auto path = window_.chooseFile();
     if (!path) return;
@@ -32,7 +32,7 @@ void InstantSend::Button1Click() {
     auto journal = openSendJournal(window_, std::move(header));
     if (!journal) return;
 
-    const auto user = openSendSession(store_, window_, Control::Button1, credentials_);
+    const auto user = openSendSession(store_, window_, credentials_);
     if (!user) {
         journal->discard();
         return;
@@ -52,7 +52,7 @@ void InstantSend::Button1Click() {
     endSend(report, sender, *journal, *path, window_, outcome_, failure);
     if (outcome_.counts.gravado > 0)
         window_.showMessage("Foram gravados " + std::to_string(outcome_.counts.gravado) + " registros");
-    // Button1 stays disabled: one completed send per run of the tool.
+    // Its start control stays off: one completed send per run of the tool.
 }
 
 std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
@@ -69,6 +69,7 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
                                                   message.mensagem, message.telefone, file.layoutLabel()),
                          row);
             ++count;
+            window_.progressed(count);
             if (line.number % kSubmitEvery == 0) {
                 window_.logLine("Gravando em " + std::to_string(line.number));
                 sender.SubmitBatch(batch);

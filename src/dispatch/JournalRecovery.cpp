@@ -307,7 +307,7 @@ std::string interruptedSendNotice(const RecoveredSend& send) {
            " foi interrompida; confira o relatorio de entrega : " + where;
 }
 
-void recoverAndTell(WindowPort& window) {
+void recoverAndTell(SendPort& window) {
     for (const RecoveredSend& send : recoverInterruptedSends(defaultDeliveryFolder())) {
         window.logLine("Remessa interrompida : " + pathText(send.batchFile));
         if (send.report)

@@ -13,20 +13,21 @@ std::string scheduleReport(std::int64_t count, std::int64_t remainder) {
            std::to_string(remainder);
 }
 
-SchedulePreparation::SchedulePreparation(SchedulePort& window, ScheduleTable& tmp) : window_(window), tmp_(tmp) {}
+SchedulePreparation::SchedulePreparation(SchedulePort& window, ScheduleTable& tmp, ChosenFile& chosen)
+    : window_(window), tmp_(tmp), chosen_(chosen) {}
 
-void SchedulePreparation::Button2Click() {
+void SchedulePreparation::chooseFile() {
     const auto path = window_.chooseFile();
     if (!path) return;
     // Asked before anything changes, so Cancel leaves the earlier choice as it was.
     const auto conversion = askTextConversion(window_, *path);
     if (!conversion) return;
     if (!acceptFileHazards(window_, *path)) return;
-    window_.setQtdDestinos(0);
-    window_.setArqFingerprint(std::nullopt);
-    window_.setArqProgramado(*path);
-    window_.setArqProgramadoConversion(*conversion);
-    window_.setButton2Caption("Arquivo : " + pathText(*path));
+    chosen_.qtd_destinos = 0;
+    chosen_.fingerprint = std::nullopt;
+    chosen_.arq_programado = *path;
+    chosen_.conversion = *conversion;
+    window_.showChosenFile("Arquivo : " + pathText(*path));
     logOpening(window_, *path, *conversion);
 
     int lines = 0;
@@ -37,24 +38,24 @@ void SchedulePreparation::Button2Click() {
     }
     const int count = batch::numberOfRecords(lines);
     // The send refuses any other file, also one with the same count.
-    window_.setArqFingerprint(fingerprintFile(*path));
-    window_.setGroupBoxCaption(scheduleReport(count, count));
-    window_.processEvents();
-    window_.setQtdDestinos(count);
+    chosen_.fingerprint = fingerprintFile(*path);
+    window_.showScheduleCount(scheduleReport(count, count));
+    window_.letEventsRun();
+    chosen_.qtd_destinos = count;
     tmp_.close();
     tmp_.open();
 }
 
-void SchedulePreparation::Button4Click() {
-    window_.commitGridEdit();
+void SchedulePreparation::showRemainder() {
+    window_.commitScheduleEdit();
     std::int64_t sum = 0;  // wide enough that many large rows cannot wrap around
     {
-        GridUpdatesSuspended quiet(window_);
+        ScheduleViewPaused quiet(window_);
         for (const ScheduleRow& row : tmp_.fromFirst()) sum += row.qtdValue();
     }
-    const std::int64_t count = window_.qtdDestinos();
-    window_.setGroupBoxCaption(scheduleReport(count, count - sum));
-    window_.processEvents();
+    const std::int64_t count = chosen_.qtd_destinos;
+    window_.showScheduleCount(scheduleReport(count, count - sum));
+    window_.letEventsRun();
 }
 
 }  // namespace dispatch

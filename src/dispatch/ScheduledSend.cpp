@@ -16,7 +16,6 @@ namespace dispatch {
 
 namespace {
 
-constexpr const char* kNoFileCaption = "Arquivo : Selecionar";
 constexpr const char* kUnreadableDate = "Existem(m) campo(s) em formato de data invalido, confira !";
 constexpr const char* kTotalDiffers =
     "Total de registros do arquivo \xE9 DIFERENTE da programa\xE7\xE3o de envio, confira !";
@@ -27,12 +26,12 @@ constexpr const char* kDone = "Registros gravados com sucesso !";
 }  // namespace
 
 ScheduledSend::ScheduledSend(gateway::StorePort& store, SchedulePort& window, ScheduleTable& tmp,
-                             MessageTable& dados, CredentialsSource credentials)
-    : store_(store), window_(window), tmp_(tmp), dados_(dados), credentials_(std::move(credentials)) {}
+                             MessageTable& dados, const ChosenFile& chosen, CredentialsSource credentials)
+    : store_(store), window_(window), tmp_(tmp), dados_(dados), chosen_(chosen), credentials_(std::move(credentials)) {}
 
 ScheduledSend::CheckResult ScheduledSend::checkSchedule() {
-    window_.commitGridEdit();
-    GridUpdatesSuspended quiet(window_);
+    window_.commitScheduleEdit();
+    ScheduleViewPaused quiet(window_);
     CheckResult result;
     for (const ScheduleRow& row : tmp_.fromFirst()) {
         result.total += row.qtdValue();
@@ -43,16 +42,16 @@ ScheduledSend::CheckResult ScheduledSend::checkSchedule() {
     return result;
 }
 
-void ScheduledSend::Button5Click() {
+void ScheduledSend::run() {
     outcome_ = SendOutcome{};
-    if (window_.button2Caption() == kNoFileCaption) return;
+    if (!chosen_.chosen()) return;
 
     const CheckResult check = checkSchedule();
     if (!check.readable) {
         window_.showMessage(kUnreadableDate);
         return;
     }
-    const std::int64_t expected = window_.qtdDestinos();
+    const std::int64_t expected = chosen_.qtd_destinos;
     if (check.total != expected) {
         window_.showMessage(kTotalDiffers);
         return;
@@ -60,18 +59,18 @@ void ScheduledSend::Button5Click() {
     // Only an explicit Yes sends; a box closed any other way does not.
     if (!window_.askConfirmation(kConfirmation)) return;
 
-    const auto path = window_.arqProgramado();
+    const auto path = chosen_.arq_programado;
     JournalHeader header;
     header.batchFile = path;
-    header.fingerprint = window_.arqFingerprint();
-    header.conversion = window_.arqProgramadoConversion();
+    header.fingerprint = chosen_.fingerprint;
+    header.conversion = chosen_.conversion;
     header.scheduled = true;
     for (const ScheduleRow& row : check.rows) header.schedule.push_back({row.qtdValue(), scheduleText(row)});
     readFileHead(path, header.conversion, header);
     auto journal = openSendJournal(window_, std::move(header));
     if (!journal) return;
 
-    const auto user = openSendSession(store_, window_, Control::Button5, credentials_);
+    const auto user = openSendSession(store_, window_, credentials_);
     if (!user) {
         journal->discard();
         return;
@@ -97,13 +96,13 @@ void ScheduledSend::Button5Click() {
     // The report comes before the last box, whichever it is.
     endSend(report, sender, *journal, path, window_, outcome_, failure);
     window_.showMessage(kDone);
-    // Button5 stays disabled until the mode is switched off and on.
+    // Its start control stays off until the mode is switched off and on.
 }
 
 bool ScheduledSend::sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
                                    std::int64_t expected, DeliveryReport& report, DeliverySender& sender) {
-    const auto path = window_.arqProgramado();
-    const auto chosen = window_.arqFingerprint();
+    const auto& path = chosen_.arq_programado;
+    const auto& chosen = chosen_.fingerprint;
     const auto before = fingerprintFile(path);
     std::string layoutLabel;
     const std::int64_t loaded = loadMessages(layoutLabel, report);
@@ -111,7 +110,7 @@ bool ScheduledSend::sendChosenFile(const gateway::ApiUserIdentity& user, const s
     // Another file, even with the same count, would send what the operator did not choose.
     if (loaded != expected || !chosen || before != chosen || after != chosen) {
         store_.DisconnectMessageStore();
-        window_.setEnabled(Control::Button5, true);
+        window_.setSendAvailable(true);
         window_.logLine("Arquivo alterado depois de selecionado : " + std::to_string(loaded) +
                         " registro(s) lido(s), " + std::to_string(expected) + " programado(s)");
         return false;
@@ -124,8 +123,8 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, DeliveryRepor
     std::int64_t loaded = 0;
     dados_.close();
     dados_.open();
-    const auto path = window_.arqProgramado();
-    const TextConversion conversion = window_.arqProgramadoConversion();
+    const auto& path = chosen_.arq_programado;
+    const TextConversion conversion = chosen_.conversion;
     logOpening(window_, path, conversion);
     RecipientFile file(path, conversion);
     readRecipients(file, window_, LineLog::EveryHundredth, report,
@@ -152,7 +151,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
         }
     }
     {
-        GridUpdatesSuspended quiet(window_);
+        ScheduleViewPaused quiet(window_);
         std::size_t next = 0;  // one pass over dados for all the rows
         for (const ScheduleRow& row : rows) {
             const std::int32_t qtd = row.qtdValue();
@@ -168,6 +167,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                     if (position % kSubmitEvery == 0) {
                         window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
                         sender.SubmitBatch(batch);
+                        window_.progressed(static_cast<std::int64_t>(next) + 1);
                     }
                 } catch (const std::exception&) {
                     window_.logLine("Erro na gravacao do registro");
@@ -177,7 +177,9 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                 window_.logLine("Gravando final as " + when);
                 // A row that did not go out whole ends the send; a stop still walks the
                 // rest, so every recipient it kept back is named as such.
-                if (!sender.SubmitFinal(batch) && !sender.interrupted()) return;
+                const bool whole = sender.SubmitFinal(batch);
+                window_.progressed(static_cast<std::int64_t>(next));
+                if (!whole && !sender.interrupted()) return;
             }
         }
     }

@@ -10,7 +10,7 @@
 
 namespace dispatch {
 
-std::optional<SendJournal> openSendJournal(WindowPort& window, JournalHeader header) {
+std::optional<SendJournal> openSendJournal(SendPort& window, JournalHeader header) {
     if (window.stopRequested()) return std::nullopt;  // stopped before anything began
     const std::filesystem::path folder = defaultDeliveryFolder();
     try {
@@ -40,7 +40,7 @@ void readFileHead(const std::filesystem::path& path, TextConversion conversion, 
 }
 
 void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
-             const std::filesystem::path& batchFile, WindowPort& window, SendOutcome& outcome,
+             const std::filesystem::path& batchFile, SendPort& window, SendOutcome& outcome,
              std::exception_ptr failure) {
     outcome.counts = report.counts();
     outcome.submitted = sender.anySubmitted();

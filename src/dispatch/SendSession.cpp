@@ -4,17 +4,16 @@
 
 namespace dispatch {
 
-std::optional<gateway::ApiUserIdentity> openSendSession(gateway::StorePort& store, WindowPort& window,
-                                                        Control startButton,
+std::optional<gateway::ApiUserIdentity> openSendSession(gateway::StorePort& store, SendPort& window,
                                                         const CredentialsSource& credentials) {
     if (!store.ConnectMessageStore(window)) return std::nullopt;
-    window.setEnabled(startButton, false);
+    window.setSendAvailable(false);
     ApiCredentials typed = credentials();
     gateway::ApiUserIdentity identity = gateway::AuthenticateApiUser(store, typed.login, typed.password, window);
     common::wipeSecret(typed.password);
     if (identity.codigo == 0) {
         store.DisconnectMessageStore();
-        window.setEnabled(startButton, true);
+        window.setSendAvailable(true);
         return std::nullopt;
     }
     return identity;

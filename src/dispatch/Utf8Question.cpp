@@ -8,7 +8,7 @@ std::string unconvertibleLineText(int line) {
     return "A linha " + std::to_string(line) + " do arquivo tem um caractere que o Windows-1252 n\xE3o representa, confira !";
 }
 
-std::optional<TextConversion> askTextConversion(WindowPort& window, const std::filesystem::path& path) {
+std::optional<TextConversion> askTextConversion(SendPort& window, const std::filesystem::path& path) {
     EncodingScan scan;
     try {
         scan = scanEncoding(path);

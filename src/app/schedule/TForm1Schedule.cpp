@@ -1,5 +1,7 @@
 // Form1's scheduled mode: the handlers of Button2, Button4 and Button5.
 #include "app/FormPort.h"
+#include <QPushButton>
+
 #include "app/TForm1.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduledSend.h"
@@ -12,7 +14,7 @@ void TForm1::Button2Click()
     if (sendRunning_)
         return;
     FormPort port(*this);
-    dispatch::SchedulePreparation(port, tmp).Button2Click();
+    dispatch::SchedulePreparation(port, tmp, programado_).chooseFile();
 }
 
 void TForm1::Button4Click()
@@ -20,15 +22,15 @@ void TForm1::Button4Click()
     if (sendRunning_)
         return;
     FormPort port(*this);
-    dispatch::SchedulePreparation(port, tmp).Button4Click();
+    dispatch::SchedulePreparation(port, tmp, programado_).showRemainder();
 }
 
 void TForm1::Button5Click()
 {
     runSend([this] {
-        FormPort port(*this);
-        dispatch::ScheduledSend send(db, port, tmp, dados, [this] { return apiCredentials(); });
-        send.Button5Click();
+        FormPort port(*this, Button5);
+        dispatch::ScheduledSend send(db, port, tmp, dados, programado_, [this] { return apiCredentials(); });
+        send.run();
     });
 }
 

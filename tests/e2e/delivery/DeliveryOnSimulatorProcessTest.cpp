@@ -74,7 +74,7 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
         try {
             dispatch::InstantSend(messageStore, window, [] {
                 return dispatch::ApiCredentials{"11999990000", "api-senha"};
-            }).Button1Click();
+            }).run();
         } catch (const std::runtime_error& error) {
             failed = std::string(error.what()).find("confira o relatorio de entrega") != std::string::npos;
         }

@@ -9,7 +9,7 @@
 
 #include "WindowFixture.h"
 #include "app/FormPort.h"
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 #include "log/LogView.h"
 
 namespace {
@@ -164,7 +164,7 @@ private slots:
     {
         Log log;
         app::FormPort formPort(log.form);
-        dispatch::WindowPort& port = formPort;
+        dispatch::SendPort& port = formPort;
         port.logLine("Programa\xe7\xe3o \x80 ok");
         QCOMPARE(lastLine(log.memo), QStringLiteral("05/03/2024 14:07:09> Programação € ok"));
     }

@@ -9,10 +9,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
+#include <string_view>
+
 #include "WindowFixture.h"
 #include "app/ErrorText.h"
 #include "app/FormPort.h"
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 
 using app::ScriptedDialogs;
 
@@ -86,12 +89,12 @@ private slots:
         WindowFixture window;
         QVERIFY(window.showAndActivate());
         auto* check = window.child<QCheckBox>("CheckBox1");
-        app::FormPort formPort(window.form);
-        dispatch::WindowPort& port = formPort;
         QTest::mouseClick(check, Qt::LeftButton);
         // As a finished scheduled send and a finished instant send leave them.
-        port.setEnabled(dispatch::Control::Button5, false);
-        port.setEnabled(dispatch::Control::Button1, false);
+        app::FormPort scheduled(window.form, window.child("Button5"));
+        app::FormPort instant(window.form, window.child("Button1"));
+        static_cast<dispatch::SendPort&>(scheduled).setSendAvailable(false);
+        static_cast<dispatch::SendPort&>(instant).setSendAvailable(false);
         QVERIFY(!window.child("Button5")->isEnabled());
 
         QTest::mouseClick(check, Qt::LeftButton);
@@ -100,22 +103,29 @@ private slots:
         QVERIFY(!window.child("Button1")->isEnabled());
     }
 
-    void windowPortReachesEveryControl()
+    // A send's port reaches its own start button and no other control.
+    void sendPortReachesOnlyItsStartButton()
     {
         WindowFixture window;
-        app::FormPort formPort(window.form);
-        dispatch::WindowPort& port = formPort;
-        const std::pair<dispatch::Control, const char*> controls[] = {
-            {dispatch::Control::Button1, "Button1"},     {dispatch::Control::Button2, "Button2"},
-            {dispatch::Control::Button4, "Button4"},     {dispatch::Control::Button5, "Button5"},
-            {dispatch::Control::CheckBox1, "CheckBox1"}, {dispatch::Control::Grid, "dxDBGrid1"},
-        };
-        for (const auto& [control, name] : controls) {
-            for (bool enabled : {true, false, true}) {
-                port.setEnabled(control, enabled);
-                QVERIFY2(window.child(name)->isEnabled() == enabled, name);
+        const char* controls[] = {"Button1", "Button2", "Button4", "Button5", "CheckBox1", "dxDBGrid1"};
+        for (const char* start : {"Button1", "Button5"}) {
+            std::map<std::string_view, bool> before;
+            for (const char* name : controls) before[name] = window.child(name)->isEnabled();
+            app::FormPort formPort(window.form, window.child(start));
+            dispatch::SendPort& port = formPort;
+            for (bool available : {false, true, false}) {
+                port.setSendAvailable(available);
+                for (const char* name : controls) {
+                    const bool expected = std::string_view(name) == start ? available : before[name];
+                    QVERIFY2(window.child(name)->isEnabled() == expected, name);
+                }
             }
+            port.setSendAvailable(true);
         }
+        // A port with no send of its own touches nothing.
+        app::FormPort none(window.form);
+        static_cast<dispatch::SendPort&>(none).setSendAvailable(false);
+        QVERIFY(window.child("Button1")->isEnabled());
         QVERIFY(window.form.isEnabled());
     }
 

@@ -43,7 +43,7 @@ protected:
             window.trace.push_back("[credentials]");
             return typed;
         });
-        send.Button1Click();
+        send.run();
     }
 };
 
@@ -77,7 +77,8 @@ TEST_F(InstantSendTest, LogsEveryStepInOrderAndReportsTheCount) {
     EXPECT_EQ(window.trace, expected);
     EXPECT_EQ(window.fileDialogs, 1);
     EXPECT_FALSE(store->isConnected());
-    EXPECT_FALSE(window.enabled[Control::Button1]);
+    EXPECT_FALSE(window.sendAvailable);
+    EXPECT_EQ(window.progress, (std::vector<std::int64_t>{1, 2}));  // each recipient as it is read
 
     const auto calls = sim.server.store().calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -168,7 +169,7 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
         std::string escaped;
         std::string escapedText;
         try {
-            InstantSend(caseStore, caseWindow, [&] { return credentials; }).Button1Click();
+            InstantSend(caseStore, caseWindow, [&] { return credentials; }).run();
         } catch (const batch::FileError& error) {
             escaped = "file";
             escapedText = error.what();
@@ -188,7 +189,7 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
             sendLog.resize(sendLog.size() - 2);
         }
         EXPECT_EQ(sendLog.empty() ? "" : sendLog.back(), expectedLast);
-        EXPECT_EQ(caseWindow.enabled[Control::Button1], c.button1Enabled);
+        EXPECT_EQ(caseWindow.sendAvailable, c.button1Enabled);
         bool everDisabled = false;
         for (const auto& step : caseWindow.trace) everDisabled = everDisabled || step == "[Button1 off]";
         EXPECT_EQ(everDisabled, c.button1EverDisabled);
@@ -265,7 +266,7 @@ TEST_F(InstantSendTest, AStopAskedForLetsNothingMoreGoOutAndNamesWhatItKeptBack)
         if (line == "Gravando em 200") window.stopAsked = true;
     };
     InstantSend send(*store, window, [this] { return typed; });
-    EXPECT_THROW(send.Button1Click(), std::runtime_error);  // the error box: not everything stored
+    EXPECT_THROW(send.run(), std::runtime_error);  // the error box: not everything stored
     const SendOutcome& outcome = send.outcome();
     EXPECT_TRUE(outcome.interrupted);
     EXPECT_EQ(outcome.counts.gravado, 98);  // the first submission only

@@ -1,17 +1,18 @@
 #pragma once
-// A WindowPort that answers from a script and keeps, in order, everything the send did to it.
+// A SendPort that answers from a script and keeps, in order, everything the send did to it.
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "dispatch/WindowPort.h"
+#include "dispatch/SchedulePort.h"
 
 namespace dispatch::test {
 
-class ScriptedWindow : public WindowPort {
+class ScriptedWindow : public SchedulePort {
 public:
     std::optional<std::filesystem::path> fileAnswer;
     // Runs inside every log line, where the real window dispatches its events.
@@ -21,7 +22,9 @@ public:
     std::vector<std::string> messages;
     // Log lines, "[Button1 off]"/"[Button1 on]" and "[box] text" as they happened.
     std::vector<std::string> trace;
-    std::map<Control, bool> enabled{{Control::Button1, true}};
+    // The start control of the send this port drives, as the window names it.
+    std::string startButton = "Button1";
+    bool sendAvailable = true;
     int fileDialogs = 0;
 
     void logLine(const std::string& message) override {
@@ -33,7 +36,6 @@ public:
         messages.push_back(text);
         trace.push_back("[box] " + text);
     }
-    bool askConfirmation(const std::string&) override { return false; }
     // The UTF-8 question: answered from the queue, Cancel when it is empty.
     std::vector<Answer> questionAnswers;
     std::vector<std::string> questions;
@@ -55,28 +57,24 @@ public:
         simNaoAnswers.erase(simNaoAnswers.begin());
         return answer;
     }
+    // The scheduled mode's captions: "[file] ..." and "[count] ...", in order.
+    std::vector<std::string> captions;
+    void showChosenFile(const std::string& caption) override { captions.push_back("[file] " + caption); }
+    void showScheduleCount(const std::string& caption) override { captions.push_back("[count] " + caption); }
+    bool confirmation = false;
+    bool askConfirmation(const std::string&) override { return confirmation; }
+    // Every progress call, in order.
+    std::vector<std::int64_t> progress;
+    void progressed(std::int64_t recipients) override { progress.push_back(recipients); }
     bool stopAsked = false;
     bool stopRequested() const override { return stopAsked; }
     std::optional<std::filesystem::path> chooseFile() override {
         ++fileDialogs;
         return fileAnswer;
     }
-    void setEnabled(Control control, bool on) override {
-        enabled[control] = on;
-        trace.push_back(std::string("[") + name(control) + (on ? " on]" : " off]"));
-    }
-
-private:
-    static const char* name(Control control) {
-        switch (control) {
-            case Control::Button1: return "Button1";
-            case Control::Button2: return "Button2";
-            case Control::Button4: return "Button4";
-            case Control::Button5: return "Button5";
-            case Control::CheckBox1: return "CheckBox1";
-            case Control::Grid: return "Grid";
-        }
-        return "?";
+    void setSendAvailable(bool on) override {
+        sendAvailable = on;
+        trace.push_back("[" + startButton + (on ? " on]" : " off]"));
     }
 };
 

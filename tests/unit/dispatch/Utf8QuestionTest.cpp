@@ -41,7 +41,7 @@ struct Rig {
         InstantSend instant(*store, window, [] {
             return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
         });
-        instant.Button1Click();
+        instant.run();
     }
 
     void send(const std::string& bytes) {

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 
 class QWidget;
 

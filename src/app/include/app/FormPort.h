@@ -1,6 +1,6 @@
 #pragma once
-// The window as the sends see it: Form1's controls, boxes and scheduled-mode
-// state behind dispatch::SchedulePort, texts crossing as Windows-1252.
+// The window as the sends see it: Form1's log, boxes, start buttons and captions
+// behind dispatch::SchedulePort, texts crossing as Windows-1252.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,43 +8,38 @@
 
 #include "dispatch/SchedulePort.h"
 
+class QWidget;
+
 namespace app {
 
 class TForm1;
 
 class FormPort : public dispatch::SchedulePort {
 public:
-    explicit FormPort(TForm1& form) : form_(form) {}
+    // startButton: the control that starts the send this port serves, if it serves one.
+    explicit FormPort(TForm1& form, QWidget* startButton = nullptr) : form_(form), startButton_(startButton) {}
 
-    // dispatch::WindowPort
+    // dispatch::SendPort
     void logLine(const std::string& message) override;
     void showMessage(const std::string& text) override;
     bool askConfirmation(const std::string& text) override;
     dispatch::Answer askYesNoCancel(const std::string& text) override;
     std::optional<std::filesystem::path> chooseFile() override;
     bool askSimNao(const std::string& text) override;
-    void setEnabled(dispatch::Control control, bool enabled) override;
+    void setSendAvailable(bool available) override;
+    void letEventsRun() override;
     bool stopRequested() const override;
 
     // dispatch::SchedulePort
-    std::string button2Caption() const override;
-    void setButton2Caption(const std::string& caption) override;
-    void setGroupBoxCaption(const std::string& caption) override;
-    void processEvents() override;
-    std::int32_t qtdDestinos() const override;
-    void setQtdDestinos(std::int32_t count) override;
-    std::filesystem::path arqProgramado() const override;
-    void setArqProgramado(const std::filesystem::path& path) override;
-    std::optional<dispatch::FileFingerprint> arqFingerprint() const override;
-    void setArqFingerprint(const std::optional<dispatch::FileFingerprint>& fingerprint) override;
-    dispatch::TextConversion arqProgramadoConversion() const override;
-    void setArqProgramadoConversion(dispatch::TextConversion conversion) override;
-    void commitGridEdit() override;
-    void suspendGridUpdates() override;
-    void resumeGridUpdates() override;
+    void showChosenFile(const std::string& caption) override;
+    void showScheduleCount(const std::string& caption) override;
+    void commitScheduleEdit() override;
+    void pauseScheduleView() override;
+    void resumeScheduleView() override;
 
 private:
-    TForm1& form_;  // not owned; outlives every send
+    TForm1& form_;          // not owned; outlives every send
+    QWidget* startButton_;  // one of form_'s, or none
 };
 
 }  // namespace app

@@ -12,12 +12,13 @@
 #include <QWidget>
 
 #include "app/Dialogs.h"
+#include "dispatch/ChosenFile.h"
 #include "dispatch/MessageTable.h"
 #include "dispatch/FileFingerprint.h"
 #include "dispatch/ScheduleTable.h"
 #include "dispatch/SendSession.h"
 #include "dispatch/TextEncoding.h"
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 #include "gateway/ConnectionSettings.h"
 #include "gateway/MessageStore.h"
 #include "log/LogTimestamp.h"
@@ -59,11 +60,11 @@ public:
     // first activation, then the window's caption.
     const QString& applicationTitle() const { return applicationTitle_; }
 
-    int qtdDestinos() const { return qtd_destinos; }
-    void setQtdDestinos(int count) { qtd_destinos = count; }
+    int qtdDestinos() const { return programado_.qtd_destinos; }
+    void setQtdDestinos(int count) { programado_.qtd_destinos = count; }
     // The file of the scheduled mode, as the file system names it.
-    const std::filesystem::path& arqProgramado() const { return arq_programado; }
-    void setArqProgramado(const std::filesystem::path& path) { arq_programado = path; }
+    const std::filesystem::path& arqProgramado() const { return programado_.arq_programado; }
+    void setArqProgramado(const std::filesystem::path& path) { programado_.arq_programado = path; }
 
     // Runs an event handler; an escaped exception ends only that handler and is
     // shown in the default error box. Nothing escapes.
@@ -112,7 +113,6 @@ private:
     void setTabOrder();
     void placeControls();
     void connectHandlers();
-    QWidget* controlWidget(dispatch::Control control) const;
     // LogLine in two halves, so that a message in the core's code page is decoded
     // straight into the stamped line: the stamp with room for the message, then the
     // whole line's append and the events it serves.
@@ -145,11 +145,8 @@ private:
     bool shownOnce_ = false;
     bool activated_ = false;
 
-    int qtd_destinos = 0;
-    std::filesystem::path arq_programado;
-    std::optional<dispatch::FileFingerprint> arqFingerprint_;
-    // The operator's answer to the UTF-8 question for arq_programado.
-    dispatch::TextConversion arqConversion_ = dispatch::TextConversion::None;
+    // `qtd_destinos` and `arq_programado`, from "Arquivo : Selecionar" to the send.
+    dispatch::ChosenFile programado_;
 
     QFrame* Panel1 = nullptr;
     QLabel* Label5 = nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dispatch/BatchCheck.h"
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 
 namespace dispatch {
 
@@ -22,6 +22,6 @@ std::string hazardText(const Finding& finding);
 std::optional<std::string> fileHazardQuestion(const std::filesystem::path& path);
 
 // True when the send may go on: no such problem, or the Sim of the question.
-bool acceptFileHazards(WindowPort& window, const std::filesystem::path& path);
+bool acceptFileHazards(SendPort& window, const std::filesystem::path& path);
 
 }  // namespace dispatch

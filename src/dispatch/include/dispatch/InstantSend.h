@@ -7,18 +7,20 @@
 #include "dispatch/SendOutcome.h"
 #include "dispatch/SendSession.h"
 #include "dispatch/TextEncoding.h"
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 #include "gateway/StorePort.h"
 
 namespace dispatch {
 
 class InstantSend {
 public:
-    InstantSend(gateway::StorePort& store, WindowPort& window, CredentialsSource credentials);
+    InstantSend(gateway::StorePort& store, SendPort& window, CredentialsSource credentials);
 
-    // The whole click of Button1. Errors reading the file and a failed final
-    // submission escape, leaving the connection open and Button1 disabled.
-    void Button1Click();
+    // The whole send: the file, the questions, the session, every round trip, the report
+    // and the last box. An error reading the file escapes (after the report), and any
+    // recipient not stored ends it in the error box's text, thrown; the connection is then
+    // left open and the start control off.
+    void run();
     // What became of the last click's send.
     const SendOutcome& outcome() const { return outcome_; }
 
@@ -28,7 +30,7 @@ private:
                           TextConversion conversion, DeliveryReport& report, DeliverySender& sender);
 
     gateway::StorePort& store_;
-    WindowPort& window_;
+    SendPort& window_;
     CredentialsSource credentials_;
     SendOutcome outcome_;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 
 namespace dispatch {
 
@@ -27,6 +27,6 @@ std::string interruptedSendNotice(const RecoveredSend& send);
 
 // Recovers the delivery folder's journals, logs "Remessa interrompida : <batch file>" and
 // "Relatorio de entrega : <path>" for each, and shows its notice in a plain box.
-void recoverAndTell(WindowPort& window);
+void recoverAndTell(SendPort& window);
 
 }  // namespace dispatch

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dispatch/ChosenFile.h"
 #include "dispatch/SchedulePort.h"
 #include "dispatch/ScheduleTable.h"
 
@@ -14,17 +15,18 @@ std::string scheduleReport(std::int64_t count, std::int64_t remainder);
 
 class SchedulePreparation {
 public:
-    SchedulePreparation(SchedulePort& window, ScheduleTable& tmp);
+    SchedulePreparation(SchedulePort& window, ScheduleTable& tmp, ChosenFile& chosen);
 
     // Chooses and counts the file and starts an empty schedule. Cancel changes
     // nothing; a file that cannot be read escapes as batch::FileError.
-    void Button2Click();
-    // The remainder on the group box; a closed `tmp` escapes as TableError.
-    void Button4Click();
+    void chooseFile();
+    // The remainder still without a schedule row; a closed `tmp` escapes as TableError.
+    void showRemainder();
 
 private:
     SchedulePort& window_;
     ScheduleTable& tmp_;
+    ChosenFile& chosen_;
 };
 
 }  // namespace dispatch

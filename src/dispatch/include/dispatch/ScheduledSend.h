@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/ChosenFile.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliverySender.h"
 #include "dispatch/SendOutcome.h"
@@ -19,11 +20,13 @@ namespace dispatch {
 class ScheduledSend {
 public:
     ScheduledSend(gateway::StorePort& store, SchedulePort& window, ScheduleTable& tmp, MessageTable& dados,
-                  CredentialsSource credentials);
+                  const ChosenFile& chosen, CredentialsSource credentials);
 
-    // The whole click of Button5. A file that cannot be read and a failed final
-    // submission of a row escape, leaving the connection open and Button5 disabled.
-    void Button5Click();
+    // The whole send: the checks, the confirmation, the session, the rows in order, the
+    // report and the last box. A file that cannot be read escapes (after the report), and a
+    // row not stored whole ends it in the error box's text, thrown; the connection is then
+    // left open and the start control off.
+    void run();
     // What became of the last click's send.
     const SendOutcome& outcome() const { return outcome_; }
 
@@ -49,6 +52,7 @@ private:
     SchedulePort& window_;
     ScheduleTable& tmp_;
     MessageTable& dados_;
+    const ChosenFile& chosen_;
     CredentialsSource credentials_;
     SendOutcome outcome_;
 };

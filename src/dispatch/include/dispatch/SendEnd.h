@@ -10,7 +10,7 @@
 #include "dispatch/DeliverySender.h"
 #include "dispatch/SendJournal.h"
 #include "dispatch/SendOutcome.h"
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 
 namespace dispatch {
 
@@ -20,7 +20,7 @@ inline constexpr const char* kNoReportPlace =
 // The journal of a send about to connect, in the delivery folder. When it cannot be
 // made, logs "ERRO: relatorio de entrega nao pode ser gravado em <folder> : <reason>",
 // shows kNoReportPlace and returns nullopt: nothing may be sent.
-std::optional<SendJournal> openSendJournal(WindowPort& window, JournalHeader header);
+std::optional<SendJournal> openSendJournal(SendPort& window, JournalHeader header);
 
 // The layout label and the template of a file, for the journal's header; empty when unreadable.
 void readFileHead(const std::filesystem::path& path, TextConversion conversion, JournalHeader& header);
@@ -30,7 +30,7 @@ void readFileHead(const std::filesystem::path& path, TextConversion conversion, 
 // rethrows `failure` (a file that could not be read) otherwise; returns normally only
 // when the caller may show its success box.
 void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
-             const std::filesystem::path& batchFile, WindowPort& window, SendOutcome& outcome,
+             const std::filesystem::path& batchFile, SendPort& window, SendOutcome& outcome,
              std::exception_ptr failure);
 
 }  // namespace dispatch

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 #include "gateway/ApiUserCheck.h"
 #include "gateway/StorePort.h"
 
@@ -19,11 +19,10 @@ struct ApiCredentials {
 // Read only once the connection is up, so the texts are the ones on screen at that moment.
 using CredentialsSource = std::function<ApiCredentials()>;
 
-// Returns the identified user with the connection open and startButton disabled.
-// A failed connect leaves startButton enabled; an unknown user is disconnected and
-// gets startButton back. Either way nullopt, and the send ends.
-std::optional<gateway::ApiUserIdentity> openSendSession(gateway::StorePort& store, WindowPort& window,
-                                                        Control startButton,
+// Returns the identified user with the connection open and the send's start control off.
+// A failed connect leaves it on; an unknown user is disconnected and gets it back.
+// Either way nullopt, and the send ends.
+std::optional<gateway::ApiUserIdentity> openSendSession(gateway::StorePort& store, SendPort& window,
                                                         const CredentialsSource& credentials);
 
 }  // namespace dispatch

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dispatch/TextEncoding.h"
-#include "dispatch/WindowPort.h"
+#include "dispatch/SendPort.h"
 
 namespace dispatch {
 
@@ -21,6 +21,6 @@ std::string unconvertibleLineText(int line);
 // No question for a file that is not UTF-8 with non-ASCII text, nor for one that
 // cannot be read (the send's own opening reports that). nullopt: the handler ends,
 // after Cancel, or after Yes on a file with a character Windows-1252 lacks.
-std::optional<TextConversion> askTextConversion(WindowPort& window, const std::filesystem::path& path);
+std::optional<TextConversion> askTextConversion(SendPort& window, const std::filesystem::path& path);
 
 }  // namespace dispatch

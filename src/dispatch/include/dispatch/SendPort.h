@@ -1,5 +1,8 @@
 #pragma once
-// The narrow face of the main window that the sends see; tests replace it with a scripted fake.
+// What a send needs from whoever drives it, the window or the command line: a log,
+// boxes and questions, a file, its start control, its progress, and room for pending
+// events. Tests replace it with a scripted fake.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,11 +11,9 @@
 
 namespace dispatch {
 
-enum class Control { Button1, Button2, Button4, Button5, CheckBox1, Grid };
-
 enum class Answer { Yes, No, Cancel };
 
-class WindowPort : public gateway::LogSink {
+class SendPort : public gateway::LogSink {
 public:
     // A plain message box (application title, no icon, OK); texts in Windows-1252.
     virtual void showMessage(const std::string& text) = 0;
@@ -24,7 +25,13 @@ public:
     virtual bool askSimNao(const std::string& text) = 0;
     // The file-open dialog; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseFile() = 0;
-    virtual void setEnabled(Control control, bool enabled) = 0;
+    // The control that starts this send: off once its session is open, back on when the
+    // send ends without having sent (an unknown API user, a changed file).
+    virtual void setSendAvailable(bool available) = 0;
+    // Recipients this send has dealt with so far: read (instant) or submitted (scheduled).
+    virtual void progressed(std::int64_t recipients) { (void)recipients; }
+    // Lets pending events run, so a caption shows at once.
+    virtual void letEventsRun() {}
     // A stop was asked for from outside (a signal): nothing more may go out.
     virtual bool stopRequested() const { return false; }
 };

@@ -1,4 +1,4 @@
-#include "cli/TerminalWindow.h"
+#include "cli/TerminalPort.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,7 +40,7 @@ char firstLetter(const std::string& answer) {
 
 }  // namespace
 
-TerminalWindow::TerminalWindow(std::filesystem::path file, std::ostream& log, std::ostream& messages, Utf8Choice utf8,
+TerminalPort::TerminalPort(std::filesystem::path file, std::ostream& log, std::ostream& messages, Utf8Choice utf8,
                                bool askBeforeSending, bool sendAnyway)
     : file_(std::move(file)),
       log_(log),
@@ -51,51 +51,51 @@ TerminalWindow::TerminalWindow(std::filesystem::path file, std::ostream& log, st
       clock_([] { return std::time(nullptr); }) {}
 
 // However the send ended, the bar's line is finished before the program goes on.
-TerminalWindow::~TerminalWindow() { endProgress(); }
+TerminalPort::~TerminalPort() { endProgress(); }
 
-void TerminalWindow::showProgress(std::unique_ptr<ProgressCounter> counter) {
+void TerminalPort::showProgress(std::int64_t total) {
     if (!::isatty(STDERR_FILENO)) return;
-    progress_ = std::move(counter);
+    progressShown_ = true;
+    total_ = total;
     logOnTerminal_ = &log_ == &std::cout && ::isatty(STDOUT_FILENO);
     started_ = std::chrono::steady_clock::now();
 }
 
-void TerminalWindow::endProgress() {
-    if (!progress_) return;
+void TerminalPort::endProgress() {
+    if (!progressShown_) return;
     drawProgress(true);
     if (barShown_) std::cerr << "\n" << std::flush;
-    progress_.reset();
+    progressShown_ = false;
     barShown_ = false;
 }
 
-void TerminalWindow::clearProgress() {
+void TerminalPort::clearProgress() {
     if (barShown_) std::cerr << "\r\033[K" << std::flush;
     barShown_ = false;
 }
 
-void TerminalWindow::drawProgress(bool force) {
+void TerminalPort::drawProgress(bool force) {
     const auto now = std::chrono::steady_clock::now();
     if (!force && barShown_ && now - drawn_ < kRedrawEvery) return;
     drawn_ = now;
-    std::cerr << "\r\033[K" << progressBar(progress_->done(), progress_->total(), now - started_) << std::flush;
+    std::cerr << "\r\033[K" << progressBar(done_, total_, now - started_) << std::flush;
     barShown_ = true;
 }
 
-void TerminalWindow::logLine(const std::string& message) {
-    const bool moved = progress_ && progress_->onLogLine(message);
+void TerminalPort::logLine(const std::string& message) {
     if (logOnTerminal_) clearProgress();
     log_ << logTimestamp(clock_()) << "> " << codepage::toUtf8(message) << "\n" << std::flush;
-    if (progress_ && (moved || logOnTerminal_)) drawProgress(false);
+    if (progressShown_ && logOnTerminal_) drawProgress(false);
 }
 
-void TerminalWindow::showMessage(const std::string& text) {
+void TerminalPort::showMessage(const std::string& text) {
     boxes_.push_back(text);
     // A box ends the send: its bar is finished first, so the box is the last word.
     endProgress();
     messages_ << codepage::toUtf8(text) << "\n" << std::flush;
 }
 
-bool TerminalWindow::askConfirmation(const std::string& text) {
+bool TerminalPort::askConfirmation(const std::string& text) {
     if (!askBeforeSending_) return true;
     clearProgress();
     const auto answer = askTerminal(codepage::toUtf8(text) + " [s/N] ");
@@ -107,7 +107,7 @@ bool TerminalWindow::askConfirmation(const std::string& text) {
     return firstLetter(*answer) == 's';
 }
 
-dispatch::Answer TerminalWindow::askYesNoCancel(const std::string& text) {
+dispatch::Answer TerminalPort::askYesNoCancel(const std::string& text) {
     switch (utf8_) {
         case Utf8Choice::Convert: return dispatch::Answer::Yes;
         case Utf8Choice::Keep: return dispatch::Answer::No;
@@ -129,7 +129,7 @@ dispatch::Answer TerminalWindow::askYesNoCancel(const std::string& text) {
     }
 }
 
-bool TerminalWindow::askSimNao(const std::string& text) {
+bool TerminalPort::askSimNao(const std::string& text) {
     if (sendAnyway_) return true;
     clearProgress();
     messages_ << "remessa-cli: " << codepage::toUtf8(text) << "\nremessa-cli: use --enviar-mesmo-assim para enviar assim\n"
@@ -137,10 +137,13 @@ bool TerminalWindow::askSimNao(const std::string& text) {
     return false;
 }
 
-std::optional<std::filesystem::path> TerminalWindow::chooseFile() { return file_; }
+std::optional<std::filesystem::path> TerminalPort::chooseFile() { return file_; }
 
-void TerminalWindow::setEnabled(dispatch::Control, bool) {}
+void TerminalPort::progressed(std::int64_t recipients) {
+    done_ = recipients;
+    if (progressShown_) drawProgress(false);
+}
 
-bool TerminalWindow::stopRequested() const { return common::stopRequested(); }
+bool TerminalPort::stopRequested() const { return common::stopRequested(); }
 
 }  // namespace cli

@@ -1,0 +1,77 @@
+#pragma once
+// A send's port on a terminal: the log on standard output (or a file), boxes and
+// questions on standard error and the terminal, the file given on the command line,
+// and a progress bar from the send's progress.
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/SendProgress.h"
+#include "dispatch/SchedulePort.h"
+
+namespace cli {
+
+class TerminalPort : public dispatch::SchedulePort {
+public:
+    using Clock = std::function<std::time_t()>;
+
+    TerminalPort(std::filesystem::path file, std::ostream& log, std::ostream& messages, Utf8Choice utf8,
+                 bool askBeforeSending, bool sendAnyway = false);
+    ~TerminalPort() override;
+    TerminalPort(const TerminalPort&) = delete;
+    TerminalPort& operator=(const TerminalPort&) = delete;
+
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    // Draws a bar of `total` recipients on standard error, when it is a terminal.
+    void showProgress(std::int64_t total);
+    void endProgress();
+
+    const std::vector<std::string>& boxes() const { return boxes_; }  // Windows-1252
+
+    // dispatch::SendPort
+    void logLine(const std::string& message) override;
+    void showMessage(const std::string& text) override;
+    bool askConfirmation(const std::string& text) override;
+    dispatch::Answer askYesNoCancel(const std::string& text) override;
+    // The command line does not ask: --enviar-mesmo-assim answers.
+    bool askSimNao(const std::string& text) override;
+    std::optional<std::filesystem::path> chooseFile() override;
+    void setSendAvailable(bool) override {}
+    void progressed(std::int64_t recipients) override;
+    bool stopRequested() const override;
+
+    // dispatch::SchedulePort: the file and the count show in the log already.
+    void showChosenFile(const std::string&) override {}
+    void showScheduleCount(const std::string&) override {}
+
+private:
+    void drawProgress(bool force);
+    void clearProgress();
+
+    std::filesystem::path file_;
+    std::ostream& log_;
+    std::ostream& messages_;
+    Utf8Choice utf8_;
+    bool askBeforeSending_;
+    bool sendAnyway_;
+    Clock clock_;
+
+    std::vector<std::string> boxes_;
+
+    bool progressShown_ = false;
+    std::int64_t total_ = 0;
+    std::int64_t done_ = 0;
+    bool barShown_ = false;
+    bool logOnTerminal_ = false;
+    std::chrono::steady_clock::time_point started_{};
+    std::chrono::steady_clock::time_point drawn_{};
+};
+
+}  // namespace cli

@@ -1,0 +1,80 @@
+// The scheduled send driven through its port alone, as the command line drives it:
+// the chosen file is the caller's state, the captions only show it, and the send
+// reports its progress row by row.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScriptedWindow.h"
+#include "SimulatedStore.h"
+#include "TempFolder.h"
+#include "dispatch/ChosenFile.h"
+#include "dispatch/MessageTable.h"
+#include "dispatch/SchedulePort.h"
+#include "dispatch/ScheduleDate.h"
+#include "dispatch/SchedulePreparation.h"
+#include "dispatch/ScheduleTable.h"
+#include "dispatch/ScheduledSend.h"
+#include "gateway/MessageStore.h"
+
+namespace dispatch::test {
+namespace {
+
+using testing_support::TempFolder;
+
+void addRow(ScheduleTable& tmp, std::int32_t qtd, int day) {
+    const std::size_t row = tmp.appendRow();
+    tmp.setQtd(row, qtd);
+    tmp.setDtEnvio(row, ScheduleDate{std::chrono::year{2030}, std::chrono::month{12}, std::chrono::day{static_cast<unsigned>(day)}});
+    tmp.setHrEnvio(row, "08:00");
+}
+
+TEST(ScheduledSend, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
+    SimulatedStore sim;
+    TempFolder folder;
+    ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+    const auto settings = folder.path() / "remessa.conf";
+    sim.writeSettings(settings);
+    gateway::MessageStore store(settings);
+    std::string file = "L\r\nOla $par1$\r\n";
+    for (int n = 1; n <= 280; ++n) file += "55" + std::to_string(10000 + n) + ";x\r\n";
+
+    ScriptedWindow script;
+    script.startButton = "Button5";
+    script.confirmation = true;
+    script.fileAnswer = folder.write("programada.txt", file);
+    SchedulePort& port = script;
+    ScheduleTable tmp;
+    MessageTable dados;
+    ChosenFile chosen;
+
+    // Nothing chosen: the send does nothing at all.
+    ScheduledSend(store, port, tmp, dados, chosen, [] { return ApiCredentials{}; }).run();
+    EXPECT_TRUE(script.trace.empty());
+
+    SchedulePreparation(port, tmp, chosen).chooseFile();
+    EXPECT_EQ(chosen.arq_programado, *script.fileAnswer);
+    EXPECT_EQ(chosen.qtd_destinos, 280);
+    ASSERT_TRUE(chosen.fingerprint);
+    EXPECT_EQ(script.captions.front(), "[file] Arquivo : " + script.fileAnswer->string());
+
+    // Rows of 150, 0, 100 and 30: the empty row sends nothing and is passed over.
+    addRow(tmp, 150, 25);
+    addRow(tmp, 0, 25);
+    addRow(tmp, 100, 26);
+    addRow(tmp, 30, 27);
+    ScheduledSend send(store, port, tmp, dados, chosen,
+                       [] { return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi}; });
+    send.run();
+    EXPECT_TRUE(send.outcome().allStored());
+    EXPECT_EQ(send.outcome().counts.gravado, 280);
+    EXPECT_EQ(sim.server.store().calls().size(), 280u);
+    // The row of 100 ends with its hundredth: no final submission of its own.
+    EXPECT_EQ(script.progress, (std::vector<std::int64_t>{100, 150, 250, 280}));
+    EXPECT_EQ(script.messages.back(), "Registros gravados com sucesso !");
+    EXPECT_FALSE(script.sendAvailable);
+}
+
+}  // namespace
+}  // namespace dispatch::test
