@@ -87,7 +87,8 @@ std::vector<std::vector<std::string>> dumpStore(const std::filesystem::path& sto
     return rows;
 }
 
-SimProcess::SimProcess(std::vector<std::string> options, const std::filesystem::path& logFile, int maxFiles) {
+SimProcess::SimProcess(std::vector<std::string> options, const std::filesystem::path& logFile, int maxFiles,
+                       std::size_t maxAddressSpace) {
     std::vector<std::string> args{SIMULATOR_PATH, "--listen", "127.0.0.1:0"};
     args.insert(args.end(), options.begin(), options.end());
     int out[2];
@@ -98,6 +99,13 @@ SimProcess::SimProcess(std::vector<std::string> options, const std::filesystem::
         if (maxFiles > 0) {
             const rlimit files{static_cast<rlim_t>(maxFiles), static_cast<rlim_t>(maxFiles)};
             ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (maxAddressSpace > 0) {
+            ::setenv("MALLOC_ARENA_MAX", "1", 1);
+            const rlimit stack{8u << 20, 8u << 20};
+            ::setrlimit(RLIMIT_STACK, &stack);
+            const rlimit space{static_cast<rlim_t>(maxAddressSpace), static_cast<rlim_t>(maxAddressSpace)};
+            ::setrlimit(RLIMIT_AS, &space);
         }
         ::dup2(out[1], 1);
         ::dup2(log, 2);

@@ -25,8 +25,11 @@ std::vector<std::vector<std::string>> dumpStore(const std::filesystem::path& sto
 class SimProcess {
 public:
     // Starts the simulator listening on port 0 and reads the port from its first line.
-    // maxFiles > 0: the process may hold at most that many descriptors.
-    SimProcess(std::vector<std::string> args, const std::filesystem::path& logFile, int maxFiles = 0);
+    // maxFiles > 0: the process may hold at most that many descriptors. maxAddressSpace > 0:
+    // at most that many bytes of address space, with one malloc arena so that threads cost
+    // their stacks only.
+    SimProcess(std::vector<std::string> args, const std::filesystem::path& logFile, int maxFiles = 0,
+               std::size_t maxAddressSpace = 0);
     ~SimProcess();  // stops it if it still runs
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;

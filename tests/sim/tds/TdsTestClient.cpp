@@ -278,6 +278,12 @@ bool TdsTestClient::readExact(std::uint8_t* out, std::size_t n, int timeoutMs) {
     return true;
 }
 
+std::optional<Bytes> TdsTestClient::readRaw(std::size_t n, int timeoutMs) {
+    Bytes out(n);
+    if (!readExact(out.data(), n, timeoutMs)) return std::nullopt;
+    return out;
+}
+
 std::optional<Packet> TdsTestClient::readPacket(int timeoutMs) {
     std::uint8_t h[8];
     if (!readExact(h, 8, timeoutMs)) return std::nullopt;

@@ -87,6 +87,8 @@ public:
     void closeWrite();
     // Reads one whole reply message; nothing when the server closed the connection instead.
     std::optional<Reply> readReply(std::uint32_t tdsVersion = 0x74000004, int timeoutMs = 5000);
+    // Exactly n bytes as they come, whatever they are; nothing when the server closed first.
+    std::optional<Bytes> readRaw(std::size_t n, int timeoutMs = 5000);
     // True when the server closed the connection (end of stream) within the time.
     bool closedByServer(int timeoutMs = 5000);
     // PRELOGIN and LOGIN7; returns the login reply.

@@ -130,7 +130,10 @@ std::string usageText() {
            "  --quiet                no session log lines on standard error\n"
            "  --max-connections N    connections served at once (default 256); more are closed at once\n"
            "  --idle-timeout SECONDS close a connection that sends nothing this long outside a running\n"
-           "                         request (default: never)\n"
+           "                         request, or whose packet (or the next packet of its request) stops\n"
+           "                         half way this long (default: never)\n"
+           "  --login-timeout SECONDS close a connection that has not logged in this long after it opened\n"
+           "                         (default 15, the usual client login time-out; 0: never)\n"
            "  --dump                 print the cliente_NewDoc calls committed in --store and exit:\n"
            "                         one line per call, tab-separated: sequence, session, batch and the\n"
            "                         twelve arguments; inside a value a tab, CR, LF and backslash are\n"
@@ -194,6 +197,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.limits.maxConnections = static_cast<std::size_t>(parseCount(value(), a));
         } else if (a == "--idle-timeout") {
             cl.limits.idleTimeout = std::chrono::seconds(parseCount(value(), a));
+        } else if (a == "--login-timeout") {
+            const std::string& v = value();
+            const std::int64_t seconds = parseInteger(v, a);
+            if (seconds < 0) throw UsageError(a + " needs 0 or more seconds: '" + v + "'");
+            cl.limits.loginTimeout = std::chrono::seconds(seconds);
         } else if (a == "--quiet") {
             cl.quiet = true;
         } else if (a == "--fail-phone") {

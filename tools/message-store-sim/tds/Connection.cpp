@@ -22,6 +22,7 @@ namespace {
 constexpr std::int32_t kInternalError = 50000;
 constexpr std::int32_t kChangedDatabase = 5701;
 constexpr std::int32_t kChangedLanguage = 5703;
+constexpr std::uint8_t kTlsHandshakeRecord = 0x16;
 
 std::uint32_t negotiatePacketSize(std::uint32_t requested) {
     if (requested == 0) return kDefaultPacketSize;
@@ -60,19 +61,47 @@ void Connection::interrupt() {
 void Connection::readLoop() {
     MessageAssembler assembler;
     std::string endReason;
+    bool first = true;
     try {
         for (;;) {
-            if (!assembler.midMessage() && !waitForRequest()) {
-                endReason = "idle for " + std::to_string(limits_.idleTimeout.count()) + " s";
-                break;
+            if (!assembler.midMessage()) {
+                const Wait wait = waitForRequest();
+                if (wait == Wait::Idle) {
+                    endReason = "idle for " + std::to_string(limits_.idleTimeout.count()) + " s";
+                    break;
+                }
+                if (wait == Wait::NoLogin) {
+                    endReason = "no login within " + std::to_string(limits_.loginTimeout.count()) + " s";
+                    break;
+                }
             }
             std::array<std::uint8_t, kPacketHeaderSize> head{};
-            std::size_t got = socket_.readFully(head);
+            bool timedOut = false;
+            std::size_t got = socket_.readFullyBefore(head, readDeadline(), timedOut);
+            if (timedOut) {
+                endReason = loggedIn_ ? "a request stopped half way for " + std::to_string(limits_.idleTimeout.count()) + " s"
+                                      : "no login within " + std::to_string(limits_.loginTimeout.count()) + " s";
+                break;
+            }
             if (got == 0 && !assembler.midMessage()) break;
             if (got < head.size()) throw ProtocolError("truncated packet header");
+            if (first && head[0] == kTlsHandshakeRecord) {
+                refuseTls();
+                break;
+            }
+            first = false;
             PacketHeader header = parsePacketHeader(head);
+            if (header.length > maxPacket_)
+                throw ProtocolError("a packet of " + std::to_string(header.length) + " bytes, more than the " +
+                                    std::to_string(maxPacket_.load()) + " agreed");
             Bytes body(header.length - kPacketHeaderSize);
-            if (socket_.readFully(body) < body.size()) throw ProtocolError("truncated packet");
+            got = socket_.readFullyBefore(body, readDeadline(), timedOut);
+            if (timedOut) {
+                endReason = loggedIn_ ? "a request stopped half way for " + std::to_string(limits_.idleTimeout.count()) + " s"
+                                      : "no login within " + std::to_string(limits_.loginTimeout.count()) + " s";
+                break;
+            }
+            if (got < body.size()) throw ProtocolError("truncated packet");
             assembler.setMaxMessage(maxMessage_);
             std::optional<Message> message = assembler.add(header, body);
             if (!message) continue;
@@ -85,6 +114,8 @@ void Connection::readLoop() {
         }
     } catch (const ProtocolError& e) {
         endReason = std::string("malformed request: ") + e.what();
+    } catch (const std::exception& e) {
+        endReason = std::string("cannot read the request: ") + e.what();  // out of memory, say
     }
     std::lock_guard lock(mutex_);
     if (!endReason.empty() && !stopping_) say("closing: " + endReason);
@@ -93,21 +124,45 @@ void Connection::readLoop() {
     wake_.notify_all();
 }
 
-bool Connection::waitForRequest() {
-    if (limits_.idleTimeout.count() <= 0) return true;
+void Connection::refuseTls() {
+    // TDS 8.0 strict encryption opens with a TLS ClientHello; a fatal handshake_failure alert
+    // tells the client at once instead of leaving it waiting.
+    static constexpr std::array<std::uint8_t, 7> kHandshakeFailure = {0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 0x28};
+    std::lock_guard lock(mutex_);
+    if (!stopping_) say("refused: the client opened with TLS (strict encryption), which this server does not offer");
+    try {
+        socket_.writeAll(kHandshakeFailure);
+    } catch (const std::system_error&) {
+        // gone already
+    }
+    socket_.shutdownBoth();
+}
+
+Connection::Clock::time_point Connection::readDeadline() const {
+    auto deadline = Clock::time_point::max();
+    if (limits_.idleTimeout.count() > 0) deadline = Clock::now() + limits_.idleTimeout;
+    if (!loggedIn_ && limits_.loginTimeout.count() > 0) deadline = std::min(deadline, opened_ + limits_.loginTimeout);
+    return deadline;
+}
+
+Connection::Wait Connection::waitForRequest() {
+    const bool idleLimit = limits_.idleTimeout.count() > 0;
+    if (!idleLimit && (loggedIn_ || limits_.loginTimeout.count() <= 0)) return Wait::Ready;
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.idleTimeout);
-    auto idleSince = std::chrono::steady_clock::now();
+    auto idleSince = Clock::now();
     for (;;) {
         pollfd p{socket_.fd(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(limit.count(), 1000)));
-        if (ready != 0) return true;  // data, end of stream or an error: the read tells which
+        const int ready = ::poll(&p, 1, 250);
+        if (ready != 0) return Wait::Ready;  // data, end of stream or an error: the read tells which
         {
             std::lock_guard lock(mutex_);
-            if (stopping_) return true;
+            if (stopping_) return Wait::Ready;
             // A client waiting for its reply sends nothing: that is not idleness.
-            if (executing_) idleSince = std::chrono::steady_clock::now();
+            if (executing_) idleSince = Clock::now();
         }
-        if (std::chrono::steady_clock::now() - idleSince >= limit) return false;
+        const auto now = Clock::now();
+        if (!loggedIn_ && limits_.loginTimeout.count() > 0 && now - opened_ >= limits_.loginTimeout) return Wait::NoLogin;
+        if (idleLimit && now - idleSince >= limit) return Wait::Idle;
     }
 }
 
@@ -146,7 +201,16 @@ bool Connection::attentionQueued() {
 void Connection::sendPacket(std::span<const std::uint8_t> packet) { socket_.writeAll(packet); }
 
 void Connection::serve() {
-    reader_ = std::thread([this] { readLoop(); });
+    try {
+        reader_ = std::thread([this] { readLoop(); });
+    } catch (const std::system_error& e) {
+        // Out of threads or memory: this client is turned away, the others go on.
+        say(std::string("cannot start the session's reader thread for now, closing: ") + e.what());
+        std::lock_guard lock(mutex_);
+        socket_.close();
+        finished_ = true;
+        return;
+    }
     try {
         if (logIn()) {
             while (std::optional<Message> request = next())
@@ -219,6 +283,8 @@ bool Connection::logIn() {
     database_ = result.database;
     packetSize_ = negotiatePacketSize(login.packetSize);
     maxMessage_ = std::size_t{65536} * packetSize_;  // SQL Server's largest batch
+    maxPacket_ = packetSize_;
+    loggedIn_ = true;
     session_ = backend_.openSession(spid_, user_, database_);
 
     writeEnvChange(w, env_type::kDatabase, database_, "master");

@@ -37,8 +37,14 @@ public:
     bool finished() const { return finished_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    enum class Wait { Ready, Idle, NoLogin };
     void readLoop();
-    bool waitForRequest();  // false: the connection sat idle past the limit
+    Wait waitForRequest();
+    // When the packet being read must be in: the idle time-out from now, and before login
+    // no later than the login time-out from the connection's start.
+    Clock::time_point readDeadline() const;
+    void refuseTls();
     std::optional<Message> next();
     bool waitForEnd(std::chrono::milliseconds limit);  // true when the session should end
     bool attentionQueued();
@@ -64,6 +70,9 @@ private:
     std::uint32_t packetSize_ = kDefaultPacketSize;
     ServerLimits limits_;
     std::atomic<std::size_t> maxMessage_;  // raised at login to what SQL Server takes: 65,536 packets
+    std::atomic<std::uint32_t> maxPacket_ = kMaxPacketSize;  // the negotiated size, once logged in
+    std::atomic<bool> loggedIn_ = false;
+    const Clock::time_point opened_ = Clock::now();
     std::string user_, database_;
 
     std::thread reader_;

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -29,6 +31,29 @@ std::size_t Socket::readFully(std::span<std::uint8_t> buffer) {
     while (got < buffer.size()) {
         ssize_t n = ::recv(fd_, buffer.data() + got, buffer.size() - got, 0);
         if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+std::size_t Socket::readFullyBefore(std::span<std::uint8_t> buffer, std::chrono::steady_clock::time_point deadline,
+                                    bool& timedOut) {
+    timedOut = false;
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count() + 1, 60'000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (ready == 0) continue;
+        ssize_t n = ::recv(fd_, buffer.data() + got, buffer.size() - got, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }

@@ -1,5 +1,6 @@
 #pragma once
 // A TCP socket owned by one object; closing is idempotent.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,6 +24,9 @@ public:
     // Reads exactly buffer.size() bytes. Returns the count read before the peer closed
     // (less than asked only at end of stream or error).
     std::size_t readFully(std::span<std::uint8_t> buffer);
+    // The same, giving up at the deadline: timedOut tells a stalled peer from one that left.
+    std::size_t readFullyBefore(std::span<std::uint8_t> buffer, std::chrono::steady_clock::time_point deadline,
+                                bool& timedOut);
     // Throws std::system_error when the peer is gone.
     void writeAll(std::span<const std::uint8_t> data);
     // Wakes a thread blocked in readFully without releasing the descriptor.

@@ -114,12 +114,20 @@ void TdsServer::acceptLoop() {
         bool started = false;
         {
             std::lock_guard lock(mutex_);
-            auto connection = std::make_shared<Connection>(std::move(client), takeSpid(), backend_, faults_, log_, limits_);
             try {
-                served_.push_back(Served{connection, std::thread([connection] { connection->serve(); })});
+                auto connection =
+                    std::make_shared<Connection>(std::move(client), takeSpid(), backend_, faults_, log_, limits_);
+                // The slot first: a thread must never be left without an owner to join it.
+                served_.push_back(Served{connection, {}});
+                try {
+                    served_.back().thread = std::thread([connection] { connection->serve(); });
+                } catch (...) {
+                    served_.pop_back();
+                    throw;
+                }
                 started = true;
-            } catch (const std::system_error& e) {
-                // No thread for it: the connection closes unserved and the server goes on.
+            } catch (const std::exception& e) {
+                // No thread or no memory for it: the connection closes unserved and the server goes on.
                 if (!outOfResources_ && resourceLogDue())
                     log_.line(std::string("cannot start a session thread for now: ") + e.what());
             }
