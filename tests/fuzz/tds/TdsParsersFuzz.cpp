@@ -11,6 +11,7 @@
 #include "Requests.h"
 #include "RpcRequestParser.h"
 #include "TdsProtocol.h"
+#include "TransactionRequest.h"
 
 using namespace sim::tds;
 
@@ -28,6 +29,15 @@ void parseMessage(const Message& m) {
             // both framings: with ALL_HEADERS and 0xFF separators, and without and 0x80
             parseRpcRequests(m.payload, tds_version::k74);
             parseRpcRequests(m.payload, tds_version::k71);
+            break;
+        case packet_type::kTransactionManager:
+            for (const bool allHeaders : {true, false}) {
+                try {
+                    const TransactionRequest t = parseTransactionRequest(m.payload, allHeaders);
+                    transactionBatch(t);
+                } catch (const ProtocolError&) {
+                }
+            }
             break;
         default: break;
     }

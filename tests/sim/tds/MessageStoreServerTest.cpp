@@ -213,3 +213,120 @@ TEST(MessageStoreServer, PipelinedRequestsAreAllAnsweredInOrder) {
     }
     EXPECT_EQ(server.store().calls().size(), 50u);
 }
+
+namespace {
+
+// A transaction-manager request: ALL_HEADERS with the transaction descriptor, then the request.
+tdstest::Bytes tmPayload(std::uint16_t type, const tdstest::Bytes& body, const std::string& descriptor = {}) {
+    tdstest::Bytes p = {22, 0, 0, 0, 18, 0, 0, 0, 2, 0};
+    for (std::size_t i = 0; i < 8; ++i) p.push_back(i < descriptor.size() ? static_cast<std::uint8_t>(descriptor[i]) : 0);
+    p.insert(p.end(), {1, 0, 0, 0});
+    p.push_back(static_cast<std::uint8_t>(type));
+    p.push_back(static_cast<std::uint8_t>(type >> 8));
+    p.insert(p.end(), body.begin(), body.end());
+    return p;
+}
+
+std::optional<tdstest::Reply> transactionRequest(TdsTestClient& c, std::uint16_t type, const tdstest::Bytes& body,
+                                                 const std::string& descriptor = {}) {
+    c.send(0x0E, tmPayload(type, body, descriptor));
+    return c.readReply();
+}
+
+std::string tranCount(TdsTestClient& c) {
+    auto r = batch(c, "select @@TRANCOUNT");
+    if (!r || r->all(0xD1).empty()) return "?";
+    return r->all(0xD1)[0].row.at(0).value_or("NULL");
+}
+
+}  // namespace
+
+// Begin, commit and roll back as drivers do them without T-SQL (pytds without autocommit,
+// tedious's beginTransaction): the descriptor travels in the ENVCHANGE tokens.
+TEST(MessageStoreServer, TransactionManagerRequestsBeginCommitAndRollBack) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+
+    auto begun = transactionRequest(c, 5, {0x00, 0x00});  // isolation unchanged, no name
+    ASSERT_TRUE(begun);
+    EXPECT_TRUE(begun->all(kError).empty());
+    ASSERT_EQ(begun->all(kEnvChange).size(), 1u);
+    const auto begin = begun->all(kEnvChange)[0];
+    EXPECT_EQ(begin.envType, 8);
+    ASSERT_EQ(begin.text.size(), 8u);
+    EXPECT_TRUE(begin.oldValue.empty());
+    EXPECT_EQ(tranCount(c), "1");
+    ASSERT_TRUE(batch(c, kNewDoc));
+
+    // Commit, beginning the next transaction at once under SERIALIZABLE.
+    auto committed = transactionRequest(c, 7, {0x00, 0x01, 0x04, 0x00}, begin.text);
+    ASSERT_TRUE(committed);
+    EXPECT_TRUE(committed->all(kError).empty());
+    const auto changes = committed->all(kEnvChange);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].envType, 9);
+    EXPECT_EQ(changes[0].oldValue, begin.text);
+    EXPECT_EQ(changes[1].envType, 8);
+    EXPECT_NE(changes[1].text, begin.text);
+    EXPECT_EQ(server.store().calls().size(), 1u);
+    EXPECT_EQ(tranCount(c), "1");
+
+    ASSERT_TRUE(batch(c, kNewDoc));
+    auto rolledBack = transactionRequest(c, 8, {0x00, 0x00}, changes[1].text);
+    ASSERT_TRUE(rolledBack);
+    ASSERT_EQ(rolledBack->all(kEnvChange).size(), 1u);
+    EXPECT_EQ(rolledBack->all(kEnvChange)[0].envType, 10);
+    EXPECT_EQ(rolledBack->all(kEnvChange)[0].oldValue, changes[1].text);
+    EXPECT_EQ(tranCount(c), "0");
+    EXPECT_EQ(server.store().calls().size(), 1u);
+
+    // With no transaction open, SQL Server's own error, and the session goes on.
+    auto none = transactionRequest(c, 8, {0x00, 0x00});
+    ASSERT_TRUE(none);
+    ASSERT_EQ(none->all(kError).size(), 1u);
+    EXPECT_EQ(none->all(kError)[0].number, 3903);
+    EXPECT_TRUE(batch(c, "select 1"));
+}
+
+TEST(MessageStoreServer, DistributedTransactionRequestsAreRefusedAsWithoutMsdtc) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+    const std::pair<std::uint16_t, tdstest::Bytes> kinds[] = {
+        {0, {0x00, 0x00}},              // TM_GET_DTC_ADDRESS
+        {1, {0x04, 0x00, 1, 2, 3, 4}},  // TM_PROPAGATE_XACT with a token
+        {6, {}},                        // TM_PROMOTE_XACT
+    };
+    for (const auto& [type, body] : kinds) {
+        SCOPED_TRACE("request type " + std::to_string(type));
+        auto r = transactionRequest(c, type, body);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->all(kError).size(), 1u);
+        EXPECT_EQ(r->all(kError)[0].number, 8501);
+        EXPECT_EQ(r->all(kError)[0].text, "MSDTC on server 'MSGSTORE' is unavailable.");
+        EXPECT_EQ(tranCount(c), "0");
+    }
+}
+
+TEST(MessageStoreServer, MalformedTransactionManagerRequestsCloseTheSession) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    const std::uint16_t port = server.start();
+    const std::pair<std::uint16_t, tdstest::Bytes> bad[] = {
+        {4, {}},                  // no such request
+        {5, {0x09, 0x00}},        // isolation level 9
+        {5, {0x00, 0x05, 'a'}},   // a name longer than the body
+        {7, {0x00}},              // commit without its flags
+        {8, {0x00, 0x00, 0x00}},  // a byte too many
+    };
+    for (const auto& [type, body] : bad) {
+        SCOPED_TRACE("request type " + std::to_string(type));
+        TdsTestClient c(port);
+        ASSERT_TRUE(c.logIn());
+        c.send(0x0E, tmPayload(type, body));
+        EXPECT_FALSE(c.readReply());
+    }
+    TdsTestClient after(port);
+    ASSERT_TRUE(after.logIn());
+    EXPECT_EQ(tranCount(after), "0");
+}

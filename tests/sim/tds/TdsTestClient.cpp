@@ -372,7 +372,7 @@ std::vector<Token> parseTokens(const Bytes& stream, std::uint32_t tdsVersion) {
                 bool binary = t.envType == 7 || t.envType == 8 || t.envType == 9 || t.envType == 10 || t.envType == 18;
                 t.text = binary ? c.bytes(n) : c.ucs2(n);
                 std::uint8_t o = c.u8();
-                if (binary) c.skip(o); else c.ucs2(o);
+                t.oldValue = binary ? c.bytes(o) : c.ucs2(o);
                 std::size_t expect = 1 + 1 + (binary ? n : n * 2u) + 1 + (binary ? o : o * 2u);
                 if (len != expect) throw std::runtime_error("ENVCHANGE length field wrong");
                 break;

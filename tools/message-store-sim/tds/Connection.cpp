@@ -15,6 +15,7 @@
 #include "TdsProtocol.h"
 #include "TdsReplySink.h"
 #include "TdsVersion.h"
+#include "TransactionRequest.h"
 
 namespace sim::tds {
 namespace {
@@ -23,6 +24,7 @@ constexpr std::int32_t kInternalError = 50000;
 constexpr std::int32_t kChangedDatabase = 5701;
 constexpr std::int32_t kChangedLanguage = 5703;
 constexpr std::uint8_t kTlsHandshakeRecord = 0x16;
+constexpr std::int32_t kDtcUnavailable = 8501;
 
 std::uint32_t negotiatePacketSize(std::uint32_t requested) {
     if (requested == 0) return kDefaultPacketSize;
@@ -308,6 +310,7 @@ bool Connection::handleRequest(const Message& request) {
         answerAttention();
         return true;
     }
+    if (request.type == packet_type::kTransactionManager) return runTransactionRequest(request);
     if (request.type != packet_type::kSqlBatch && request.type != packet_type::kRpc)
         throw ProtocolError("request type " + std::to_string(request.type) + " is not served");
     if (faults_ && faults_->onRequest()) {
@@ -335,6 +338,25 @@ bool Connection::runRpc(const Message& request) {
             first = false;
             session_->executeRpc(rpc, sink);
         });
+    });
+}
+
+bool Connection::runTransactionRequest(const Message& request) {
+    const TransactionRequest t = parseTransactionRequest(request.payload, context_.wideCounts());
+    if (attentionQueued()) return true;
+    return execute(request, false, [&](TdsReplySink& sink) {
+        if (std::optional<std::string> sql = transactionBatch(t)) {
+            session_->executeBatch(*sql, sink);
+            return;
+        }
+        if (isDistributed(t)) {
+            // No coordinator here, as on a server whose MSDTC service is stopped.
+            sink.message(ServerMessage{kDtcUnavailable, 3, 16,
+                                       "MSDTC on server '" + context_.serverName + "' is unavailable.", "", 1});
+        } else {
+            sink.message(ServerMessage{kInternalError, 1, 16, "Save points are not supported by this server.", "", 1});
+        }
+        sink.done(DoneInfo{DoneKind::Done, done_status::kError, done_command::kNone, 0});
     });
 }
 

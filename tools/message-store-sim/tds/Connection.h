@@ -53,6 +53,7 @@ private:
     bool handleRequest(const Message& request);
     bool runBatch(const Message& request);
     bool runRpc(const Message& request);
+    bool runTransactionRequest(const Message& request);
     // Runs a request on the session under the executing flag, so that ATTENTION can cancel it;
     // dropAfter: the reply is withheld and the session ends.
     bool execute(const Message& request, bool dropAfter, const std::function<void(TdsReplySink&)>& run);

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""pytds in its default mode (autocommit off) against a real message-store-sim process: it
+begins, commits and rolls back through transaction-manager requests, never through T-SQL.
+What a rollback undoes must be gone from the store and what a commit keeps must be there,
+once each."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from client_proof import DATABASE, LOGIN, PASSWORD, Failure, dump, start_simulator  # noqa: E402
+
+CODE = r'''
+import sys, pytds
+conn = pytds.connect(server="127.0.0.1", port=int(sys.argv[1]), user=sys.argv[2], password=sys.argv[3],
+                     database=sys.argv[4], login_timeout=15)
+cur = conn.cursor()
+def call(message):
+    cur.execute("exec cliente_NewDoc 12,7,0,'N','N',%s,'5511988887777','L',8,'','L','N'", (message,))
+def trancount():
+    cur.execute("select @@TRANCOUNT")
+    return cur.fetchall()[0][0]
+print("open", trancount())
+call("desfeita 1")
+call("desfeita 2")
+conn.rollback()
+call("mantida 1")
+conn.commit()
+call("mantida 2")
+conn.commit()
+call("desfeita 3")
+conn.close()  # an open transaction at close is rolled back
+conn = pytds.connect(server="127.0.0.1", port=int(sys.argv[1]), user=sys.argv[2], password=sys.argv[3],
+                     database=sys.argv[4], autocommit=True, login_timeout=15)
+cur = conn.cursor()
+print("autocommit", trancount())
+'''
+
+
+def main():
+    simulator = os.path.abspath(sys.argv[1])
+    if subprocess.run(["/usr/bin/python3", "-c", "import pytds"], capture_output=True).returncode != 0:
+        print("pytds is not installed")
+        return 77
+    workdir = tempfile.mkdtemp(prefix="sim-client-")
+    proc = None
+    try:
+        proc, port, store = start_simulator(simulator, workdir)
+        run = subprocess.run(["/usr/bin/python3", "-c", CODE, str(port), LOGIN, PASSWORD, DATABASE],
+                             capture_output=True, text=True, timeout=60)
+        proc.send_signal(signal.SIGTERM)
+        if proc.wait(timeout=20) != 0:
+            raise Failure("the simulator did not stop cleanly on SIGTERM")
+        proc = None
+        if run.returncode != 0:
+            raise Failure("pytds failed:\n%s%s" % (run.stdout, run.stderr[-3000:]))
+        if run.stdout.split() != ["open", "1", "autocommit", "0"]:
+            raise Failure("@@TRANCOUNT was not as SQL Server gives it:\n%s" % run.stdout)
+        messages = [row[8] for row in dump(simulator, store)]
+        if messages != ["mantida 1", "mantida 2"]:
+            raise Failure("the store holds %r, expected the two committed calls only" % messages)
+        print("pytds-transactions: ok")
+        return 0
+    except Failure as e:
+        print("FAIL:", e)
+        with open(os.path.join(workdir, "simulator.log")) as log:
+            print("simulator log:\n" + log.read()[-3000:])
+        return 1
+    finally:
+        if proc:
+            proc.kill()
+            proc.wait()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
