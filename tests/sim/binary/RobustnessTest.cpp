@@ -109,6 +109,7 @@ TEST_F(Robustness, ClientTextCannotForgeLogLines) {
     tdstest::TdsTestClient c(sim->port());
     tdstest::LoginFields f;
     f.user = "ghost\nmessage-store-sim: session 99: 'sa' logged in";
+    f.user += "\x85" "nel\x9b" "2J";  // the client's UTF-16 of each byte: U+0085, U+009B
     f.app = "app\r\x1b[2Jx\\y";
     c.logIn(f);
     EXPECT_TRUE(c.closedByServer());
@@ -118,6 +119,8 @@ TEST_F(Robustness, ClientTextCannotForgeLogLines) {
     EXPECT_NE(text.find("ghost\\x0amessage-store-sim: session 99"), std::string::npos) << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find("\xc2\x85"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
 }
 
 TEST_F(Robustness, DumpEscapesWhatWouldSplitItsFieldsOrLines) {
@@ -130,6 +133,32 @@ TEST_F(Robustness, DumpEscapesWhatWouldSplitItsFieldsOrLines) {
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows[0].size(), 15u);
     EXPECT_EQ(rows[0][8], "a\\tb\\rc\\nd\\\\e");
+}
+
+// A dump read in a terminal: no value may carry a control character or a line separator raw.
+TEST_F(Robustness, DumpWritesControlCharactersAndLineSeparatorsEscaped) {
+    auto sim = start({});
+    tdstest::TdsTestClient c(sim->port());
+    ASSERT_TRUE(c.logIn());
+    const std::u16string message = u"a\u0001b\u001b[2Jc\u007fd\u0085e\u009bf\u2028g\u2029h";
+    std::u16string sql = u"exec cliente_NewDoc 12,7,0,'N','N',N'" + message + u"','1','L',8,'','L','N'";
+    tdstest::Bytes payload = {22, 0, 0, 0, 18, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    for (const char16_t u : sql) {
+        payload.push_back(static_cast<std::uint8_t>(u));
+        payload.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    c.send(0x01, payload);
+    auto reply = c.readReply();
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(reply->all(kError).empty());
+    EXPECT_EQ(sim->stop(), 0);
+    const auto dumped = runSimulator({"--dump", "--store", store().string()});
+    ASSERT_EQ(dumped.exitCode, 0);
+    EXPECT_NE(dumped.out.find("\ta\\x01b\\x1b[2Jc\\x7fd\\u0085e\\u009bf\\u2028g\\u2029h\t"), std::string::npos)
+        << dumped.out;
+    for (const char raw : {'\x01', '\x1b', '\x7f'}) EXPECT_EQ(dumped.out.find(raw), std::string::npos);
+    for (const char* raw : {"\xc2\x85", "\xc2\x9b", "\xe2\x80\xa8", "\xe2\x80\xa9"})
+        EXPECT_EQ(dumped.out.find(raw), std::string::npos) << raw;
 }
 
 TEST_F(Robustness, SessionAndBatchNumbersGoOnAcrossRestartsOnTheSameStore) {

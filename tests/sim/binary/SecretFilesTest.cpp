@@ -1,5 +1,12 @@
 // Logins and API users from owner-only files, so no password shows in the process list.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "SimProcess.h"
 #include "TdsTestClient.h"
@@ -106,6 +113,64 @@ TEST_F(SecretFiles, RestartWithTheSameApiUserReplacesItsRow) {
         EXPECT_EQ(rows[0][1], std::optional<std::string>(password));
         EXPECT_EQ(sim->stop(), 0);
     }
+}
+
+// The store holds the API users' passwords in clear: its files are owner-only under any
+// umask, and a store left open to others by an earlier run is closed up on start.
+TEST_F(SecretFiles, TheStoreIsOwnerOnlyWhateverTheUmask) {
+    const auto users = folder.write("users", "11999990000:segredo:7:12:Usuario\n", 0600);
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : 0u;
+    };
+    const mode_t saved = ::umask(022);
+    struct Restore {
+        mode_t mask;
+        ~Restore() { ::umask(mask); }
+    } restore{saved};
+    for (const bool leftOpen : {false, true}) {
+        SCOPED_TRACE(leftOpen ? "a store left mode 644" : "a new store");
+        if (leftOpen) {
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                const std::filesystem::path p = store().string() + suffix;
+                if (std::filesystem::exists(p)) ::chmod(p.c_str(), 0644);
+            }
+        }
+        auto sim = start({"--login", "sa:Secr3t", "--api-users-file", users.string()});
+        ASSERT_EQ(apiUsers(sim->port(), "11999990000").size(), 1u);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const std::filesystem::path p = store().string() + suffix;
+            ASSERT_TRUE(std::filesystem::exists(p)) << p;
+            EXPECT_EQ(mode(p), 0600u) << p;
+        }
+        EXPECT_EQ(sim->stop(), 0);
+    }
+}
+
+// Passwords are in the simulator's memory: no core file, and (seen from another user) no
+// /proc files a debugger or a reader of memory could open.
+TEST_F(SecretFiles, TheProcessLeavesNoCoreFileAndRefusesDebuggers) {
+    rlimit inherited{};
+    ::getrlimit(RLIMIT_CORE, &inherited);
+    if (inherited.rlim_max == 0) GTEST_SKIP() << "core files are already off for this user";
+    const rlimit allow{inherited.rlim_max, inherited.rlim_max};
+    const rlimit saved = inherited;
+    ::setrlimit(RLIMIT_CORE, &allow);  // the child inherits a limit it must lower
+    auto sim = start({"--login", "sa:Secr3t"});
+    ::setrlimit(RLIMIT_CORE, &saved);
+    std::ifstream limits("/proc/" + std::to_string(sim->pid()) + "/limits");
+    std::string line, soft, hard;
+    while (std::getline(limits, line))
+        if (line.rfind("Max core file size", 0) == 0) std::istringstream(line.substr(18)) >> soft >> hard;
+    EXPECT_EQ(soft, "0") << line;
+    EXPECT_EQ(hard, "0") << line;
+    // A process that is not dumpable has its /proc files owned by root, out of its user's reach.
+    struct stat st {};
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(sim->pid()) + "/mem").c_str(), &st), 0);
+    if (::getuid() != 0) {
+        EXPECT_EQ(st.st_uid, 0u);
+    }
+    EXPECT_EQ(sim->stop(), 0);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,6 +31,25 @@ void checkLength(const std::optional<std::string>& value, std::size_t column) {
                                     std::to_string(def.maxLength) + " characters");
 }
 
+// Opens (creating) path and takes read and write from group and others.
+void makeOwnerOnly(const std::string& path, bool create) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (fd < 0) return;  // missing, or not ours to open: SQLite names the problem, if it is one
+    struct stat st {};
+    const bool exposed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0;
+    const bool tightened = !exposed || ::fchmod(fd, st.st_mode & 0700) == 0;
+    ::close(fd);
+    if (!tightened) throw std::runtime_error("the store '" + path + "' is open to others and cannot be made owner-only");
+}
+
+// The store holds the API users' passwords: only its owner may read it, whatever the umask.
+// SQLite gives its -wal and -shm files the mode of the database file.
+const std::string& ownerOnlyStore(const std::string& path) {
+    makeOwnerOnly(path, true);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) makeOwnerOnly(path + suffix, false);
+    return path;
+}
+
 }  // namespace
 
 TemporaryDatabaseFile::TemporaryDatabaseFile() {
@@ -50,7 +71,7 @@ Store::Impl::Impl(const std::string& requestedPath)
                     ? std::optional<TemporaryDatabaseFile>(std::in_place)
                     : std::nullopt),
       path(temporary ? temporary->path() : requestedPath),
-      main(path) {
+      main(ownerOnlyStore(path)) {
     // WAL: readers see the last commit and never wait for a session's open transaction.
     main.exec("PRAGMA journal_mode=WAL;");
     main.exec(kSchema);

@@ -2,26 +2,11 @@
 
 #include <iostream>
 
+#include "ControlEscapes.h"
+
 namespace sim::tds {
 
-std::string ServerLog::escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
+std::string ServerLog::escaped(std::string_view text) { return escapeControls(text, false); }
 
 void ServerLog::line(const std::string& text) {
     if (quiet_) return;

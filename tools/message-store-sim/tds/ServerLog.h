@@ -10,7 +10,7 @@ class ServerLog {
 public:
     explicit ServerLog(bool quiet = false) : quiet_(quiet) {}
     void line(const std::string& text);
-    // Backslash doubled, other control characters as \xNN.
+    // Backslash doubled, control characters and line separators escaped (see escapeControls).
     static std::string escaped(std::string_view text);
 
 private:

@@ -1,4 +1,6 @@
 // message-store-sim: the simulated message store as a process.
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -11,24 +13,20 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ControlEscapes.h"
 #include "sim/MessageStoreServer.h"
 
 namespace {
 
-// A value of a --dump line: its tab, CR, LF and backslash written as \t, \r, \n and \\.
-std::string field(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c;
-        }
-    }
-    return out;
+// A value of a --dump line: tab, CR, LF and backslash as \t, \r, \n and \\, other control
+// characters and the line separators escaped as well, so that a terminal shows them inert.
+std::string field(std::string_view value) { return sim::tds::escapeControls(value, true); }
+
+// The API users' passwords are in this process's memory: no core file, no debugger attaching.
+void keepMemoryPrivate() {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
 }
 
 void dumpCalls(const sim::Store& store) {
@@ -89,6 +87,7 @@ void applyFaults(const sim::tds::CommandLine& cl, sim::MessageStoreServer& serve
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepMemoryPrivate();
     sim::tds::CommandLine cl;
     try {
         cl = sim::tds::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
