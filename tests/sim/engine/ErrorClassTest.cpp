@@ -258,5 +258,53 @@ TEST_F(ErrorClasses, EveryByteOfALiteralReachesTheStore) {
     EXPECT_EQ(store.calls()[0].message, message);
 }
 
+// RAISERROR's substitution arguments, printf style, as SQL Server formats them.
+TEST_F(ErrorClasses, RaiserrorSubstitutesItsArguments) {
+    const struct {
+        const char* sql;
+        std::int32_t number;
+        std::string text;
+    } cases[] = {
+        {"RAISERROR('n=%d', 16, 1, 5)", 50000, "n=5"},
+        {"RAISERROR('%s tem %i itens', 16, 1, 'lote', -3)", 50000, "lote tem -3 itens"},
+        {"RAISERROR(N'%s', 16, 1, N'a\u00e7\u00e3o')", 50000, "a\u00e7\u00e3o"},
+        {"RAISERROR('[%5d|%-5d|%05d|%+d]', 16, 1, 42, 42, 42, 42)", 50000, "[   42|42   |00042|+42]"},
+        {"RAISERROR('%x %X %#x %o %u', 16, 1, 255, 255, 255, 8, 7)", 50000, "ff FF 0xff 10 7"},
+        {"RAISERROR('[%.3s] [%6s]', 16, 1, 'abcdef', 'ab')", 50000, "[abc] [    ab]"},
+        {"RAISERROR('%ld %hd', 16, 1, 1, 2)", 50000, "1 2"},
+        {"RAISERROR('100%% de %d', 16, 1, 7)", 50000, "100% de 7"},
+        {"RAISERROR('falta %d e %s', 16, 1, 1)", 50000, "falta 1 e (null)"},
+        {"RAISERROR('sem argumentos', 16, 1, 1, 2)", 50000, "sem argumentos"},
+        {"RAISERROR('%d', 16, 1, 'texto')", 2786,
+         "The data type of substitution parameter 1 does not match the expected type of the format specification."},
+        {"RAISERROR('%s', 16, 1, 5)", 2786,
+         "The data type of substitution parameter 1 does not match the expected type of the format specification."},
+        {"RAISERROR('%q', 16, 1, 5)", 2787, "Invalid format specification: '%q'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto reply = run(c.sql);
+        ASSERT_EQ(reply.errors().size(), 1u);
+        EXPECT_EQ(reply.errors()[0].number, c.number);
+        EXPECT_EQ(reply.errors()[0].text, c.text);
+    }
+}
+
+// @@ROWCOUNT is 0 after BEGIN TRANSACTION, COMMIT, USE, SET and RAISERROR, whatever came before.
+TEST_F(ErrorClasses, StatementsThatResetRowCount) {
+    const char* statements[] = {"BEGIN TRAN", "COMMIT", "SET NOCOUNT OFF", "USE msgstore", "RAISERROR('aviso', 10, 1)"};
+    run("BEGIN TRAN");  // for the COMMIT
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        const auto reply = run("SELECT 1;\r" + std::string(statement) + ";\rSELECT @@ROWCOUNT");
+        const auto rows = reply.rows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][0], Value{std::int64_t{0}});
+    }
+    const auto reply = run("SELECT 1;\rSELECT @@ROWCOUNT");
+    ASSERT_EQ(reply.rows().size(), 2u);
+    EXPECT_EQ(reply.rows()[1][0], Value{std::int64_t{1}});
+}
+
 }  // namespace
 }  // namespace sim::test

@@ -55,41 +55,54 @@ TEST_F(NewDoc, ReplyIsCountReturnStatusAndDoneProc) {
 
 struct SendAtCase {
     std::string argument;
-    bool accepted;
+    std::int32_t error;  // 0: accepted
 };
 
 TEST_F(NewDoc, SendDateIsZeroOrADateAndTime) {
+    constexpr std::int32_t kMalformed = 241, kOutOfRange = 242;
     const std::vector<SendAtCase> cases = {
-        {"0", true},
-        {"'2010/12/25 08:00'", true},
-        {"'2010-12-25'", true},
-        {"'2010/12/25 08:00:59'", true},
-        {"'2012/02/29 23:59'", true},
-        {"'// 14:30'", false},
-        {"'25/12/2010 08:00'", false},
-        {"'2010/13/01 08:00'", false},
-        {"'2011/02/29 08:00'", false},
-        {"'2010/12/25 24:00'", false},
-        {"'2010/12/25 08:60'", false},
-        {"'2010/12/25 8h'", false},
-        {"''", false},
-        {"'0'", false},
-        {"5", false},
+        {"0", 0},
+        {"'2010/12/25 08:00'", 0},
+        {"'2010-12-25'", 0},
+        {"'2010/12/25 08:00:59'", 0},
+        {"'2012/02/29 23:59'", 0},
+        {"'1753/01/01 00:00'", 0},
+        {"'// 14:30'", kMalformed},
+        {"'25/12/2010 08:00'", kMalformed},
+        {"'2010/12/25 24:00'", kMalformed},
+        {"'2010/12/25 08:60'", kMalformed},
+        {"'2010/12/25 8h'", kMalformed},
+        {"'1752/12/31 8h'", kMalformed},  // malformed first, whatever the day
+        {"''", kMalformed},
+        {"'0'", kMalformed},
+        {"5", kMalformed},
+        {"'1752/12/31 23:59'", kOutOfRange},
+        {"'2027/02/30 08:00'", kOutOfRange},
+        {"'2011/02/29 08:00'", kOutOfRange},
+        {"'2010/13/01 08:00'", kOutOfRange},
+        {"'2010/00/10'", kOutOfRange},
+        {"N'2010/12/32'", kOutOfRange},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         const auto before = store.calls().size();
         const auto errors = run(newDoc("m", "p", c.argument)).errors();
-        if (c.accepted) {
+        if (c.error == 0) {
             EXPECT_TRUE(errors.empty());
             EXPECT_EQ(store.calls().size(), before + 1);
-        } else {
-            ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors[0].number, 241);
-            EXPECT_EQ(errors[0].severity, 16);
-            EXPECT_EQ(errors[0].text, "Conversion failed when converting date and/or time from character string.");
-            EXPECT_EQ(store.calls().size(), before);
+            continue;
         }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].number, c.error);
+        EXPECT_EQ(errors[0].severity, 16);
+        if (c.error == kMalformed) {
+            EXPECT_EQ(errors[0].text, "Conversion failed when converting date and/or time from character string.");
+        } else {
+            const std::string from = c.argument.front() == 'N' ? "nvarchar" : "varchar";
+            EXPECT_EQ(errors[0].text, "The conversion of a " + from +
+                                          " data type to a datetime data type resulted in an out-of-range value.");
+        }
+        EXPECT_EQ(store.calls().size(), before);
     }
 }
 

@@ -88,11 +88,12 @@ struct ThrowStatement {
     Literal state;
 };
 
-// RAISERROR ('text' | number, severity, state) [WITH option, ...]
+// RAISERROR ('text' | number, severity, state [, argument ...]) [WITH option, ...]
 struct RaiserrorStatement {
     Literal message;
     Literal severity;
     Literal state;
+    std::vector<Literal> arguments;  // substituted into the text's %d, %s, ...
     bool withLog = false;
 };
 

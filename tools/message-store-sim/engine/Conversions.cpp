@@ -80,23 +80,26 @@ std::optional<std::int32_t> literalToInt(std::string_view digits) {
     return value;
 }
 
-bool isDateTimeText(std::string_view text) {
+DateTimeText classifyDateTimeText(std::string_view text) {
     text = trimBlanks(text);
     std::size_t pos = 0;
     const auto year = digits(text, pos, 4, 4);
-    if (!year || pos >= text.size()) return false;
+    if (!year || pos >= text.size()) return DateTimeText::Malformed;
     const char separator = text[pos++];
-    if (separator != '/' && separator != '-') return false;
+    if (separator != '/' && separator != '-') return DateTimeText::Malformed;
     const auto month = digits(text, pos, 1, 2);
-    if (!month || pos >= text.size() || text[pos++] != separator) return false;
+    if (!month || pos >= text.size() || text[pos++] != separator) return DateTimeText::Malformed;
     const auto day = digits(text, pos, 1, 2);
-    if (!day || *year < 1753 || *month < 1 || *month > 12 || *day < 1 ||
-        *day > daysInMonth(*year, *month))
-        return false;
-    if (pos == text.size()) return true;
-    if (text[pos] != ' ') return false;
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    return validTime(text.substr(pos));
+    if (!day) return DateTimeText::Malformed;
+    // Well formed but not a day datetime holds (before 1753, a 13th month, 30 February):
+    // SQL Server's out-of-range error rather than its conversion error.
+    const bool inRange = *year >= 1753 && *month >= 1 && *month <= 12 && *day >= 1 && *day <= daysInMonth(*year, *month);
+    if (pos < text.size()) {
+        if (text[pos] != ' ') return DateTimeText::Malformed;
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        if (!validTime(text.substr(pos))) return DateTimeText::Malformed;
+    }
+    return inRange ? DateTimeText::Valid : DateTimeText::OutOfRange;
 }
 
 }  // namespace sim

@@ -109,7 +109,10 @@ std::string toSendAt(const Literal& v) {
     const bool text = v.kind == Literal::Kind::String || v.kind == Literal::Kind::NString ||
                       v.kind == Literal::Kind::Word;
     // The procedure converts the text itself: a conversion error aborts the batch and the transaction.
-    if (!text || !isDateTimeText(v.text)) throw SqlError(ErrorScope::Abort, errors::dateConversion(kNewDocName, 1));
+    const DateTimeText kind = text ? classifyDateTimeText(v.text) : DateTimeText::Malformed;
+    if (kind == DateTimeText::OutOfRange)
+        throw SqlError(ErrorScope::Abort, errors::dateOutOfRange(typeName(v), kNewDocName, 1));
+    if (kind != DateTimeText::Valid) throw SqlError(ErrorScope::Abort, errors::dateConversion(kNewDocName, 1));
     return v.text;
 }
 

@@ -502,6 +502,7 @@ private:
         s.severity = argumentValue();
         if (!accept(TokenKind::Comma)) fail();
         s.state = argumentValue();
+        while (accept(TokenKind::Comma)) s.arguments.push_back(argumentValue());
         if (!accept(TokenKind::RightParen)) fail();
         if (accept("WITH")) {
             do {

@@ -93,6 +93,12 @@ ServerMessage dateConversion(const std::string& procedure, int line) {
                 line, procedure);
 }
 
+ServerMessage dateOutOfRange(const std::string& fromType, const std::string& procedure, int line) {
+    return make(242, 16,
+                "The conversion of a " + fromType + " data type to a datetime data type resulted in an out-of-range value.",
+                line, procedure, 3);
+}
+
 ServerMessage tooManyArguments(const std::string& procedure) {
     return make(8144, 16, "Procedure or function " + procedure + " has too many arguments specified.",
                 0, procedure, 2);

@@ -27,6 +27,7 @@ ServerMessage conversion(const std::string& fromType, const std::string& toType,
                          const std::string& procedure);  // 8114
 ServerMessage conversionFailedToInt(const std::string& value, int line);     // 245
 ServerMessage dateConversion(const std::string& procedure, int line);        // 241
+ServerMessage dateOutOfRange(const std::string& fromType, const std::string& procedure, int line);  // 242
 ServerMessage tooManyArguments(const std::string& procedure);                // 8144
 ServerMessage tooManyParameters();                                           // 8003
 ServerMessage preparedStatementNotFound(const std::string& handle, const std::string& procedure);  // 8179

@@ -6,6 +6,7 @@
 #include "NewDocProcedure.h"
 #include "Parser.h"
 #include "Probes.h"
+#include "RaiserrorFormat.h"
 #include "SelectQuery.h"
 #include "ServerErrors.h"
 #include "Tokenizer.h"
@@ -253,6 +254,7 @@ void Session::execute(const ThrowStatement& s, int line, ReplySink&) {
 }
 
 void Session::execute(const RaiserrorStatement& s, int line, ReplySink& sink) {
+    lastRowCount_ = 0;
     const auto severity = integerOf(s.severity, line);
     auto state = integerOf(s.state, line);
     if (severity > 18 && !s.withLog) throw SqlError(ErrorScope::Statement, errors::severityNeedsLog(line));
@@ -264,7 +266,8 @@ void Session::execute(const RaiserrorStatement& s, int line, ReplySink& sink) {
                                           static_cast<int>(state), line);
     } else {
         m = errors::make(50000, static_cast<std::uint8_t>(std::clamp<std::int64_t>(severity, 0, 18)),
-                         s.message.text, line, {}, static_cast<std::uint8_t>(state));
+                         formatRaiserror(s.message.text, s.arguments, line), line, {},
+                         static_cast<std::uint8_t>(state));
     }
     if (m.severity <= 10) {
         sink.message(m);  // information only
@@ -291,6 +294,7 @@ void Session::execute(const UseStatement& s, int line, ReplySink& sink) {
         old = database_;
         database_ = target;
     }
+    lastRowCount_ = 0;
     sink.envChange({EnvChangeKind::Database, target, old, 0});
     sink.message(errors::databaseChanged(target));
     done(sink, DoneKind::Done, 0, done_command::kUse);
@@ -383,6 +387,8 @@ void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
 void Session::execute(const TransactionStatement& s, int line, ReplySink& sink) {
     using Action = TransactionStatement::Action;
     const auto command = commandOf(Statement{s, line});
+    // BEGIN TRANSACTION and COMMIT set @@ROWCOUNT to 0, as USE, SET and RAISERROR do.
+    if (s.action != Action::Rollback) lastRowCount_ = 0;
     if (s.action == Action::Begin) {
         // Under IMPLICIT_TRANSACTIONS the implicit transaction opens first: @@TRANCOUNT becomes 2.
         const bool wasOpen = tranCount_ > 0;
