@@ -330,3 +330,31 @@ TEST(MessageStoreServer, MalformedTransactionManagerRequestsCloseTheSession) {
     ASSERT_TRUE(after.logIn());
     EXPECT_EQ(tranCount(after), "0");
 }
+
+// A literal longer than nvarchar(4000) or varchar(8000) is (max) and comes back whole.
+TEST(MessageStoreServer, LongLiteralsComeBackWhole) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+    const struct {
+        std::string literal;
+        std::size_t length;
+    } cases[] = {
+        {"N'" + std::string(9000, 'n') + "'", 9000},
+        {"N'" + std::string(4000, 'n') + "'", 4000},
+        {"'" + std::string(8001, 'v') + "'", 8001},
+        {"'" + std::string(8000, 'v') + "'", 8000},
+        {"N''", 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.length) + " characters");
+        auto r = batch(c, "select " + k.literal + ", 1");
+        ASSERT_TRUE(r);
+        const auto rows = r->all(0xD1);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0].row.size(), 2u);
+        ASSERT_TRUE(rows[0].row[0]);
+        EXPECT_EQ(rows[0].row[0]->size(), k.length);
+        EXPECT_EQ(rows[0].row[1], std::optional<std::string>("1"));
+    }
+}

@@ -51,6 +51,7 @@ private:
 
 struct ColumnInfo {
     std::uint8_t type;
+    bool plp = false;  // a (max) type: the value comes in chunks
 };
 
 }  // namespace
@@ -402,7 +403,10 @@ std::vector<Token> parseTokens(const Bytes& stream, std::uint32_t tdsVersion) {
                     c.u16();
                     ColumnInfo col{c.u8()};
                     if (col.type == 0x26) c.u8();
-                    else if (col.type == 0xA7 || col.type == 0xE7) { c.u16(); c.skip(5); }
+                    else if (col.type == 0xA7 || col.type == 0xE7) {
+                        col.plp = c.u16() == 0xFFFF;
+                        c.skip(5);
+                    }
                     else throw std::runtime_error("unexpected column type");
                     c.ucs2(c.u8());
                     columns.push_back(col);
@@ -416,6 +420,16 @@ std::vector<Token> parseTokens(const Bytes& stream, std::uint32_t tdsVersion) {
                         if (n == 0) t.row.push_back(std::nullopt);
                         else if (n == 4) t.row.push_back(std::to_string(static_cast<std::int32_t>(c.u32())));
                         else throw std::runtime_error("INTN length");
+                    } else if (col.plp) {
+                        const std::uint64_t total = c.u64();
+                        if (total == 0xFFFFFFFFFFFFFFFFull) {
+                            t.row.push_back(std::nullopt);
+                            continue;
+                        }
+                        std::string value;
+                        for (std::uint32_t chunk = c.u32(); chunk != 0; chunk = c.u32())
+                            value += col.type == 0xE7 ? c.ucs2(chunk / 2u) : c.bytes(chunk);
+                        t.row.push_back(value);
                     } else {
                         std::uint16_t n = c.u16();
                         if (n == 0xFFFF) t.row.push_back(std::nullopt);

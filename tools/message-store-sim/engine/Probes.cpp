@@ -23,8 +23,12 @@ constexpr std::array<std::string_view, 12> kFunctions = {
 // 15.0.2000: the version the LOGINACK of the TDS layer announces too.
 constexpr std::int64_t kMicrosoftVersion = (15LL << 24) | 2000;
 
-std::uint16_t characters(const std::string& utf8) {
-    return static_cast<std::uint16_t>(std::clamp<std::size_t>(utf8Characters(utf8), 1, 8000));
+// A literal types as varchar(n) up to 8,000 characters and nvarchar(n) up to 4,000; a longer
+// one is (max), whole.
+std::uint16_t characters(const std::string& utf8, bool unicode) {
+    const std::size_t n = utf8Characters(utf8);
+    if (n > (unicode ? 4000u : 8000u)) return Column::kMax;
+    return static_cast<std::uint16_t>(std::max<std::size_t>(n, 1));
 }
 
 std::pair<Column, Value> intColumn(std::int64_t value) {
@@ -73,12 +77,12 @@ std::pair<Column, Value> constantColumn(const Literal& literal) {
             if (auto v = literalToInt(literal.text)) return {Column{"", ColumnType::Int, 0, false}, Value{std::int64_t{*v}}};
             [[fallthrough]];  // numeric in SQL Server; the text keeps every digit
         case Literal::Kind::Decimal:
-            return {Column{"", ColumnType::VarChar, characters(literal.text), false}, Value{literal.text}};
+            return {Column{"", ColumnType::VarChar, characters(literal.text, false), false}, Value{literal.text}};
         case Literal::Kind::String:
         case Literal::Kind::Word:
-            return {Column{"", ColumnType::VarChar, characters(literal.text), false}, Value{literal.text}};
+            return {Column{"", ColumnType::VarChar, characters(literal.text, false), false}, Value{literal.text}};
         case Literal::Kind::NString:
-            return {Column{"", ColumnType::NVarChar, characters(literal.text), false}, Value{literal.text}};
+            return {Column{"", ColumnType::NVarChar, characters(literal.text, true), false}, Value{literal.text}};
         case Literal::Kind::Null:
         case Literal::Kind::Default:
         case Literal::Kind::Variable:  // bound to its value before a statement runs

@@ -29,7 +29,7 @@ void TdsReplySink::columns(const std::vector<Column>& columns) {
 
 void TdsReplySink::row(const std::vector<Value>& values) {
     beforeToken();
-    writeRow(stream_.tokens(), columns_, values);
+    writeRow(stream_.tokens(), context_, columns_, values);
     stream_.flushFullPackets();
 }
 

@@ -28,6 +28,20 @@ private:
     std::size_t at_;
 };
 
+bool sentAsPlp(const TokenContext& ctx, const Column& c) {
+    return c.type != ColumnType::Int && c.maxLength == Column::kMax && ctx.wideCounts();
+}
+
+// PLP_BODY: the total length, the value as one chunk, the terminator.
+void writePlp(ByteWriter& w, std::span<const std::uint8_t> bytes) {
+    w.u64(bytes.size());
+    if (!bytes.empty()) {
+        w.u32(static_cast<std::uint32_t>(bytes.size()));
+        w.raw(bytes);
+    }
+    w.u32(0);
+}
+
 std::uint16_t declaredBytes(const Column& c) {
     std::uint32_t chars = c.maxLength == 0 ? kMaxVarBytes : c.maxLength;
     std::uint32_t bytes = c.type == ColumnType::NVarChar ? chars * 2 : chars;
@@ -235,7 +249,7 @@ void writeColMetadata(ByteWriter& w, const TokenContext& ctx, const std::vector<
             case ColumnType::VarChar:
             case ColumnType::NVarChar:
                 w.u8(c.type == ColumnType::VarChar ? data_type::kBigVarChar : data_type::kNVarChar);
-                w.u16(declaredBytes(c));
+                w.u16(sentAsPlp(ctx, c) ? kMaxUShortLength : declaredBytes(c));
                 w.raw(kDefaultCollation);
                 break;
         }
@@ -243,7 +257,8 @@ void writeColMetadata(ByteWriter& w, const TokenContext& ctx, const std::vector<
     }
 }
 
-void writeRow(ByteWriter& w, const std::vector<Column>& columns, const std::vector<Value>& values) {
+void writeRow(ByteWriter& w, const TokenContext& ctx, const std::vector<Column>& columns,
+              const std::vector<Value>& values) {
     w.u8(token::kRow);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const Column& c = columns[i];
@@ -260,8 +275,21 @@ void writeRow(ByteWriter& w, const std::vector<Column>& columns, const std::vect
             w.u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(*n)));
             continue;
         }
+        const bool plp = sentAsPlp(ctx, c);
         if (isNull) {
-            w.u16(kNullUShortLength);
+            if (plp) w.u64(kPlpNull);
+            else w.u16(kNullUShortLength);
+            continue;
+        }
+        if (plp) {
+            ByteWriter value;
+            if (c.type == ColumnType::VarChar) {
+                const std::string bytes = utf8ToVarchar(asText(v));
+                value.raw(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            } else {
+                for (char16_t u : utf8ToUtf16(asText(v))) value.u16(static_cast<std::uint16_t>(u));
+            }
+            writePlp(w, value.bytes());
             continue;
         }
         std::uint16_t limit = declaredBytes(c);

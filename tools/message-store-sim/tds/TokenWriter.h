@@ -32,7 +32,9 @@ void writeReturnStatus(ByteWriter& w, std::int32_t status);
 void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue& value);
 void writeColMetadata(ByteWriter& w, const TokenContext& ctx, const std::vector<Column>& columns);
 // Values are coerced to their column's type; a missing value is NULL.
-void writeRow(ByteWriter& w, const std::vector<Column>& columns, const std::vector<Value>& values);
+// (max) columns go as PLP to 7.2+ clients, cut to 8,000 bytes for older ones.
+void writeRow(ByteWriter& w, const TokenContext& ctx, const std::vector<Column>& columns,
+              const std::vector<Value>& values);
 
 std::uint8_t doneToken(DoneKind kind);
 

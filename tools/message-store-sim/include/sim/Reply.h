@@ -14,9 +14,10 @@ using Value = std::variant<std::monostate, std::int64_t, std::string>;
 enum class ColumnType { Int, VarChar, NVarChar };
 
 struct Column {
+    static constexpr std::uint16_t kMax = 0xFFFF;  // maxLength of varchar(max) and nvarchar(max)
     std::string name;
     ColumnType type = ColumnType::Int;
-    std::uint16_t maxLength = 0;  // characters, for the text types
+    std::uint16_t maxLength = 0;  // characters, for the text types; kMax: (max)
     bool nullable = true;
 };
 
