@@ -116,9 +116,46 @@ std::string toSendAt(const Literal& v) {
     return v.text;
 }
 
+// The first characters of a UTF-8 text.
+std::string firstCharacters(const std::string& utf8, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t n = 0; pos < utf8.size() && n < count; ++n) {
+        ++pos;
+        while (pos < utf8.size() && (static_cast<unsigned char>(utf8[pos]) & 0xC0) == 0x80) ++pos;
+    }
+    return utf8.substr(0, pos);
+}
+
+void checkWidths(const NewDocCall& call, const std::string& database,
+                 const std::vector<std::pair<std::string, std::size_t>>& widths) {
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"opcao1", &call.arg4},      {"opcao2", &call.arg5}, {"mensagem", &call.message},
+        {"telefone", &call.phone},   {"origem", &call.arg8}, {"referencia", &call.arg10},
+        {"descricao", &call.arg11},  {"opcao3", &call.arg12}};
+    const Collation names(false);
+    for (const auto& [name, value] : texts) {
+        for (const auto& [column, width] : widths) {
+            if (!names.equal(column, name) || utf8Characters(*value) <= width) continue;
+            raise(errors::make(2628, 16,
+                               "String or binary data would be truncated in table '" + database +
+                                   ".dbo.cliente_doc', column '" + name + "'. Truncated value: '" +
+                                   firstCharacters(*value, width) + "'.",
+                               1, kNewDocName, 1));
+        }
+    }
+}
+
 }  // namespace
 
-NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string& database) {
+std::vector<std::string> newDocTextParameters() {
+    std::vector<std::string> out;
+    for (const Parameter& p : kParameters)
+        if (p.kind == Kind::Text) out.emplace_back(p.name + 1);
+    return out;
+}
+
+NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string& database,
+                      const std::vector<std::pair<std::string, std::size_t>>& widths) {
     const auto slots = match(arguments);
     for (std::size_t k = 0; k < slots.size(); ++k)
         if (slots[k]->kind == Literal::Kind::Null)
@@ -137,6 +174,7 @@ NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string&
     call.arg10 = toText(*slots[9]);
     call.arg11 = toText(*slots[10]);
     call.arg12 = toText(*slots[11]);
+    checkWidths(call, database, widths);
     return call;
 }
 

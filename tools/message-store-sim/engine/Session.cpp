@@ -344,7 +344,7 @@ void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {
 
 void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
     if (auto fault = engine_.faults.onNewDocCall()) raiseFault(std::move(*fault));
-    NewDocCall call = newDocCall(s.arguments, database());
+    NewDocCall call = newDocCall(s.arguments, database(), engine_.config.columnWidths);
     if (auto fault = engine_.faults.onNewDocPhone(call.phone)) raiseFault(std::move(*fault));
     if (doomed_) {
         auto m = errors::uncommittableTransaction(1);

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <sstream>
+
+#include "sim/Engine.h"
 
 namespace sim::tds {
 namespace {
@@ -96,6 +99,21 @@ std::pair<std::string, std::string> parseLogin(const std::string& text) {
     return {f[0], f[1]};
 }
 
+std::pair<std::string, std::size_t> parseColumnWidth(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) throw UsageError("--column-width needs PARAMETER=CHARACTERS");
+    std::string name = text.substr(0, equals);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    const std::vector<std::string> known = newDocTextParameters();
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+        std::string list;
+        for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+        throw UsageError("--column-width: '" + text.substr(0, equals) + "' is not a text parameter of cliente_NewDoc (" +
+                         list + ")");
+    }
+    return {name, static_cast<std::size_t>(parseCount(text.substr(equals + 1), "--column-width"))};
+}
+
 ApiUser parseApiUser(const std::string& text) {
     std::vector<std::string> f = splitColons(text, 5, "--api-user");
     ApiUser u;
@@ -126,6 +144,10 @@ std::string usageText() {
            "                         SENHA cannot hold ':', NOME can), in place of any row with that CELULAR\n"
            "  --api-users-file FILE  the same, one a line, from a file only its owner may read (as above)\n"
            "  --case-sensitive       compare texts case-sensitively (SQL Server's default is insensitive)\n"
+           "  --column-width PARAMETER=CHARACTERS\n"
+           "                         the width of the column behind a text parameter of cliente_NewDoc\n"
+           "                         (mensagem=160, say; repeatable): a longer value fails with error 2628,\n"
+           "                         \"String or binary data would be truncated\", and is not stored\n"
            "  --server-name NAME     the server name in messages (default MSGSTORE)\n"
            "  --quiet                no session log lines on standard error\n"
            "  --max-connections N    connections served at once (default 256); more are closed at once\n"
@@ -198,6 +220,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.limits.maxConnections = static_cast<std::size_t>(parseCount(value(), a));
         } else if (a == "--idle-timeout") {
             cl.limits.idleTimeout = std::chrono::seconds(parseCount(value(), a));
+        } else if (a == "--column-width") {
+            cl.config.columnWidths.push_back(parseColumnWidth(value()));
         } else if (a == "--login-timeout") {
             const std::string& v = value();
             const std::int64_t seconds = parseInteger(v, a);

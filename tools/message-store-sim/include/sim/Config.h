@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -16,6 +18,9 @@ struct Config {
     bool caseSensitive = false;          // collation of text comparisons; SQL Server's default is insensitive
     std::string serverName = "MSGSTORE";
     std::string storePath = ":memory:";  // the SQLite file behind the store
+    // Widths in characters of cliente_NewDoc's text parameters, by name without '@'; a longer
+    // value fails with 2628 as a too narrow column would. Those not listed take any length.
+    std::vector<std::pair<std::string, std::size_t>> columnWidths;
 };
 
 }  // namespace sim

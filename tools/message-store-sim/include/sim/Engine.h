@@ -46,6 +46,9 @@ public:
     virtual ~TableLock() = default;
 };
 
+// The names, without '@', of cliente_NewDoc's text parameters (those a column width may limit).
+std::vector<std::string> newDocTextParameters();
+
 class Engine {
 public:
     Engine(Config config, Store& store, Faults& faults);
