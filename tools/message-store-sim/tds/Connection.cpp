@@ -305,7 +305,7 @@ bool Connection::logIn() {
     return true;
 }
 
-bool Connection::handleRequest(const Message& request) {
+bool Connection::handleRequest(Message& request) {
     if (request.type == packet_type::kAttention) {
         answerAttention();
         return true;
@@ -323,8 +323,9 @@ bool Connection::handleRequest(const Message& request) {
     return runBatch(request);
 }
 
-bool Connection::runBatch(const Message& request) {
+bool Connection::runBatch(Message& request) {
     std::string sql = sqlBatchText(request.payload, context_.wideCounts());
+    Bytes().swap(request.payload);  // a batch may be 2 GiB: its UTF-16 is not kept beside its UTF-8
     // The lost acknowledgement: the batch runs and commits, and its reply never leaves.
     const bool dropAfter = faults_ && faults_->onBatch();
     return execute(request, dropAfter, [&](TdsReplySink& sink) { session_->executeBatch(sql, sink); });

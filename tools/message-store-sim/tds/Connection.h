@@ -50,8 +50,8 @@ private:
     bool attentionQueued();
 
     bool logIn();
-    bool handleRequest(const Message& request);
-    bool runBatch(const Message& request);
+    bool handleRequest(Message& request);
+    bool runBatch(Message& request);
     bool runRpc(const Message& request);
     bool runTransactionRequest(const Message& request);
     // Runs a request on the session under the executing flag, so that ATTENTION can cancel it;
