@@ -140,7 +140,8 @@ TEST_F(Robustness, DumpWritesControlCharactersAndLineSeparatorsEscaped) {
     auto sim = start({});
     tdstest::TdsTestClient c(sim->port());
     ASSERT_TRUE(c.logIn());
-    const std::u16string message = u"a\u0001b\u001b[2Jc\u007fd\u0085e\u009bf\u2028g\u2029h";
+    using namespace std::string_literals;
+    const std::u16string message = u"a\u0000b\u001b[2Jc\u007fd\u0085e\u009bf\u2028g\u2029h"s;
     std::u16string sql = u"exec cliente_NewDoc 12,7,0,'N','N',N'" + message + u"','1','L',8,'','L','N'";
     tdstest::Bytes payload = {22, 0, 0, 0, 18, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
     for (const char16_t u : sql) {
@@ -154,9 +155,9 @@ TEST_F(Robustness, DumpWritesControlCharactersAndLineSeparatorsEscaped) {
     EXPECT_EQ(sim->stop(), 0);
     const auto dumped = runSimulator({"--dump", "--store", store().string()});
     ASSERT_EQ(dumped.exitCode, 0);
-    EXPECT_NE(dumped.out.find("\ta\\x01b\\x1b[2Jc\\x7fd\\u0085e\\u009bf\\u2028g\\u2029h\t"), std::string::npos)
+    EXPECT_NE(dumped.out.find("\ta\\x00b\\x1b[2Jc\\x7fd\\u0085e\\u009bf\\u2028g\\u2029h\t"), std::string::npos)
         << dumped.out;
-    for (const char raw : {'\x01', '\x1b', '\x7f'}) EXPECT_EQ(dumped.out.find(raw), std::string::npos);
+    for (const char raw : {'\0', '\x1b', '\x7f'}) EXPECT_EQ(dumped.out.find(raw), std::string::npos);
     for (const char* raw : {"\xc2\x85", "\xc2\x9b", "\xe2\x80\xa8", "\xe2\x80\xa9"})
         EXPECT_EQ(dumped.out.find(raw), std::string::npos) << raw;
 }
