@@ -49,11 +49,13 @@ public:
     Converter& operator=(const Converter&) = delete;
 
     // `unit` input bytes that cannot be converted are handed to `replace`, which
-    // appends what stands for them; the conversion then goes on after them.
+    // appends what stands for them; the conversion then goes on after them. Each unit
+    // gives at most `most` bytes, so that a batch of hundreds of megabytes is not given
+    // room for four times itself.
     template <typename Replace>
-    std::string convert(std::string_view in, std::size_t unit, Replace&& replace) {
+    std::string convert(std::string_view in, std::size_t unit, std::size_t most, Replace&& replace) {
         ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        std::string out(in.size() * 4 + 16, '\0');
+        std::string out(in.size() / unit * most + 16, '\0');
         std::size_t used = 0;
         char* inAt = const_cast<char*>(in.data());  // iconv's signature; it does not write there
         std::size_t inLeft = in.size();
@@ -87,7 +89,7 @@ private:
 
 std::string encodedOne(Converter& fromUtf32, char32_t c) {
     const std::u32string one(1, c);
-    return fromUtf32.convert(bytesOf(std::u32string_view(one)), 4, [](std::string_view, std::string&) {});
+    return fromUtf32.convert(bytesOf(std::u32string_view(one)), 4, 4, [](std::string_view, std::string&) {});
 }
 
 std::string utf8Of(char32_t c) {
@@ -103,7 +105,7 @@ std::string utf16BytesOf(char32_t c) {
 // UTF-8 to code points; a byte that starts no well-formed sequence becomes U+FFFD.
 std::u32string codePoints(std::string_view utf8) {
     thread_local Converter converter(kUtf32, "UTF-8");
-    return unitsOf<char32_t>(converter.convert(utf8, 1, [](std::string_view, std::string& out) {
+    return unitsOf<char32_t>(converter.convert(utf8, 1, 4, [](std::string_view, std::string& out) {
         const char32_t replacement = kReplacement;
         out.append(reinterpret_cast<const char*>(&replacement), sizeof replacement);
     }));
@@ -112,7 +114,7 @@ std::u32string codePoints(std::string_view utf8) {
 std::string toCp1252(std::string_view utf8, bool keepUndefinedControls) {
     thread_local Converter converter(kCodePage, kUtf32);
     const std::u32string points = codePoints(utf8);
-    return converter.convert(bytesOf(std::u32string_view(points)), 4, [&](std::string_view bad, std::string& out) {
+    return converter.convert(bytesOf(std::u32string_view(points)), 4, 1, [&](std::string_view bad, std::string& out) {
         char32_t c = 0;
         std::copy(bad.begin(), bad.end(), reinterpret_cast<char*>(&c));
         out += keepUndefinedControls && isUndefinedControl(c) ? static_cast<char>(c) : '?';
@@ -159,7 +161,7 @@ void prepare() {
     // conversion loaded, and a session opening its own later reads no file.
     static const Converter held[] = {{kCodePage, kUtf32}, {"UTF-8", kCodePage}, {kUtf32, "UTF-8"},
                                      {kUtf16, "UTF-8"},   {"UTF-8", kUtf16},    {"UTF-8", kUtf32},
-                                     {kUtf16, kUtf32}};
+                                     {kUtf16, kUtf32},    {"UTF-8", "UTF-16LE"}};
     (void)held;
     (void)codePageTable();
     (void)unicodeLocale();
@@ -168,7 +170,7 @@ void prepare() {
 std::string cp1252ToUtf8(std::string_view cp1252) {
     if (isAscii(cp1252)) return std::string(cp1252);
     thread_local Converter converter("UTF-8", kCodePage);
-    return converter.convert(cp1252, 1, [](std::string_view bad, std::string& out) {
+    return converter.convert(cp1252, 1, 3, [](std::string_view bad, std::string& out) {
         out += utf8Of(static_cast<unsigned char>(bad[0]));  // the C1 control of the same value
     });
 }
@@ -185,16 +187,22 @@ std::string throughCodePage(std::string_view utf8) {
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
     thread_local Converter converter(kUtf16, "UTF-8");
-    return unitsOf<char16_t>(converter.convert(utf8, 1, [](std::string_view, std::string& out) {
+    return unitsOf<char16_t>(converter.convert(utf8, 1, 2, [](std::string_view, std::string& out) {
         out += utf16BytesOf(kReplacement);
     }));
 }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {
     thread_local Converter converter("UTF-8", kUtf16);
-    return converter.convert(bytesOf(utf16), 2, [](std::string_view, std::string& out) {
+    return converter.convert(bytesOf(utf16), 2, 3, [](std::string_view, std::string& out) {
         out += utf8Of(kReplacement);
     });
+}
+
+std::string utf16leToUtf8(std::string_view utf16le) {
+    thread_local Converter converter("UTF-8", "UTF-16LE");
+    return converter.convert(utf16le.substr(0, utf16le.size() & ~std::size_t{1}), 2, 3,
+                             [](std::string_view, std::string& out) { out += utf8Of(kReplacement); });
 }
 
 bool sameIgnoringCase(std::string_view utf8a, std::string_view utf8b) {

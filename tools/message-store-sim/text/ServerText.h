@@ -27,6 +27,9 @@ std::string throughCodePage(std::string_view utf8);
 // Malformed input (bad UTF-8, lone surrogates) becomes U+FFFD; never fails.
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
+// Little-endian UTF-16 as it comes off the wire, without a copy in between; a last odd byte
+// is left out.
+std::string utf16leToUtf8(std::string_view utf16le);
 
 // Case-insensitive equality as the default collation has it: a letter and its
 // capital match when both are in Windows-1252; any other character only itself.
