@@ -200,8 +200,15 @@ TEST_F(StallsAndShortages, PacketsLargerThanTheAgreedSizeCloseTheConnection) {
     f.packetSize = 4096;
     ASSERT_TRUE(c.logIn(f));
     EXPECT_TRUE(runs(c, "SELECT '" + std::string(4000, 'a') + "'"));  // 4,096 byte packets are fine
-    c.send(0x01, tdstest::sqlBatchPayload("SELECT '" + std::string(4000, 'a') + "'"), 8000);
-    EXPECT_FALSE(c.readReply(0x74000004, 3000));
+    bool sentWhole = true;
+    try {
+        c.send(0x01, tdstest::sqlBatchPayload("SELECT '" + std::string(4000, 'a') + "'"), 8000);
+    } catch (const std::runtime_error&) {
+        sentWhole = false;  // the server closed on reading the header, before the rest was in
+    }
+    if (sentWhole) {
+        EXPECT_FALSE(c.readReply(0x74000004, 3000));
+    }
     EXPECT_NE(logText().find("more than the 4096 agreed"), std::string::npos) << logText();
 }
 
