@@ -287,6 +287,17 @@ TEST(MessageStoreServer, TransactionManagerRequestsBeginCommitAndRollBack) {
     ASSERT_EQ(none->all(kError).size(), 1u);
     EXPECT_EQ(none->all(kError)[0].number, 3903);
     EXPECT_TRUE(batch(c, "select 1"));
+
+    // A named transaction: its name's length is counted in bytes, as drivers send it.
+    auto named = transactionRequest(c, 5, {0x02, 0x04, 'u', 0, 'm', 0});
+    ASSERT_TRUE(named);
+    EXPECT_TRUE(named->all(kError).empty());
+    ASSERT_EQ(named->all(kEnvChange).size(), 1u);
+    EXPECT_EQ(tranCount(c), "1");
+    auto namedEnd = transactionRequest(c, 7, {0x04, 'u', 0, 'm', 0, 0x00}, named->all(kEnvChange)[0].text);
+    ASSERT_TRUE(namedEnd);
+    EXPECT_TRUE(namedEnd->all(kError).empty());
+    EXPECT_EQ(tranCount(c), "0");
 }
 
 TEST(MessageStoreServer, DistributedTransactionRequestsAreRefusedAsWithoutMsdtc) {
@@ -315,7 +326,8 @@ TEST(MessageStoreServer, MalformedTransactionManagerRequestsCloseTheSession) {
     const std::pair<std::uint16_t, tdstest::Bytes> bad[] = {
         {4, {}},                  // no such request
         {5, {0x09, 0x00}},        // isolation level 9
-        {5, {0x00, 0x05, 'a'}},   // a name longer than the body
+        {5, {0x00, 0x06, 'a', 0}},  // a name longer than the body
+        {5, {0x00, 0x01, 'a'}},     // half a character
         {7, {0x00}},              // commit without its flags
         {8, {0x00, 0x00, 0x00}},  // a byte too many
     };

@@ -10,10 +10,12 @@ namespace {
 constexpr std::uint8_t kBeginNewTransaction = 0x01;
 constexpr std::uint8_t kHighestIsolation = 5;  // snapshot
 
-// B_VARCHAR: a count of UTF-16 characters, then the characters.
-std::string bVarChar(ByteReader& r) {
-    const std::size_t characters = r.u8();
-    return utf16leToUtf8(r.take(characters * 2));
+// A transaction's name: a byte count, then UTF-16. Drivers (Microsoft's own among them) count
+// the name's bytes here, not its characters, and SQL Server reads it so.
+std::string name(ByteReader& r) {
+    const std::size_t bytes = r.u8();
+    if (bytes % 2 != 0) throw ProtocolError("a transaction name of an odd number of bytes");
+    return utf16leToUtf8(r.take(bytes));
 }
 
 std::uint8_t isolation(ByteReader& r) {
@@ -53,19 +55,19 @@ TransactionRequest parseTransactionRequest(std::span<const std::uint8_t> payload
             return t;
         case tm_request::kBegin:
             t.isolation = isolation(r);
-            t.name = bVarChar(r);
+            t.name = name(r);
             break;
         case tm_request::kCommit:
         case tm_request::kRollback:
-            t.name = bVarChar(r);
+            t.name = name(r);
             t.beginNew = (r.u8() & kBeginNewTransaction) != 0;
             if (t.beginNew) {
                 t.isolation = isolation(r);
-                bVarChar(r);  // the new transaction's name
+                name(r);  // the new transaction's name
             }
             break;
         case tm_request::kSave:
-            t.name = bVarChar(r);
+            t.name = name(r);
             break;
         default:
             throw ProtocolError("transaction-manager request " + std::to_string(t.type) + " is not defined");
