@@ -97,5 +97,45 @@ TEST_F(Transactions, UncommittedCallsOfOneSessionAreInvisibleToTheStore) {
     EXPECT_EQ(calls[0].session, 52);
 }
 
+// SAVE TRANSACTION and ROLLBACK TRANSACTION to it: what came after the save point goes, the
+// transaction stays open; only the outermost BEGIN's name ends the whole transaction.
+TEST_F(Transactions, SavePointsUndoWhatCameAfterThem) {
+    const auto begun = run("begin tran lote;\r" + newDoc("a") + "save tran p;\r" + newDoc("b") + "save tran q;\r" +
+                           newDoc("c") + "save tran p;\r" + newDoc("d"));
+    EXPECT_TRUE(begun.errors().empty());
+    const auto back = run("rollback tran p");  // the later p: d goes
+    EXPECT_TRUE(back.errors().empty());
+    EXPECT_TRUE(back.all<EnvChangeInfo>().empty());
+    EXPECT_EQ(tranCount(run("select @@TRANCOUNT")), 1);
+    run("rollback transaction q;\r" + newDoc("e"));  // c goes, e comes; the first p stays
+    EXPECT_EQ(run("rollback tran P").errorNumbers(), std::vector<std::int32_t>{6401});  // names are exact
+    EXPECT_EQ(tranCount(run("select @@TRANCOUNT")), 1);
+    run("commit");
+    EXPECT_EQ(storedMessages(), (std::vector<std::string>{"a", "b", "e"}));
+
+    run("begin transaction lote;\r" + newDoc("f") + "save transaction p;\r" + newDoc("g"));
+    const auto all = run("rollback transaction lote");  // the transaction's own name: everything
+    ASSERT_EQ(all.all<EnvChangeInfo>().size(), 1u);
+    EXPECT_EQ(all.all<EnvChangeInfo>()[0].kind, EnvChangeKind::RollbackTransaction);
+    EXPECT_EQ(tranCount(run("select @@TRANCOUNT")), 0);
+    EXPECT_EQ(storedMessages(), (std::vector<std::string>{"a", "b", "e"}));
+}
+
+TEST_F(Transactions, SavePointErrors) {
+    const auto none = run("save tran p");
+    ASSERT_EQ(none.errors().size(), 1u);
+    EXPECT_EQ(none.errors()[0].number, 628);
+    EXPECT_EQ(none.errors()[0].text, "Cannot issue SAVE TRANSACTION when there is no active transaction.");
+    EXPECT_EQ(run("save tran").errorNumbers(), std::vector<std::int32_t>{156});  // near the keyword 'tran'
+    run("begin tran");
+    const auto unknown = run("rollback tran nada");
+    ASSERT_EQ(unknown.errors().size(), 1u);
+    EXPECT_EQ(unknown.errors()[0].number, 6401);
+    EXPECT_EQ(unknown.errors()[0].text, "Cannot roll back nada. No transaction or savepoint of that name was found.");
+    EXPECT_EQ(tranCount(run("select @@TRANCOUNT")), 1);
+    run("rollback");
+    EXPECT_EQ(tranCount(run("select @@TRANCOUNT")), 0);
+}
+
 }  // namespace
 }  // namespace sim::test

@@ -300,6 +300,36 @@ TEST(MessageStoreServer, TransactionManagerRequestsBeginCommitAndRollBack) {
     EXPECT_EQ(tranCount(c), "0");
 }
 
+// TM_SAVE_XACT, then TM_ROLLBACK_XACT with the save point's name: back to it, still open.
+TEST(MessageStoreServer, TransactionManagerSavePoints) {
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+    auto begun = transactionRequest(c, 5, {0x00, 0x00});
+    ASSERT_TRUE(begun);
+    const std::string descriptor = begun->all(kEnvChange).at(0).text;
+    ASSERT_TRUE(batch(c, kNewDoc));
+    auto saved = transactionRequest(c, 9, {0x04, 'p', 0, ']', 0}, descriptor);  // a name to quote
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->all(kError).empty());
+    ASSERT_TRUE(batch(c, kNewDoc));
+    auto back = transactionRequest(c, 8, {0x04, 'p', 0, ']', 0, 0x00}, descriptor);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->all(kError).empty());
+    EXPECT_TRUE(back->all(kEnvChange).empty());
+    EXPECT_EQ(tranCount(c), "1");
+    auto unknown = transactionRequest(c, 8, {0x02, 'x', 0, 0x00}, descriptor);
+    ASSERT_TRUE(unknown);
+    ASSERT_EQ(unknown->all(kError).size(), 1u);
+    EXPECT_EQ(unknown->all(kError)[0].number, 6401);
+    auto nameless = transactionRequest(c, 9, {0x00}, descriptor);
+    ASSERT_TRUE(nameless);
+    EXPECT_EQ(nameless->all(kError).size(), 1u);
+    ASSERT_TRUE(transactionRequest(c, 7, {0x00, 0x00}, descriptor));
+    EXPECT_EQ(tranCount(c), "0");
+    EXPECT_EQ(server.store().calls().size(), 1u);
+}
+
 TEST(MessageStoreServer, DistributedTransactionRequestsAreRefusedAsWithoutMsdtc) {
     sim::MessageStoreServer server(config(), sim::ServerOptions{false});
     TdsTestClient c(server.start());

@@ -75,9 +75,10 @@ struct TransactionGuard {
 };
 
 struct TransactionStatement {
-    enum class Action { Begin, Commit, Rollback };
+    enum class Action { Begin, Commit, Rollback, Save };
     Action action = Action::Begin;
     std::optional<TransactionGuard> guard;  // runs only when it holds
+    std::string name;  // the transaction's or the save point's, as written; may be empty
 };
 
 // THROW; inside CATCH re-raises the error being handled; THROW n, 'text', state raises a new one.

@@ -106,6 +106,7 @@ private:
         else if (accept("RAISERROR")) s.body = raiserror();
         else if (accept("COMMIT")) s.body = finish(TransactionStatement::Action::Commit);
         else if (accept("ROLLBACK")) s.body = finish(TransactionStatement::Action::Rollback);
+        else if (accept("SAVE")) s.body = save();
         else if (accept("IF")) s.body = ifTranCount();
         else if (first && (t.kind == TokenKind::QuotedIdentifier ||
                            (t.kind == TokenKind::Identifier && !isReserved(t))))
@@ -394,19 +395,29 @@ private:
     TransactionStatement begin() {
         if (!isWord(peek(1), "TRAN") && !isWord(peek(1), "TRANSACTION")) fail(peek(1));
         pos_ += 2;
-        transactionName();
-        return {TransactionStatement::Action::Begin, std::nullopt};
+        return {TransactionStatement::Action::Begin, std::nullopt, transactionName()};
     }
 
     TransactionStatement finish(TransactionStatement::Action action) {
-        if (accept("TRAN") || accept("TRANSACTION")) transactionName();
+        std::string name;
+        if (accept("TRAN") || accept("TRANSACTION")) name = transactionName();
         else accept("WORK");
-        return {action, std::nullopt};
+        return {action, std::nullopt, name};
     }
 
-    void transactionName() {
+    // SAVE TRAN[SACTION] name: the name is required.
+    TransactionStatement save() {
+        if (!accept("TRAN") && !accept("TRANSACTION")) fail();
+        std::string name = transactionName();
+        if (name.empty()) fail();
+        return {TransactionStatement::Action::Save, std::nullopt, name};
+    }
+
+    std::string transactionName() {
         const Token& t = peek();
-        if (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))) ++pos_;
+        if (t.kind != TokenKind::QuotedIdentifier && (t.kind != TokenKind::Identifier || isReserved(t))) return {};
+        ++pos_;
+        return t.text;
     }
 
     // IF guards only a COMMIT or ROLLBACK, on @@TRANCOUNT or XACT_STATE(): what drivers send

@@ -73,6 +73,14 @@ ServerMessage rollbackWithoutBegin(int line) {
                 "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", line);
 }
 
+ServerMessage saveWithoutTransaction(int line) {
+    return make(628, 16, "Cannot issue SAVE TRANSACTION when there is no active transaction.", line);
+}
+
+ServerMessage noSuchSavePoint(const std::string& name, int line) {
+    return make(6401, 16, "Cannot roll back " + name + ". No transaction or savepoint of that name was found.", line);
+}
+
 ServerMessage lockTimeout(int line) {
     return make(1222, 16, "Lock request time out period exceeded.", line, {}, 51);
 }

@@ -22,6 +22,8 @@ ServerMessage procedureNotFound(const std::string& name, int line);          // 
 ServerMessage databaseNotFound(const std::string& name, int line);           // 911
 ServerMessage commitWithoutBegin(int line);                                  // 3902
 ServerMessage rollbackWithoutBegin(int line);                                // 3903
+ServerMessage saveWithoutTransaction(int line);                              // 628
+ServerMessage noSuchSavePoint(const std::string& name, int line);           // 6401
 ServerMessage lockTimeout(int line);                                         // 1222
 ServerMessage conversion(const std::string& fromType, const std::string& toType,
                          const std::string& procedure);  // 8114

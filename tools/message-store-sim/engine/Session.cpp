@@ -27,6 +27,7 @@ std::uint16_t commandOf(const Statement& statement) {
             switch (t.action) {
                 case TransactionStatement::Action::Begin: return done_command::kBeginTran;
                 case TransactionStatement::Action::Commit: return done_command::kCommitTran;
+                case TransactionStatement::Action::Save: return 0;
                 case TransactionStatement::Action::Rollback: break;
             }
             return done_command::kRollbackTran;
@@ -388,11 +389,12 @@ void Session::execute(const TransactionStatement& s, int line, ReplySink& sink) 
     using Action = TransactionStatement::Action;
     const auto command = commandOf(Statement{s, line});
     // BEGIN TRANSACTION and COMMIT set @@ROWCOUNT to 0, as USE, SET and RAISERROR do.
-    if (s.action != Action::Rollback) lastRowCount_ = 0;
+    if (s.action == Action::Begin || s.action == Action::Commit) lastRowCount_ = 0;
     if (s.action == Action::Begin) {
         // Under IMPLICIT_TRANSACTIONS the implicit transaction opens first: @@TRANCOUNT becomes 2.
         const bool wasOpen = tranCount_ > 0;
         if (!wasOpen) beginTransaction(sink);
+        if (!wasOpen) transactionName_ = s.name;  // only the outermost name means anything
         if (wasOpen || options_.implicitTransactions) ++tranCount_;
         done(sink, DoneKind::Done, 0, command);
         return;
@@ -401,9 +403,30 @@ void Session::execute(const TransactionStatement& s, int line, ReplySink& sink) 
         done(sink, DoneKind::Done, 0, command);
         return;
     }
+    if (s.action == Action::Save) {
+        if (tranCount_ == 0) throw SqlError(ErrorScope::Statement, errors::saveWithoutTransaction(line));
+        if (doomed_) throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
+        store_->savePoint(savePoints_.size());
+        savePoints_.push_back(s.name);
+        done(sink, DoneKind::Done, 0, command);
+        return;
+    }
     if (tranCount_ == 0) {
         throw SqlError(ErrorScope::Statement, s.action == Action::Commit ? errors::commitWithoutBegin(line)
                                                                        : errors::rollbackWithoutBegin(line));
+    }
+    // A name other than the outermost transaction's is a save point's: back to the latest of
+    // that name, the transaction and @@TRANCOUNT as they are. Names are compared exactly, as
+    // SQL Server compares them whatever the collation.
+    if (s.action == Action::Rollback && !s.name.empty() && s.name != transactionName_) {
+        const auto at = std::find(savePoints_.rbegin(), savePoints_.rend(), s.name);
+        if (at == savePoints_.rend()) throw SqlError(ErrorScope::Statement, errors::noSuchSavePoint(s.name, line));
+        if (doomed_) throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
+        const auto number = static_cast<std::size_t>(savePoints_.rend() - at) - 1;
+        store_->rollbackTo(number);
+        savePoints_.resize(number + 1);
+        done(sink, DoneKind::Done, 0, command);
+        return;
     }
     if (s.action == Action::Commit && doomed_)
         throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
@@ -425,6 +448,8 @@ void Session::beginImplicitTransaction(ReplySink& sink) {
 
 void Session::endTransaction(bool commit, ReplySink* sink) {
     const auto id = transactionId_;
+    savePoints_.clear();
+    transactionName_.clear();
     tranCount_ = 0;
     doomed_ = false;
     transactionId_ = 0;

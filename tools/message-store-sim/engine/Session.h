@@ -94,6 +94,8 @@ private:
     int tryDepth_ = 0;     // TRY blocks the running statement is inside
     std::vector<ServerMessage> handling_;  // errors of the CATCH blocks running, innermost last
     std::uint64_t transactionId_ = 0;
+    std::string transactionName_;          // of the outermost BEGIN TRANSACTION
+    std::vector<std::string> savePoints_;  // SAVE TRANSACTION names, oldest first; the store's by position
     std::int64_t batch_ = 0;
     std::int32_t lastError_ = 0;
     std::int64_t lastRowCount_ = 0;

@@ -110,6 +110,10 @@ void SessionStore::rollback() {
     connection_.exec("ROLLBACK");
 }
 
+void SessionStore::savePoint(std::size_t number) { connection_.exec("SAVEPOINT s" + std::to_string(number)); }
+
+void SessionStore::rollbackTo(std::size_t number) { connection_.exec("ROLLBACK TO s" + std::to_string(number)); }
+
 void SessionStore::insertCall(NewDocCall call) {
     call.sequence = sequence_.fetch_add(1);
     if (!insertCall_)

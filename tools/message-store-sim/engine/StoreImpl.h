@@ -53,6 +53,9 @@ public:
     void begin();
     void commit();
     void rollback();
+    // Save points inside the open transaction, by number: the session keeps their names.
+    void savePoint(std::size_t number);
+    void rollbackTo(std::size_t number);
     bool inTransaction() const { return inTransaction_; }
     // Stores one call and gives it the next arrival number.
     void insertCall(NewDocCall call);

@@ -350,13 +350,9 @@ bool Connection::runTransactionRequest(const Message& request) {
             session_->executeBatch(*sql, sink);
             return;
         }
-        if (isDistributed(t)) {
-            // No coordinator here, as on a server whose MSDTC service is stopped.
-            sink.message(ServerMessage{kDtcUnavailable, 3, 16,
-                                       "MSDTC on server '" + context_.serverName + "' is unavailable.", "", 1});
-        } else {
-            sink.message(ServerMessage{kInternalError, 1, 16, "Save points are not supported by this server.", "", 1});
-        }
+        // Distributed: no coordinator here, as on a server whose MSDTC service is stopped.
+        sink.message(ServerMessage{kDtcUnavailable, 3, 16,
+                                   "MSDTC on server '" + context_.serverName + "' is unavailable.", "", 1});
         sink.done(DoneInfo{DoneKind::Done, done_status::kError, done_command::kNone, 0});
     });
 }

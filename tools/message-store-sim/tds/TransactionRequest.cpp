@@ -34,6 +34,16 @@ const char* isolationName(std::uint8_t level) {
     }
 }
 
+// A name as a bracketed identifier, whatever it holds.
+std::string quoted(const std::string& name) {
+    std::string out = "[";
+    for (const char ch : name) {
+        out += ch;
+        if (ch == ']') out += ']';
+    }
+    return out + "]";
+}
+
 std::string begin(std::uint8_t level) {
     std::string sql;
     if (level != 0) sql = std::string("SET TRANSACTION ISOLATION LEVEL ") + isolationName(level) + ";\n";
@@ -83,11 +93,18 @@ bool isDistributed(const TransactionRequest& request) {
 
 std::optional<std::string> transactionBatch(const TransactionRequest& request) {
     switch (request.type) {
-        case tm_request::kBegin: return begin(request.isolation);
+        case tm_request::kBegin:
+            return request.name.empty() ? begin(request.isolation) : begin(request.isolation) + " " + quoted(request.name);
         case tm_request::kCommit:
             return request.beginNew ? "COMMIT TRANSACTION;\n" + begin(request.isolation) : "COMMIT TRANSACTION";
-        case tm_request::kRollback:
-            return request.beginNew ? "ROLLBACK TRANSACTION;\n" + begin(request.isolation) : "ROLLBACK TRANSACTION";
+        case tm_request::kRollback: {
+            // Named: back to that save point, unless it names the transaction itself.
+            const std::string rollback =
+                request.name.empty() ? "ROLLBACK TRANSACTION" : "ROLLBACK TRANSACTION " + quoted(request.name);
+            return request.beginNew ? rollback + ";\n" + begin(request.isolation) : rollback;
+        }
+        case tm_request::kSave:  // without a name, the syntax error SQL Server gives
+            return request.name.empty() ? "SAVE TRANSACTION" : "SAVE TRANSACTION " + quoted(request.name);
         default: return std::nullopt;
     }
 }

@@ -26,7 +26,7 @@ TransactionRequest parseTransactionRequest(std::span<const std::uint8_t> payload
 
 bool isDistributed(const TransactionRequest& request);
 
-// The T-SQL a local request stands for, or nothing for Save and the distributed kinds.
+// The T-SQL a local request stands for, or nothing for the distributed kinds.
 std::optional<std::string> transactionBatch(const TransactionRequest& request);
 
 }  // namespace sim::tds
