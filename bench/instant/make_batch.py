@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Writes a batch file of N recipients and, beside it, the same cliente_NewDoc
-statements in the same submission batches as a bsqldb input (batches end in "go").
-Each batch is wrapped the way the tool submits it: in one transaction, so that a
-failed submission leaves nothing behind."""
+"""Writes a batch file of N recipients and, beside it, the text the tool sends for
+it as a bsqldb input: the same cliente_NewDoc statements in the same submissions,
+each in the tool's own wrapper (one transaction under TRY/CATCH), one submission per
+line and a "go" line after each. bsqldb keeps the line feed that ends the line, so
+each of its submissions is the tool's text and one LF more."""
 import sys
 
 SUBMIT_EVERY = 100
@@ -21,8 +22,14 @@ def statement(codigo_cliente, codigo, mensagem, telefone):
     return "exec cliente_NewDoc " + ",".join(args) + ";\r"
 
 
+# As the tool wraps a submission: it runs whole or not at all.
+OPENING = "SET XACT_ABORT ON;\rBEGIN TRY\rBEGIN TRANSACTION;\r"
+CLOSING = ("COMMIT TRANSACTION;\rEND TRY\rBEGIN CATCH\rIF @@TRANCOUNT > 0 ROLLBACK TRANSACTION;\rTHROW;\rEND "
+           "CATCH;")
+
+
 def submission(statements):
-    return "SET XACT_ABORT ON;\rBEGIN TRANSACTION;\r" + "".join(statements) + "\rCOMMIT TRANSACTION;\ngo\n"
+    return OPENING + "".join(statements) + CLOSING + "\ngo\n"
 
 
 def main():

@@ -1,12 +1,15 @@
 #!/bin/bash
-# The instant send of a generated file through the real window (offscreen) against
-# the simulator process, beside FreeTDS's bsqldb sending the identical statements in
-# the identical 100-line batches, and beside the same send with no window at all
-# (the tool's own ODBC path, the floor under the window). Whole-process figures,
-# each run against a fresh simulator store; the three clients run in turn, RUNS
-# times (default 3), and the ratios are taken run by run. The client's own CPU
-# seconds (user + system) are printed too: on a busy machine they move far less
-# than the wall-clock seconds of a client and a server taking turns.
+# The instant send of a generated file through the real window against the
+# simulator process, beside FreeTDS's bsqldb sending the text the tool sends (the
+# same statements in the same submissions, each in the tool's TRY/CATCH wrapper),
+# and beside the same send with no window at all (the tool's own ODBC path, the
+# floor under the window). The window runs on an X server of its own (Xvfb), as an
+# operator meets it; PLATFORM=offscreen runs it on Qt's offscreen platform instead.
+# Whole-process figures, each run against a fresh simulator store; the three
+# clients run in turn, RUNS times (default 3), and the ratios are taken run by run.
+# Printed beside the seconds: the client's CPU seconds (user + system), the
+# simulator's CPU seconds as a share of the client's wall-clock time (how busy the
+# server was kept), the X server's CPU seconds, and the machine's load.
 #
 #   RUNS=5 bench/instant/run-instant-bench.sh BUILD_DIR [RECIPIENTS...]    (default: 100000 1000000)
 set -euo pipefail
@@ -15,28 +18,51 @@ build=$(cd "${1:?usage: run-instant-bench.sh BUILD_DIR [RECIPIENTS...]}" && pwd)
 shift
 if [ $# -gt 0 ]; then sizes=("$@"); else sizes=(100000 1000000); fi
 runs=${RUNS:-3}
+platform=${PLATFORM:-xcb}
 here=$(cd "$(dirname "$0")" && pwd)
 sim="$build/tools/message-store-sim/message-store-sim"
 driver="$build/bench/instant/instant-send-driver"
 python=/usr/bin/python3
-for tool in "$sim" "$driver" /usr/bin/bsqldb /usr/bin/time; do
+tools=("$sim" "$driver" /usr/bin/bsqldb /usr/bin/time)
+[ "$platform" = xcb ] && tools+=(/usr/bin/Xvfb)
+for tool in "${tools[@]}"; do
   [ -x "$tool" ] || { echo "missing $tool (build the targets message-store-sim and instant-send-driver)" >&2; exit 1; }
 done
 
 . "$here/../simulator-run.sh"
 
+# CPU seconds (user + system) a live process has used so far.
+cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"; }
+
+xvfb_pid=
+if [ "$platform" = xcb ]; then
+  # A display of its own, the number chosen by the server; gone with the script.
+  exec 3> "$work/display"
+  /usr/bin/Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+  trap 'kill "$xvfb_pid" 2>/dev/null; cleanup' EXIT
+fi
+
 # One timed run of a client against a fresh store: $1 client (ours, bsqldb, floor).
-# Appends "seconds max-RSS-kB stored cpu-seconds" to $work/$1.runs.
+# Appends "seconds max-RSS-kB stored cpu-seconds simulator-share X-cpu-seconds load"
+# to $work/$1.runs.
 run_client() {
   local client=$1 store="$work/$1.sqlite"
   rm -f "$store"
   start_sim "$store"
+  local load x_before=0 x_after=0
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  [ -n "$xvfb_pid" ] && x_before=$(cpu_of "$xvfb_pid")
   case $client in
     ours | floor)
       write_settings
       local extra=()
       [ "$client" = floor ] && extra=(--no-window)
-      XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/run.time" \
+      XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=$platform /usr/bin/time -v -o "$work/run.time" \
         "$driver" "$work/batch.txt" "$api_login" "$api_password" "${extra[@]}" > "$work/$client.out"
       ;;
     bsqldb)
@@ -45,10 +71,20 @@ run_client() {
         bsqldb -S msgstore -U "$login" -P "$password" -D "$database" -i "$work/peer.sql" -o /dev/null -e "$work/peer.err"
       ;;
   esac
+  [ -n "$xvfb_pid" ] && x_after=$(cpu_of "$xvfb_pid")
+  local sim_cpu elapsed
+  sim_cpu=$(cpu_of "$sim_pid")
   stop_sim
-  echo "$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/run.time")")" \
-    "$(figure 'Maximum resident set size (kbytes)' "$work/run.time")" "$(stored "$store")" \
-    "$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/run.time")" >> "$work/$client.runs"
+  # What the store received, call by call (not which session or batch): every client's the same.
+  "$sim" --dump --store "$store" | cut -f1,4- | sort > "$work/store.dump"
+  [ -n "${KEEP_DUMPS:-}" ] && cp "$work/store.dump" "$KEEP_DUMPS/$client.dump"
+  elapsed=$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/run.time")")
+  echo "$elapsed" \
+    "$(figure 'Maximum resident set size (kbytes)' "$work/run.time")" "$(wc -l < "$work/store.dump")" \
+    "$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/run.time")" \
+    "$(awk -v c="$sim_cpu" -v e="$elapsed" 'BEGIN { printf "%.2f", (e > 0 ? c / e : 0) }')" \
+    "$(awk -v a="$x_after" -v b="$x_before" 'BEGIN { printf "%.2f", a - b }')" "$load" \
+    "$(md5sum < "$work/store.dump" | cut -c1-12)" >> "$work/$client.runs"
   rm -f "$store"
 }
 
@@ -59,7 +95,9 @@ spread() {
     printf "%.2f (%.2f-%.2f)", m, v[1], v[NR] }'
 }
 
-printf "%-10s %-8s %4s %22s %22s %22s %10s\n" recipients client runs "seconds" "cpu seconds" "max RSS MB" stored
+echo "window platform: $platform"
+printf "%-10s %-8s %4s %22s %22s %22s %22s %22s %10s\n" recipients client runs "seconds" "cpu seconds" \
+  "simulator share" "X server cpu s" "max RSS MB" stored
 for n in "${sizes[@]}"; do
   "$python" "$here/make_batch.py" "$n" "$work/batch.txt" "$work/peer.sql" "$codigo_cliente" "$codigo"
   rm -f "$work"/*.runs
@@ -67,18 +105,25 @@ for n in "${sizes[@]}"; do
     for client in ours bsqldb floor; do run_client "$client"; done
     # This run's seconds, so that one disturbed run can be told from the rest.
     tail -qn1 "$work/ours.runs" "$work/bsqldb.runs" "$work/floor.runs" | awk -v n="$n" -v r="$run" \
-      '{ s[NR] = $1 } END { printf "%-10d run %d: ours %.2f s, bsqldb %.2f s, floor %.2f s, ours/bsqldb %.2f\n", n, r, s[1], s[2], s[3], s[1] / s[2] }'
+      '{ s[NR] = $1; c[NR] = $4; l[NR] = $7 } END { printf "%-10d run %d: ours %.2f s (cpu %.2f), bsqldb %.2f s (cpu %.2f), floor %.2f s (cpu %.2f), ours/bsqldb %.2f, load %s/%s/%s\n", n, r, s[1], c[1], s[2], c[2], s[3], c[3], s[1] / s[2], l[1], l[2], l[3] }'
   done
   for client in ours bsqldb floor; do
-    printf "%-10d %-8s %4d %22s %22s %22s %10s\n" "$n" "$client" "$runs" \
+    printf "%-10d %-8s %4d %22s %22s %22s %22s %22s %10s\n" "$n" "$client" "$runs" \
       "$(cut -d' ' -f1 "$work/$client.runs" | spread)" \
       "$(cut -d' ' -f4 "$work/$client.runs" | spread)" \
+      "$(cut -d' ' -f5 "$work/$client.runs" | spread)" \
+      "$(cut -d' ' -f6 "$work/$client.runs" | spread)" \
       "$(awk '{ print $2 / 1024 }' "$work/$client.runs" | spread)" \
       "$(cut -d' ' -f3 "$work/$client.runs" | sort -u | tr '\n' ' ')"
   done
   printf "%-10d ratio ours/bsqldb: %s   ours/floor: %s\n" "$n" \
-    "$(paste -d' ' "$work/ours.runs" "$work/bsqldb.runs" | awk '{ print $1 / $5 }' | spread)" \
-    "$(paste -d' ' "$work/ours.runs" "$work/floor.runs" | awk '{ print $1 / $5 }' | spread)"
+    "$(paste -d' ' "$work/ours.runs" "$work/bsqldb.runs" | awk '{ print $1 / $9 }' | spread)" \
+    "$(paste -d' ' "$work/ours.runs" "$work/floor.runs" | awk '{ print $1 / $9 }' | spread)"
+  awk -v n="$n" '{ printf "%-10d cpu us per recipient, ours: %.2f\n", n, $4 / n * 1e6 }' "$work/ours.runs" | sort -k6 -g | sed -n "$(( (runs + 1) / 2 ))p"
+  printf "%-10d load during the runs: %s\n" "$n" "$(cut -d' ' -f7 "$work"/*.runs | spread)"
+  stores=$(cut -d' ' -f8 "$work"/*.runs | sort -u | wc -l)
+  if [ "$stores" -eq 1 ]; then echo "$n every store identical"; else echo "$n STORES DIFFER ($stores kinds)"; fi
   grep -h '^box:' "$work/ours.out" "$work/floor.out" | sort | uniq -c || true
+  [ -n "${KEEP_RUNS:-}" ] && cat "$work"/*.runs
   rm -f "$work/batch.txt" "$work/peer.sql"
 done
