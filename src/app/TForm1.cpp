@@ -29,8 +29,9 @@ namespace app {
 
 namespace {
 
-// A log view painted more often than a screen refreshes only costs the send time.
-constexpr int kLogRepaintInterval = 16;
+// A repaint on an X server costs about a millisecond: ten a second keep the log
+// moving and cost a send about one per cent, where sixty cost it several.
+constexpr int kLogRepaintInterval = 100;
 
 }  // namespace
 

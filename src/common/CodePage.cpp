@@ -7,18 +7,9 @@
 namespace codepage {
 namespace {
 
-// Code points of bytes 0x80..0x9F; the rest of the code page equals Latin-1.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+using detail::kHighControls;
 
-char16_t byteToUnit(unsigned char b) {
-    if (b >= 0x80 && b <= 0x9F) return kHighControls[b - 0x80];
-    return b;
-}
+char16_t byteToUnit(unsigned char b) { return utf16Unit(static_cast<char>(b)); }
 
 std::optional<char> exactByte(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);

@@ -1,48 +1,66 @@
 #include "gateway/Literals.h"
 
-#include <array>
+#include <charconv>
+#include <iterator>
 
 namespace gateway {
 
 std::string SqlInt(std::int64_t value) { return std::to_string(value); }
 
+namespace {
+
+// Doubling is the whole escape: inside a literal only a quote ends it.
+void appendQuoted(std::string& out, std::string_view text) {
+    for (std::size_t quote; (quote = text.find('\'')) != std::string_view::npos;) {
+        out.append(text.substr(0, quote + 1));
+        out += '\'';
+        text.remove_prefix(quote + 1);
+    }
+    out.append(text);
+}
+
+void appendSqlStr(std::string& out, std::string_view text) {
+    out += '\'';
+    appendQuoted(out, text);
+    out += '\'';
+}
+
+void appendSqlInt(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
+}
+
+}  // namespace
+
 std::string SqlStr(std::string_view text) {
     std::string literal;
     literal.reserve(text.size() + 2);
-    literal += '\'';
-    for (char c : text) {
-        // Doubling is the whole escape: inside a literal only a quote ends it.
-        if (c == '\'') literal += '\'';
-        literal += c;
-    }
-    literal += '\'';
+    appendSqlStr(literal, text);
     return literal;
 }
 
+// Written in one string, reserved once: a send builds one per recipient.
 std::string NewDocStatement(std::int64_t codigoCliente, std::int64_t codigo,
                             std::string_view sendAtArgument, std::string_view mensagem,
                             std::string_view telefone, std::string_view layoutLabel) {
-    const std::string label = "API LAYOUT 2 : " + std::string(layoutLabel);
-    const std::array<std::string, 12> arguments{
-        SqlInt(codigoCliente),
-        SqlInt(codigo),
-        std::string(sendAtArgument),
-        SqlStr("N"),
-        SqlStr("N"),
-        SqlStr(mensagem),
-        SqlStr(telefone),
-        SqlStr("API LAYOUT ARQUIVO 2"),
-        SqlInt(8),
-        SqlStr(""),
-        SqlStr(label),
-        SqlStr("N"),
-    };
-    std::string statement = "exec cliente_NewDoc ";
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (i > 0) statement += ',';
-        statement += arguments[i];
-    }
-    statement += ";\r";
+    std::string statement;
+    statement.reserve(128 + sendAtArgument.size() + mensagem.size() + telefone.size() + layoutLabel.size());
+    statement += "exec cliente_NewDoc ";
+    appendSqlInt(statement, codigoCliente);
+    statement += ',';
+    appendSqlInt(statement, codigo);
+    statement += ',';
+    statement += sendAtArgument;
+    statement += ",'N','N',";
+    appendSqlStr(statement, mensagem);
+    statement += ',';
+    appendSqlStr(statement, telefone);
+    statement += ",'API LAYOUT ARQUIVO 2',8,'',";
+    // The literal of "API LAYOUT 2 : " and the label.
+    statement += "'API LAYOUT 2 : ";
+    appendQuoted(statement, layoutLabel);
+    statement += "','N';\r";
     return statement;
 }
 

@@ -13,7 +13,12 @@ std::vector<SQLWCHAR> terminated(std::u16string_view utf16) {
 
 }  // namespace
 
-std::vector<SQLWCHAR> wideFromCp1252(std::string_view cp1252) { return terminated(codepage::toUtf16(cp1252)); }
+// One pass from the bytes straight into the buffer the driver takes.
+std::vector<SQLWCHAR> wideFromCp1252(std::string_view cp1252) {
+    std::vector<SQLWCHAR> out(cp1252.size() + 1);
+    for (std::size_t i = 0; i < cp1252.size(); ++i) out[i] = codepage::utf16Unit(cp1252[i]);
+    return out;
+}
 
 std::vector<SQLWCHAR> wideFromUtf8(std::string_view utf8) { return terminated(codepage::utf8ToUtf16(utf8)); }
 

@@ -63,6 +63,10 @@ TEST(NewDocStatement, WritesTheTwelveArgumentsByteForByte) {
          "'API LAYOUT 2 : L''x','N';\r"},
         {"empty texts", 0, 0, "0", "", "", "",
          "exec cliente_NewDoc 0,0,0,'N','N','','','API LAYOUT ARQUIVO 2',8,'','API LAYOUT 2 : ','N';\r"},
+        {"widest codes, quotes at both ends and in a row", std::numeric_limits<std::int64_t>::min(),
+         std::numeric_limits<std::int64_t>::max(), "0", "''a'''", "'", "''",
+         "exec cliente_NewDoc -9223372036854775808,9223372036854775807,0,'N','N','''''a''''''','''',"
+         "'API LAYOUT ARQUIVO 2',8,'','API LAYOUT 2 : ''''','N';\r"},
     };
     for (const StatementCase& c : cases) {
         const std::string statement =
