@@ -13,6 +13,7 @@
 #include "batch/RecordCount.h"
 #include "cli/ApiPassword.h"
 #include "cli/CheckReport.h"
+#include "cli/FlushingStore.h"
 #include "cli/FailureText.h"
 #include "cli/InputFile.h"
 #include "cli/LogTarget.h"
@@ -115,7 +116,8 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
     const std::int64_t recipients = recipientsIn(setup.file);
     if (!options.quiet) window.showProgress(recipients);
 
-    gateway::MessageStore store(settingsFileOf(options));
+    gateway::MessageStore messageStore(settingsFileOf(options));
+    FlushingStore store(messageStore, [&] { window.flushLog(); });
     dispatch::InstantSend send(store, window, [&] { return setup.credentials; });
     runClick(window, err, [&] { send.run(); });
     window.endProgress();
@@ -146,7 +148,8 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
 
     if (!options.quiet) window.showProgress(chosen.qtd_destinos);
 
-    gateway::MessageStore store(settingsFileOf(options));
+    gateway::MessageStore messageStore(settingsFileOf(options));
+    FlushingStore store(messageStore, [&] { window.flushLog(); });
     dispatch::ScheduledSend send(store, window, tmp, dados, chosen, [&] { return setup.credentials; });
     runClick(window, err, [&] { send.run(); });
     window.endProgress();

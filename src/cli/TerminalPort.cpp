@@ -19,6 +19,10 @@ namespace cli {
 namespace {
 
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+// How late a log line may reach the terminal or the file while the send runs.
+constexpr auto kLogLatency = std::chrono::milliseconds(100);
+// A group written at once however young its lines: bounds the memory held.
+constexpr std::size_t kLogGroupBytes = 64 * 1024;
 
 // One answer typed on the controlling terminal; nullopt when there is none.
 std::optional<std::string> askTerminal(const std::string& question) {
@@ -50,8 +54,27 @@ TerminalPort::TerminalPort(std::filesystem::path file, std::ostream& log, std::o
       sendAnyway_(sendAnyway),
       clock_([] { return std::time(nullptr); }) {}
 
-// However the send ended, the bar's line is finished before the program goes on.
+// However the send ended, the log is out and the bar's line finished before the program goes on.
 TerminalPort::~TerminalPort() { endProgress(); }
+
+void TerminalPort::flushLog() {
+    if (pendingLog_.empty()) return;
+    // The bar shares the terminal with the log: off while the lines go out, back after.
+    if (logOnTerminal_) clearProgress();
+    log_.write(pendingLog_.data(), static_cast<std::streamsize>(pendingLog_.size()));
+    log_.flush();
+    pendingLog_.clear();
+    if (progressShown_ && logOnTerminal_) drawProgress(false);
+}
+
+// A send logs thousands of lines within one second; the local time is read once for them.
+const std::string& TerminalPort::stampFor(std::time_t when) {
+    if (when != stampedAt_) {
+        stamp_ = logTimestamp(when);
+        stampedAt_ = when;
+    }
+    return stamp_;
+}
 
 void TerminalPort::showProgress(std::int64_t total) {
     if (!::isatty(STDERR_FILENO)) return;
@@ -62,6 +85,7 @@ void TerminalPort::showProgress(std::int64_t total) {
 }
 
 void TerminalPort::endProgress() {
+    flushLog();
     if (!progressShown_) return;
     drawProgress(true);
     if (barShown_) std::cerr << "\n" << std::flush;
@@ -83,9 +107,13 @@ void TerminalPort::drawProgress(bool force) {
 }
 
 void TerminalPort::logLine(const std::string& message) {
-    if (logOnTerminal_) clearProgress();
-    log_ << logTimestamp(clock_()) << "> " << codepage::toUtf8(message) << "\n" << std::flush;
-    if (progressShown_ && logOnTerminal_) drawProgress(false);
+    const auto now = std::chrono::steady_clock::now();
+    if (pendingLog_.empty()) pendingSince_ = now;
+    pendingLog_ += stampFor(clock_());
+    pendingLog_ += "> ";
+    pendingLog_ += codepage::toUtf8(message);
+    pendingLog_ += '\n';
+    if (now - pendingSince_ >= kLogLatency || pendingLog_.size() >= kLogGroupBytes) flushLog();
 }
 
 void TerminalPort::showMessage(const std::string& text) {
@@ -97,6 +125,7 @@ void TerminalPort::showMessage(const std::string& text) {
 
 bool TerminalPort::askConfirmation(const std::string& text) {
     if (!askBeforeSending_) return true;
+    flushLog();
     clearProgress();
     const auto answer = askTerminal(codepage::toUtf8(text) + " [s/N] ");
     if (!answer) {
@@ -113,6 +142,7 @@ dispatch::Answer TerminalPort::askYesNoCancel(const std::string& text) {
         case Utf8Choice::Keep: return dispatch::Answer::No;
         case Utf8Choice::Ask: break;
     }
+    flushLog();
     clearProgress();
     const auto answer = askTerminal(codepage::toUtf8(text) + " [S]im / [n]\xC3\xA3o / [c]ancelar: ");
     if (!answer) {
@@ -131,6 +161,7 @@ dispatch::Answer TerminalPort::askYesNoCancel(const std::string& text) {
 
 bool TerminalPort::askSimNao(const std::string& text) {
     if (sendAnyway_) return true;
+    flushLog();
     clearProgress();
     messages_ << "remessa-cli: " << codepage::toUtf8(text) << "\nremessa-cli: use --enviar-mesmo-assim para enviar assim\n"
               << std::flush;

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "CliRun.h"
 #include "InstantFixture.h"
 #include "ScheduledFixture.h"
@@ -152,6 +154,51 @@ private slots:
         QCOMPARE(messages, instant_e2e::expectedLog(QFileInfo(path).absoluteFilePath(), batch));
         QCOMPARE(int(QFileInfo(log).permissions() & (QFile::ReadGroup | QFile::ReadOther)), 0);
         QCOMPARE(cli.calls().size(), std::size_t(3));
+    }
+
+    // The log goes out in groups, yet a line logged just before a round trip is in
+    // the file while the server still holds the reply: someone watching a stuck send
+    // sees what it is stuck on.
+    void logReachesTheFileBeforeASlowReply()
+    {
+        CliRun cli;
+        const QString path = QDir(cli.config.path()).filePath(QStringLiteral("remessa.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const auto batch = instant_e2e::generateBatch(150);
+        file.write(batch.bytes);
+        file.close();
+        const QString log = QDir(cli.config.path()).filePath(QStringLiteral("envio.log"));
+        // Every request waits before it runs: the first submission's calls are not in the store yet.
+        cli.sim->server.faults().delayReplies(std::chrono::milliseconds(1000));
+
+        QProcess process;
+        process.setProcessEnvironment(cli.environment);
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(QStringLiteral(REMESSA_CLI),
+                      {QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin, QStringLiteral("--log"), log});
+        QVERIFY(process.waitForStarted());
+        process.closeWriteChannel();
+        bool seen = false;
+        std::size_t storedWhenSeen = 0;
+        while (!process.waitForFinished(20)) {
+            QFile written(log);
+            // The file first, the store after: a line seen with nothing stored was written before the reply.
+            const QByteArray text = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+            const std::size_t stored = cli.calls().size();
+            if (!seen && text.contains("> Gravando em 100\n")) {
+                seen = true;
+                storedWhenSeen = stored;
+            }
+        }
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(seen);
+        QCOMPARE(storedWhenSeen, std::size_t(0));
+        QCOMPARE(cli.calls().size(), batch.expected.size());
+        QFile written(log);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList messages = cli.logMessages(QString::fromUtf8(written.readAll()));
+        QVERIFY2(messages.contains(QStringLiteral("Gravando final ")), qPrintable(messages.join(u'\n').right(400)));
     }
 
     // Exit codes as scripts read them, and what the operator is told on the way.

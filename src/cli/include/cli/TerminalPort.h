@@ -2,6 +2,10 @@
 // A send's port on a terminal: the log on standard output (or a file), boxes and
 // questions on standard error and the terminal, the file given on the command line,
 // and a progress bar from the send's progress.
+// Log lines are written in groups, not one write per line: a group goes out once
+// its first line is a tenth of a second old, and whatever is pending goes out
+// before every box and question, at the end, and (through flushLog) before every
+// round trip to the store, which may block for as long as the link takes.
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -27,6 +31,9 @@ public:
     ~TerminalPort() override;
     TerminalPort(const TerminalPort&) = delete;
     TerminalPort& operator=(const TerminalPort&) = delete;
+
+    // Writes the log lines not written yet.
+    void flushLog();
 
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // Draws a bar of `total` recipients on standard error, when it is a terminal.
@@ -54,6 +61,7 @@ public:
 private:
     void drawProgress(bool force);
     void clearProgress();
+    const std::string& stampFor(std::time_t when);
 
     std::filesystem::path file_;
     std::ostream& log_;
@@ -64,6 +72,11 @@ private:
     Clock clock_;
 
     std::vector<std::string> boxes_;
+
+    std::string pendingLog_;  // UTF-8, whole lines
+    std::chrono::steady_clock::time_point pendingSince_{};
+    std::time_t stampedAt_ = -1;
+    std::string stamp_;
 
     bool progressShown_ = false;
     std::int64_t total_ = 0;
