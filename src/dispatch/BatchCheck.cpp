@@ -4,12 +4,12 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
-#include <unordered_map>
 
 #include "batch/ComposeMessage.h"
 #include "batch/Record.h"
 #include "common/Trim.h"
 #include "dispatch/MessageTable.h"
+#include "dispatch/RepeatedPhones.h"
 #include "dispatch/SmsParts.h"
 #include "common/CodePage.h"
 
@@ -144,14 +144,18 @@ private:
         } else if (digits > kMostDigits) {
             lineFinding(FindingKind::PhoneTooLong, number, digits, telefone);
         }
-        const auto [seen, isNew] = firstLineOf_.try_emplace(telefone, number);
-        if (!isNew) lineFinding(FindingKind::DuplicatePhone, number, 0, telefone, seen->second);
+        phones_.add(telefone, number);
     }
 
     // Counted in the characters the file means: a UTF-8 file as decoded.
     void measure(const std::string& message, int number) {
-        const std::u16string text = check_.encoding.encoding == TextEncoding::Utf8 ? codepage::utf8ToUtf16(message)
-                                                                                  : codepage::toUtf16(message);
+        std::u16string& text = utf16_;  // one buffer for every line
+        if (check_.encoding.encoding == TextEncoding::Utf8) {
+            text = codepage::utf8ToUtf16(message);
+        } else {
+            text.resize(message.size());
+            std::transform(message.begin(), message.end(), text.begin(), codepage::utf16Unit);
+        }
         const SmsEstimate sms = estimateSms(text);
         const auto length = static_cast<std::int64_t>(text.size());
         MessageFigures& figures = check_.messages;
@@ -195,12 +199,46 @@ private:
             if (check_.messageTemplate.find("$par" + std::to_string(n) + "$") != std::string::npos)
                 check_.placeholdersUsed.push_back(n);
         if (check_.messages.overLimit > 0) fileFinding(FindingKind::LongMessages, check_.messages.overLimit);
+        addRepeatedPhones();
         check_.findings.insert(check_.findings.end(), lineFindings_.begin(), lineFindings_.end());
+    }
+
+    // Within a line, findings come in the order the line is looked at.
+    static int placeInLine(FindingKind kind) {
+        switch (kind) {
+            case FindingKind::NulBytes: return 0;
+            case FindingKind::ControlCharacters: return 1;
+            case FindingKind::LoneCarriageReturns: return 2;
+            case FindingKind::CtrlZInsideLine: return 3;
+            case FindingKind::DuplicatePhone: return 5;
+            case FindingKind::TooManyFields: return 6;
+            case FindingKind::EmptyMessage: return 7;
+            default: return 4;  // what is wrong with the phone itself
+        }
+    }
+
+    // The repeats are known only once every line is read; they join the other
+    // findings of their lines in place.
+    void addRepeatedPhones() {
+        std::vector<Finding> repeats;
+        for (auto& repeat : phones_.takeRepeats())
+            repeats.push_back(Finding{FindingKind::DuplicatePhone, repeat.line, repeat.firstLine, 0,
+                                      std::move(repeat.telefone)});
+        if (repeats.empty()) return;
+        std::vector<Finding> merged;
+        merged.reserve(lineFindings_.size() + repeats.size());
+        std::merge(std::make_move_iterator(lineFindings_.begin()), std::make_move_iterator(lineFindings_.end()),
+                   std::make_move_iterator(repeats.begin()), std::make_move_iterator(repeats.end()),
+                   std::back_inserter(merged), [](const Finding& a, const Finding& b) {
+                       return a.line != b.line ? a.line < b.line : placeInLine(a.kind) < placeInLine(b.kind);
+                   });
+        lineFindings_ = std::move(merged);
     }
 
     BatchCheck check_;
     std::vector<Finding> lineFindings_;
-    std::unordered_map<std::string, int> firstLineOf_;
+    RepeatedPhones phones_;
+    std::u16string utf16_;
     std::int64_t bytes_ = 0;
     std::int64_t controlBytes_ = 0;
 };

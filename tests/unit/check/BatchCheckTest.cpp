@@ -85,6 +85,26 @@ const std::vector<Case>& cases() {
          {{FindingKind::PhoneTooShort, 3, 9}, {FindingKind::PhoneTooLong, 4, 14}}, Verdict::Warnings},
         {"phone repeated, first line named", kHead + "11987654321;Ana\r\n\r\n11987654322;Bia\r\n11987654321;Ana de novo\r\n",
          {{FindingKind::DuplicatePhone, 5, 0, 3}}, Verdict::Warnings},
+        // Leading zeros make another phone; every later repeat names the earliest line.
+        {"phone three times, and with a leading zero",
+         kHead + "11987654321;a\r\n011987654321;b\r\n11987654321;c\r\n011987654321;d\r\n11987654321;e\r\n",
+         {{FindingKind::DuplicatePhone, 5, 0, 3}, {FindingKind::DuplicatePhone, 6, 0, 4},
+          {FindingKind::DuplicatePhone, 7, 0, 3}},
+         Verdict::Warnings},
+        // Phones that are not short runs of digits repeat too, among the others by line.
+        {"repeats of odd phones keep their place in line order",
+         kHead + "(11) 9876;a\r\n11987654321;b\r\n(11) 9876;c\r\n11987654321;d\r\n" + std::string(20, '9') +
+             ";e\r\n" + std::string(20, '9') + ";f\r\n",
+         {{FindingKind::PhoneNotDigits, 3}, {FindingKind::PhoneNotDigits, 5}, {FindingKind::DuplicatePhone, 5, 0, 3},
+          {FindingKind::DuplicatePhone, 6, 0, 4}, {FindingKind::PhoneTooLong, 7, 20},
+          {FindingKind::PhoneTooLong, 8, 20}, {FindingKind::DuplicatePhone, 8, 0, 7}},
+         Verdict::Warnings},
+        // Within a line: what is wrong with the phone, the repeat, then the fields and the message.
+        {"a repeat among the other findings of its line",
+         "Layout\r\n$par1$\r\n119876543;a\r\n119876543;;b;c;d;e;f\r\n",
+         {{FindingKind::PhoneTooShort, 3, 9}, {FindingKind::PhoneTooShort, 4, 9}, {FindingKind::DuplicatePhone, 4, 0, 3},
+          {FindingKind::TooManyFields, 4, 7}, {FindingKind::EmptyMessage, 4}},
+         Verdict::Warnings},
         {"more than five parameters", kHead + "11987654321;a;b;c;d;e\r\n11987654322;a;b;c;d;e;f\r\n11987654323;a;b;c;d;e;\r\n",
          {{FindingKind::TooManyFields, 4, 7}}, Verdict::Warnings},
         {"empty composed message", "Layout\r\n$par1$\r\n11987654321;Ana\r\n11987654322;\r\n11987654323; \r\n",
