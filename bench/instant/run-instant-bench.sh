@@ -2,14 +2,17 @@
 # The instant send of a generated file through the real window against the
 # simulator process, beside FreeTDS's bsqldb sending the text the tool sends (the
 # same statements in the same submissions, each in the tool's TRY/CATCH wrapper),
-# and beside the same send with no window at all (the tool's own ODBC path, the
-# floor under the window). The window runs on an X server of its own (Xvfb), as an
-# operator meets it; PLATFORM=offscreen runs it on Qt's offscreen platform instead.
-# Whole-process figures, each run against a fresh simulator store; the three
-# clients run in turn, RUNS times (default 3), and the ratios are taken run by run.
+# beside the same send with no window at all (the tool's own ODBC path, the floor
+# under the window), and beside remessa-cli enviar logging to a file. The window
+# runs on an X server of its own (Xvfb), as an operator meets it; PLATFORM=offscreen
+# runs it on Qt's offscreen platform instead. BASELINE=OTHER_BUILD_DIR adds that
+# build's window and remessa-cli to the rotation, for before-and-after figures
+# taken in one run.
+# Whole-process figures, each run against a fresh simulator store; the clients run
+# in turn, RUNS times (default 3), and the ratios to bsqldb are taken run by run.
 # Printed beside the seconds: the client's CPU seconds (user + system), the
 # simulator's CPU seconds as a share of the client's wall-clock time (how busy the
-# server was kept), the X server's CPU seconds, and the machine's load.
+# client kept the server), the X server's CPU seconds, and the machine's load.
 #
 #   RUNS=5 bench/instant/run-instant-bench.sh BUILD_DIR [RECIPIENTS...]    (default: 100000 1000000)
 set -euo pipefail
@@ -21,12 +24,20 @@ runs=${RUNS:-3}
 platform=${PLATFORM:-xcb}
 here=$(cd "$(dirname "$0")" && pwd)
 sim="$build/tools/message-store-sim/message-store-sim"
-driver="$build/bench/instant/instant-send-driver"
 python=/usr/bin/python3
-tools=("$sim" "$driver" /usr/bin/bsqldb /usr/bin/time)
+clients=(ours bsqldb floor cli)
+baseline=
+if [ -n "${BASELINE:-}" ]; then
+  baseline=$(cd "$BASELINE" && pwd)
+  clients+=(ours-before cli-before)
+fi
+driver_of() { case $1 in *-before) echo "$baseline/bench/instant/instant-send-driver" ;; *) echo "$build/bench/instant/instant-send-driver" ;; esac; }
+cli_of() { case $1 in *-before) echo "$baseline/src/cli/remessa-cli" ;; *) echo "$build/src/cli/remessa-cli" ;; esac; }
+tools=("$sim" "$(driver_of ours)" "$(cli_of cli)" /usr/bin/bsqldb /usr/bin/time)
+[ -n "$baseline" ] && tools+=("$(driver_of ours-before)" "$(cli_of cli-before)")
 [ "$platform" = xcb ] && tools+=(/usr/bin/Xvfb)
 for tool in "${tools[@]}"; do
-  [ -x "$tool" ] || { echo "missing $tool (build the targets message-store-sim and instant-send-driver)" >&2; exit 1; }
+  [ -x "$tool" ] || { echo "missing $tool (build the targets message-store-sim, instant-send-driver and remessa-cli)" >&2; exit 1; }
 done
 
 . "$here/../simulator-run.sh"
@@ -47,8 +58,8 @@ if [ "$platform" = xcb ]; then
   trap 'kill "$xvfb_pid" 2>/dev/null; cleanup' EXIT
 fi
 
-# One timed run of a client against a fresh store: $1 client (ours, bsqldb, floor).
-# Appends "seconds max-RSS-kB stored cpu-seconds simulator-share X-cpu-seconds load"
+# One timed run of a client against a fresh store.
+# Appends "seconds max-RSS-kB stored cpu-seconds simulator-share X-cpu-seconds load store-hash"
 # to $work/$1.runs.
 run_client() {
   local client=$1 store="$work/$1.sqlite"
@@ -57,13 +68,21 @@ run_client() {
   local load x_before=0 x_after=0
   load=$(cut -d' ' -f1 /proc/loadavg)
   [ -n "$xvfb_pid" ] && x_before=$(cpu_of "$xvfb_pid")
+  local tool_env=(XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work")
   case $client in
-    ours | floor)
+    ours | ours-before | floor)
       write_settings
       local extra=()
       [ "$client" = floor ] && extra=(--no-window)
-      XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=$platform /usr/bin/time -v -o "$work/run.time" \
-        "$driver" "$work/batch.txt" "$api_login" "$api_password" "${extra[@]}" > "$work/$client.out"
+      env "${tool_env[@]}" QT_QPA_PLATFORM="$platform" /usr/bin/time -v -o "$work/run.time" \
+        "$(driver_of "$client")" "$work/batch.txt" "$api_login" "$api_password" "${extra[@]}" > "$work/$client.out"
+      ;;
+    cli | cli-before)
+      write_settings
+      rm -f "$work/cli.log"
+      env "${tool_env[@]}" REMESSA_SENHA="$api_password" /usr/bin/time -v -o "$work/run.time" \
+        "$(cli_of "$client")" enviar "$work/batch.txt" --login "$api_login" --log "$work/cli.log" \
+        > "$work/$client.out" 2>&1 || true
       ;;
     bsqldb)
       printf '[msgstore]\n\thost = 127.0.0.1\n\tport = %s\n\ttds version = 7.4\n' "$port" > "$work/freetds.conf"
@@ -77,7 +96,6 @@ run_client() {
   stop_sim
   # What the store received, call by call (not which session or batch): every client's the same.
   "$sim" --dump --store "$store" | cut -f1,4- | sort > "$work/store.dump"
-  [ -n "${KEEP_DUMPS:-}" ] && cp "$work/store.dump" "$KEEP_DUMPS/$client.dump"
   elapsed=$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/run.time")")
   echo "$elapsed" \
     "$(figure 'Maximum resident set size (kbytes)' "$work/run.time")" "$(wc -l < "$work/store.dump")" \
@@ -95,35 +113,39 @@ spread() {
     printf "%.2f (%.2f-%.2f)", m, v[1], v[NR] }'
 }
 
-echo "window platform: $platform"
-printf "%-10s %-8s %4s %22s %22s %22s %22s %22s %10s\n" recipients client runs "seconds" "cpu seconds" \
-  "simulator share" "X server cpu s" "max RSS MB" stored
+echo "window platform: $platform; clients in turn: ${clients[*]}"
+printf "%-10s %-11s %4s %20s %20s %20s %20s %20s %20s %10s\n" recipients client runs "seconds" "cpu seconds" \
+  "cpu us/recipient" "simulator share" "X server cpu s" "max RSS MB" stored
 for n in "${sizes[@]}"; do
   "$python" "$here/make_batch.py" "$n" "$work/batch.txt" "$work/peer.sql" "$codigo_cliente" "$codigo"
   rm -f "$work"/*.runs
   for run in $(seq "$runs"); do
-    for client in ours bsqldb floor; do run_client "$client"; done
-    # This run's seconds, so that one disturbed run can be told from the rest.
-    tail -qn1 "$work/ours.runs" "$work/bsqldb.runs" "$work/floor.runs" | awk -v n="$n" -v r="$run" \
-      '{ s[NR] = $1; c[NR] = $4; l[NR] = $7 } END { printf "%-10d run %d: ours %.2f s (cpu %.2f), bsqldb %.2f s (cpu %.2f), floor %.2f s (cpu %.2f), ours/bsqldb %.2f, load %s/%s/%s\n", n, r, s[1], c[1], s[2], c[2], s[3], c[3], s[1] / s[2], l[1], l[2], l[3] }'
+    line="$(printf '%-10d run %d:' "$n" "$run")"
+    for client in "${clients[@]}"; do
+      run_client "$client"
+      # This run's figures as they come, so that one disturbed run can be told from the rest.
+      line+=$(tail -n1 "$work/$client.runs" | awk -v c="$client" '{ printf " %s %.2f s (cpu %.2f, load %s)", c, $1, $4, $7 }')
+    done
+    echo "$line"
   done
-  for client in ours bsqldb floor; do
-    printf "%-10d %-8s %4d %22s %22s %22s %22s %22s %10s\n" "$n" "$client" "$runs" \
+  for client in "${clients[@]}"; do
+    printf "%-10d %-11s %4d %20s %20s %20s %20s %20s %20s %10s\n" "$n" "$client" "$runs" \
       "$(cut -d' ' -f1 "$work/$client.runs" | spread)" \
       "$(cut -d' ' -f4 "$work/$client.runs" | spread)" \
+      "$(awk -v n="$n" '{ print $4 / n * 1e6 }' "$work/$client.runs" | spread)" \
       "$(cut -d' ' -f5 "$work/$client.runs" | spread)" \
       "$(cut -d' ' -f6 "$work/$client.runs" | spread)" \
       "$(awk '{ print $2 / 1024 }' "$work/$client.runs" | spread)" \
       "$(cut -d' ' -f3 "$work/$client.runs" | sort -u | tr '\n' ' ')"
   done
-  printf "%-10d ratio ours/bsqldb: %s   ours/floor: %s\n" "$n" \
-    "$(paste -d' ' "$work/ours.runs" "$work/bsqldb.runs" | awk '{ print $1 / $9 }' | spread)" \
-    "$(paste -d' ' "$work/ours.runs" "$work/floor.runs" | awk '{ print $1 / $9 }' | spread)"
-  awk -v n="$n" '{ printf "%-10d cpu us per recipient, ours: %.2f\n", n, $4 / n * 1e6 }' "$work/ours.runs" | sort -k6 -g | sed -n "$(( (runs + 1) / 2 ))p"
+  for client in "${clients[@]}"; do
+    [ "$client" = bsqldb ] && continue
+    printf "%-10d ratio %s/bsqldb, run by run: %s\n" "$n" "$client" \
+      "$(paste -d' ' "$work/$client.runs" "$work/bsqldb.runs" | awk '{ print $1 / $9 }' | spread)"
+  done
   printf "%-10d load during the runs: %s\n" "$n" "$(cut -d' ' -f7 "$work"/*.runs | spread)"
   stores=$(cut -d' ' -f8 "$work"/*.runs | sort -u | wc -l)
   if [ "$stores" -eq 1 ]; then echo "$n every store identical"; else echo "$n STORES DIFFER ($stores kinds)"; fi
-  grep -h '^box:' "$work/ours.out" "$work/floor.out" | sort | uniq -c || true
-  [ -n "${KEEP_RUNS:-}" ] && cat "$work"/*.runs
+  grep -h '^box:' "$work"/*.out | sort | uniq -c || true
   rm -f "$work/batch.txt" "$work/peer.sql"
 done
