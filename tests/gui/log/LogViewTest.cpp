@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QFontMetricsF>
 #include <QMenu>
@@ -73,6 +74,26 @@ struct View {
         QTest::keySequence(&view, QKeySequence(key));
         return QGuiApplication::clipboard()->text();
     }
+};
+
+// Counts the view's paints, and how many lines it held at the last one.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(app::LogView& view) : view_(view) { view.viewport()->installEventFilter(this); }
+    void reset() { count = 0; }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            linesAtLastPaint = view_.lineCount();
+        }
+        return false;
+    }
+    int count = 0;
+    int linesAtLastPaint = -1;
+
+private:
+    app::LogView& view_;
 };
 
 QString word(int length, QChar c)
@@ -280,6 +301,36 @@ private slots:
         v.fill(10, QStringLiteral("fim "));
         QTRY_COMPARE(scroll->maximum(), 160 - scroll->pageStep());
         QCOMPARE(scroll->value(), scroll->maximum());
+    }
+
+    // A send logs a line and serves the events, over and over: the view paints once per
+    // interval while the lines pour in, not once per line, and paints the last of them
+    // once the interval has passed.
+    void repaintsArePacedAndTheLastLineIsPainted()
+    {
+        View v;
+        constexpr int kInterval = 100;
+        v.view.setRepaintInterval(kInterval);
+        PaintCounter paints(v.view);
+        QTest::qWait(kInterval);  // the first show's paints are over
+        paints.reset();
+
+        QElapsedTimer clock;
+        clock.start();
+        int lines = 0;
+        while (clock.elapsed() < 4 * kInterval) {
+            v.view.appendLine(QStringLiteral("linha %1").arg(++lines));
+            QCoreApplication::processEvents();
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(lines > 100, "too few lines to tell paced painting from painting every line");
+        QVERIFY2(paints.count <= elapsed / kInterval + 2,
+                 qPrintable(QStringLiteral("%1 paints in %2 ms for %3 lines").arg(paints.count).arg(elapsed).arg(lines)));
+        // Still moving while the lines come: not held back until they stop.
+        QVERIFY2(paints.count >= 2, qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.count).arg(elapsed)));
+
+        QTRY_COMPARE(paints.linesAtLastPaint, lines);
+        QCOMPARE(v.view.verticalScrollBar()->value(), v.view.verticalScrollBar()->maximum());
     }
 
     // Where the operator scrolled up to, the same line stays on top when the width changes.
