@@ -32,7 +32,9 @@ std::string ComposeMessage(std::string_view templ, const Record& record) {
         {"$par5$", &record.par5},
     }};
     std::string text(templ);
-    for (const auto& [placeholder, value] : steps) text = replaceAll(text, placeholder, *value);
+    // A placeholder the text does not hold leaves it as it is: no copy for it.
+    for (const auto& [placeholder, value] : steps)
+        if (text.find(placeholder) != std::string::npos) text = replaceAll(text, placeholder, *value);
     return text;
 }
 
