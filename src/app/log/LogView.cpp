@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "log/LogViewAccessible.h"
 #include "log/LogWrap.h"
@@ -23,11 +24,43 @@ bool isLineBreak(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
 }
 
+// Qt's raster engine splits a fill taller than about a hundred rows across worker
+// threads and waits for them; on a busy machine that wait outlasts the paint itself.
+constexpr int kFillStripRows = 64;
+
+// A paint may take at most this share of the time while lines pour in: the pace
+// slows down when painting is slow (a busy machine, a slow X server).
+constexpr qint64 kPaintShareDivisor = 10;
+// However slow painting gets, the log moves at least once a second.
+constexpr qint64 kSlowestPace = 1000;
+
+// The view's scroll bar, its paints timed with the view's own.
+class TimedScrollBar : public QScrollBar {
+public:
+    TimedScrollBar(std::function<void(qint64)> painted, QWidget* parent)
+        : QScrollBar(Qt::Vertical, parent), painted_(std::move(painted))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QScrollBar::paintEvent(event);
+        painted_(clock.nsecsElapsed());
+    }
+
+private:
+    std::function<void(qint64)> painted_;
+};
+
 }  // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), glyphs_(std::make_unique<GlyphAdvances>(font()))
 {
     installLogViewAccessibility();
+    setVerticalScrollBar(new TimedScrollBar([this](qint64 nanoseconds) { paintNanoseconds_ += nanoseconds; }, this));
     setFocusPolicy(Qt::StrongFocus);
     // Word wrap, so never a horizontal bar; the vertical one always, so that the
     // width lines wrap at does not change when the log starts to scroll.
@@ -35,7 +68,9 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), glyphs_(std::ma
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
-    viewport()->setAutoFillBackground(true);
+    // paintEvent fills the background itself, in strips.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     pendingRepaint_.setSingleShot(true);
     connect(&pendingRepaint_, &QTimer::timeout, this, [this] { flush(); });
@@ -130,14 +165,21 @@ void LogView::setRepaintInterval(int interval)
     repaintInterval_ = interval;
 }
 
+qint64 LogView::pacedInterval() const
+{
+    const qint64 byCost = std::min(kSlowestPace, lastPaintNanoseconds_ * kPaintShareDivisor / 1000000);
+    return std::max<qint64>(repaintInterval_, byCost);
+}
+
 void LogView::requestRepaint()
 {
-    if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= repaintInterval_) {
+    const qint64 interval = pacedInterval();
+    if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= interval) {
         flush();
         return;
     }
     if (!pendingRepaint_.isActive())
-        pendingRepaint_.start(static_cast<int>(repaintInterval_ - sinceRepaint_.elapsed()));
+        pendingRepaint_.start(static_cast<int>(interval - sinceRepaint_.elapsed()));
 }
 
 void LogView::repaintSoon()
@@ -149,6 +191,9 @@ void LogView::flush()
 {
     pendingRepaint_.stop();
     sinceRepaint_.restart();
+    // What the last repaint cost sets the pace of the next ones.
+    lastPaintNanoseconds_ = paintNanoseconds_;
+    paintNanoseconds_ = 0;
     syncScrollBar();
     viewport()->update();
 }
@@ -389,12 +434,20 @@ void LogView::scrollToPosition(Position position)
 
 void LogView::paintEvent(QPaintEvent* event)
 {
+    QElapsedTimer clock;
+    clock.start();
     QPainter painter(viewport());
+    const QRect area = event->rect();
+    const QBrush& background = viewport()->palette().brush(viewport()->backgroundRole());
+    for (int top = area.top(); top <= area.bottom(); top += kFillStripRows)
+        painter.fillRect(QRect(area.left(), top, area.width(), std::min(kFillStripRows, area.bottom() + 1 - top)),
+                         background);
     const int height = glyphs_->lineHeight();
     const int first = verticalScrollBar()->value() + std::max(0, (event->rect().top() - kMargin) / height);
     const int last = std::min(rows_, verticalScrollBar()->value() + (event->rect().bottom() - kMargin) / height + 1);
     for (int row = first; row < last; ++row)
         paintRow(painter, rowAt(row), kMargin + (row - verticalScrollBar()->value()) * height);
+    paintNanoseconds_ += clock.nsecsElapsed();
 }
 
 void LogView::paintRow(QPainter& painter, const Row& row, qreal top)

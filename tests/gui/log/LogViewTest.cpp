@@ -318,7 +318,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         int lines = 0;
-        while (clock.elapsed() < 4 * kInterval) {
+        while (clock.elapsed() < 6 * kInterval) {
             v.view.appendLine(QStringLiteral("linha %1").arg(++lines));
             QCoreApplication::processEvents();
         }

@@ -49,8 +49,9 @@ public:
     QString selectedText() const;
     void selectAll();
     void copy() const;
-    // Painting is paced: at most one repaint per `interval` milliseconds; the last
-    // change is always painted once the interval has passed.
+    // Painting is paced: at most one repaint per `interval` milliseconds, or ten times
+    // as long as the last repaint took when that is longer; the last change is always
+    // painted once the interval has passed.
     void setRepaintInterval(int interval);
     // Paints the present text at the next dispatch of events, whatever the pace.
     void repaintSoon();
@@ -100,6 +101,7 @@ private:
     void appendOne(QString text);
     void rewrap();
     void requestRepaint();
+    qint64 pacedInterval() const;
     void flush();
     void syncScrollBar();
     int visibleRows() const;
@@ -133,6 +135,8 @@ private:
     int repaintInterval_ = 0;
     QElapsedTimer sinceRepaint_;
     QTimer pendingRepaint_;
+    qint64 paintNanoseconds_ = 0;      // the view's and its scroll bar's paints since the last repaint request
+    qint64 lastPaintNanoseconds_ = 0;  // those of the repaint before
 
     std::vector<quint32> glyphIndexes_;  // reused by every paint
     std::vector<QPointF> glyphPositions_;
