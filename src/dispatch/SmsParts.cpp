@@ -1,5 +1,7 @@
 #include "dispatch/SmsParts.h"
 
+#include <array>
+
 namespace dispatch {
 
 namespace {
@@ -14,10 +16,20 @@ constexpr std::u16string_view kBasicNonAscii =
 // The backtick is in neither.
 constexpr std::u16string_view kExtension = u"^{}\\[~]|\u20AC";
 
-bool inBasic(char16_t c) {
+constexpr bool inBasic(char16_t c) {
     if (c >= 0x20 && c <= 0x7E) return kExtension.find(c) == std::u16string_view::npos && c != u'`';
     return kBasicNonAscii.find(c) != std::u16string_view::npos;
 }
+
+// Septets of each ASCII character, looked up once per character of every message.
+constexpr std::array<std::int8_t, 128> asciiSeptets() {
+    std::array<std::int8_t, 128> septets{};
+    for (char16_t c = 0; c < 128; ++c)
+        septets[c] = inBasic(c) ? 1 : kExtension.find(c) != std::u16string_view::npos ? 2 : 0;
+    return septets;
+}
+
+constexpr std::array<std::int8_t, 128> kAsciiSeptets = asciiSeptets();
 
 std::int64_t partsFor(std::int64_t length, std::int64_t single, std::int64_t part) {
     if (length <= single) return 1;
@@ -27,6 +39,7 @@ std::int64_t partsFor(std::int64_t length, std::int64_t single, std::int64_t par
 }  // namespace
 
 int gsmSeptets(char16_t c) {
+    if (c < kAsciiSeptets.size()) return kAsciiSeptets[c];
     if (inBasic(c)) return 1;
     if (kExtension.find(c) != std::u16string_view::npos) return 2;
     return 0;
