@@ -33,6 +33,10 @@ if [ -n "${BASELINE:-}" ]; then
 fi
 driver_of() { case $1 in *-before) echo "$baseline/bench/instant/instant-send-driver" ;; *) echo "$build/bench/instant/instant-send-driver" ;; esac; }
 cli_of() { case $1 in *-before) echo "$baseline/src/cli/remessa-cli" ;; *) echo "$build/src/cli/remessa-cli" ;; esac; }
+# The X server comes from Debian's xvfb package; installed here when missing and allowed.
+if [ "$platform" = xcb ] && [ ! -x /usr/bin/Xvfb ] && [ "$(id -u)" = 0 ]; then
+  apt-get install -y -qq xvfb > /dev/null
+fi
 tools=("$sim" "$(driver_of ours)" "$(cli_of cli)" /usr/bin/bsqldb /usr/bin/time)
 [ -n "$baseline" ] && tools+=("$(driver_of ours-before)" "$(cli_of cli-before)")
 [ "$platform" = xcb ] && tools+=(/usr/bin/Xvfb)
