@@ -71,7 +71,10 @@ void FormPort::letEventsRun()
 
 void FormPort::commitScheduleEdit()
 {
-    form_.dxDBGrid1->commitEdit();
+    // A send must not take the day a refused date replaced: that cell goes empty and the
+    // send refuses its row. "Atualiza QTD" only adds quantities and leaves the date open.
+    using Refused = schedule::ScheduleGrid::RefusedDate;
+    form_.dxDBGrid1->commitEdit(form_.sendRunning_ ? Refused::Empty : Refused::KeepOpen);
 }
 
 void FormPort::pauseScheduleView()

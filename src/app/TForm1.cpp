@@ -140,8 +140,9 @@ void TForm1::runSend(const std::function<void()>& send)
     // Cleared however the send ends, also when its error escapes to the guard.
     const std::unique_ptr<bool, void (*)(bool*)> running(&sendRunning_, [](bool* flag) { *flag = false; });
     // The schedule must not change under a running send: the grid is read-only
-    // until it ends, an edit already typed counting as typed before the click.
-    dxDBGrid1->commitEdit();
+    // until it ends, an edit already typed counting as typed before the click. A date
+    // that is no day stays open; the scheduled send's own commit empties its cell.
+    dxDBGrid1->commitEdit(schedule::ScheduleGrid::RefusedDate::KeepOpen);
     struct GridLocked {
         QWidget* grid;
         bool wasEnabled;

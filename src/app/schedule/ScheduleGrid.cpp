@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "schedule/ScheduleDateEditor.h"
 #include "schedule/ScheduleGridDelegate.h"
 #include "schedule/ScheduleGridModel.h"
 
@@ -87,12 +88,30 @@ void ScheduleGrid::resumeUpdates() {
     if (--suspended_ == 0) setUpdatesEnabled(true);
 }
 
-void ScheduleGrid::commitEdit() {
+bool ScheduleGrid::holdsRefusedDate() const {
+    if (!isEditing() || !currentIndex().isValid()) return false;
+    const auto* date = qobject_cast<const ScheduleDateEditor*>(indexWidget(currentIndex()));
+    return date && date->wasEdited() && date->isRefused();
+}
+
+bool ScheduleGrid::refuseToLeaveDate() {
+    if (!holdsRefusedDate()) return false;
+    auto* date = static_cast<ScheduleDateEditor*>(indexWidget(currentIndex()));
+    date->showRefusal(true);
+    date->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void ScheduleGrid::commitEdit(RefusedDate refused) {
     // No current cell while the table resets: its editors go without a commit.
     const QModelIndex current = currentIndex();
     if (state() != QAbstractItemView::EditingState || !current.isValid()) return;
     QWidget* editor = indexWidget(current);
     if (!editor) return;
+    if (refused == RefusedDate::KeepOpen && holdsRefusedDate()) {
+        static_cast<ScheduleDateEditor*>(editor)->showRefusal(true);
+        return;
+    }
     commitData(editor);
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
@@ -112,6 +131,12 @@ bool ScheduleGrid::ownsWidget(const QWidget* widget) const {
 void ScheduleGrid::onFocusChanged(QWidget* old, QWidget* now) {
     // Leaving the window (now empty) is not leaving the grid.
     if (!now || !ownsWidget(old) || ownsWidget(now)) return;
+    // A date that is no day stays in its open editor, red, with the day the cell held
+    // before still in the table: the operator comes back to it or drops it with Escape.
+    if (holdsRefusedDate()) {
+        commitEdit(RefusedDate::KeepOpen);
+        return;
+    }
     commitEdit();
     if (auto* tmp = openTable()) tmp->settle();
 }
@@ -234,6 +259,12 @@ void ScheduleGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
 }
 
 void ScheduleGrid::mousePressEvent(QMouseEvent* event) {
+    // A click elsewhere in the grid leaves a date that is no day as Tab and Enter do: not at all.
+    pressRefused_ = refuseToLeaveDate();
+    if (pressRefused_) {
+        event->accept();
+        return;
+    }
     const QModelIndex at = indexAt(event->position().toPoint());
     pressOnCurrent_ = event->button() == Qt::LeftButton && at.isValid() && at == currentIndex() && !isEditing();
     QTableView::mousePressEvent(event);
@@ -242,10 +273,23 @@ void ScheduleGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void ScheduleGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(pressRefused_, false)) {
+        event->accept();
+        return;
+    }
     const bool pressOnCurrent = std::exchange(pressOnCurrent_, false);
     QTableView::mouseReleaseEvent(event);
     const QModelIndex at = indexAt(event->position().toPoint());
     if (pressOnCurrent && event->button() == Qt::LeftButton && at == currentIndex() && !isEditing()) edit(at);
+}
+
+void ScheduleGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (refuseToLeaveDate()) {
+        pressRefused_ = true;
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void ScheduleGrid::showEvent(QShowEvent* event) {

@@ -125,6 +125,13 @@ void ScheduleGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
 bool ScheduleGridDelegate::eventFilter(QObject* object, QEvent* event) {
     // The quantity changes only by typing: the wheel does not step it.
     if (event->type() == QEvent::Wheel && qobject_cast<QSpinBox*>(object)) return true;
+    // Losing the focus must not commit and close a date that is no day; the grid keeps it open.
+    if (event->type() == QEvent::FocusOut) {
+        if (auto* date = qobject_cast<ScheduleDateEditor*>(object); date && date->wasEdited() && date->isRefused()) {
+            date->showRefusal(true);
+            return false;
+        }
+    }
     if (event->type() != QEvent::KeyPress) return QStyledItemDelegate::eventFilter(object, event);
     const auto& key = *static_cast<QKeyEvent*>(event);
     // A date that is no day keeps its editor open, with the refusal shown, whatever key leaves.

@@ -13,7 +13,8 @@
 
 namespace schedule_test {
 
-// One step: "<Key>" or "<Ctrl+Key>" presses a key, "@row,column" clicks that cell, "@below"
+// One step: "<Key>" or "<Ctrl+Key>" presses a key, "@row,column" clicks that cell ("@@" twice
+// quickly), "@below"
 // the grid under its last row, "@wheel" turns the wheel a notch up over the current cell,
 // "!Name" clicks the control of that name, "!close" closes the window; anything else is
 // typed. False when the step could not be carried out.
@@ -39,7 +40,14 @@ inline bool runStep(window_test::WindowRun& w, const QString& token) {
         QApplication::sendEvent(target, &wheel);
     } else if (token.startsWith(u'@')) {
         QPoint at;
-        if (token == u"@below") {
+        const bool twice = token.startsWith(QStringLiteral("@@"));
+        if (twice) {
+            const QStringList cell = token.mid(2).split(u',');
+            const QModelIndex index = grid->model()->index(cell.value(0).toInt(), cell.value(1).toInt());
+            if (!index.isValid()) return false;
+            at = grid->visualRect(index).center();
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        } else if (token == u"@below") {
             at = QPoint(viewport->width() / 2, viewport->height() - 5);
             if (grid->indexAt(at).isValid()) return false;
         } else {
@@ -48,7 +56,7 @@ inline bool runStep(window_test::WindowRun& w, const QString& token) {
             if (!index.isValid()) return false;
             at = grid->visualRect(index).center();
         }
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        if (!twice) QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     } else if (token == u"!close") {
         w.form->close();  // as the title bar's close button does
     } else if (token.startsWith(u'!')) {

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "GridScript.h"
+#include "schedule/ScheduleDateEditor.h"
 #include "WindowRun.h"
 
 using app::ScriptedDialogs;
@@ -11,6 +12,7 @@ using app::ScriptedDialogs;
 namespace {
 
 const QString kDeleteQuestion = QStringLiteral("Deseja excluir o registro ?");
+const QString kBadDate = QStringLiteral("Existem(m) campo(s) em formato de data invalido, confira !");
 const QString kTotalDiffers =
     QStringLiteral("Total de registros do arquivo é DIFERENTE da programação de envio, confira !");
 
@@ -114,15 +116,63 @@ private slots:
         QTest::newRow("31/12/1752 refused") << "150 <Tab> 31121752 <Enter> <Esc>" << A{} << L{"150||"} << L{};
         QTest::newRow("01/01/1753 taken") << "150 <Tab> 01011753 <Enter>" << A{} << L{"150|01/01/1753|"} << L{};
         QTest::newRow("impossible date refused on Down") << "150 <Tab> 31022027 <Down> <Esc>" << A{} << L{"150||"} << L{};
-        // Leaving with a date that is no day does not keep the day it replaced.
-        QTest::newRow("impossible date, then a click elsewhere")
-            << "150 <Tab> 15012027 <Enter> <F2> 31022027 !edtlogin" << A{} << L{"150||"} << L{};
+        // A date that is no day never replaces the day the cell held; Escape brings it back.
+        QTest::newRow("impossible date, then a click elsewhere and Escape")
+            << "150 <Tab> 15012027 <Enter> <F2> 31022027 !edtlogin @0,1 <Esc>" << A{} << L{"150|15/01/2027|"} << L{};
+        // The scheduled send takes no day the operator was replacing: it refuses that row.
+        QTest::newRow("impossible date open, Enviar Remessa Programado")
+            << "150 <Tab> 15012027 <Enter> <F2> 31022027 !Button5" << A{} << L{"150||"} << L{kBadDate};
 
         // Clicking the current cell and typing at once.
         QTest::newRow("click the current cell and type") << "150 <Enter> <Right> @0,1 15012027 <Enter>" << A{}
                                                          << L{"150|15/01/2027|"} << L{};
         QTest::newRow("click the current cell of another row and type")
             << row1 + " <Down> 100 <Enter> @0,1 @0,1 16012027 <Enter>" << A{} << L{"150|16/01/2027|08:00", "100||"} << L{};
+    }
+
+    // Every way of leaving a date that is no day keeps its editor open with the red frame and
+    // what was typed, and the day the cell held stays in the table until the date is put right.
+    void refusedDateStaysOpen_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("editorText");  // what the still open editor shows
+        QTest::addColumn<QStringList>("rows");
+        using L = QStringList;
+        // The click on the current cell selects its whole text, so "3102" leaves half a date.
+        const QString held = QStringLiteral("150 <Tab> 16012027 <Enter> @0,1 3102");
+        const QString half = QStringLiteral("31/02/    ");
+        QTest::newRow("click on the QTD cell") << held + " @0,0" << half << L{"150|16/01/2027|"};
+        QTest::newRow("click on the time cell") << held + " @0,2" << half << L{"150|16/01/2027|"};
+        QTest::newRow("click under the rows") << held + " @below" << half << L{"150|16/01/2027|"};
+        QTest::newRow("double click on another cell") << held + " @@0,0" << half << L{"150|16/01/2027|"};
+        QTest::newRow("Tab") << held + " <Tab>" << half << L{"150|16/01/2027|"};
+        QTest::newRow("click into the login box") << held + " !edtlogin" << half << L{"150|16/01/2027|"};
+        QTest::newRow("Atualiza QTD") << held + " !Button4" << half << L{"150|16/01/2027|"};
+        QTest::newRow("a whole impossible date, click on QTD")
+            << "150 <Tab> 16012027 <Enter> @0,1 31022027 @0,0" << "31/02/2027" << L{"150|16/01/2027|"};
+        // Back in the editor after a click elsewhere, the date can be put right.
+        QTest::newRow("corrected after the click") << held + " @0,0 <Home> 28022027 <Enter>" << "" << L{"150|28/02/2027|"};
+        QTest::newRow("corrected after the login box")
+            << held + " !edtlogin @0,1 <Home> 28022027 <Enter>" << "" << L{"150|28/02/2027|"};
+    }
+
+    void refusedDateStaysOpen() {
+        QFETCH(QString, script);
+        QFETCH(QString, editorText);
+        QFETCH(QStringList, rows);
+        Window w;
+        QVERIFY(w.ready());
+        QVERIFY(schedule_test::runScript(w, script));
+        QCOMPARE(schedule_test::tableRows(w.tmp()), rows);
+        auto* editor = w.grid()->findChild<schedule::ScheduleDateEditor*>("dtEnvioEditor");
+        if (editorText.isEmpty()) {
+            QVERIFY(!w.grid()->isEditing());
+            return;
+        }
+        QVERIFY(w.grid()->isEditing());
+        QVERIFY(editor);
+        QCOMPARE(editor->displayText(), editorText);
+        QVERIFY(editor->refusalShown());
+        QCOMPARE(w.grid()->currentIndex().column(), 1);
     }
 
     void typing() {

@@ -34,8 +34,13 @@ public:
     void resumeUpdates();
     bool updatesSuspended() const { return suspended_ > 0; }
 
-    // The open editor's text goes into the table (a date that is no day stays out).
-    void commitEdit();
+    // What a commit does with an open date editor whose text is no day.
+    enum class RefusedDate { Empty, KeepOpen };
+    // The open editor's text goes into the table. A date that is no day either empties its
+    // cell (so a send refuses the row) or keeps its editor open with the red frame.
+    void commitEdit(RefusedDate refused = RefusedDate::Empty);
+    // The open editor holds a typed date that is no day.
+    bool holdsRefusedDate() const;
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     // Moves down past the last row: appends one, unless the last is still without entry.
@@ -48,6 +53,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -75,6 +81,10 @@ private:
     QPointer<QWidget> watchedWindow_;
     // A left press on the current cell: its release opens the editor.
     bool pressOnCurrent_ = false;
+    // A press refused because the open date is no day: its release and double-click go too.
+    bool pressRefused_ = false;
+    // Shows the refusal and gives the date editor the focus back; false when none is refused.
+    bool refuseToLeaveDate();
 };
 
 }  // namespace schedule
