@@ -20,6 +20,10 @@ constexpr int clientHeight = 646;
 constexpr int panelHeight = 320;
 // Button3 keeps its distance from the panel's right edge.
 constexpr int button3Left = 689;
+// The smallest client area at which no control covers another: GroupBox1 whole, with
+// the panel's margin, "Sair" clear of "Enviar Remessa Instantânea", and a few log lines.
+constexpr int minimumClientWidth = 767;
+constexpr int minimumClientHeight = panelHeight + 60;
 
 template <typename Widget>
 Widget* make(QWidget* parent, const char* name, QRect geometry)
@@ -70,6 +74,7 @@ void TForm1::buildControls()
     setFont(font);
     move(212, 65);
     resize(clientWidth, clientHeight);
+    setMinimumSize(minimumClientWidth, minimumClientHeight);
 
     Panel1 = make<QFrame>(this, "Panel1", QRect(0, 0, clientWidth, panelHeight));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -1,6 +1,7 @@
 #include "state/RememberedState.h"
 
 #include "state/IniFile.h"
+#include "state/ScreenFit.h"
 #include "app/Cp1252Text.h"
 #include "common/Trim.h"
 
@@ -14,6 +15,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -34,18 +36,29 @@ constexpr int showMaximized = 3;
 constexpr int minimize = 6;            // SW_MINIMIZE
 constexpr int showMinNoActive = 7;     // SW_SHOWMINNOACTIVE
 constexpr int restoreToMaximized = 2;  // WPF_RESTORETOMAXIMIZED
+// How long a window waits for the window manager's frame before it takes its state anyway.
+constexpr int kFrameWait = 1000;
 
 struct ScreenFacts {
-    std::string suffix;  // "(<width>x<height>)"
+    std::string suffix;  // "(<width>x<height>)", in device pixels
     int pixelsPerInch = 96;
+    qreal scale = 1;     // device pixels per logical pixel
+    QRect available;     // logical pixels
 };
 
+// The file holds the screen's own pixels, whatever scale Qt draws with.
 ScreenFacts screenFacts() {
     ScreenFacts facts;
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->size() : QSize(0, 0);
-    facts.suffix = '(' + std::to_string(size.width()) + 'x' + std::to_string(size.height()) + ')';
-    if (screen) facts.pixelsPerInch = qRound(screen->logicalDotsPerInch());
+    if (!screen) {
+        facts.suffix = "(0x0)";
+        return facts;
+    }
+    facts.scale = screen->devicePixelRatio();
+    const QRect device = toDevicePixels(QRect(QPoint(0, 0), screen->size()), facts.scale);
+    facts.suffix = '(' + std::to_string(device.width()) + 'x' + std::to_string(device.height()) + ')';
+    facts.pixelsPerInch = qRound(screen->logicalDotsPerInch() * facts.scale);
+    facts.available = screen->availableGeometry();
     return facts;
 }
 
@@ -98,7 +111,9 @@ QMargins frameMargins(const QWidget& w) {
 }  // namespace
 
 RememberedState::RememberedState(QWidget& window, QLineEdit& login, QString filePath)
-    : window_(window), login_(login), filePath_(std::move(filePath)) {}
+    : window_(window), login_(login), filePath_(std::move(filePath)) {
+    window_.installEventFilter(this);
+}
 
 QString RememberedState::defaultFilePath() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/remessa";
@@ -116,29 +131,34 @@ IniFile RememberedState::readFile() const {
 void RememberedState::restore() {
     const IniFile ini = readFile();
     const ScreenFacts screen = screenFacts();
+    QRect frame = window_.frameGeometry();
+    Qt::WindowStates state = Qt::WindowNoState;
+    bool placed = false;
     if (ini.readInteger(section, "FormVersion").value_or(0) >= 0) {
-        const QRect frame = window_.frameGeometry();
+        const QRect device = toDevicePixels(frame, screen.scale);
         const auto minMax = readList(ini, "MinMaxPos", screen);
         const auto norm = readList(ini, "NormPos", screen);
         // The window manager places icons and maximised windows, so the
         // min/max list only counts towards there being a stored placement.
         const std::array<int, 4> rect =
-            listItems(norm.value_or(""), {frame.left(), frame.top(), frame.left() + frame.width(),
-                                          frame.top() + frame.height()});
+            listItems(norm.value_or(""), {device.left(), device.top(), device.left() + device.width(),
+                                          device.top() + device.height()});
         const bool place = (minMax || norm) &&
                            ini.readInteger(section, "PixelsPerInch").value_or(screen.pixelsPerInch) ==
                                screen.pixelsPerInch &&
                            rect[2] > rect[0];
         const int flags = place ? ini.readInteger(section, "Flags").value_or(0) : 0;
-        if (place) placeFrame(QRect(QPoint(rect[0], rect[1]), QSize(rect[2] - rect[0], rect[3] - rect[1])));
+        placed = place;
+        if (place)
+            frame = toLogicalPixels(QRect(QPoint(rect[0], rect[1]), QSize(rect[2] - rect[0], rect[3] - rect[1])),
+                                    screen.scale);
 
         switch (ini.readInteger(section, "ShowCmd").value_or(showNormal)) {
         case showMinimized: case minimize: case showMinNoActive:
-            window_.setWindowState((flags & restoreToMaximized) ? Qt::WindowMinimized | Qt::WindowMaximized
-                                                                : Qt::WindowMinimized);
+            state = (flags & restoreToMaximized) ? Qt::WindowMinimized | Qt::WindowMaximized : Qt::WindowMinimized;
             break;
         case showMaximized:
-            window_.setWindowState(Qt::WindowMaximized);
+            state = Qt::WindowMaximized;
             break;
         default:
             break;
@@ -147,39 +167,75 @@ void RememberedState::restore() {
         const std::string login = ini.readString(section, loginKey).value_or(toCp1252(login_.text()));
         login_.setText(fromCp1252(common::trimmed(login)));
     }
+    // Stored or not, the placement must fit the screen as it is now.
+    placeFrame(frame, screen.available, placed);
+    if (state & Qt::WindowMaximized) {
+        // Mapped maximised, the window manager never learns the normal frame and puts
+        // an un-maximised window anywhere; so it maps normal and is maximised after.
+        pendingState_ = state;
+        // Without a window manager no frame ever comes.
+        QTimer::singleShot(kFrameWait, this, [this] { applyPendingState(); });
+    } else if (state != Qt::WindowNoState) {
+        window_.setWindowState(state);
+    }
     restored_ = true;
     savedSinceRestore_ = false;
 }
 
-// Moves the frame's top-left corner to the stored one and sizes the window
-// so that its frame gets the stored outer size. Before the first show the
-// window manager's frame is often not known yet; then the size is put right
-// once it is.
-void RememberedState::placeFrame(const QRect& frame) {
+QSize RememberedState::minimumFrameSize(const QMargins& margins) const {
+    return window_.minimumSize().grownBy(margins);
+}
+
+// Moves the frame's top-left corner to the given one and, for a stored frame, sizes
+// the window so that its frame gets the stored outer size; all inside the screen's
+// free area. Before the first show the window manager's frame is often not known
+// yet; then the size and the fit are put right once it is.
+void RememberedState::placeFrame(const QRect& frame, const QRect& available, bool frameSizeGiven) {
+    available_ = available;
     const QMargins margins = frameMargins(window_);
-    window_.move(frame.topLeft());
-    window_.resize(std::max(1, frame.width() - margins.left() - margins.right()),
-                   std::max(1, frame.height() - margins.top() - margins.bottom()));
-    if (margins.isNull()) {
-        pendingFrameSize_ = frame.size();
-        window_.installEventFilter(this);
-    }
+    const QRect fitted = fitFrame(frame, available, minimumFrameSize(margins));
+    window_.move(fitted.topLeft());
+    window_.resize(std::max(1, fitted.width() - margins.left() - margins.right()),
+                   std::max(1, fitted.height() - margins.top() - margins.bottom()));
+    if (!margins.isNull()) return;
+    if (frameSizeGiven) pendingFrameSize_ = fitted.size();
+    pendingFit_ = true;
+}
+
+void RememberedState::applyPendingState() {
+    if (!pendingState_) return;
+    const Qt::WindowStates state = *pendingState_;
+    pendingState_.reset();
+    window_.setWindowState(state);
 }
 
 bool RememberedState::eventFilter(QObject* watched, QEvent* event) {
+    const bool placement = event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                           event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show ||
+                           event->type() == QEvent::UpdateRequest;
+    if (watched != &window_ || !placement || !isNormal(window_) || !window_.isVisible())
+        return QObject::eventFilter(watched, event);
+    const QMargins margins = frameMargins(window_);
+    if (margins.isNull()) return QObject::eventFilter(watched, event);
+    // A maximised window has other borders (often none), so a normal frame rebuilt
+    // from the normal geometry takes the borders last seen on the normal window.
+    normalMargins_ = margins;
     // Resizing a minimised or maximised window would drop that state; the
     // normal frame is put right when the window is normal again.
-    if (watched == &window_ && pendingFrameSize_ && isNormal(window_) &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
-        const QMargins margins = frameMargins(window_);
-        if (!margins.isNull()) {
-            const QSize outer = *pendingFrameSize_;
-            pendingFrameSize_.reset();
-            window_.removeEventFilter(this);
-            window_.resize(std::max(1, outer.width() - margins.left() - margins.right()),
-                           std::max(1, outer.height() - margins.top() - margins.bottom()));
-        }
+    if (pendingFit_) {
+        pendingFit_ = false;
+        const QRect frame = window_.frameGeometry();
+        const QRect wanted(frame.topLeft(), pendingFrameSize_.value_or(frame.size()));
+        pendingFrameSize_.reset();
+        const QRect fitted = fitFrame(wanted, available_, minimumFrameSize(margins));
+        // Only what changes: a move of a mapped window lands by the frame on some platforms
+        // and by the client area on others.
+        if (fitted.size() != frame.size())
+            window_.resize(std::max(1, fitted.width() - margins.left() - margins.right()),
+                           std::max(1, fitted.height() - margins.top() - margins.bottom()));
+        if (fitted.topLeft() != frame.topLeft()) window_.move(fitted.topLeft());
     }
+    applyPendingState();
     return QObject::eventFilter(watched, event);
 }
 
@@ -188,7 +244,7 @@ bool RememberedState::eventFilter(QObject* watched, QEvent* event) {
 QRect RememberedState::normalFrame() const {
     const QRect inner = window_.normalGeometry();
     if (isNormal(window_) || !inner.isValid()) return window_.frameGeometry();
-    return inner.marginsAdded(frameMargins(window_));
+    return inner.marginsAdded(normalMargins_.value_or(frameMargins(window_)));
 }
 
 void RememberedState::save() { write(0); }
@@ -212,7 +268,7 @@ void RememberedState::write(int visible) {
     const ScreenFacts screen = screenFacts();
     const Qt::WindowStates state = window_.windowState();
     const bool minimized = state & Qt::WindowMinimized;
-    const QRect frame = normalFrame();
+    const QRect frame = toDevicePixels(normalFrame(), screen.scale);
     const std::string minMax = "-1,-1,-1,-1";  // the window manager places icons and maximised windows
     const std::string norm =
         joined({frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()});

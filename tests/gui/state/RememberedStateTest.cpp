@@ -178,23 +178,23 @@ private slots:
         QTest::addColumn<bool>("minimized");
         QTest::addColumn<QString>("login");
         const QByteArray ppi = "PixelsPerInch=" + QByteArray::number(pixelsPerInch()) + "\r\n";
-        const QByteArray plain = "NormPos=100,110,600,510\r\n";
-        const QByteArray other = "NormPos" + otherSuffix() + "=50,60,650,560\r\n";
+        const QByteArray plain = "NormPos=100,110,900,560\r\n";
+        const QByteArray other = "NormPos" + otherSuffix() + "=50,60,850,610\r\n";
         QTest::newRow("another resolution: the plain entry")
-            << ppi + other + plain << QPoint(100, 110) << QSize(500, 400) << false << "";
+            << ppi + other + plain << QPoint(100, 110) << QSize(800, 450) << false << "";
         QTest::newRow("this resolution: its own entry")
-            << ppi + other + "NormPos" + currentSuffix() + "=30,40,530,440\r\n" + plain << QPoint(30, 40)
-            << QSize(500, 400) << false << "";
+            << ppi + other + "NormPos" + currentSuffix() + "=30,40,830,490\r\n" + plain << QPoint(30, 40)
+            << QSize(800, 450) << false << "";
         QTest::newRow("empty entry for this resolution: the plain one")
-            << ppi + "NormPos" + currentSuffix() + "=\r\n" + plain << QPoint(100, 110) << QSize(500, 400) << false << "";
+            << ppi + "NormPos" + currentSuffix() + "=\r\n" + plain << QPoint(100, 110) << QSize(800, 450) << false << "";
         QTest::newRow("items separated by blanks")
-            << ppi + "NormPos=100 110 , 600 510\r\n" << QPoint(100, 110) << QSize(500, 400) << false << "";
+            << ppi + "NormPos=100 110 , 900 560\r\n" << QPoint(100, 110) << QSize(800, 450) << false << "";
         QTest::newRow("items that are no numbers keep the current ones")
             << ppi + "NormPos=300,abc\r\n" << QPoint(300, 65) << QSize() << false << "";
         QTest::newRow("right not past left: not placed")
             << ppi + "NormPos=600,110,100,510\r\n" << QPoint(212, 65) << QSize() << false << "";
         QTest::newRow("missing density counts as the screen's")
-            << plain << QPoint(100, 110) << QSize(500, 400) << false << "";
+            << plain << QPoint(100, 110) << QSize(800, 450) << false << "";
         QTest::newRow("another density: no placement, show state and login kept")
             << "PixelsPerInch=" + QByteArray::number(pixelsPerInch() + 24) + "\r\n" + plain +
                    "ShowCmd=2\r\nedtlogin_Text=ana\r\n"
@@ -272,7 +272,7 @@ private slots:
     void negativeFormVersionRestoresNothing()
     {
         writeFile("[TForm1]\r\nFormVersion=-1\r\nShowCmd=2\r\nPixelsPerInch=" + QByteArray::number(pixelsPerInch()) +
-                  "\r\nNormPos=100,110,600,510\r\nedtlogin_Text=ana\r\n");
+                  "\r\nNormPos=100,110,900,560\r\nedtlogin_Text=ana\r\n");
         Run run;
         QCOMPARE(run.form->frameGeometry().topLeft(), QPoint(212, 65));
         QCOMPARE(run.form->size(), run.sizeBeforeShow);

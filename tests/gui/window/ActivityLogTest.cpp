@@ -250,6 +250,7 @@ private slots:
             log.form.LogLine(message);
         QCOMPARE(displayLines(log.memo), 600);
         if (narrower) {
+            log.form.setMinimumSize(0, 0);  // the log's wrapping, not the window's limits
             log.form.resize(log.form.width() / 2, log.form.height());
             QTRY_VERIFY(displayLines(log.memo) >= 1200);
         }

@@ -163,21 +163,27 @@ private slots:
     }
 
     // Only Button3 follows the right edge; the panel follows the width, the log the rest.
+    // The window gets no smaller than the size at which every control on the panel is
+    // whole and none covers another.
     void resizing_data()
     {
+        QTest::addColumn<QSize>("asked");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("wider and taller") << QSize(1000, 800);
-        QTest::newRow("narrower and lower") << QSize(600, 400);
-        QTest::newRow("lower than the panel") << QSize(773, 200);
+        const QSize minimum(767, 380);
+        QTest::newRow("wider and taller") << QSize(1000, 800) << QSize(1000, 800);
+        QTest::newRow("down to the smallest") << minimum << minimum;
+        QTest::newRow("narrower than the smallest") << QSize(600, 646) << QSize(767, 646);
+        QTest::newRow("lower than the smallest") << QSize(773, 200) << QSize(773, 380);
     }
 
     void resizing()
     {
+        QFETCH(QSize, asked);
         QFETCH(QSize, size);
         WindowFixture window;
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
-        window.form.resize(size);
+        window.form.resize(asked);
         QTRY_COMPARE(window.form.size(), size);
         QCOMPARE(window.child("Panel1")->geometry(), QRect(0, 0, size.width(), 320));
         QCOMPARE(window.child("Memo1")->geometry(), QRect(0, 320, size.width(), std::max(0, size.height() - 320)));
@@ -190,6 +196,17 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+        const QWidget* panel = window.child("Panel1");
+        const QList<QWidget*> onPanel = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (const QWidget* control : onPanel) {
+            QVERIFY2(panel->rect().contains(control->geometry()), qPrintable(control->objectName()));
+            for (const QWidget* other : onPanel) {
+                if (other != control)
+                    QVERIFY2(!control->geometry().intersects(other->geometry()),
+                             qPrintable(control->objectName() + " covers " + other->objectName()));
+            }
+        }
+        QVERIFY(window.child("Memo1")->height() >= 60);
     }
 
     // As a Windows form shows them: GroupBox1's frame around the grid with its top line

@@ -1,6 +1,7 @@
 #pragma once
 // The login and the main window's placement, kept between runs in
 // "<config>/remessa/<executable>.INI", section "TForm1".
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -38,7 +39,9 @@ protected:
 private:
     void write(int visible);
     IniFile readFile() const;
-    void placeFrame(const QRect& frame);
+    void placeFrame(const QRect& frame, const QRect& available, bool frameSizeGiven);
+    QSize minimumFrameSize(const QMargins& margins) const;
+    void applyPendingState();
     QRect normalFrame() const;
     [[noreturn]] void failWrite() const;
 
@@ -49,6 +52,14 @@ private:
     bool savedSinceRestore_ = false;
     // The outer size asked for before the window manager's frame was known.
     std::optional<QSize> pendingFrameSize_;
+    // The fit to the screen waits for the frame too.
+    bool pendingFit_ = false;
+    // The window manager's borders around the normal window, once seen.
+    std::optional<QMargins> normalMargins_;
+    // The screen's free area at the restore, in logical pixels.
+    QRect available_;
+    // A maximised state restored once the window is mapped normal.
+    std::optional<Qt::WindowStates> pendingState_;
 };
 
 }  // namespace app
