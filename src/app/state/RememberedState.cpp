@@ -199,6 +199,7 @@ void RememberedState::placeFrame(const QRect& frame, const QRect& available, boo
                    std::max(1, fitted.height() - margins.top() - margins.bottom()));
     if (!margins.isNull()) return;
     if (frameSizeGiven) pendingFrameSize_ = fitted.size();
+    pendingTopLeft_ = fitted.topLeft();
     pendingFit_ = true;
 }
 
@@ -225,7 +226,8 @@ bool RememberedState::eventFilter(QObject* watched, QEvent* event) {
     if (pendingFit_) {
         pendingFit_ = false;
         const QRect frame = window_.frameGeometry();
-        const QRect wanted(frame.topLeft(), pendingFrameSize_.value_or(frame.size()));
+        // Where the frame was meant to go: not every platform puts it there before it knows it.
+        const QRect wanted(pendingTopLeft_, pendingFrameSize_.value_or(frame.size()));
         pendingFrameSize_.reset();
         const QRect fitted = fitFrame(wanted, available_, minimumFrameSize(margins));
         // Only what changes: a move of a mapped window lands by the frame on some platforms

@@ -54,6 +54,7 @@ private:
     std::optional<QSize> pendingFrameSize_;
     // The fit to the screen waits for the frame too.
     bool pendingFit_ = false;
+    QPoint pendingTopLeft_;
     // The window manager's borders around the normal window, once seen.
     std::optional<QMargins> normalMargins_;
     // The screen's free area at the restore, in logical pixels.

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The real window on a real X server with a window manager (Xvfb and Openbox), driven the
+# way an operator's desktop does it: maximise, minimise, close, start again, un-maximise.
+# Also the first show on a small screen and on a scaled one. Skips (77) without the tools.
+set -uo pipefail
+remessa=$1
+for tool in Xvfb openbox wmctrl xdotool xwininfo xprop; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# An X server of the given size on a free display, with Openbox managing it.
+start_desktop() {
+  local size=$1
+  local fifo="$scratch/displayfd.$size"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  pids+=($!)
+  read -r -t 10 number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+  export DISPLAY=":$number"
+  openbox --sm-disable >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "openbox did not start"; exit 1
+}
+
+app_pid=""
+# Starts the tool and waits for its window; extra arguments are environment settings.
+start_tool() {
+  env XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" QT_QPA_PLATFORM=xcb \
+    DBUS_SESSION_BUS_ADDRESS=disabled: "$@" "$remessa" >"$scratch/tool.log" 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^Vuvaz ev OZE' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { cat "$scratch/tool.log"; echo "the window did not appear"; exit 1; }
+  sleep 0.7  # the restored state is applied once the frame is known
+}
+
+wait_tool_end() {
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$app_pid" 2>/dev/null
+}
+
+# The outer frame as "left,top,right,bottom": the client's place widened by the frame extents.
+frame_of() {
+  local info x y w h extents l r t b
+  info=$(xwininfo -id "$window")
+  x=$(sed -n 's/.*Absolute upper-left X: *\(-\?[0-9]*\).*/\1/p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *\(-\?[0-9]*\).*/\1/p' <<<"$info")
+  w=$(sed -n 's/^ *Width: *\([0-9]*\).*/\1/p' <<<"$info")
+  h=$(sed -n 's/^ *Height: *\([0-9]*\).*/\1/p' <<<"$info")
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/ //g')
+  IFS=, read -r l r t b <<<"$extents"
+  echo "$((x - l)),$((y - t)),$((x + w + r)),$((y + h + b))"
+}
+
+states() { xprop -id "$window" _NET_WM_STATE; }
+ini() { cat "$scratch/config/remessa/remessa.INI" 2>/dev/null; }
+norm_pos() { ini | tr -d '\r' | sed -n 's/^NormPos=//p'; }
+
+# 1. Maximise, minimise, close, three times over: the normal frame survives unchanged.
+start_desktop 1280x1024
+start_tool
+first=$(frame_of)
+case $first in 212,65,*) ;; *) fail "first start not at 212,65: $first" ;; esac
+for cycle in 1 2 3; do
+  wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz; sleep 0.5
+  xdotool windowminimize "$window"; sleep 0.5
+  wmctrl -i -c "$window"; wait_tool_end
+  [ "$(norm_pos)" = "$first" ] || fail "cycle $cycle saved NormPos=$(norm_pos), not $first"
+  ini | tr -d '\r' | grep -qx 'ShowCmd=2' || fail "cycle $cycle: ShowCmd is not 2"
+  ini | tr -d '\r' | grep -qx 'Flags=2' || fail "cycle $cycle: Flags is not 2"
+  start_tool
+  states | grep -q _NET_WM_STATE_MAXIMIZED_HORZ || fail "cycle $cycle: not maximised again: $(states)"
+  states | grep -q _NET_WM_STATE_HIDDEN || fail "cycle $cycle: not minimised again: $(states)"
+  wmctrl -i -r "$window" -b remove,maximized_vert,maximized_horz; sleep 0.5
+  [ "$(frame_of)" = "$first" ] || fail "cycle $cycle: un-maximised at $(frame_of), not $first"
+done
+wmctrl -i -c "$window"; wait_tool_end
+
+# 2. Small and scaled screens: the whole frame on the screen, the file in screen pixels.
+check_fits() {
+  local label=$1 width=$2 height=$3 frame
+  frame=$(frame_of)
+  IFS=, read -r l t r b <<<"$frame"
+  { [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$width" ] && [ "$b" -le "$height" ]; } ||
+    fail "$label: frame $frame leaves the ${width}x${height} screen"
+  wmctrl -i -c "$window"; wait_tool_end
+  ini | tr -d '\r' | grep -q "^NormPos(${width}x${height})=" || fail "$label: no NormPos(${width}x${height}) entry"
+  # what the file holds is what the screen showed, within a pixel of rounding
+  IFS=, read -r sl st sr sb <<<"$(norm_pos)"
+  for pair in "$l $sl" "$t $st" "$r $sr" "$b $sb"; do
+    set -- $pair
+    [ $(($1 - $2)) -le 1 ] && [ $(($2 - $1)) -le 1 ] || fail "$label: saved $(norm_pos), shown $frame"
+  done
+}
+for screen in "small 1024 600" "scaled 1920 1200 QT_SCALE_FACTOR=2" "font-dpi 1800 999 QT_FONT_DPI=144"; do
+  set -- $screen
+  label=$1 width=$2 height=$3
+  shift 3
+  rm -rf "$scratch/config"
+  start_desktop "${width}x${height}"
+  start_tool "$@"
+  check_fits "$label" "$width" "$height"
+done
+
+[ "$failures" -eq 0 ] && echo "all window-manager cases passed"
+exit $((failures > 0))
