@@ -447,6 +447,7 @@ void LogView::paintEvent(QPaintEvent* event)
     const int last = std::min(rows_, verticalScrollBar()->value() + (event->rect().bottom() - kMargin) / height + 1);
     for (int row = first; row < last; ++row)
         paintRow(painter, rowAt(row), kMargin + (row - verticalScrollBar()->value()) * height);
+    paintCaret(painter);
     paintNanoseconds_ += clock.nsecsElapsed();
 }
 

@@ -1,10 +1,11 @@
-// The log view's input: selecting with the mouse and the keyboard, copying,
-// the context menu, and the scrolling keys of a read-only text.
+// The log view's input: selecting with the mouse and the keyboard (a caret that the
+// keys move, Shift extending from it), copying and the context menu.
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 
 #include "log/LogView.h"
@@ -15,6 +16,24 @@ namespace app {
 namespace {
 
 constexpr int kAutoScrollInterval = 50;
+
+// The caret's move for a selecting key: the same key without Shift.
+QKeySequence::StandardKey plainMove(QKeySequence::StandardKey select)
+{
+    switch (select) {
+    case QKeySequence::SelectPreviousChar: return QKeySequence::MoveToPreviousChar;
+    case QKeySequence::SelectNextChar: return QKeySequence::MoveToNextChar;
+    case QKeySequence::SelectPreviousWord: return QKeySequence::MoveToPreviousWord;
+    case QKeySequence::SelectNextWord: return QKeySequence::MoveToNextWord;
+    case QKeySequence::SelectPreviousLine: return QKeySequence::MoveToPreviousLine;
+    case QKeySequence::SelectNextLine: return QKeySequence::MoveToNextLine;
+    case QKeySequence::SelectStartOfLine: return QKeySequence::MoveToStartOfLine;
+    case QKeySequence::SelectEndOfLine: return QKeySequence::MoveToEndOfLine;
+    case QKeySequence::SelectPreviousPage: return QKeySequence::MoveToPreviousPage;
+    case QKeySequence::SelectNextPage: return QKeySequence::MoveToNextPage;
+    default: return QKeySequence::UnknownKey;
+    }
+}
 
 }  // namespace
 
@@ -170,47 +189,61 @@ void LogView::keyPressEvent(QKeyEvent* event)
         {QKeySequence::SelectPreviousPage, Qt::Key_PageUp, false},
         {QKeySequence::SelectNextPage, Qt::Key_PageDown, false},
     };
-    if (!lines_.empty()) {
-        for (const Extension& extension : extensions) {
-            if (!event->matches(extension.sequence))
-                continue;
-            const bool vertical = extension.key == Qt::Key_Up || extension.key == Qt::Key_Down
-                                  || extension.key == Qt::Key_PageUp || extension.key == Qt::Key_PageDown;
-            if (vertical && desiredX_ < 0)
-                desiredX_ = characterRect(cursor_).left();
-            const Position to = moved(cursor_, extension.key, extension.word);
-            if (!vertical)
-                desiredX_ = -1;
-            moveCursor(to, true);
-            scrollToPosition(cursor_);
-            return;
-        }
-        if (event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::SelectEndOfDocument)) {
-            const bool start = event->matches(QKeySequence::SelectStartOfDocument);
-            moveCursor(start ? Position{} : Position{lineCount() - 1, static_cast<int>(lines_.back().text.size())}, true);
-            scrollToPosition(cursor_);
-            return;
-        }
+    if (lines_.empty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
-    // Without Shift the keys scroll, as in any read-only text.
-    QScrollBar* bar = verticalScrollBar();
-    switch (event->key()) {
-    case Qt::Key_Home:
-        if (event->modifiers().testFlag(Qt::ControlModifier)) {
-            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    // A caret the operator cannot see starts from what they see: the last line shown.
+    const auto fromWhatIsShown = [this] {
+        const int row = rowOf(cursor_);
+        const int top = verticalScrollBar()->value();
+        if (row >= top && row < top + visibleRows())
             return;
-        }
-        break;
-    case Qt::Key_End:
-        if (event->modifiers().testFlag(Qt::ControlModifier)) {
-            bar->triggerAction(QAbstractSlider::SliderToMaximum);
-            return;
-        }
-        break;
-    default:
-        break;
+        const Position shown = rowStart(std::min(rows_ - 1, top + visibleRows() - 1));
+        if (!hasSelection())
+            anchor_ = shown;
+        cursor_ = shown;
+    };
+    // With Shift the keys extend the selection from the caret, without it they move the
+    // caret; either way the view follows the caret.
+    for (const Extension& extension : extensions) {
+        const QKeySequence::StandardKey plain = plainMove(extension.sequence);
+        const bool extend = event->matches(extension.sequence);
+        if (!extend && !event->matches(plain))
+            continue;
+        fromWhatIsShown();
+        const bool vertical = extension.key == Qt::Key_Up || extension.key == Qt::Key_Down
+                              || extension.key == Qt::Key_PageUp || extension.key == Qt::Key_PageDown;
+        if (vertical && desiredX_ < 0)
+            desiredX_ = characterRect(cursor_).left();
+        const Position to = moved(cursor_, extension.key, extension.word);
+        if (!vertical)
+            desiredX_ = -1;
+        moveCursor(to, extend);
+        scrollToPosition(cursor_);
+        return;
+    }
+    const bool toStart = event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::MoveToStartOfDocument);
+    const bool toEnd = event->matches(QKeySequence::SelectEndOfDocument) || event->matches(QKeySequence::MoveToEndOfDocument);
+    if (toStart || toEnd) {
+        const bool extend = event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
+        desiredX_ = -1;
+        moveCursor(toStart ? Position{} : Position{lineCount() - 1, static_cast<int>(lines_.back().text.size())}, extend);
+        scrollToPosition(cursor_);
+        return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void LogView::paintCaret(QPainter& painter)
+{
+    // Where the keys select from, as in any text that can be selected by keyboard.
+    if (!hasFocus() || rows_ == 0)
+        return;
+    const QRect at = characterRect(cursor_);
+    if (!viewport()->rect().intersects(at))
+        return;
+    painter.fillRect(QRect(at.left(), at.top(), 1, at.height()), palette().color(QPalette::Text));
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* event)

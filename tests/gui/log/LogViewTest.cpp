@@ -245,6 +245,71 @@ private slots:
             QCOMPARE(v.clipboardAfter(QKeySequence::Copy), selected);
     }
 
+    // Without the mouse: the keys move a caret, Shift extends the selection from it, and the
+    // caret the operator cannot see starts from the last line shown.
+    void keyboardOnlySelects_data()
+    {
+        QTest::addColumn<QList<QKeySequence>>("keys");
+        QTest::addColumn<QString>("selected");
+        using K = QKeySequence;
+        QTest::newRow("Ctrl+Home, Down, Shift+End") << QList<K>{K(Qt::CTRL | Qt::Key_Home), K(Qt::Key_Down), K(Qt::SHIFT | Qt::Key_End)}
+                                                    << QStringLiteral("linha 1");
+        QTest::newRow("Ctrl+Home, End, Left twice, Shift+Home")
+            << QList<K>{K(Qt::CTRL | Qt::Key_Home), K(Qt::Key_End), K(Qt::Key_Left), K(Qt::Key_Left), K(Qt::SHIFT | Qt::Key_Home)}
+            << QStringLiteral("linha");
+        QTest::newRow("a plain key drops the selection")
+            << QList<K>{K(Qt::CTRL | Qt::Key_Home), K(Qt::SHIFT | Qt::Key_End), K(Qt::Key_Right)} << QString();
+        QTest::newRow("Shift+Home from the last line shown") << QList<K>{K(Qt::Key_End), K(Qt::SHIFT | Qt::Key_Home)}
+                                                             << QStringLiteral("linha 99");
+        QTest::newRow("Shift+Up from the last line shown") << QList<K>{K(Qt::SHIFT | Qt::Key_Up)} << QStringLiteral("linha 98\n");
+        QTest::newRow("Ctrl+End, Shift+Ctrl+Home") << QList<K>{K(Qt::CTRL | Qt::Key_End), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Home)}
+                                                   << QStringLiteral("{all}");
+    }
+
+    void keyboardOnlySelects()
+    {
+        QFETCH(QList<QKeySequence>, keys);
+        QFETCH(QString, selected);
+        View v;
+        v.fill(100);
+        QScrollBar* scroll = v.view.verticalScrollBar();
+        QTRY_COMPARE(scroll->maximum(), 100 - scroll->pageStep());
+        v.view.setFocus();
+        for (const QKeySequence& key : keys)
+            QTest::keySequence(&v.view, key);
+        if (selected == QStringLiteral("{all}"))
+            selected = v.view.toPlainText();
+        QCOMPARE(v.view.selectedText(), selected.replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        // the caret is where the view shows it
+        QVERIFY(v.view.characterRect(v.view.cursorPosition()).intersects(v.view.viewport()->rect()));
+    }
+
+    // The caret is drawn while the log has the focus, and only then.
+    void caretShowsWithTheFocus()
+    {
+        View v;
+        v.fill(3);
+        QTest::keyClick(&v.view, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(&v.view, Qt::Key_Right);
+        v.view.setFocus();
+        QTRY_VERIFY(v.view.hasFocus());
+        const QRect caret = v.view.characterRect(v.view.cursorPosition());
+        // dark pixels in the caret's column, over the height of its line
+        const auto darkInColumn = [&] {
+            const QImage shot = v.view.viewport()->grab().toImage();
+            int dark = 0;
+            for (int y = caret.top(); y <= caret.bottom(); ++y)
+                dark += QColor(shot.pixel(caret.left(), y)).lightness() < 128 ? 1 : 0;
+            return dark;
+        };
+        const int focused = darkInColumn();
+        v.view.clearFocus();
+        QTRY_VERIFY(!v.view.hasFocus());
+        const int unfocused = darkInColumn();
+        QVERIFY2(focused >= caret.height() - 1 && unfocused < focused,
+                 qPrintable(QStringLiteral("%1 dark with the focus, %2 without").arg(focused).arg(unfocused)));
+    }
+
     void contextMenuCopiesAndSelectsAll()
     {
         View v;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "WindowFixture.h"
 #include "app/FormPort.h"
@@ -228,6 +229,48 @@ private slots:
         log.form.LogLine(QStringLiteral("Gravando em 100"));
         QVERIFY(log.child<QCheckBox>("CheckBox1")->isChecked());
         QVERIFY(log.child("Button5")->isEnabled());
+    }
+
+    // During a send every log line serves the operator's input: a turn of the wheel up,
+    // or a key, takes the view off the end, and the lines that follow leave it there.
+    void scrolledUpDuringASendStaysPut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("wheel") << "wheel";
+        QTest::newRow("PageUp") << "PageUp";
+        QTest::newRow("scroll bar dragged") << "bar";
+    }
+
+    void scrolledUpDuringASendStaysPut()
+    {
+        QFETCH(QString, how);
+        Log log;
+        QScrollBar* scroll = log.memo->verticalScrollBar();
+        for (int i = 0; i < 200; ++i)
+            log.form.LogLine(QStringLiteral("Linha %1").arg(i));
+        QTRY_VERIFY(scroll->maximum() > 150);
+        QCOMPARE(scroll->value(), scroll->maximum());
+        // Served by the next log line's dispatch, as the operator's input is during a send.
+        QWidget* viewport = log.memo->viewport();
+        if (how == "wheel") {
+            const QPoint at(viewport->width() / 2, viewport->height() / 2);
+            QCoreApplication::postEvent(viewport, new QWheelEvent(at, viewport->mapToGlobal(at), QPoint(),
+                                                                  QPoint(0, 3 * QWheelEvent::DefaultDeltasPerStep),
+                                                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+        } else if (how == "PageUp") {
+            log.memo->setFocus();
+            QCoreApplication::postEvent(log.memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier));
+        } else {
+            QMetaObject::invokeMethod(scroll, [scroll] { scroll->setValue(scroll->value() - 20); }, Qt::QueuedConnection);
+        }
+        log.form.LogLine(QStringLiteral("durante"));
+        const int readingAt = scroll->value();
+        QVERIFY(readingAt < scroll->maximum());
+        for (int i = 0; i < 100; ++i)
+            log.form.LogLine(QStringLiteral("Entrega %1").arg(i));
+        QTest::qWait(50);
+        QCOMPARE(scroll->value(), readingAt);
+        QVERIFY(!log.memo->followsEnd());
     }
 
     // Lines that wrap only at the new width count with their new number of lines.

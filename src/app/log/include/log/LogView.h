@@ -113,6 +113,7 @@ private:
     void moveCursor(Position to, bool extend);
     void selectionChanged();
     void paintRow(QPainter& painter, const Row& row, qreal top);
+    void paintCaret(QPainter& painter);
     qreal drawRun(QPainter& painter, QStringView text, qsizetype from, qsizetype to, qreal x, qreal baseline);
     void autoScroll();
 
