@@ -148,6 +148,13 @@ void TForm1::runSend(const std::function<void()>& send)
         bool wasEnabled;
         ~GridLocked() { grid->setEnabled(wasEnabled); }
     } gridLocked{dxDBGrid1, dxDBGrid1->isEnabled()};
+    // The send disables its button, and the focus would move on to the password box,
+    // where the next key replaces the password: the log takes it, during and after.
+    struct FocusOnLog {
+        QWidget* log;
+        ~FocusOnLog() { log->setFocus(Qt::OtherFocusReason); }
+    } focusOnLog{Memo1};
+    Memo1->setFocus(Qt::OtherFocusReason);
     dxDBGrid1->setEnabled(false);
     send();
 }

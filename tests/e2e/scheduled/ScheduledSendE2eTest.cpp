@@ -166,6 +166,22 @@ private slots:
         compareCalls(run.calls(), batch, {{100, "2027/01/15 08:00"}, {100, "2027/01/16 09:30"}, {50, "2027/01/17 10:45"}});
     }
 
+    // After the send the focus is where typing does no harm: the password stays as typed.
+    void focusAfterTheSendLeavesThePasswordAlone() {
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch batch = scheduled_e2e::makeBatch(4);
+        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        run.grid()->setFocus(Qt::TabFocusReason);
+        run.dialogs.queueConfirmation(true);
+        QVERIFY(schedule_test::runScript(run, "4 <Tab> 15012027 <Tab> 0800 <Down> !Button5"));
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+        QCOMPARE(QApplication::focusWidget(), run.form->findChild<QWidget*>("Memo1"));
+        QTest::keyClicks(nullptr, QStringLiteral("abc"));
+        QCOMPARE(run.line("edtsenha")->text(), QString::fromLatin1(SimulatedStore::kSenhaApi));
+        QCOMPARE(run.line("edtlogin")->text(), QString::fromLatin1(SimulatedStore::kCelular));
+    }
+
     void rowOfQuantityZeroSendsNothing() {
         ScheduledFixture run;
         QVERIFY(run.ready());
