@@ -1,9 +1,11 @@
 #include <iostream>
+#include <optional>
 
 #include <QApplication>
 
 #include "app/ApplicationSetup.h"
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
 #include "common/Interruption.h"
@@ -16,7 +18,9 @@ int main(int argc, char* argv[])
         return *status;
     app::prepareRuntimeDirectory();
     common::installStopHandlers();
+    std::optional<app::DisplayCheck> displayCheck(std::in_place, "remessa");
     QApplication application(argc, argv);
+    displayCheck.reset();
     app::setUpApplication(application);
     app::QtDialogs dialogs;
     app::TForm1 form(dialogs);
