@@ -11,6 +11,21 @@ void fixFormats()
     QLocale::setDefault(QLocale::c());
 }
 
+QLocale namesLocale()
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil);
+}
+
+NamesLocaleScope::NamesLocaleScope()
+{
+    QLocale::setDefault(namesLocale());
+}
+
+NamesLocaleScope::~NamesLocaleScope()
+{
+    QLocale::setDefault(previous_);
+}
+
 QString dateText(QDate value)
 {
     return QLocale::c().toString(value, QLatin1String(dateFormat));

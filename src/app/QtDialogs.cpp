@@ -1,8 +1,12 @@
 #include "app/QtDialogs.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "app/DateTimeText.h"
 
 namespace app {
 
@@ -14,6 +18,22 @@ void useFormFont(QWidget& dialog, const QWidget* parent)
     if (parent)
         dialog.setFont(parent->window()->font());
 }
+
+// The file list's dates in Brazilian Portuguese: Qt writes them in the system's locale,
+// which is English (C) where the session names none.
+class PortugueseDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int dateColumn = 3;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (index.column() != dateColumn || role != Qt::DisplayRole || !files)
+            return QIdentityProxyModel::data(index, role);
+        return namesLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+    }
+};
 
 }  // namespace
 
@@ -96,8 +116,12 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* parent)
 {
     if (closeAccepted())
         return std::nullopt;
+    const NamesLocaleScope portuguese;
     QFileDialog dialog(parent);
     useFormFont(dialog, parent);
+    dialog.setLocale(namesLocale());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new PortugueseDates(&dialog));  // owned by the dialog
     dialog.setWindowTitle(QString());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist: opening it is the caller's business.

@@ -51,6 +51,10 @@ void ScheduleDateEditor::showCalendar() {
         calendar_->setWindowFlags(Qt::Popup);
         calendar_->setObjectName(QStringLiteral("dtEnvioCalendar"));
         calendar_->setDateRange(QDate(dispatch::kFirstScheduleYear, 1, 1), QDate(dispatch::kLastScheduleYear, 12, 31));
+        // A Brazilian calendar: Portuguese names, weeks from Sunday, no week numbers.
+        calendar_->setLocale(app::namesLocale());
+        calendar_->setFirstDayOfWeek(Qt::Sunday);
+        calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         connect(calendar_, &QCalendarWidget::clicked, this, &ScheduleDateEditor::onDatePicked);
         connect(calendar_, &QCalendarWidget::activated, this, &ScheduleDateEditor::onDatePicked);
     }

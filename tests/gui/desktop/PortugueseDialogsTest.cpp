@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -70,6 +74,44 @@ private slots:
         QCOMPARE(buttons, (QStringList{"&Abrir", "Cancelar"}));
         QCOMPARE(filter, QStringLiteral("Todos os arquivos (*)"));
         QVERIFY(title.isEmpty());
+    }
+
+    // The list names a file's type and date in Portuguese; once the dialog closes the
+    // fixed formats are back ("." as decimal separator).
+    void fileDialogListsInPortuguese()
+    {
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("remessa.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Layout\r\n");
+        file.close();
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        app::QtDialogs dialogs;
+        QString type, date, dateHeader;
+        ModalAnswer look([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            auto* files = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(files);
+            // what the list shows: through the dialog's proxy where it has one
+            QAbstractItemModel* model = dialog->proxyModel() ? static_cast<QAbstractItemModel*>(dialog->proxyModel()) : files;
+            const QModelIndex source = files->index(folder.filePath(QStringLiteral("remessa.txt")));
+            const QModelIndex name = dialog->proxyModel() ? dialog->proxyModel()->mapFromSource(source) : source;
+            QTRY_VERIFY(model->data(name.siblingAtColumn(2)).toString().size() > 0);
+            type = model->data(name.siblingAtColumn(2)).toString();
+            date = model->data(name.siblingAtColumn(3)).toString();
+            dateHeader = model->headerData(3, Qt::Horizontal).toString();
+        }, ModalAnswer::Then::Reject);
+        dialogs.chooseFile(nullptr);
+        QDir::setCurrent(before);
+        QVERIFY(look.answered());
+        // the type's name from the MIME database, in Portuguese ("plain text document" in English)
+        QVERIFY2(type.startsWith(QStringLiteral("Documento")), qPrintable(type));
+        const QDateTime modified = QFileInfo(folder.filePath(QStringLiteral("remessa.txt"))).lastModified();
+        QVERIFY2(date.startsWith(modified.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(date));
+        QVERIFY2(dateHeader.startsWith(QStringLiteral("Data")), qPrintable(dateHeader));
+        QCOMPARE(QLocale().toString(1.5), QStringLiteral("1.5"));
     }
 
     // The buttons speak Portuguese; the titles are the tool's own and stay as they are,

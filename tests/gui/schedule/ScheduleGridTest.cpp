@@ -1,5 +1,8 @@
 // The schedule grid on its own: its columns, its editors driven by typed keys, and its row actions.
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -207,6 +210,37 @@ private slots:
         QCOMPARE(editor->displayText(), QStringLiteral("26/12/2010"));
         QVERIFY(pressEnter(f.grid, editor));
         QCOMPARE(f.tmp.row(0).dtEnvioText(), std::string("26/12/2010"));
+    }
+
+    // The pop-up speaks Brazilian Portuguese: month names, weeks from Sunday, no week
+    // numbers; the cell's text keeps the fixed format.
+    void calendarSpeaksPortuguese() {
+        Fixture f;
+        QVERIFY(f.ready());
+        f.open({1});
+        f.goTo(0, ScheduleGridModel::DtEnvioColumn);
+        auto* editor = qobject_cast<schedule::ScheduleDateEditor*>(f.edit());
+        QVERIFY(editor);
+        typeInto(editor, "16022027");
+        editor->showCalendar();
+        QCalendarWidget* calendar = editor->calendar();
+        QVERIFY(calendar);
+        QTRY_VERIFY(calendar->isVisible());
+        auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(), QStringLiteral("fevereiro"));
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+        QCOMPARE(calendar->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+        auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days);
+        QStringList header;
+        for (int column = 0; column < days->model()->columnCount(); ++column)
+            header << days->model()->index(0, column).data().toString();
+        QCOMPARE(header.size(), 7);
+        QCOMPARE(header.constFirst(), calendar->locale().dayName(Qt::Sunday, QLocale::ShortFormat));
+        QVERIFY2(header.constFirst().startsWith(QStringLiteral("dom")), qPrintable(header.join(u' ')));
+        emit calendar->clicked(QDate(2027, 2, 7));
+        QCOMPARE(editor->displayText(), QStringLiteral("07/02/2027"));
     }
 
     void timeThroughTheMaskedEditor() {
