@@ -193,6 +193,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::acceptClose()
 {
+    // Closed from inside a running send, the window waits for it; say so at once.
+    if (sendRunning_ && !closePending_)
+        LogLine(QStringLiteral("Sair : a janela fecha quando a remessa terminar"));
     runGuarded([this] { emit closeAccepted(); });
     dialogs_.noteCloseAccepted();
     closePending_ = true;

@@ -66,7 +66,13 @@ void InstantCloseE2eTest::closingDuringASendLetsItFinish()
     QVERIFY2(stateAtClose.contains("edtlogin_Text=11999990000"), stateAtClose.constData());
     // Nothing was abandoned: every message went in, the final one too, and the connection was closed.
     QCOMPARE(run.sim->server.store().calls().size(), batch.expected.size());
-    QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch));
+    // The close is told in the log when it is taken, after the first submission's line.
+    QStringList log = run.logMessages();
+    const QString closing = QStringLiteral("Sair : a janela fecha quando a remessa terminar");
+    QCOMPARE(log.count(closing), 1);
+    QVERIFY(log.indexOf(closing) > log.indexOf(QStringLiteral("Gravando em 100")));
+    log.removeOne(closing);
+    QCOMPARE(log, instant_e2e::expectedLog(path, batch));
     QVERIFY(!run.form->messageStore().isConnected());
     // The count box opened after the close and did not wait.
     const auto boxes = run.dialogs.shownOf(ScriptedDialogs::Kind::Message);
