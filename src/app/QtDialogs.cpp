@@ -77,6 +77,7 @@ dispatch::Answer QtDialogs::yesNoCancel(QWidget* parent, const QString& title, c
         return dispatch::Answer::Cancel;
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                     parent);
+    useFormFont(box, parent);
     // Qt's own captions would be English: no translation is loaded.
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Não"));

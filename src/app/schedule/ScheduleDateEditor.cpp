@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QPainter>
 #include <QStyle>
 
 #include "app/DateTimeText.h"
@@ -9,7 +10,7 @@
 namespace schedule {
 
 namespace {
-constexpr const char* kRefusedStyle = "QLineEdit { border: 2px solid red; }";
+constexpr int kRefusedFrameWidth = 2;
 }
 
 ScheduleDateEditor::ScheduleDateEditor(QWidget* parent) : QLineEdit(parent) {
@@ -40,8 +41,22 @@ void ScheduleDateEditor::onTextEdited() {
 
 void ScheduleDateEditor::showRefusal(bool refused) {
     refusalShown_ = refused;
-    setStyleSheet(refused ? QString::fromLatin1(kRefusedStyle) : QString());
+    // Painted, not a style sheet: a style sheet re-polishes the editor, and its font
+    // and margins with it.
     setToolTip(refused ? tr("Data inválida") : QString());
+    update();
+}
+
+void ScheduleDateEditor::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!refusalShown_) return;
+    QPainter painter(this);
+    QPen pen(Qt::red);
+    pen.setWidth(kRefusedFrameWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(QRectF(rect()).adjusted(kRefusedFrameWidth / 2.0, kRefusedFrameWidth / 2.0, -kRefusedFrameWidth / 2.0,
+                                             -kRefusedFrameWidth / 2.0));
 }
 
 void ScheduleDateEditor::showCalendar() {

@@ -171,7 +171,8 @@ private slots:
                 // Still open, with the red frame and its tooltip, and the cell unchanged.
                 QCOMPARE(QApplication::focusWidget(), editor);
                 QVERIFY(editor->refusalShown());
-                QVERIFY(editor->styleSheet().contains("red"));
+                const QImage shot = editor->grab().toImage();
+                QCOMPARE(shot.pixelColor(0, shot.height() / 2), QColor(Qt::red));
                 QVERIFY(!editor->toolTip().isEmpty());
                 QCOMPARE(f.tmp.row(0).dtEnvioText(), std::string("01/01/2000"));
                 QTest::keyClick(editor, Qt::Key_Escape);

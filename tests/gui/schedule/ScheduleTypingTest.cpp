@@ -175,6 +175,28 @@ private slots:
         QCOMPARE(w.grid()->currentIndex().column(), 1);
     }
 
+    // The red frame of a refused date changes nothing else: the editor keeps the window's font.
+    void refusalKeepsTheWindowsFont() {
+        Window w;
+        QVERIFY(w.ready());
+        QVERIFY(schedule_test::runScript(w, "150 <Tab> 3102202"));
+        auto* editor = w.grid()->findChild<schedule::ScheduleDateEditor*>("dtEnvioEditor");
+        QVERIFY(editor);
+        QVERIFY(!editor->refusalShown());
+        const QFontInfo before(editor->font());
+        QCOMPARE(editor->fontInfo().pixelSize(), w.form->fontInfo().pixelSize());
+        const QImage plain = editor->grab().toImage();
+        QVERIFY(schedule_test::runScript(w, "7"));
+        QVERIFY(editor->refusalShown());
+        QCOMPARE(editor->fontInfo().pixelSize(), before.pixelSize());
+        QCOMPARE(editor->fontInfo().family(), before.family());
+        // the frame is red where the plain editor had none
+        const QImage refused = editor->grab().toImage();
+        const QColor edge = refused.pixelColor(0, refused.height() / 2);
+        QVERIFY2(edge.red() > 150 && edge.green() < 100 && edge.blue() < 100, qPrintable(edge.name()));
+        QVERIFY(plain.pixelColor(0, plain.height() / 2) != edge);
+    }
+
     void typing() {
         QFETCH(QString, script);
         QFETCH(QList<bool>, answers);

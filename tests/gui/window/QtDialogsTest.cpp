@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLabel>
 #include <QTimer>
 
 #include "app/QtDialogs.h"
@@ -254,6 +255,11 @@ private slots:
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 seen << dialog->font();
+                // the text itself too, as the operator reads it
+                for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                    if (!label->text().isEmpty() && label->font() != font)
+                        seen << label->font();
+                }
                 dialog->reject();
             }
         });
@@ -262,9 +268,13 @@ private slots:
         dialogs.error(child, QStringLiteral("remessa"), QStringLiteral("Falhou."));
         dialogs.confirm(child, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?"));
         dialogs.confirmOkCancel(child, QStringLiteral("remessa"), QStringLiteral("Deseja excluir o registro ?"));
+        dialogs.yesNoCancel(child, QStringLiteral("remessa"), QStringLiteral("O arquivo parece estar em UTF-8. Converter?"));
+        dialogs.simNao(child, QStringLiteral("remessa"), QStringLiteral("Continuar ?"));
+        dialogs.error(child, QStringLiteral("remessa"),
+                      QStringLiteral("Não foi possível abrir o arquivo \"/tmp/x\". Arquivo ou diretório inexistente."));
         dialogs.chooseFile(child);
         watcher.stop();
-        QCOMPARE(seen, QList<QFont>(5, font));
+        QCOMPARE(seen, QList<QFont>(8, font));
     }
 };
 

@@ -27,6 +27,9 @@ public:
     void showCalendar();
     QCalendarWidget* calendar() const { return calendar_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void onTextEdited();
     void onDatePicked(const QDate& date);
