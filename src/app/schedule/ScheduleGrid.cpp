@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyleOption>
 #include <QPointer>
+#include <QScrollBar>
 #include <utility>
 
 #include "schedule/ScheduleDateEditor.h"
@@ -69,12 +70,48 @@ ScheduleGrid::ScheduleGrid(dispatch::ScheduleTable& tmp, QWidget* parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     verticalHeader()->setSectionsClickable(false);
     verticalHeader()->setFixedWidth(12);
+    // Rows as tall as the font needs, and scrolled by whole rows, so no half row stays on top.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    fitRowsToFont();
 
     connect(qApp, &QApplication::focusChanged, this, &ScheduleGrid::onFocusChanged);
 }
 
 ScheduleGrid::~ScheduleGrid() {
     disconnect(qApp, &QApplication::focusChanged, this, &ScheduleGrid::onFocusChanged);
+}
+
+void ScheduleGrid::fitRowsToFont() {
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
+}
+
+void ScheduleGrid::alignTopRow() {
+    // At the end Qt aligns the last row to the bottom, which leaves a cut row on top.
+    QHeaderView* rows = verticalHeader();
+    const int top = verticalScrollBar()->value();
+    if (verticalScrollMode() != ScrollPerItem || top < 0 || top >= rows->count()) return;
+    const int wanted = rows->sectionViewportPosition(rows->logicalIndex(top)) + rows->offset();
+    if (rows->offset() == wanted) return;
+    rows->setOffset(wanted);
+    viewport()->update();
+    updateEditorGeometries();
+}
+
+void ScheduleGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    alignTopRow();
+}
+
+void ScheduleGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    alignTopRow();
+}
+
+void ScheduleGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitRowsToFont();
 }
 
 QString ScheduleGrid::deleteQuestion() { return QStringLiteral("Deseja excluir o registro ?"); }

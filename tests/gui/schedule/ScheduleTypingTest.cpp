@@ -1,6 +1,8 @@
 // The schedule grid in the real window as an operator types into it: keys go to whatever
 // has the focus, clicks land where the mouse is, and what counts is the rows `tmp` holds after.
 #include <QCheckBox>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "GridScript.h"
@@ -195,6 +197,42 @@ private slots:
         const QColor edge = refused.pixelColor(0, refused.height() / 2);
         QVERIFY2(edge.red() > 150 && edge.green() < 100 && edge.blue() < 100, qPrintable(edge.name()));
         QVERIFY(plain.pixelColor(0, plain.height() / 2) != edge);
+    }
+
+    // Rows as tall as the window's font needs, so many show in the grid, and scrolling
+    // leaves whole rows at the top.
+    void rowsFitTheFont() {
+        Window w;
+        QVERIFY(w.ready());
+        schedule::ScheduleGrid* grid = w.grid();
+        const int rowHeight = grid->fontMetrics().height() + schedule::ScheduleGrid::kRowPadding;
+        QString script;
+        for (int row = 0; row < 20; ++row) script += QStringLiteral("%1 <Down> ").arg(row + 1);
+        QVERIFY(schedule_test::runScript(w, script));
+        QCOMPARE(grid->rowHeight(0), rowHeight);
+        QVERIFY2(grid->viewport()->height() / rowHeight >= 7, qPrintable(QString::number(rowHeight)));
+        // the editors still fit their cells
+        QVERIFY(schedule_test::runScript(w, "@0,0"));
+        QVERIFY(schedule_test::runScript(w, "<F2>"));
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != grid);
+        QVERIFY(editor->height() >= grid->fontMetrics().height());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        for (const int steps : {1, 3, 5}) {
+            for (int i = 0; i < steps; ++i) grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            const QModelIndex top = grid->indexAt(QPoint(5, 0));
+            QVERIFY(top.isValid());
+            QCOMPARE(grid->visualRect(top).top(), 0);
+        }
+        QWheelEvent wheel(QPointF(20, 20), grid->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(0, -7),
+                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep / 3), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &wheel);
+        QCOMPARE(grid->visualRect(grid->indexAt(QPoint(5, 0))).top(), 0);
+        // at the end the last row is whole too
+        grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        const QRect last = grid->visualRect(grid->model()->index(grid->model()->rowCount() - 1, 0));
+        QVERIFY(last.bottom() < grid->viewport()->height());
+        QCOMPARE(grid->visualRect(grid->indexAt(QPoint(5, 0))).top(), 0);
     }
 
     void typing() {

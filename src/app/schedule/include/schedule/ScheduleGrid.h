@@ -19,6 +19,8 @@ public:
     static constexpr int kQtdWidth = 212;
     static constexpr int kDtEnvioWidth = 249;
     static constexpr int kHrEnvioWidth = 128;
+    // A row is the font's height and this much room for the editors' margins.
+    static constexpr int kRowPadding = 6;
 
     explicit ScheduleGrid(dispatch::ScheduleTable& tmp, QWidget* parent = nullptr);
     ~ScheduleGrid() override;
@@ -55,6 +57,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
     bool eventFilter(QObject* object, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -66,6 +71,8 @@ protected slots:
 
 private:
     void onFocusChanged(QWidget* old, QWidget* now);
+    void fitRowsToFont();
+    void alignTopRow();
     bool ownsWidget(const QWidget* widget) const;
     void goToCell(int row, int column);
     bool atLastCell() const;
