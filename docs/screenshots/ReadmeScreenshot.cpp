@@ -1,5 +1,6 @@
-// Draws the README's picture of the window with its file dialog open, on whatever
-// X display is given (take.sh starts one with Xvfb): the real window and dialogs.
+// Draws the README's pictures on whatever X display is given (take.sh starts one with
+// Xvfb): the real window with its file dialog open, or with "--screen" the whole screen
+// with the window as it first shows there, a few log lines in it.
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -15,7 +16,8 @@
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2)
+    const bool wholeScreen = argc == 3 && QByteArray(argv[2]) == "--screen";
+    if (argc != 2 && !wholeScreen)
         return 2;
     const QString output = QString::fromLocal8Bit(argv[1]);
     app::prepareRuntimeDirectory();
@@ -28,6 +30,17 @@ int main(int argc, char* argv[])
     form.findChild<QLineEdit*>(QStringLiteral("edtsenha"))->setText(QStringLiteral("demo123"));
 
     int status = 1;
+    if (wholeScreen) {
+        for (const char* line : {"banco conectado com sucesso em 127.0.0.1", "Usuario identificado : Operador Demo",
+                                 "Gravando em 5", "Entrega : 5 gravado(s), 0 nao gravado(s), 0 incerto(s)"})
+            form.LogLine(QString::fromLatin1(line));
+        QTimer::singleShot(1500, [&] {
+            status = QGuiApplication::primaryScreen()->grabWindow(0).save(output) ? 0 : 1;
+            form.close();
+        });
+        application.exec();
+        return status;
+    }
     QTimer::singleShot(1500, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog) {

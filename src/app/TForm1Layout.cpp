@@ -34,16 +34,27 @@ Widget* make(QWidget* parent, const char* name, QRect geometry)
     return widget;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
+// The room kept between a label and the controls beside it.
+constexpr int labelGap = 4;
+
+// A right-aligned label that ends where the design ends it. A substitute font wider than
+// MS Sans Serif makes it grow to the left, down to `leftLimit`; past that its letters
+// close up until the text fits, so it never touches the control before it.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, int leftLimit)
 {
     auto* label = make<QLabel>(parent, name, geometry);
     label->setText(text);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    // The labels size themselves to their text and keep their right edge, so a
-    // substitute font wider than MS Sans Serif makes them grow to the left.
-    const int needed = label->sizeHint().width();
+    const int right = geometry.x() + geometry.width();
+    const int room = right - leftLimit;
+    QFont font = label->font();
+    for (qreal spacing = 100; label->sizeHint().width() > room && spacing > 85; spacing -= 1) {
+        font.setLetterSpacing(QFont::PercentageSpacing, spacing - 1);
+        label->setFont(font);
+    }
+    const int needed = std::min(room, label->sizeHint().width());
     if (needed > geometry.width())
-        label->setGeometry(geometry.x() + geometry.width() - needed, geometry.y(), needed, geometry.height());
+        label->setGeometry(right - needed, geometry.y(), needed, geometry.height());
     return label;
 }
 
@@ -79,9 +90,10 @@ void TForm1::buildControls()
     Panel1 = make<QFrame>(this, "Panel1", QRect(0, 0, clientWidth, panelHeight));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-    Label5 = makeLabel(Panel1, "Label5", QStringLiteral("LOGIN do Usuário API :"), QRect(10, 14, 113, 13));
+    Label5 = makeLabel(Panel1, "Label5", QStringLiteral("LOGIN do Usuário API :"), QRect(10, 14, 113, 13), labelGap);
     edtlogin = make<QLineEdit>(Panel1, "edtlogin", QRect(128, 6, 107, 21));
-    Label1 = makeLabel(Panel1, "Label1", QStringLiteral("SENHA do Usuário API :"), QRect(238, 12, 117, 13));
+    Label1 = makeLabel(Panel1, "Label1", QStringLiteral("SENHA do Usuário API :"), QRect(238, 12, 117, 13),
+                       edtlogin->geometry().right() + 1 + labelGap);
     edtsenha = make<QLineEdit>(Panel1, "edtsenha", QRect(360, 8, 107, 21));
     edtsenha->setEchoMode(QLineEdit::Password);
 

@@ -117,6 +117,29 @@ private slots:
         QCOMPARE(window.child<QLabel>("Label5")->font().pixelSize(), 11);
     }
 
+    // Whatever face stands in for MS Sans Serif, a label's whole text shows and keeps clear
+    // of the box it names and of the control before it.
+    void labelsKeepClearOfTheirNeighbours()
+    {
+        WindowFixture window;
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        struct Neighbours {
+            const char* label;
+            const char* before;  // nullptr: the panel's edge
+            const char* box;
+        };
+        for (const Neighbours& n : {Neighbours{"Label5", nullptr, "edtlogin"}, Neighbours{"Label1", "edtlogin", "edtsenha"}}) {
+            auto* label = window.child<QLabel>(n.label);
+            const QRect text = label->geometry();
+            const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
+            QVERIFY2(textWidth <= text.width(), n.label);
+            QVERIFY2(window.child(n.box)->geometry().left() - text.right() > 3, n.label);
+            const int leftEdge = n.before ? window.child(n.before)->geometry().right() : 0;
+            QVERIFY2(text.left() + (text.width() - textWidth) - leftEdge > 3, n.label);
+        }
+    }
+
     void controlSettings()
     {
         WindowFixture window;
