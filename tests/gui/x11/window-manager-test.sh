@@ -18,6 +18,12 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Waits up to 10 s for a command to succeed; a loaded machine (sanitizers, parallel
+# tests) is slow, so no fixed pause.
+wait_for() {
+  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
 
 # An X server of the given size on a free display, with Openbox managing it.
 start_desktop() {
@@ -50,13 +56,16 @@ start_tool() {
     sleep 0.1
   done
   [ -n "$window" ] || { cat "$scratch/tool.log"; echo "the window did not appear"; exit 1; }
-  sleep 0.7  # the restored state is applied once the frame is known
+  # mapped and framed by the window manager
+  wait_for has_frame || { echo "the window got no frame"; exit 1; }
 }
+has_frame() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
 
 wait_tool_end() {
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  wait_for tool_ended || fail "the tool did not end"
   wait "$app_pid" 2>/dev/null
 }
+tool_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
 # The outer frame as "left,top,right,bottom": the client's place widened by the frame extents.
 frame_of() {
@@ -72,6 +81,9 @@ frame_of() {
 }
 
 states() { xprop -id "$window" _NET_WM_STATE; }
+has_state() { for state in "$@"; do states | grep -q "_NET_WM_STATE_$state" || return 1; done; }
+lacks_state() { ! states | grep -q "_NET_WM_STATE_$1"; }
+frame_is() { [ "$(frame_of)" = "$1" ]; }
 ini() { cat "$scratch/config/remessa/remessa.INI" 2>/dev/null; }
 norm_pos() { ini | tr -d '\r' | sed -n 's/^NormPos=//p'; }
 
@@ -81,23 +93,32 @@ start_tool
 first=$(frame_of)
 case $first in 212,65,*) ;; *) fail "first start not at 212,65: $first" ;; esac
 for cycle in 1 2 3; do
-  wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz; sleep 0.5
-  xdotool windowminimize "$window"; sleep 0.5
+  wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
+  wait_for has_state MAXIMIZED_HORZ || fail "cycle $cycle: the window manager did not maximise"
+  xdotool windowminimize "$window"
+  wait_for has_state HIDDEN || fail "cycle $cycle: the window manager did not minimise"
+  sleep 0.3  # the tool sees the state change
   wmctrl -i -c "$window"; wait_tool_end
   [ "$(norm_pos)" = "$first" ] || fail "cycle $cycle saved NormPos=$(norm_pos), not $first"
   ini | tr -d '\r' | grep -qx 'ShowCmd=2' || fail "cycle $cycle: ShowCmd is not 2"
   ini | tr -d '\r' | grep -qx 'Flags=2' || fail "cycle $cycle: Flags is not 2"
   start_tool
-  states | grep -q _NET_WM_STATE_MAXIMIZED_HORZ || fail "cycle $cycle: not maximised again: $(states)"
-  states | grep -q _NET_WM_STATE_HIDDEN || fail "cycle $cycle: not minimised again: $(states)"
-  wmctrl -i -r "$window" -b remove,maximized_vert,maximized_horz; sleep 0.5
-  [ "$(frame_of)" = "$first" ] || fail "cycle $cycle: un-maximised at $(frame_of), not $first"
+  wait_for has_state MAXIMIZED_HORZ HIDDEN || fail "cycle $cycle: not maximised and minimised again: $(states)"
+  wmctrl -i -r "$window" -b remove,maximized_vert,maximized_horz
+  wait_for lacks_state MAXIMIZED_HORZ || fail "cycle $cycle: still maximised"
+  wait_for frame_is "$first" || fail "cycle $cycle: un-maximised at $(frame_of), not $first"
 done
 wmctrl -i -c "$window"; wait_tool_end
 
 # 2. Small and scaled screens: the whole frame on the screen, the file in screen pixels.
+fits() {
+  local l t r b
+  IFS=, read -r l t r b <<<"$(frame_of)"
+  [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$1" ] && [ "$b" -le "$2" ]
+}
 check_fits() {
   local label=$1 width=$2 height=$3 frame
+  wait_for fits "$width" "$height"
   frame=$(frame_of)
   IFS=, read -r l t r b <<<"$frame"
   { [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$width" ] && [ "$b" -le "$height" ]; } ||
