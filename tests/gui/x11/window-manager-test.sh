@@ -111,18 +111,18 @@ done
 wmctrl -i -c "$window"; wait_tool_end
 
 # 2. Small and scaled screens: the whole frame on the screen, the file in screen pixels.
+# At a fractional scale (1.5) Qt's logical pixels land on the screen's to within one.
 fits() {
   local l t r b
   IFS=, read -r l t r b <<<"$(frame_of)"
-  [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$1" ] && [ "$b" -le "$2" ]
+  [ "$l" -ge -1 ] && [ "$t" -ge -1 ] && [ "$r" -le $(($1 + 1)) ] && [ "$b" -le $(($2 + 1)) ]
 }
 check_fits() {
   local label=$1 width=$2 height=$3 frame
   wait_for fits "$width" "$height"
   frame=$(frame_of)
   IFS=, read -r l t r b <<<"$frame"
-  { [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$width" ] && [ "$b" -le "$height" ]; } ||
-    fail "$label: frame $frame leaves the ${width}x${height} screen"
+  fits "$width" "$height" || fail "$label: frame $frame leaves the ${width}x${height} screen"
   wmctrl -i -c "$window"; wait_tool_end
   ini | tr -d '\r' | grep -q "^NormPos(${width}x${height})=" || fail "$label: no NormPos(${width}x${height}) entry"
   # what the file holds is what the screen showed, within a pixel of rounding
