@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "app/Cp1252Text.h"
+#include "text/Cp1252Text.h"
 #include "app/TForm1.h"
 #include "common/Interruption.h"
 #include "schedule/ScheduleGrid.h"

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/DateTimeText.h"
+#include "text/DateTimeText.h"
 
 namespace app {
 

@@ -12,8 +12,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include "app/Cp1252Text.h"
-#include "app/DateTimeText.h"
+#include "text/Cp1252Text.h"
+#include "text/DateTimeText.h"
 #include "app/ErrorText.h"
 #include "app/FileErrorText.h"
 #include "app/FormPort.h"

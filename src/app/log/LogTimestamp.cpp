@@ -1,6 +1,6 @@
 #include "log/LogTimestamp.h"
 
-#include "app/DateTimeText.h"
+#include "text/DateTimeText.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 
-#include "app/DateTimeText.h"
+#include "text/DateTimeText.h"
 
 namespace schedule {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/Cp1252Text.h"
+#include "text/Cp1252Text.h"
 #include "schedule/ScheduleInput.h"
 
 namespace schedule {

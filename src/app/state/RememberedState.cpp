@@ -2,7 +2,7 @@
 
 #include "state/IniFile.h"
 #include "state/ScreenFit.h"
-#include "app/Cp1252Text.h"
+#include "text/Cp1252Text.h"
 #include "common/Trim.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/Cp1252Text.h"
+#include "text/Cp1252Text.h"
 
 #include <array>
 

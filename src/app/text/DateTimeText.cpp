@@ -1,4 +1,4 @@
-#include "app/DateTimeText.h"
+#include "text/DateTimeText.h"
 
 #include <QLocale>
 
