@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/FormPort.h"
 #include "app/ScriptedDialogs.h"
 #include "app/TForm1.h"
 #include "schedule/ScheduleGrid.h"
@@ -49,7 +50,7 @@ int main(int argc, char* argv[])
         dispatch::ScheduleTable& tmp = *form.findChild<schedule::ScheduleGrid*>("dxDBGrid1")->scheduleModel()->table();
         using namespace std::chrono;
         const sys_days first = year{2030} / January / 1;
-        const int total = form.qtdDestinos();
+        const int total = app::FormPort(form).chosenFile().qtd_destinos;
         for (int i = 0; i < rows; ++i) {
             const auto row = tmp.appendRow();
             tmp.setQtd(row, total / rows + (i == rows - 1 ? total % rows : 0));

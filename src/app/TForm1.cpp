@@ -20,6 +20,8 @@
 #include "common/Interruption.h"
 #include "dispatch/InstantSend.h"
 #include "dispatch/JournalRecovery.h"
+#include "gateway/ConnectionSettings.h"
+#include "gateway/MessageStore.h"
 #include "log/LocalClock.h"
 #include "log/LogView.h"
 #include "schedule/ScheduleGrid.h"
@@ -36,10 +38,22 @@ constexpr int kLogRepaintInterval = 100;
 }  // namespace
 
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
+    : TForm1(dialogs, std::make_unique<gateway::MessageStore>(gateway::defaultSettingsPath()), parent)
+{
+}
+
+TForm1::TForm1(Dialogs& dialogs, std::unique_ptr<gateway::StorePort> store, QWidget* parent)
+    : TForm1(dialogs, *store, parent)
+{
+    ownStore_ = std::move(store);
+}
+
+TForm1::TForm1(Dialogs& dialogs, gateway::StorePort& store, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       applicationTitle_(defaultApplicationTitle(QCoreApplication::applicationFilePath())),
-      clock_([clock = LocalClock()]() mutable { return clock.now(); })
+      clock_([clock = LocalClock()]() mutable { return clock.now(); }),
+      db(store)
 {
     buildControls();
     Memo1->setRepaintInterval(kLogRepaintInterval);

@@ -25,7 +25,8 @@ public:
         line("edtsenha")->setText(QString::fromLatin1(SimulatedStore::kSenhaApi));
     }
     ~WindowOnSimulator() {
-        form.reset();  // closes the window's connection before the server goes
+        form.reset();
+        store.reset();  // closes the window's connection before the server goes
         sim.reset();
     }
 

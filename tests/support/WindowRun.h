@@ -12,11 +12,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "app/FormPort.h"
 #include "app/ScriptedDialogs.h"
 #include "app/TForm1.h"
+#include "gateway/ConnectionSettings.h"
+#include "gateway/MessageStore.h"
 #include "log/LogView.h"
 #include "schedule/ScheduleGrid.h"
 #include "schedule/ScheduleGridModel.h"
@@ -35,6 +39,8 @@ public:
     QTemporaryDir data;
     QTemporaryDir files;
     app::ScriptedDialogs dialogs;
+    // The window's connection, handed to it so that tests can see whether it is open.
+    std::unique_ptr<gateway::MessageStore> store;
     std::unique_ptr<app::TForm1> form;
 
     // Nothing the window reads or saves touches the user's own configuration.
@@ -48,7 +54,8 @@ public:
 
     // Creates and shows the window; called once its settings are in place.
     void open(bool activate) {
-        form = std::make_unique<app::TForm1>(dialogs);
+        store = std::make_unique<gateway::MessageStore>(gateway::defaultSettingsPath());
+        form = std::make_unique<app::TForm1>(dialogs, *store);
         form->show();
         if (activate) form->activateWindow();
     }
@@ -58,6 +65,9 @@ public:
     schedule::ScheduleGrid* grid() const { return form->findChild<schedule::ScheduleGrid*>("dxDBGrid1"); }
     dispatch::ScheduleTable& tmp() const { return *grid()->scheduleModel()->table(); }
     QString groupCaption() const { return form->findChild<QGroupBox*>("GroupBox1")->title(); }
+    // The scheduled mode's file and its recipients, as the sends see them.
+    int qtdDestinos() const { return app::FormPort(*form).chosenFile().qtd_destinos; }
+    std::filesystem::path arqProgramado() const { return app::FormPort(*form).chosenFile().arq_programado; }
 
     // Writes raw bytes (Windows-1252, line ends as given) and returns the full path.
     QString writeFile(const QString& name, const QByteArray& bytes) const {

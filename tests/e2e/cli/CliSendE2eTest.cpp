@@ -95,7 +95,7 @@ private slots:
         if (question >= 0)
             window.dialogs.queueQuestion(Key(question));
         window.choose(path);
-        const int total = window.form->qtdDestinos();
+        const int total = window.qtdDestinos();
         const QString rest = QString::number(total - firstRow);
         QVERIFY(window.addRows({{QString::number(firstRow), QStringLiteral("25/12/2030"), QStringLiteral("08:00")},
                                 {QStringLiteral("0"), QStringLiteral("27/12/2030"), QStringLiteral("10:00")},

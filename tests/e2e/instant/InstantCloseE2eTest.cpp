@@ -73,7 +73,7 @@ void InstantCloseE2eTest::closingDuringASendLetsItFinish()
     QVERIFY(log.indexOf(closing) > log.indexOf(QStringLiteral("Gravando em 100")));
     log.removeOne(closing);
     QCOMPARE(log, instant_e2e::expectedLog(path, batch));
-    QVERIFY(!run.form->messageStore().isConnected());
+    QVERIFY(!run.store->isConnected());
     // The count box opened after the close and did not wait.
     const auto boxes = run.dialogs.shownOf(ScriptedDialogs::Kind::Message);
     QCOMPARE(boxes.size(), std::size_t{1});

@@ -71,7 +71,7 @@ void InstantSendE2eTest::submitsEveryHundredLines()
     QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Message).front().title, run.form->applicationTitle());
     QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).empty());
     QVERIFY(!run.button("Button1")->isEnabled());
-    QVERIFY(!run.form->messageStore().isConnected());
+    QVERIFY(!run.store->isConnected());
 }
 
 void InstantSendE2eTest::labelAndTemplateOnly()
@@ -89,7 +89,7 @@ void InstantSendE2eTest::labelAndTemplateOnly()
     QVERIFY(run.sim->server.store().calls().empty());
     QVERIFY(run.dialogs.shown().size() == 1);  // the file dialog only: no count box
     QVERIFY(!run.button("Button1")->isEnabled());
-    QVERIFY(!run.form->messageStore().isConnected());
+    QVERIFY(!run.store->isConnected());
 }
 
 void InstantSendE2eTest::cancelledDialog()
@@ -101,7 +101,7 @@ void InstantSendE2eTest::cancelledDialog()
 
     QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{1});
     QCOMPARE(run.logMessages(), QStringList{});
-    QVERIFY(!run.form->messageStore().isConnected());
+    QVERIFY(!run.store->isConnected());
     QVERIFY(run.button("Button1")->isEnabled());
 }
 
@@ -146,7 +146,7 @@ void InstantSendE2eTest::apiUserCheck()
     for (const QString& line : log) QVERIFY(!line.contains(password));
     // Not identified: disconnected, and the button is back for another try.
     QCOMPARE(run.button("Button1")->isEnabled(), !identified);
-    QVERIFY(!run.form->messageStore().isConnected());
+    QVERIFY(!run.store->isConnected());
 }
 
 void InstantSendE2eTest::nonexistentFile()
@@ -166,7 +166,7 @@ void InstantSendE2eTest::nonexistentFile()
     QCOMPARE(errors.front().title, run.form->applicationTitle());
     QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Message).empty());
     QVERIFY(!run.button("Button1")->isEnabled());
-    QVERIFY(run.form->messageStore().isConnected());
+    QVERIFY(run.store->isConnected());
 }
 
 void InstantSendE2eTest::failedSubmissionGoesOutWithTheNext()
@@ -192,7 +192,7 @@ void InstantSendE2eTest::failedSubmissionGoesOutWithTheNext()
         QCOMPARE(calls[i].message, batch.expected[i].second);
     }
     QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 248 registros"});
-    QVERIFY(!run.form->messageStore().isConnected());
+    QVERIFY(!run.store->isConnected());
 }
 
 void InstantSendE2eTest::failingFinalSubmission()
@@ -211,7 +211,7 @@ void InstantSendE2eTest::failingFinalSubmission()
     QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{98, 1}));
     QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).empty());
     QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 99 registros"});
-    QVERIFY(!run.form->messageStore().isConnected());
+    QVERIFY(!run.store->isConnected());
 }
 
 void InstantSendE2eTest::windows1252TextsReachTheStoreUnchanged()
@@ -297,7 +297,7 @@ void InstantSendE2eTest::clicksOnTheScheduledControlsDuringASendDoNothing()
     QTest::mouseClick(checkBox, Qt::LeftButton);
     run.dialogs.queueFile(path);
     QTest::mouseClick(run.button("Button2"), Qt::LeftButton);
-    QCOMPARE(run.form->qtdDestinos(), 148);
+    QCOMPARE(run.qtdDestinos(), 148);
     const QString button2Caption = run.button("Button2")->text();
     const auto logBefore = run.logMessages().size();
     run.dialogs.queueFile(path);  // the instant send's
@@ -316,7 +316,7 @@ void InstantSendE2eTest::clicksOnTheScheduledControlsDuringASendDoNothing()
     QCOMPARE(run.sim->server.store().calls().size(), batch.expected.size());
     QVERIFY(checkBox->isChecked());
     QCOMPARE(run.button("Button2")->text(), button2Caption);
-    QCOMPARE(run.form->qtdDestinos(), 148);
+    QCOMPARE(run.qtdDestinos(), 148);
     for (const char* name : {"Button2", "Button4", "Button5"}) QVERIFY2(run.button(name)->isEnabled(), name);
 }
 

@@ -103,7 +103,7 @@ private slots:
         // The schedule is used up and the button stays off until the mode comes back.
         QCOMPARE(run.grid()->model()->rowCount(), 0);
         QVERIFY(!run.tmp().isOpen());
-        QVERIFY(!run.form->messageStore().isConnected());
+        QVERIFY(!run.store->isConnected());
         QVERIFY(!run.button("Button5")->isEnabled());
         run.scheduledMode(false);
         run.scheduledMode(true);
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(run.ready());
         const QString path = run.writeFile("remessa.txt", "Layout\r\n\r\nModelo $par1$\r\n");
         run.choose(path);
-        QCOMPARE(run.form->qtdDestinos(), 0);
+        QCOMPARE(run.qtdDestinos(), 0);
         QVERIFY(run.addRows({{"0", "25/12/2010", "08:00"}}));
         run.send();
         QCOMPARE(run.logMessages(), (QStringList{"Abrindo arquivo : " + path, kConnected, kIdentified,
@@ -247,7 +247,7 @@ private slots:
         // Nothing was loaded: the schedule stays.
         QVERIFY(run.tmp().isOpen());
         QCOMPARE(run.grid()->model()->rowCount(), 1);
-        QVERIFY(!run.form->messageStore().isConnected());
+        QVERIFY(!run.store->isConnected());
         QVERIFY(!run.button("Button5")->isEnabled());
     }
 
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(run.batchSizes(), sizes);
         QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Error).empty());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
-        QVERIFY(!run.form->messageStore().isConnected());
+        QVERIFY(!run.store->isConnected());
     }
 
     void checkOfTheSchedule_data() {
@@ -422,7 +422,7 @@ private slots:
         QVERIFY(QDir(run.entregasFolder()).entryList(QDir::Files).isEmpty());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kFileChanged});
         QVERIFY(run.calls().empty());
-        QVERIFY(!run.form->messageStore().isConnected());
+        QVERIFY(!run.store->isConnected());
         QVERIFY(run.button("Button5")->isEnabled());
         QCOMPARE(run.tmp().rowCount(), 1u);
     }
@@ -437,7 +437,7 @@ private slots:
         run.send();
         QCOMPARE(run.logMessages().mid(1), (QStringList{kConnected, "Usuario API nao encontrado !"}));
         QVERIFY(run.calls().empty());
-        QVERIFY(!run.form->messageStore().isConnected());
+        QVERIFY(!run.store->isConnected());
         QVERIFY(run.button("Button5")->isEnabled());
         QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Message).empty());
     }
@@ -454,7 +454,7 @@ private slots:
                  (QStringList{kConnected, kIdentified, "Abrindo arquivo : " + path} + window_test::reportLines(0)));
         QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).size(), std::size_t{1});
         QVERIFY(run.calls().empty());
-        QVERIFY(run.form->messageStore().isConnected());
+        QVERIFY(run.store->isConnected());
         QVERIFY(!run.button("Button5")->isEnabled());
         QCOMPARE(run.tmp().rowCount(), 1u);
     }
@@ -499,7 +499,7 @@ private slots:
         QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{1});
         QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Confirmation).size(), std::size_t{1});
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
-        QCOMPARE(run.form->arqProgramado(), testing_support::dialogPath(path));
+        QCOMPARE(run.arqProgramado(), testing_support::dialogPath(path));
         QCOMPARE(run.groupCaption(), caption);
         QVERIFY(run.form->findChild<QCheckBox*>("CheckBox1")->isChecked());
     }

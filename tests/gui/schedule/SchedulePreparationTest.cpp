@@ -75,8 +75,8 @@ private slots:
             QStringList expected{QStringLiteral("Abrindo arquivo : ") + path};
             for (int n : c.logged) expected << QStringLiteral("Analisando linha : (%1) %2").arg(n).arg(lines[n - 1]);
             QCOMPARE(w.logMessages(), expected);
-            QCOMPARE(w.form->qtdDestinos(), c.count);
-            QCOMPARE(w.form->arqProgramado(), testing_support::dialogPath(path));
+            QCOMPARE(w.qtdDestinos(), c.count);
+            QCOMPARE(w.arqProgramado(), testing_support::dialogPath(path));
             QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + path);
             QCOMPARE(w.groupCaption(), report(c.count, c.count));
             QVERIFY(w.tmp().isOpen());
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(w.tmp().rowCount(), 2u);
         w.choose(path);  // the same file again
         QCOMPARE(w.tmp().rowCount(), 0u);
-        QCOMPARE(w.form->qtdDestinos(), 10);
+        QCOMPARE(w.qtdDestinos(), 10);
     }
 
     void cancelKeepsTheEarlierChoice() {
@@ -109,8 +109,8 @@ private slots:
         w.dialogs.queueFileCancel();
         w.click("Button2");
         QCOMPARE(w.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), 2u);
-        QCOMPARE(w.form->qtdDestinos(), 10);
-        QCOMPARE(w.form->arqProgramado(), testing_support::dialogPath(path));
+        QCOMPARE(w.qtdDestinos(), 10);
+        QCOMPARE(w.arqProgramado(), testing_support::dialogPath(path));
         QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + path);
         QCOMPARE(w.groupCaption(), report(10, 10));
         QCOMPARE(w.tmp().rowCount(), 1u);
@@ -129,8 +129,8 @@ private slots:
         QCOMPARE(w.errors().size(), 1u);
         QVERIFY2(w.errors().front().contains("nao-existe.txt"), qPrintable(w.errors().front()));
         // Left as the error found it: the new file named, count 0, caption and rows as before.
-        QCOMPARE(w.form->qtdDestinos(), 0);
-        QCOMPARE(w.form->arqProgramado(), testing_support::dialogPath(missing));
+        QCOMPARE(w.qtdDestinos(), 0);
+        QCOMPARE(w.arqProgramado(), testing_support::dialogPath(missing));
         QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + missing);
         QCOMPARE(w.logMessages().last(), QStringLiteral("Abrindo arquivo : ") + missing);
         QCOMPARE(w.groupCaption(), report(10, 10));
@@ -210,8 +210,8 @@ private slots:
         w.scheduledMode(true);
         QVERIFY(w.grid()->isEnabled());
         QCOMPARE(w.button2Caption(), kNoFile);
-        QVERIFY(w.form->arqProgramado().empty());
-        QCOMPARE(w.form->qtdDestinos(), 10);
+        QVERIFY(w.arqProgramado().empty());
+        QCOMPARE(w.qtdDestinos(), 10);
         QCOMPARE(w.groupCaption(), report(10, 10));
         QCOMPARE(w.tmp().rowCount(), 1u);
     }
@@ -235,8 +235,8 @@ private slots:
             QCOMPARE(w.errors(), std::vector<QString>{});
             QCOMPARE(w.logMessages(), QStringList{QStringLiteral("Abrindo arquivo : ") + shown});
             QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + shown);
-            QCOMPARE(w.form->arqProgramado(), testing_support::dialogPath(path));
-            QCOMPARE(w.form->qtdDestinos(), 10);
+            QCOMPARE(w.arqProgramado(), testing_support::dialogPath(path));
+            QCOMPARE(w.qtdDestinos(), 10);
         }
     }
 

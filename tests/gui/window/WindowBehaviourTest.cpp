@@ -66,21 +66,22 @@ private slots:
         auto* check = window.child<QCheckBox>("CheckBox1");
         auto* button2 = window.child<QPushButton>("Button2");
         auto* group = window.child<QGroupBox>("GroupBox1");
+        app::FormPort port(window.form);
         QTest::mouseClick(check, Qt::LeftButton);
         // What choosing a file leaves behind.
-        window.form.setArqProgramado("/data/remessa.txt");
-        window.form.setQtdDestinos(250);
+        port.chosenFile().arq_programado = "/data/remessa.txt";
+        port.chosenFile().qtd_destinos = 250;
         button2->setText(QStringLiteral("Arquivo : /data/remessa.txt"));
         group->setTitle(QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 250"));
 
         QTest::mouseClick(check, Qt::LeftButton);
-        QVERIFY(window.form.arqProgramado().empty());
+        QVERIFY(port.chosenFile().arq_programado.empty());
         QCOMPARE(button2->text(), QStringLiteral("Arquivo : Selecionar"));
-        QCOMPARE(window.form.qtdDestinos(), 250);
+        QCOMPARE(port.chosenFile().qtd_destinos, 250);
         QCOMPARE(group->title(), QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 250"));
 
         QTest::mouseClick(check, Qt::LeftButton);
-        QVERIFY(window.form.arqProgramado().empty());
+        QVERIFY(port.chosenFile().arq_programado.empty());
         QCOMPARE(button2->text(), QStringLiteral("Arquivo : Selecionar"));
     }
 
@@ -156,10 +157,11 @@ private slots:
     void boxesCarryTheApplicationTitle()
     {
         WindowFixture window;
+        app::FormPort port(window.form);
         const QString before = window.form.applicationTitle();
-        window.form.messageBox(QStringLiteral("antes"));
+        port.showMessage("antes");
         QVERIFY(window.showAndActivate());
-        window.form.messageBox(QStringLiteral("depois"));
+        port.showMessage("depois");
         window.form.runGuarded([] { throw std::runtime_error("falhou"); });
         const auto& shown = window.dialogs.shown();
         QCOMPARE(shown.size(), std::size_t(3));
@@ -235,14 +237,15 @@ private slots:
         bool handlerFinished = false;
         bool confirmed = true;
         std::optional<std::filesystem::path> chosen;
+        app::FormPort port(window.form);
         QTimer::singleShot(0, &window.form, [&] {
             window.form.runGuarded([&] {
                 QMetaObject::invokeMethod(window.child<QPushButton>("Button3"), &QPushButton::click,
                                           Qt::QueuedConnection);
                 window.form.LogLine(QStringLiteral("Gravando em 100"));  // the click runs in here
-                window.form.messageBox(QStringLiteral("Foram gravados 98 registros"));
-                confirmed = window.form.confirmationBox(QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?"));
-                chosen = window.form.openDialog();
+                port.showMessage("Foram gravados 98 registros");
+                confirmed = port.askConfirmation("Deseja realmente enviar a vuvaz ev OZE ?");
+                chosen = port.chooseFile();
                 handlerFinished = window.form.isVisible();
             });
         });

@@ -1,20 +1,20 @@
 #pragma once
 // The window as the sends see it: Form1's log, boxes, start buttons and captions
-// behind dispatch::SchedulePort, texts crossing as Windows-1252.
+// behind dispatch::SchedulePort, texts crossing as Windows-1252. It is part of
+// TForm1, so the window's controls stay its own.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "app/TForm1.h"
 #include "dispatch/SchedulePort.h"
 
 class QWidget;
 
 namespace app {
 
-class TForm1;
-
-class FormPort : public dispatch::SchedulePort {
+class TForm1::FormPort : public dispatch::SchedulePort {
 public:
     // startButton: the control that starts the send this port serves, if it serves one.
     explicit FormPort(TForm1& form, QWidget* startButton = nullptr) : form_(form), startButton_(startButton) {}
@@ -37,9 +37,15 @@ public:
     void pauseScheduleView() override;
     void resumeScheduleView() override;
 
+    // The scheduled mode's file and its count, which the sends are handed and the
+    // captions show; for tests, which have no send of their own to look through.
+    dispatch::ChosenFile& chosenFile() { return form_.programado_; }
+
 private:
     TForm1& form_;          // not owned; outlives every send
     QWidget* startButton_;  // one of form_'s, or none
 };
+
+using FormPort = TForm1::FormPort;
 
 }  // namespace app

@@ -19,8 +19,7 @@
 #include "dispatch/SendSession.h"
 #include "dispatch/TextEncoding.h"
 #include "dispatch/SendPort.h"
-#include "gateway/ConnectionSettings.h"
-#include "gateway/MessageStore.h"
+#include "gateway/StorePort.h"
 #include "log/LogTimestamp.h"
 
 class QCheckBox;
@@ -47,7 +46,10 @@ public:
     static constexpr int maxLogLines = 1000;
     using Clock = std::function<QDateTime()>;
 
+    // With its own message store, on the per-user settings file.
     explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+    // With a message store of the caller's, which must outlive the window.
+    TForm1(Dialogs& dialogs, gateway::StorePort& store, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The activity log: timestamp, "> ", the message, then every pending event is served.
@@ -60,39 +62,18 @@ public:
     // first activation, then the window's caption.
     const QString& applicationTitle() const { return applicationTitle_; }
 
-    int qtdDestinos() const { return programado_.qtd_destinos; }
-    void setQtdDestinos(int count) { programado_.qtd_destinos = count; }
-    // The file of the scheduled mode, as the file system names it.
-    const std::filesystem::path& arqProgramado() const { return programado_.arq_programado; }
-    void setArqProgramado(const std::filesystem::path& path) { programado_.arq_programado = path; }
-
     // Runs an event handler; an escaped exception ends only that handler and is
     // shown in the default error box. Nothing escapes.
     void runGuarded(const std::function<void()>& handler) noexcept;
-
-    // The boxes of the window, through the dialog seam.
-    void messageBox(const QString& text);
-    bool confirmationBox(const QString& text);
-    dispatch::Answer questionBox(const QString& text);
-    bool simNaoBox(const QString& text);
-    void errorBox(const std::string& message);
-    // OpenDialog1: the chosen file, named as the file system names it.
-    std::optional<std::filesystem::path> openDialog();
 
     // The accepted-close path: Button3, the title bar, and whatever else must count
     // as an accepted close (the session ending).
     void acceptClose();
 
-    // The connection `db` with its query component, shared by both sends.
-    gateway::MessageStore& messageStore() { return db; }
-    // True while a send's handler runs; clicks served inside it are ignored.
-    bool sendRunning() const { return sendRunning_; }
-    // Runs a send unless one is already running: the connection serves one send at a time.
-    void runSend(const std::function<void()>& send);
-    // The texts of edtlogin and edtsenha, as Windows-1252.
-    dispatch::ApiCredentials apiCredentials() const;
-
     void setVisible(bool visible) override;
+
+    // The window as the sends see it (app/FormPort.h); part of the window, it works its controls.
+    class FormPort;
 
 signals:
     // When the window is first shown, before it becomes visible.
@@ -106,8 +87,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The sends reach the window through it.
-    friend class FormPort;
+    TForm1(Dialogs& dialogs, std::unique_ptr<gateway::StorePort> store, QWidget* parent);
+
+    // The boxes of the window, through the dialog seam.
+    void messageBox(const QString& text);
+    bool confirmationBox(const QString& text);
+    dispatch::Answer questionBox(const QString& text);
+    bool simNaoBox(const QString& text);
+    void errorBox(const std::string& message);
+    // OpenDialog1: the chosen file, named as the file system names it.
+    std::optional<std::filesystem::path> openDialog();
+
+    // Runs a send unless one is already running: the connection serves one send at a time.
+    void runSend(const std::function<void()>& send);
+    // The texts of edtlogin and edtsenha, as Windows-1252.
+    dispatch::ApiCredentials apiCredentials() const;
 
     void buildControls();
     void setTabOrder();
@@ -166,7 +160,9 @@ private:
     // The remembered login and placement, restored at the first show.
     std::unique_ptr<RememberedState> FormStorage1;
 
-    gateway::MessageStore db{gateway::defaultSettingsPath()};
+    // The connection `db`, shared by both sends; owned only when the window made it.
+    std::unique_ptr<gateway::StorePort> ownStore_;
+    gateway::StorePort& db;
     dispatch::ScheduleTable tmp{"tmp"};
     dispatch::MessageTable dados{"dados"};
     bool sendRunning_ = false;
