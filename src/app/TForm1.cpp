@@ -20,6 +20,7 @@
 #include "common/Interruption.h"
 #include "dispatch/InstantSend.h"
 #include "dispatch/JournalRecovery.h"
+#include "dispatch/SendTexts.h"
 #include "gateway/ConnectionSettings.h"
 #include "gateway/MessageStore.h"
 #include "log/LocalClock.h"
@@ -127,7 +128,7 @@ void TForm1::CheckBox1Click()
         // The file is forgotten; its count stays, as the schedule typed for it does.
         programado_.arq_programado.clear();
         programado_.conversion = dispatch::TextConversion::None;
-        Button2->setText(QStringLiteral("Arquivo : Selecionar"));
+        Button2->setText(fromCp1252(dispatch::kNoFileCaption));
     }
 }
 

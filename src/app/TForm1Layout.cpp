@@ -8,8 +8,10 @@
 
 #include "app/EtchedGroupBox.h"
 #include "app/TForm1.h"
+#include "dispatch/SendTexts.h"
 #include "log/LogView.h"
 #include "schedule/ScheduleGrid.h"
+#include "text/Cp1252Text.h"
 
 namespace app {
 
@@ -104,7 +106,7 @@ void TForm1::buildControls()
     CheckBox1 = make<QCheckBox>(Panel1, "CheckBox1", QRect(12, 42, 175, 17));
     CheckBox1->setText(QStringLiteral("Enviar programado e em partes"));
 
-    Button2 = makeButton(Panel1, "Button2", QStringLiteral("Arquivo : Selecionar"), QRect(28, 64, 723, 25),
+    Button2 = makeButton(Panel1, "Button2", fromCp1252(dispatch::kNoFileCaption), QRect(28, 64, 723, 25),
                          false);
 
     GroupBox1 = make<EtchedGroupBox>(Panel1, "GroupBox1", QRect(4, 90, 759, 191));

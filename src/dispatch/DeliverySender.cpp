@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "dispatch/SendJournal.h"
+#include "dispatch/SendTexts.h"
 
 namespace dispatch {
 namespace {
 
-constexpr const char* kSubmissionFailed = "Erro na gravacao do registro";
 constexpr const char* kInterrupted = "Remessa interrompida : nada mais sera enviado";
 
 std::vector<std::size_t> rowsOf(const std::vector<DeliveryBatch::Entry>& entries) {

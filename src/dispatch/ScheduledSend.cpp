@@ -9,6 +9,7 @@
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/ScheduleText.h"
+#include "dispatch/SendTexts.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/Literals.h"
 
@@ -170,7 +171,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                         window_.progressed(static_cast<std::int64_t>(next) + 1);
                     }
                 } catch (const std::exception&) {
-                    window_.logLine("Erro na gravacao do registro");
+                    window_.logLine(kSubmissionFailed);
                 }
             }
             if (!batch.isEmpty()) {

@@ -26,18 +26,4 @@ NamesLocaleScope::~NamesLocaleScope()
     QLocale::setDefault(previous_);
 }
 
-QString dateText(QDate value)
-{
-    return QLocale::c().toString(value, QLatin1String(dateFormat));
-}
-
-QString dateTimeText(const QDateTime& value)
-{
-    const QTime time = value.time();
-    const QString date = dateText(value.date());
-    if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
-        return date;
-    return date + QLatin1Char(' ') + QLocale::c().toString(time, QLatin1String(timeFormat));
-}
-
 }  // namespace app

@@ -1,8 +1,6 @@
 #pragma once
 // The tool's fixed date and time formats, whatever the system's regional settings.
-#include <QDateTime>
 #include <QLocale>
-#include <QString>
 
 namespace app {
 
@@ -29,10 +27,5 @@ public:
 private:
     QLocale previous_;
 };
-
-// "dd/MM/yyyy HH:mm:ss", or the date alone when the time of day is exactly
-// 00:00:00 to the second (milliseconds do not count).
-QString dateTimeText(const QDateTime& value);
-QString dateText(QDate value);
 
 }  // namespace app
