@@ -69,7 +69,12 @@ std::string prompt() {
     quiet.c_lflag |= ECHONL;
     // Echo goes off before the prompt shows: a password typed as soon as it appears is
     // neither echoed nor thrown away by the flush.
-    if (::tcsetattr(tty.get(), TCSAFLUSH, &quiet) != 0) throw PasswordError{"o terminal não permite desligar o eco da senha"};
+    if (::tcsetattr(tty.get(), TCSAFLUSH, &quiet) != 0) {
+        std::signal(SIGINT, oldInt);
+        std::signal(SIGTERM, oldTerm);
+        std::signal(SIGHUP, oldHup);
+        throw PasswordError{"o terminal não permite desligar o eco da senha"};
+    }
     (void)!::write(tty.get(), ask.data(), ask.size());
     std::string password = readLine(tty.get());
     ::tcsetattr(tty.get(), TCSAFLUSH, &settings);

@@ -6,8 +6,25 @@
 
 namespace gateway {
 
+namespace {
+
+// Wipes a text holding the password however its scope ends, an exception included.
+class WipedOnExit {
+public:
+    explicit WipedOnExit(std::string& text) : text_(text) {}
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+    ~WipedOnExit() { common::wipeSecret(text_); }
+
+private:
+    std::string& text_;
+};
+
+}  // namespace
+
 std::string ApiUserQuery(const std::string& login, const std::string& password) {
     std::string secret = SqlStr(password);
+    const WipedOnExit secretWiped(secret);
     const std::string head = "select * from vexa_usuario where celular = " + SqlStr(codepage::toUpper(login)) +
                              " and senha_api = ";
     const std::string tail = " and mestre = " + SqlStr("A") + " and bloqueado = " + SqlStr("N");
@@ -15,16 +32,17 @@ std::string ApiUserQuery(const std::string& login, const std::string& password) 
     std::string query;
     query.reserve(head.size() + secret.size() + tail.size());
     query.append(head).append(secret).append(tail);
-    common::wipeSecret(secret);
     return query;
 }
 
 ApiUserIdentity AuthenticateApiUser(StorePort& store, const std::string& login, const std::string& password,
                                     LogSink& log) {
     ApiUserIdentity identity;
+    std::string query;
+    const WipedOnExit queryWiped(query);
     try {
         store.close();
-        std::string query = ApiUserQuery(login, password);
+        query = ApiUserQuery(login, password);
         const QueryResult result = store.open(query);
         common::wipeSecret(query);
         if (!result.eof()) {

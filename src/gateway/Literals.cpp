@@ -1,5 +1,6 @@
 #include "gateway/Literals.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 
@@ -34,8 +35,9 @@ void appendSqlInt(std::string& out, std::int64_t value) {
 }  // namespace
 
 std::string SqlStr(std::string_view text) {
+    // Sized once: growing would leave a copy of the text (a password, too) in freed memory.
     std::string literal;
-    literal.reserve(text.size() + 2);
+    literal.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\'')) + 2);
     appendSqlStr(literal, text);
     return literal;
 }

@@ -54,25 +54,44 @@ public:
     }
     void type(const std::string& keys) { (void)!::write(master_, keys.data(), keys.size()); }
 
+    // Reads until the program ends and returns its exit code (128 + the signal that
+    // ended it); a program still running after 20 s is killed and fails the test.
     int finish() {
-        while (readSome(100)) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (exit_ < 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid_, SIGKILL);
+                reap(0);
+                ADD_FAILURE() << "remessa-cli still ran after 20 s; it showed: " << shown_;
+                return -1;
+            }
+            // Once the terminal closed the program is ending: its status comes soon.
+            if (!readSome(100) && !reap(WNOHANG)) ::usleep(10000);
         }
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        while (readSome(0)) {
+        }
         return exit_;
     }
     const std::string& shown() const { return shown_; }
 
 private:
-    // False once the program closed its side.
+    // False once the program closed its side or ended; an ended program's status is kept.
     bool readSome(int timeoutMs) {
         pollfd fd{master_, POLLIN, 0};
-        if (::poll(&fd, 1, timeoutMs) <= 0) return ::waitpid(pid_, nullptr, WNOHANG) == 0;
+        if (::poll(&fd, 1, timeoutMs) <= 0) return exit_ < 0 && !reap(WNOHANG);
         char buffer[4096];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) return false;
         shown_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    // True once the program's status is in exit_.
+    bool reap(int options) {
+        if (exit_ >= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, options) != pid_) return false;
+        exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         return true;
     }
 
