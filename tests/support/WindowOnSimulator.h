@@ -13,7 +13,7 @@ namespace window_test {
 
 class WindowOnSimulator : public WindowRun {
 public:
-    using SimulatedStore = dispatch::test::SimulatedStore;
+    using SimulatedStore = testing_support::SimulatedStore;
 
     std::unique_ptr<SimulatedStore> sim;
 

@@ -20,7 +20,7 @@
 
 namespace cli_e2e {
 
-using dispatch::test::SimulatedStore;
+using testing_support::SimulatedStore;
 
 struct CliResult {
     int exitCode = -1;

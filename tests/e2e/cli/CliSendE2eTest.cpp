@@ -17,7 +17,7 @@ namespace {
 
 using Key = app::ScriptedDialogs::QuestionKey;
 using cli_e2e::CliRun;
-using dispatch::test::SimulatedStore;
+using testing_support::SimulatedStore;
 
 const QString kLogin = QString::fromLatin1(SimulatedStore::kCelular);
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-using dispatch::test::SimulatedStore;
+using testing_support::SimulatedStore;
 
 // The program with the pseudo-terminal as its controlling terminal and its three streams.
 class TerminalRun {

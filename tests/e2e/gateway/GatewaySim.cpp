@@ -1,9 +1,5 @@
 #include "GatewaySim.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-
 namespace e2e {
 
 std::vector<std::string>& secrets() {
@@ -31,32 +27,26 @@ void GatewaySim::SetUp() {
 
 void GatewaySim::TearDown() {
     store.reset();
-    server_.reset();
+    sim_.reset();
 }
 
 void GatewaySim::startServer(bool caseSensitive, const std::vector<sim::Login>& extraLogins) {
     if (store) store->DisconnectMessageStore();
-    server_.reset();
-    sim::Config config;
-    config.logins = {{kSqlUser, kSqlPassword, kDatabase}};
-    config.logins.insert(config.logins.end(), extraLogins.begin(), extraLogins.end());
-    config.databases = {"master", kDatabase};
-    config.caseSensitive = caseSensitive;
-    server_ = std::make_unique<sim::MessageStoreServer>(config);
-    port_ = server_->start("127.0.0.1", 0);
+    sim_.reset();
+    testing_support::SimulatedStore::Options options;
+    options.loginPassword = kSqlPassword;
+    options.database = kDatabase;
+    options.otherDatabases = {"master"};
+    options.otherLogins = extraLogins;
+    options.caseSensitive = caseSensitive;
+    options.apiUser = false;  // each test adds the API users it needs
+    sim_ = std::make_unique<testing_support::SimulatedStore>(options);
     if (store) writeSettings({});
 }
 
 void GatewaySim::writeSettings(const SettingsOverride& values) {
-    {
-        std::ofstream out(settingsFile_, std::ios::binary | std::ios::trunc);
-        out << "db.Server=" << values.server << "\n"
-            << "db.Database=" << values.database << "\n"
-            << "db.Username=" << values.username << "\n"
-            << "db.Password=" << values.password << "\n"
-            << "db.Port=" << (values.port == 0 ? port_ : values.port) << "\n";
-    }
-    ASSERT_EQ(::chmod(settingsFile_.c_str(), 0600), 0);
+    sim_->writeSettings(settingsFile_, {values.server, values.database, values.username, values.password,
+                                   static_cast<std::uint16_t>(values.port)});
 }
 
 void GatewaySim::connect() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SimulatedStore.h"
 #include "TempFolder.h"
 #include "gateway/LogSink.h"
 #include "gateway/MessageStore.h"
@@ -50,8 +51,8 @@ protected:
     void writeSettings(const SettingsOverride& values);
     void connect();  // asserts success
 
-    sim::MessageStoreServer& server() { return *server_; }
-    std::uint16_t port() const { return port_; }
+    sim::MessageStoreServer& server() { return sim_->server; }
+    std::uint16_t port() const { return sim_->port; }
 
     testing_support::TempFolder folder_;
     std::filesystem::path settingsFile_;
@@ -59,8 +60,7 @@ protected:
     std::unique_ptr<gateway::MessageStore> store;
 
 private:
-    std::unique_ptr<sim::MessageStoreServer> server_;
-    std::uint16_t port_ = 0;
+    std::unique_ptr<testing_support::SimulatedStore> sim_;
 };
 
 }  // namespace e2e

@@ -14,7 +14,7 @@
 
 namespace instant_e2e {
 
-using dispatch::test::SimulatedStore;
+using testing_support::SimulatedStore;
 
 class InstantFixture : public window_test::WindowOnSimulator {
 public:

@@ -44,7 +44,7 @@ void RealBoxesAtCloseTest::init()
 
 void RealBoxesAtCloseTest::theBoxThatEndsASendIsSeenBeforeTheToolEnds()
 {
-    dispatch::test::SimulatedStore sim;
+    testing_support::SimulatedStore sim;
     sim.writeSettings(gateway::defaultSettingsPath());
     const auto batch = instant_e2e::generateBatch(250);
     const QString path = QDir(files_->path()).filePath("remessa.txt");
@@ -56,8 +56,8 @@ void RealBoxesAtCloseTest::theBoxThatEndsASendIsSeenBeforeTheToolEnds()
     app::QtDialogs dialogs;
     auto form = std::make_unique<app::TForm1>(dialogs);
     form->show();
-    form->findChild<QLineEdit*>("edtlogin")->setText(QString::fromLatin1(dispatch::test::SimulatedStore::kCelular));
-    form->findChild<QLineEdit*>("edtsenha")->setText(QString::fromLatin1(dispatch::test::SimulatedStore::kSenhaApi));
+    form->findChild<QLineEdit*>("edtlogin")->setText(QString::fromLatin1(testing_support::SimulatedStore::kCelular));
+    form->findChild<QLineEdit*>("edtsenha")->setText(QString::fromLatin1(testing_support::SimulatedStore::kSenhaApi));
 
     bool loopEnded = false;
     bool closeClicked = false;

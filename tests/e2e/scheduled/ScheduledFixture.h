@@ -16,7 +16,7 @@
 
 namespace scheduled_e2e {
 
-using dispatch::test::SimulatedStore;
+using testing_support::SimulatedStore;
 using schedule_test::TypedRow;
 
 // A batch file: label, template, recipients with blank lines among them.

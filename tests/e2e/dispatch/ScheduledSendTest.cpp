@@ -21,6 +21,7 @@
 namespace dispatch::test {
 namespace {
 
+using testing_support::SimulatedStore;
 using testing_support::TempFolder;
 
 void addRow(ScheduleTable& tmp, std::int32_t qtd, int day) {

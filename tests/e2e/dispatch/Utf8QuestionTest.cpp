@@ -20,6 +20,7 @@
 namespace dispatch::test {
 namespace {
 
+using testing_support::SimulatedStore;
 using testing_support::TempFolder;
 
 const std::string kUtf8File = "Layout\r\nOl\xC3\xA1 $par1$\r\n11987654321;Jo\xC3\xA3o\r\n";
