@@ -2,6 +2,7 @@
 // store: the checks, the log, the boxes, and the date and time every stored call carries.
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 #include <set>
 
 #include "DialogPath.h"
@@ -425,6 +426,55 @@ private slots:
         QVERIFY(!run.store->isConnected());
         QVERIFY(run.button("Button5")->isEnabled());
         QCOMPARE(run.tmp().rowCount(), 1u);
+    }
+
+    // The file is changed (or put back) between the look before the load and the look
+    // after it: each look on its own must refuse the send.
+    void fileChangedWhileItsMessagesLoad_data() {
+        QTest::addColumn<bool>("otherBeforeTheLoad");  // else: the chosen file until the load opens it
+        QTest::newRow("changed as the load opens it") << false;
+        QTest::newRow("put back as the load opens it") << true;
+    }
+
+    void fileChangedWhileItsMessagesLoad() {
+        QFETCH(bool, otherBeforeTheLoad);
+        ScheduledFixture run;
+        QVERIFY(run.ready());
+        const Batch chosen = scheduled_e2e::makeBatch(250);
+        const Batch other = scheduled_e2e::makeBatch(250, QStringLiteral(" Layout Novo"));  // same size
+        const QString path = run.writeFile("remessa.txt", chosen.bytes);
+        const std::filesystem::path file = testing_support::dialogPath(path);
+        const auto chosenTime = std::filesystem::last_write_time(file);
+        run.choose(path);
+        QVERIFY(run.addRows({{"250", "25/12/2010", "08:00"}}));
+        if (otherBeforeTheLoad) run.writeFile("remessa.txt", other.bytes);
+        const Batch& loaded = otherBeforeTheLoad ? chosen : other;
+
+        // Inside the load's first log line: after the look before it, before the file is read.
+        bool swapped = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const QStringList log = run.logMessages();
+            if (swapped || log.count("Abrindo arquivo : " + path) < 2 || log.last() != "Abrindo arquivo : " + path)
+                return;
+            swapped = true;
+            run.writeFile("remessa.txt", loaded.bytes);
+            // Put back to the byte and to the nanosecond, the chosen file is the chosen file again.
+            if (otherBeforeTheLoad) std::filesystem::last_write_time(file, chosenTime);
+        });
+        probe.start(0);
+        run.send();
+        probe.stop();
+        QVERIFY(swapped);
+        QStringList expected = readingLog(path, chosen);
+        expected << kConnected << kIdentified << readingLog(path, loaded)
+                 << QStringLiteral("Arquivo alterado depois de selecionado : 250 registro(s) lido(s), 250 programado(s)");
+        QCOMPARE(run.logMessages(), expected);
+        QVERIFY(QDir(run.entregasFolder()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kFileChanged});
+        QVERIFY(run.calls().empty());
+        QVERIFY(!run.store->isConnected());
+        QVERIFY(run.button("Button5")->isEnabled());
     }
 
     void unknownApiUserGivesTheButtonBack() {
