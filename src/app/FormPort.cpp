@@ -4,10 +4,10 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "text/Cp1252Text.h"
 #include "app/TForm1.h"
 #include "common/Interruption.h"
 #include "schedule/ScheduleGrid.h"
+#include "text/Cp1252Text.h"
 
 namespace app {
 

@@ -12,8 +12,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include "text/Cp1252Text.h"
-#include "text/DateTimeText.h"
 #include "app/ErrorText.h"
 #include "app/FileErrorText.h"
 #include "app/FormPort.h"
@@ -27,6 +25,8 @@
 #include "log/LogView.h"
 #include "schedule/ScheduleGrid.h"
 #include "state/RememberedState.h"
+#include "text/Cp1252Text.h"
+#include "text/DateTimeText.h"
 
 namespace app {
 

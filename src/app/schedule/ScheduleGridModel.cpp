@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "text/Cp1252Text.h"
 #include "schedule/ScheduleInput.h"
+#include "text/Cp1252Text.h"
 
 namespace schedule {
 

@@ -1,9 +1,9 @@
 #include "state/RememberedState.h"
 
+#include "common/Trim.h"
 #include "state/IniFile.h"
 #include "state/ScreenFit.h"
 #include "text/Cp1252Text.h"
-#include "common/Trim.h"
 
 #include <QCoreApplication>
 #include <QDir>
