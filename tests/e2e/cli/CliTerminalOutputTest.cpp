@@ -14,7 +14,7 @@
 namespace {
 
 using cli_e2e::PseudoTerminal;
-using dispatch::test::SimulatedStore;
+using testing_support::SimulatedStore;
 
 class CliTerminalOutputTest : public ::testing::Test {
 protected:
