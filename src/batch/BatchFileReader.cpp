@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
+
+#include "common/Files.h"
 
 namespace batch {
 
@@ -25,18 +24,16 @@ bool endsARun(char c) { return c == kLineFeed || c == kCarriageReturn || c == kC
 
 BatchFileReader::BatchFileReader(std::filesystem::path path, std::size_t bufferSize)
     : path_(std::move(path)), buffer_(bufferSize == 0 ? 1 : bufferSize) {
-    do {
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = common::openForReading(path_);
     if (fd_ < 0) fail(FileError::Step::Open, errno);
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
+    const auto status = common::statusOf(fd_);
+    if (!status) {
         const int error = errno;
         close();
         fail(FileError::Step::Open, error);
     }
     // Opening a directory succeeds on POSIX; say so now rather than at the first read.
-    if (S_ISDIR(info.st_mode)) {
+    if (status->directory) {
         close();
         fail(FileError::Step::Open, EISDIR);
     }
@@ -74,7 +71,7 @@ BatchFileReader& BatchFileReader::operator=(BatchFileReader&& other) noexcept {
 }
 
 void BatchFileReader::close() noexcept {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) common::closeFile(fd_);
     fd_ = -1;
 }
 
@@ -84,10 +81,7 @@ void BatchFileReader::fail(FileError::Step step, int error) const {
 
 bool BatchFileReader::fill() {
     if (fd_ < 0) return false;
-    ssize_t n = 0;
-    do {
-        n = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (n < 0 && errno == EINTR);
+    const std::ptrdiff_t n = common::readSome(fd_, buffer_.data(), buffer_.size());
     if (n < 0) fail(FileError::Step::Read, errno);
     bufferOffset_ += len_;
     pos_ = 0;

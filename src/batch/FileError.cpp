@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/PathText.h"
+
 namespace batch {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 std::string describe(FileError::Step step, const std::filesystem::path& path, int errorNumber) {
     const char* what = step == FileError::Step::Open ? "Cannot open file" : "Cannot read file";
     const std::string reason = errorNumber == 0 ? "Too many lines" : std::generic_category().message(errorNumber);
-    return std::string(what) + " \"" + path.string() + "\". " + reason;
+    return std::string(what) + " \"" + common::pathText(path) + "\". " + reason;
 }
 
 }  // namespace

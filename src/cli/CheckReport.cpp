@@ -6,6 +6,7 @@
 #include "cli/JsonText.h"
 #include "dispatch/MessageTable.h"
 #include "common/CodePage.h"
+#include "common/PathText.h"
 
 namespace cli {
 
@@ -121,7 +122,7 @@ std::string findingText(const dispatch::BatchCheck& check, const dispatch::Findi
 std::string checkText(const dispatch::BatchCheck& check) {
     const auto& m = check.messages;
     std::string out;
-    out += "Arquivo : " + check.path.string() + "\n";
+    out += "Arquivo : " + common::pathText(check.path) + "\n";
     out += "Leiaute : " + (check.hasLabel ? shown(check, check.layoutLabel) : std::string("(falta)")) + "\n";
     out += "Modelo : " + (check.hasTemplate ? shown(check, check.messageTemplate) : std::string("(falta)")) + "\n";
     out += "Marcadores usados : " + placeholders(check) + "\n";
@@ -160,7 +161,7 @@ std::string checkJson(const dispatch::BatchCheck& check) {
     };
     auto text = [&](const std::string& bytes) { return jsonString(asUtf8(check, bytes)); };
     field("versao", n(kCheckJsonVersion));
-    field("arquivo", jsonFileName(check.path.string()));
+    field("arquivo", jsonFileName(common::pathText(check.path)));
     field("resultado", jsonString(verdictCode(check.verdict())));
     field("leiaute", check.hasLabel ? text(check.layoutLabel) : "null");
     field("modelo", check.hasTemplate ? text(check.messageTemplate) : "null");

@@ -1,8 +1,5 @@
 #include "cli/Commands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -28,6 +25,7 @@
 #include "dispatch/ScheduleTable.h"
 #include "dispatch/ScheduledSend.h"
 #include "common/CodePage.h"
+#include "common/PathText.h"
 #include "gateway/ConnectionSettings.h"
 #include "gateway/MessageStore.h"
 #include "common/Interruption.h"
@@ -95,7 +93,7 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
     try {
         const InputFile input(options.file);
         auto check = dispatch::checkBatchFile(input.path());
-        check.path = options.file;
+        check.path = common::pathFromText(options.file);
         out << (options.json ? checkJson(check) : checkText(check));
         return checkExitCode(check);
     } catch (const batch::FileError& error) {

@@ -2,6 +2,8 @@
 
 #include "common/LogTimestamp.h"
 
+#include "common/LocalTime.h"
+
 namespace cli {
 
 std::string logTimestamp(const std::tm& t) {
@@ -9,9 +11,7 @@ std::string logTimestamp(const std::tm& t) {
 }
 
 std::string logTimestamp(std::time_t when) {
-    std::tm local{};
-    ::localtime_r(&when, &local);
-    return logTimestamp(local);
+    return logTimestamp(common::localTime(when));
 }
 
 }  // namespace cli

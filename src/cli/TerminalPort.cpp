@@ -1,8 +1,5 @@
 #include "cli/TerminalPort.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <iostream>
@@ -11,8 +8,8 @@
 #include "cli/LogTimestamp.h"
 #include "cli/TerminalCharset.h"
 #include "common/CodePage.h"
-#include "common/FileDescriptor.h"
 #include "common/Interruption.h"
+#include "common/Terminal.h"
 
 namespace cli {
 
@@ -26,14 +23,7 @@ constexpr std::size_t kLogGroupBytes = 64 * 1024;
 
 // One answer typed on the controlling terminal; nullopt when there is none.
 std::optional<std::string> askTerminal(const std::string& question) {
-    const common::FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-    if (tty.get() < 0) return std::nullopt;
-    const std::string shown = forTerminal(question);
-    (void)!::write(tty.get(), shown.data(), shown.size());
-    std::string answer;
-    char c = 0;
-    while (::read(tty.get(), &c, 1) == 1 && c != '\n') answer += c;
-    return answer;
+    return common::askTerminal(forTerminal(question));
 }
 
 // Blanks as the tool trims them everywhere; 0 for a blank answer.
@@ -77,10 +67,10 @@ const std::string& TerminalPort::stampFor(std::time_t when) {
 }
 
 void TerminalPort::showProgress(std::int64_t total) {
-    if (!::isatty(STDERR_FILENO)) return;
+    if (!common::standardErrorIsTerminal()) return;
     progressShown_ = true;
     total_ = total;
-    logOnTerminal_ = &log_ == &std::cout && ::isatty(STDOUT_FILENO);
+    logOnTerminal_ = &log_ == &std::cout && common::standardOutputIsTerminal();
     started_ = std::chrono::steady_clock::now();
 }
 

@@ -10,12 +10,15 @@
 #include "cli/FailureText.h"
 #include "cli/TerminalCharset.h"
 #include "common/Interruption.h"
+#include "common/PathText.h"
 #include "common/ProcessHardening.h"
+#include "common/Terminal.h"
 
 int main(int argc, char** argv) {
     // Before any password is read: no core file, no debugger attach.
     common::hardenProcess();
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    common::setUpConsole();
+    const std::vector<std::string> args = common::commandArguments(argc, argv);
     const cli::TerminalOutput terminal;
     try {
         const cli::Options options = cli::parseCommandLine(args);

@@ -1,7 +1,5 @@
 #include "dispatch/DeliveryReportFile.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -13,6 +11,9 @@
 
 #include "common/CodePage.h"
 #include "common/DurableFile.h"
+#include "common/Files.h"
+#include "common/LocalTime.h"
+#include "common/PathText.h"
 #include "common/UserFolders.h"
 #include "dispatch/SendJournal.h"
 
@@ -29,7 +30,8 @@ void writeSynced(const std::filesystem::path& path, const Produce& produce) {
     common::FileDescriptor fd = common::createExclusive(path);
     produce([&](std::string_view bytes) { common::writeAll(fd.get(), bytes, path); });
     common::syncFile(fd.get(), path, true);
-    if (::close(fd.release()) != 0) throw std::system_error(errno, std::generic_category(), path.string());
+    if (!common::closeFile(fd.release()))
+        throw std::system_error(errno, std::generic_category(), common::pathText(path));
 }
 
 // Removes what a failed write left; the report is whole or absent.
@@ -53,18 +55,17 @@ std::string reportStamp(const std::tm& t) {
 }
 
 std::filesystem::path defaultDeliveryFolder() {
-    return common::xdgBaseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "remessa" /
-           "entregas";
+    return common::dataFolder() / "entregas";
 }
 
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
                                   const std::string& baseName) {
     try {
         common::makeOwnerOnlyFolder(folder);
-        WrittenReport written{folder / (baseName + ".csv"), std::nullopt};
-        if (report.hasPendentes()) written.pendentes = folder / (baseName + "-pendentes.txt");
+        WrittenReport written{folder / common::pathFromText(baseName + ".csv"), std::nullopt};
+        if (report.hasPendentes()) written.pendentes = folder / common::pathFromText(baseName + "-pendentes.txt");
         Cleanup cleanup;
-        const auto partial = [](const std::filesystem::path& path) { return path.string() + kPartial; };
+        const auto partial = [](std::filesystem::path path) { return path += kPartial; };
         // A partial file of an earlier crash under the same reserved name goes first.
         std::error_code ignored;
         std::filesystem::remove(partial(written.report), ignored);
@@ -92,17 +93,18 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
 
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
                                   const std::filesystem::path& batchFile, const std::tm& localTime) {
-    const std::string base = reportStamp(localTime) + "-" + batchFile.stem().string();
+    const std::string base = reportStamp(localTime) + "-" + common::pathText(batchFile.stem());
+    const auto named = [&](const std::string& name) { return folder / common::pathFromText(name); };
     // A second send of the same file in the same second gets "-2", "-3", ...
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
         const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (common::pathTaken(folder / (name + ".csv")) || common::pathTaken(folder / (name + "-pendentes.txt")) ||
-            common::pathTaken(folder / (name + kJournalExtension)))
+        if (common::pathTaken(named(name + ".csv")) || common::pathTaken(named(name + "-pendentes.txt")) ||
+            common::pathTaken(named(name + kJournalExtension)))
             continue;
         return writeDeliveryReport(report, folder, name);
     }
     throw std::runtime_error(codepage::fromUtf8(
-        std::system_error(EEXIST, std::generic_category(), (folder / (base + ".csv")).string()).what()));
+        std::system_error(EEXIST, std::generic_category(), common::pathText(named(base + ".csv"))).what()));
 }
 
 std::string deliveryCountsLine(const DeliveryCounts& counts) {
@@ -119,12 +121,10 @@ FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::fil
             finished.written = writeDeliveryReport(report, journal->path().parent_path(), journal->reportBaseName());
             journal->finish();
         } else {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            ::localtime_r(&now, &local);
-            finished.written = writeDeliveryReport(report, defaultDeliveryFolder(), batchFile, local);
+            finished.written = writeDeliveryReport(report, defaultDeliveryFolder(), batchFile,
+                                                   common::localTime(std::time(nullptr)));
         }
-        log.logLine("Relatorio de entrega : " + codepage::fromUtf8(finished.written->report.string()));
+        log.logLine("Relatorio de entrega : " + codepage::fromUtf8(common::pathText(finished.written->report)));
     } catch (const std::exception& error) {
         finished.error = error.what();
         log.logLine("Relatorio de entrega nao gravado : " + finished.error);

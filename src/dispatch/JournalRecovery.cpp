@@ -1,14 +1,13 @@
 #include "dispatch/JournalRecovery.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string_view>
 #include <system_error>
 
 #include "common/CodePage.h"
 #include "common/DurableFile.h"
+#include "common/MappedFile.h"
+#include "common/PathText.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/FileFingerprint.h"
@@ -27,28 +26,7 @@ using journal::RecordKind;
 constexpr const char* kNoAnswer = "remessa interrompida antes da resposta do servidor";
 constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
-// The journal mapped read-only: parsed in place, so its size costs no heap.
-class MappedFile {
-public:
-    explicit MappedFile(int fd) {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || status.st_size == 0) return;
-        size_ = static_cast<std::size_t>(status.st_size);
-        void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (at == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
-        data_ = static_cast<const char*>(at);
-    }
-    ~MappedFile() {
-        if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    std::string_view bytes() const { return data_ == nullptr ? std::string_view() : std::string_view(data_, size_); }
-
-private:
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
-};
+using common::MappedFile;
 
 struct RowTrace {
     std::uint64_t submitted = kNone;  // offset of its latest Submitting entry
@@ -78,7 +56,7 @@ std::optional<JournalHeader> readHeader(PayloadReader& in) {
     if (!path || !hasPrint || !size || !modified || !hash || !conversion || !label || !templ || !boot || !scheduled ||
         !rows)
         return std::nullopt;
-    header.batchFile = *path;
+    header.batchFile = common::pathFromText(*path);
     if (*hasPrint != 0) header.fingerprint = FileFingerprint{*size, static_cast<std::int64_t>(*modified), *hash};
     header.conversion = *conversion != 0 ? TextConversion::Utf8ToWindows1252 : TextConversion::None;
     header.layoutLabel = std::move(*label);
@@ -248,7 +226,8 @@ WrittenReport writeUnderFreeName(const DeliveryReport& report, const std::filesy
     for (int attempt = 1;; ++attempt) {
         const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         if (attempt < kMaxNameTries &&
-            (common::pathTaken(folder / (name + ".csv")) || common::pathTaken(folder / (name + "-pendentes.txt"))))
+            (common::pathTaken(folder / common::pathFromText(name + ".csv")) ||
+             common::pathTaken(folder / common::pathFromText(name + "-pendentes.txt"))))
             continue;
         return writeDeliveryReport(report, folder, name);
     }
@@ -276,7 +255,7 @@ std::optional<RecoveredSend> recoverOne(const std::filesystem::path& path) {
         recovered.batchFile = parsed.header.batchFile;
         DeliveryReport report;
         rebuild(report, parsed, mapped.bytes());
-        const WrittenReport written = writeUnderFreeName(report, path.parent_path(), path.stem().string());
+        const WrittenReport written = writeUnderFreeName(report, path.parent_path(), common::pathText(path.stem()));
         recovered.report = written.report;
         std::filesystem::remove(path, ignored);
         common::syncFolder(path.parent_path());
@@ -301,9 +280,9 @@ std::vector<RecoveredSend> recoverInterruptedSends(const std::filesystem::path& 
 }
 
 std::string interruptedSendNotice(const RecoveredSend& send) {
-    const std::string where = send.report ? codepage::fromUtf8(send.report->string())
-                                          : codepage::fromUtf8(send.journal.string()) + " (" + send.error + ")";
-    return "A remessa " + codepage::fromUtf8(send.batchFile.filename().string()) +
+    const std::string where = send.report ? codepage::fromUtf8(common::pathText(*send.report))
+                                          : codepage::fromUtf8(common::pathText(send.journal)) + " (" + send.error + ")";
+    return "A remessa " + codepage::fromUtf8(common::pathText(send.batchFile.filename())) +
            " foi interrompida; confira o relatorio de entrega : " + where;
 }
 
@@ -311,7 +290,7 @@ void recoverAndTell(SendPort& window) {
     for (const RecoveredSend& send : recoverInterruptedSends(defaultDeliveryFolder())) {
         window.logLine("Remessa interrompida : " + pathText(send.batchFile));
         if (send.report)
-            window.logLine("Relatorio de entrega : " + codepage::fromUtf8(send.report->string()));
+            window.logLine("Relatorio de entrega : " + codepage::fromUtf8(common::pathText(*send.report)));
         else
             window.logLine("Relatorio de entrega nao gravado : " + send.error);
         window.showMessage(interruptedSendNotice(send));

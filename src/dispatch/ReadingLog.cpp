@@ -2,10 +2,11 @@
 
 #include "dispatch/Utf8Question.h"
 #include "common/CodePage.h"
+#include "common/PathText.h"
 
 namespace dispatch {
 
-std::string pathText(const std::filesystem::path& path) { return codepage::fromUtf8(path.string()); }
+std::string pathText(const std::filesystem::path& path) { return codepage::fromUtf8(common::pathText(path)); }
 
 void logOpening(gateway::LogSink& log, const std::filesystem::path& path, TextConversion conversion) {
     log.logLine("Abrindo arquivo : " + pathText(path));

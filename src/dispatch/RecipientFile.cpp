@@ -3,6 +3,7 @@
 #include "batch/ComposeMessage.h"
 #include "batch/FileError.h"
 #include "batch/Record.h"
+#include "common/PathText.h"
 
 namespace dispatch {
 
@@ -17,7 +18,7 @@ std::optional<NumberedLine> RecipientFile::next() {
         auto converted = convertLine(read->text, read->number, conversion_);
         if (!converted)
             throw batch::FileError("Cannot convert line " + std::to_string(read->number) + " of \"" +
-                                   reader_.path().string() + "\" to Windows-1252");
+                                   common::pathText(reader_.path()) + "\" to Windows-1252");
         read->text = std::move(*converted);
     }
     NumberedLine line{read->number, std::move(read->text)};

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/CodePage.h"
+#include "common/LocalTime.h"
+#include "common/PathText.h"
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/RecipientFile.h"
 
@@ -14,13 +16,10 @@ std::optional<SendJournal> openSendJournal(SendPort& window, JournalHeader heade
     if (window.stopRequested()) return std::nullopt;  // stopped before anything began
     const std::filesystem::path folder = defaultDeliveryFolder();
     try {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        ::localtime_r(&now, &local);
         header.bootId = currentBootId();
-        return SendJournal::create(folder, local, std::move(header));
+        return SendJournal::create(folder, common::localTime(std::time(nullptr)), std::move(header));
     } catch (const std::exception& error) {
-        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " + codepage::fromUtf8(folder.string()) +
+        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " + codepage::fromUtf8(common::pathText(folder)) +
                        " : " + error.what());
         window.showMessage(kNoReportPlace);
         return std::nullopt;
@@ -51,7 +50,7 @@ void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJou
     outcome.reportError = finished.error;
     if (!finished.written)
         throw std::runtime_error("Relatorio de entrega nao gravado : " + finished.error + "\r\n" +
-                                 codepage::fromUtf8(journal.path().string()));
+                                 codepage::fromUtf8(common::pathText(journal.path())));
     if (failure) std::rethrow_exception(failure);
     const DeliveryCounts& c = outcome.counts;
     if (c.naoGravado > 0 || c.incerto > 0) {

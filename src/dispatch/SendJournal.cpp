@@ -8,6 +8,7 @@
 
 #include "common/CodePage.h"
 #include "common/DurableFile.h"
+#include "common/PathText.h"
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/JournalFormat.h"
 
@@ -25,7 +26,7 @@ std::string headerPayload(const JournalHeader& header) {
     std::string out;
     putU8(out, static_cast<std::uint8_t>(RecordKind::Header));
     putU64(out, kFormatVersion);
-    putText(out, header.batchFile.string());
+    putText(out, common::pathText(header.batchFile));
     putU8(out, header.fingerprint ? 1 : 0);
     const FileFingerprint print = header.fingerprint.value_or(FileFingerprint{});
     putU64(out, print.size);
@@ -61,12 +62,13 @@ SendJournal::~SendJournal() = default;
 SendJournal SendJournal::create(const std::filesystem::path& folder, const std::tm& localTime, JournalHeader header) {
     try {
         common::makeOwnerOnlyFolder(folder);
-        const std::string base = reportStamp(localTime) + "-" + header.batchFile.stem().string();
+        const std::string base = reportStamp(localTime) + "-" + common::pathText(header.batchFile.stem());
         for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
             const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-            const std::filesystem::path path = folder / (name + kJournalExtension);
+            const std::filesystem::path path = folder / common::pathFromText(name + kJournalExtension);
             // Its report's names must be free too: the journal reserves them.
-            if (common::pathTaken(folder / (name + ".csv")) || common::pathTaken(folder / (name + "-pendentes.txt")))
+            if (common::pathTaken(folder / common::pathFromText(name + ".csv")) ||
+                common::pathTaken(folder / common::pathFromText(name + "-pendentes.txt")))
                 continue;
             common::FileDescriptor fd(-1);
             try {
@@ -77,19 +79,19 @@ SendJournal SendJournal::create(const std::filesystem::path& folder, const std::
             }
             SendJournal journal(folder, path, std::move(fd));
             if (!common::tryLockExclusive(journal.fd_.get()))
-                throw std::system_error(EWOULDBLOCK, std::generic_category(), path.string());
+                throw std::system_error(EWOULDBLOCK, std::generic_category(), common::pathText(path));
             journal.append(headerPayload(header));
             common::syncFile(journal.fd_.get(), path, true);
             common::syncFolder(folder);
             return journal;
         }
-        throw std::system_error(EEXIST, std::generic_category(), (folder / (base + kJournalExtension)).string());
+        throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / common::pathFromText(base + kJournalExtension)));
     } catch (const std::system_error& error) {
         throw failure(error);
     }
 }
 
-std::string SendJournal::reportBaseName() const { return path_.stem().string(); }
+std::string SendJournal::reportBaseName() const { return common::pathText(path_.stem()); }
 
 void SendJournal::append(const std::string& payload) {
     common::writeAll(fd_.get(), journal::framed(payload), path_);

@@ -31,7 +31,7 @@ std::string lineProblem(int lineNumber, const std::string& fileName, const std::
 }  // namespace
 
 std::filesystem::path defaultSettingsPath() {
-    return common::xdgBaseFolder("XDG_CONFIG_HOME", ".config") / "remessa" / "remessa.conf";
+    return common::settingsFolder() / "remessa.conf";
 }
 
 SettingsLoad parseSettings(const std::string& text, const std::string& fileName) {

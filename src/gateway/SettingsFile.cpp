@@ -1,28 +1,25 @@
 // Reading the settings file, which holds the login's password.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "common/CodePage.h"
-#include "gateway/ConnectionSettings.h"
 #include "common/FileDescriptor.h"
+#include "common/Files.h"
+#include "common/PathText.h"
 #include "common/SecretText.h"
+#include "gateway/ConnectionSettings.h"
 
 namespace gateway {
 namespace {
 
-constexpr mode_t kGroupAndOthers = 077;
 constexpr std::size_t kReadChunk = 4096;
 
 }  // namespace
 
 SettingsLoad loadSettingsFile(const std::filesystem::path& file) {
-    const std::string shown = codepage::fromUtf8(file.string());
+    const std::string shown = codepage::fromUtf8(common::pathText(file));
     // Checked on the open descriptor, so the file cannot be swapped between check and read.
-    common::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    common::FileDescriptor fd(common::openForReading(file, true));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
@@ -30,27 +27,25 @@ SettingsLoad loadSettingsFile(const std::filesystem::path& file) {
         return {std::nullopt, "ERRO: nao foi possivel abrir o arquivo de configuracao " + shown + " (" +
                                   codepage::fromUtf8(std::strerror(error)) + ")"};
     }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    const auto status = common::statusOf(fd.get());
+    if (!status || !status->regular)
         return {std::nullopt, "ERRO: o arquivo de configuracao " + shown + " nao e um arquivo comum"};
-    if ((status.st_mode & kGroupAndOthers) != 0)
+    if (common::accessByOthers(fd.get()))
         return {std::nullopt, "ERRO: o arquivo de configuracao " + shown +
-                                  " pode ser lido ou alterado por outros usuarios; deixe-o so para o dono com chmod 600 " +
-                                  shown};
+                                  " pode ser lido ou alterado por outros usuarios; deixe-o so para o dono com " +
+                                  common::ownerOnlyFix(shown)};
 
     std::string text;
     char chunk[kReadChunk];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        const std::ptrdiff_t got = common::readSome(fd.get(), chunk, sizeof chunk);
         if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
+        if (got < 0)
             return {std::nullopt, "ERRO: nao foi possivel ler o arquivo de configuracao " + shown + " (" +
                                       codepage::fromUtf8(std::strerror(errno)) + ")"};
-        }
         text.append(chunk, static_cast<std::size_t>(got));
     }
-    ::explicit_bzero(chunk, sizeof chunk);
+    common::wipeBytes(chunk, sizeof chunk);
     SettingsLoad load = parseSettings(text, shown);
     common::wipeSecret(text);
     return load;

@@ -4,7 +4,7 @@
 
 namespace common {
 
-// Switches core dumps and ptrace attach off for this process; true when both took.
+// Switches core dumps and debugger attach off for this process; true when both took.
 bool hardenProcess() noexcept;
 
 }  // namespace common

@@ -1,11 +1,13 @@
 #pragma once
-// The per-user folders of the XDG base directory rules.
+// The tool's per-user folders: $XDG_CONFIG_HOME/remessa and $XDG_DATA_HOME/remessa
+// (by the XDG base directory rules), %APPDATA%\remessa and %LOCALAPPDATA%\remessa on Windows.
 #include <filesystem>
 
 namespace common {
 
-// The folder the variable names (XDG_CONFIG_HOME, XDG_DATA_HOME) when it holds an
-// absolute path, else `underHome` in $HOME; with no HOME either, `underHome` as it is.
-std::filesystem::path xdgBaseFolder(const char* variable, const std::filesystem::path& underHome);
+// Where the settings file lives.
+std::filesystem::path settingsFolder();
+// Where delivery reports and journals live, under "entregas".
+std::filesystem::path dataFolder();
 
 }  // namespace common

@@ -1,0 +1,26 @@
+#pragma once
+// The user's terminal: the controlling terminal on POSIX, the console on Windows.
+// Questions go there, not to standard input, which may be the batch of a script.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+enum class HiddenRead { Read, NoTerminal, EchoStays };
+
+// Asks, then reads one line with the echo off; the echo comes back however the read
+// ends (Ctrl-C and the like included). The line end is not kept; text is UTF-8.
+// `line` should have room reserved, so growing it leaves no copy of the start behind.
+HiddenRead readHiddenLine(std::string_view prompt, std::string& line);
+
+// Asks, and reads one answer (UTF-8); nothing when there is no terminal.
+std::optional<std::string> askTerminal(std::string_view question);
+
+bool standardOutputIsTerminal() noexcept;
+bool standardErrorIsTerminal() noexcept;
+
+// UTF-8 on the console where it is not the default (Windows); nothing elsewhere.
+void useUtf8Console() noexcept;
+
+}  // namespace common
