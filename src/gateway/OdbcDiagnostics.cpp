@@ -1,6 +1,6 @@
 #include "OdbcDiagnostics.h"
 
-#include <sqlext.h>
+#include "OdbcApi.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Reading every diagnostic record off an ODBC handle.
-#include <sql.h>
+#include "OdbcApi.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,6 @@
 #pragma once
 // Owners of ODBC handles; private to the gateway so ODBC's headers stay out of its users.
-#include <sql.h>
-#include <sqlext.h>
+#include "OdbcApi.h"
 
 #include <utility>
 

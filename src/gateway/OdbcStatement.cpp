@@ -1,7 +1,6 @@
 #include "OdbcStatement.h"
 
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "OdbcApi.h"
 
 #include <algorithm>
 #include <vector>

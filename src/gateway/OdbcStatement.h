@@ -1,6 +1,6 @@
 #pragma once
 // What the query component does with its one statement handle.
-#include <sql.h>
+#include "OdbcApi.h"
 
 #include <string_view>
 

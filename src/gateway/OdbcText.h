@@ -1,7 +1,6 @@
 #pragma once
 // Windows-1252 text to and from the driver's 16-bit SQLWCHAR.
-#include <sql.h>
-#include <sqlucode.h>
+#include "OdbcApi.h"
 
 #include <string>
 #include <string_view>

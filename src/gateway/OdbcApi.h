@@ -1,0 +1,7 @@
+#pragma once
+// The ODBC API, the wide (W) entry points included.
+#include "OdbcPrelude.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>

@@ -1,0 +1,2 @@
+#pragma once
+// unixODBC's headers stand on their own: nothing goes before them.
