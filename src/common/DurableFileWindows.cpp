@@ -39,6 +39,18 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // themselves would keep a reader (the next start's check) from reading them.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
+bool folderOpenToOthers(const std::filesystem::path& folder) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        fail(EACCES, folder);
+    const bool open = windows::othersAllowed(dacl, owner).has_value();
+    LocalFree(descriptor);
+    return open;
+}
+
 }  // namespace
 
 void makeOwnerOnlyFolder(const std::filesystem::path& folder) {
@@ -54,18 +66,13 @@ void makeOwnerOnlyFolder(const std::filesystem::path& folder) {
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) failLast(folder);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) fail(ENOTDIR, folder);
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                              &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+    if (!folderOpenToOthers(folder)) return;
+    if (SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              access.acl(), nullptr) != ERROR_SUCCESS)
         fail(EACCES, folder);
-    const bool open = windows::othersAllowed(dacl, owner).has_value();
-    LocalFree(descriptor);
-    if (open && SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
-                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                      nullptr, access.acl(), nullptr) != ERROR_SUCCESS)
-        fail(EACCES, folder);
+    // Read back: a file system that takes the list without keeping it leaves the folder open.
+    if (folderOpenToOthers(folder)) fail(EACCES, folder);
 }
 
 FileDescriptor createExclusive(const std::filesystem::path& path) {

@@ -1,10 +1,9 @@
 #pragma once
 // A fresh folder under the system's temporary directory, removed with everything in it.
-#include <stdlib.h>
-#include <sys/stat.h>
-
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,10 +13,21 @@ namespace testing_support {
 
 class TempFolder {
 public:
+    // A name no one else has taken, made for its owner alone, as mkdtemp does (on every platform).
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "remessa-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device random;
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "remessa-test-%08x", static_cast<unsigned>(random()));
+            if (std::filesystem::create_directory(base / name)) {
+                path_ = base / name;
+                std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace);
+                return;
+            }
+        }
+        throw std::runtime_error("no free name for a temporary folder");
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -40,9 +50,12 @@ public:
     }
 
     // The same, then gives the file these permission bits.
-    std::filesystem::path write(const std::string& name, std::string_view bytes, mode_t mode) const {
+    std::filesystem::path write(const std::string& name, std::string_view bytes, unsigned mode) const {
         const auto file = write(name, bytes);
-        if (::chmod(file.c_str(), mode) != 0) throw std::runtime_error("cannot chmod " + file.string());
+        std::error_code error;
+        std::filesystem::permissions(file, static_cast<std::filesystem::perms>(mode),
+                                     std::filesystem::perm_options::replace, error);
+        if (error) throw std::runtime_error("cannot chmod " + file.string());
         return file;
     }
 
