@@ -187,7 +187,7 @@ std::optional<std::string> askTerminal(std::string_view question) {
 bool standardOutputIsTerminal() noexcept { return ::isatty(STDOUT_FILENO) != 0; }
 bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) != 0; }
 
-void useUtf8Console() noexcept {}
+void setUpConsole() noexcept {}
 
 // Time
 

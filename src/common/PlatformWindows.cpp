@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -279,7 +280,9 @@ bool isConsole(DWORD which) {
 bool standardOutputIsTerminal() noexcept { return isConsole(STD_OUTPUT_HANDLE); }
 bool standardErrorIsTerminal() noexcept { return isConsole(STD_ERROR_HANDLE); }
 
-void useUtf8Console() noexcept {
+void setUpConsole() noexcept {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
     // The progress line redraws itself with the terminal's escape sequences.

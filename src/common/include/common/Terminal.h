@@ -20,7 +20,8 @@ std::optional<std::string> askTerminal(std::string_view question);
 bool standardOutputIsTerminal() noexcept;
 bool standardErrorIsTerminal() noexcept;
 
-// UTF-8 on the console where it is not the default (Windows); nothing elsewhere.
-void useUtf8Console() noexcept;
+// Where it is not so already (Windows): the console in UTF-8, and standard output and
+// error as bytes, so a line ends in LF as on Linux and a text's own CR LF stays as it is.
+void setUpConsole() noexcept;
 
 }  // namespace common
