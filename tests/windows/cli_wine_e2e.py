@@ -6,7 +6,8 @@ the messages and the exit code must be the same. Then what is Windows' own: the 
 file and the password file refused by their access list, with the icacls fix, and the
 delivery report under %LOCALAPPDATA%.
 
-usage: cli_wine_e2e.py WINDOWS_CLI NATIVE_CLI SIMULATOR WINE_RUN
+usage: cli_wine_e2e.py WINDOWS_CLI NATIVE_CLI SIMULATOR WINE_RUN ZIP
+(ZIP: the release zip, whose unpacked remessa-cli.exe must run with only what it holds)
 """
 import os
 import re
@@ -16,8 +17,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
-WINDOWS_CLI, NATIVE_CLI, SIMULATOR, WINE_RUN = sys.argv[1:5]
+WINDOWS_CLI, NATIVE_CLI, SIMULATOR, WINE_RUN, ZIP = sys.argv[1:6]
 LOGIN, PASSWORD, DATABASE = "remessa", "s3cr3t", "mensageria"
 CELULAR, SENHA_API = "11999990000", "api-senha"
 API_USER = "%s:%s:7:12:Ana" % (CELULAR, SENHA_API)
@@ -236,6 +238,22 @@ class CliUnderWine(unittest.TestCase):
             rows = [line.split(";") for line in text.read().splitlines()[1:]]
         self.assertEqual([r[3] for r in rows if r[1] == phone], ["nao_gravado"])
         self.assertEqual(sum(1 for r in rows if r[3] == "gravado"), 249)
+
+    def test_the_zip_runs_on_its_own(self):
+        unpacked = os.path.join(self.temp, "unpacked")
+        with zipfile.ZipFile(ZIP) as archive:
+            names = archive.namelist()
+            archive.extractall(unpacked)
+        top = os.path.join(unpacked, os.path.basename(ZIP)[:-len(".zip")])
+        for wanted in ("remessa-cli.exe", "libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll",
+                       "remessa-cli.txt"):
+            self.assertTrue(os.path.isfile(os.path.join(top, wanted)), (wanted, names))
+        self.write("zip.txt", batch_file(3))
+        completed = subprocess.run([WINE_RUN, os.path.join(top, "remessa-cli.exe"), "conferir", "zip.txt"],
+                                   env=self.win.env, cwd=self.win.work, capture_output=True,
+                                   stdin=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertIn(b"Resultado : OK", completed.stdout)
 
     def test_settings_others_may_read_are_refused_with_the_icacls_fix(self):
         self.write("cinco.txt", batch_file(5))
