@@ -18,6 +18,7 @@
 #include "common/Files.h"
 #include "common/MappedFile.h"
 #include "common/PathText.h"
+#include "common/ProcessHardening.h"
 #include "common/SecretText.h"
 #include "common/UserFolders.h"
 #include "common/windows/AccessList.h"
@@ -251,6 +252,37 @@ TEST(WindowsSecrets, TheVariableIsTakenOnceAndLeavesBothEnvironments) {
     EXPECT_EQ(std::getenv("REMESSA_SENHA"), nullptr);
     wchar_t value[16];
     EXPECT_EQ(GetEnvironmentVariableW(L"REMESSA_SENHA", value, 16), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// What the process's own list lets the current user do to it.
+ACCESS_MASK rightsOnOwnProcess() {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                        nullptr, &descriptor) != ERROR_SUCCESS)
+        return ~ACCESS_MASK{0};
+    ACCESS_MASK rights = 0;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (GetAce(dacl, i, &entry) && static_cast<ACE_HEADER*>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE)
+            rights |= static_cast<ACCESS_ALLOWED_ACE*>(entry)->Mask;
+    }
+    LocalFree(descriptor);
+    return rights;
+}
+
+TEST(WindowsProcess, HardeningLeavesNoOneTheRightToReadOrWriteTheProcessMemory) {
+    ASSERT_TRUE(common::hardenProcess());
+    const ACCESS_MASK rights = rightsOnOwnProcess();
+    EXPECT_EQ(rights & (PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION | PROCESS_CREATE_THREAD |
+                        PROCESS_DUP_HANDLE | WRITE_DAC),
+              0u)
+        << std::hex << rights;
+    EXPECT_NE(rights & PROCESS_TERMINATE, 0u);
 }
 
 }  // namespace

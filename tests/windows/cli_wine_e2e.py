@@ -277,6 +277,13 @@ class CliUnderWine(unittest.TestCase):
         self.win.env = dict(env)
         del self.win.env["REMESSA_SENHA"]
         try:
+            # With no file, no variable and no console there is no one to ask.
+            simulator = Simulator(self.temp)
+            self.win.reset(simulator)
+            run = self.win.run(["enviar", "sete.txt", "--login", CELULAR], "sete.txt")
+            self.assertEqual(simulator.calls(), [])
+            self.assertEqual(run.code, 2)
+            self.assertIn("sem senha: use --senha-arquivo ARQ, a variável REMESSA_SENHA ou rode num terminal", run.err)
             for mode, code in ((0o644, 2), (0o600, 0)):
                 os.chmod(secret, mode)
                 simulator = Simulator(self.temp)
