@@ -1,8 +1,5 @@
 #include "app/ApplicationSetup.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <memory>
 
 #include <QApplication>
@@ -10,6 +7,8 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+#include "common/UserFolders.h"
 
 namespace app {
 
@@ -24,9 +23,7 @@ void prepareRuntimeDirectory()
     // folder; naming it first keeps Qt's checks on it (owner, mode 0700) and no warning.
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
-    const uid_t uid = ::geteuid();
-    const passwd* user = ::getpwuid(uid);
-    const QString name = user ? QFile::decodeName(user->pw_name) : QString::number(uid);
+    const QString name = QFile::decodeName(common::userName().c_str());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QDir::tempPath() + QStringLiteral("/runtime-") + name));
 }
 

@@ -1,5 +1,6 @@
 // The platform layer on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <pwd.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -104,6 +105,12 @@ std::filesystem::path settingsFolder() { return xdgBaseFolder("XDG_CONFIG_HOME",
 
 std::filesystem::path dataFolder() {
     return xdgBaseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "remessa";
+}
+
+std::string userName() {
+    const uid_t uid = ::geteuid();
+    const passwd* user = ::getpwuid(uid);
+    return user ? std::string(user->pw_name) : std::to_string(uid);
 }
 
 // Paths and arguments: POSIX file names are bytes, UTF-8 by convention.

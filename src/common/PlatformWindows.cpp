@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <lmcons.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
@@ -181,6 +182,12 @@ std::string ownerOnlyFix(const std::string& shownPath) {
 std::filesystem::path settingsFolder() { return userFolder(L"APPDATA", FOLDERID_RoamingAppData) / "remessa"; }
 
 std::filesystem::path dataFolder() { return userFolder(L"LOCALAPPDATA", FOLDERID_LocalAppData) / "remessa"; }
+
+std::string userName() {
+    wchar_t name[UNLEN + 1];
+    DWORD size = UNLEN + 1;
+    return GetUserNameW(name, &size) ? utf8Of(name) : std::string("?");
+}
 
 // Paths and arguments
 
