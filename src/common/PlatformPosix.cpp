@@ -80,6 +80,8 @@ std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) noexcept {
 
 bool closeFile(int fd) noexcept { return ::close(fd) == 0; }
 
+std::FILE* openTemporaryFile() noexcept { return std::tmpfile(); }
+
 std::optional<FileStatus> statusOf(int fd) noexcept {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return std::nullopt;

@@ -147,6 +147,26 @@ std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) noexcept {
 
 bool closeFile(int fd) noexcept { return _close(fd) == 0; }
 
+std::FILE* openTemporaryFile() noexcept {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"rem", 0, name) == 0) {
+        errno = errnoOf(GetLastError());
+        return nullptr;
+    }
+    // GetTempFileNameW made the name as an empty file; it is made again, owner-only.
+    DeleteFileW(name);
+    windows::OwnerOnlyAccess access;
+    const int fd = descriptorOf(
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, access.attributes(), CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr),
+        _O_RDWR | _O_BINARY);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "w+b");
+    if (file == nullptr) _close(fd);
+    return file;
+}
+
 std::optional<FileStatus> statusOf(int fd) noexcept {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handleOf(fd), &info)) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/CodePage.h"
+#include "common/Files.h"
 
 namespace dispatch {
 namespace {
@@ -59,7 +60,7 @@ const char* situacaoText(Situacao situacao) {
 
 DeliveryReport::DeliveryReport(std::size_t settledRowsInMemory, SpillOpener openSpill)
     : settledRowsInMemory_(std::max<std::size_t>(settledRowsInMemory, 1)),
-      openSpill_(openSpill ? std::move(openSpill) : SpillOpener([] { return std::tmpfile(); })) {}
+      openSpill_(openSpill ? std::move(openSpill) : SpillOpener([] { return common::openTemporaryFile(); })) {}
 
 void DeliveryReport::setHeader(std::string layoutLabel, std::string messageTemplate) {
     layoutLabel_ = std::move(layoutLabel);

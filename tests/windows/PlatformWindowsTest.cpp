@@ -286,3 +286,24 @@ TEST(WindowsProcess, HardeningLeavesNoOneTheRightToReadOrWriteTheProcessMemory) 
 }
 
 }  // namespace
+
+namespace {
+
+// The delivery report spills settled rows to such a file; the C runtime's own tmpfile
+// would try the drive's root, where a user may not write.
+TEST(WindowsFiles, ATemporaryFileIsTheUsersAloneAndLeavesNothingBehind) {
+    wchar_t folder[MAX_PATH + 1];
+    ASSERT_NE(GetTempPathW(MAX_PATH + 1, folder), 0u);
+    const auto before = std::distance(std::filesystem::directory_iterator(folder), {});
+    std::FILE* file = common::openTemporaryFile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_GE(std::fputs("linha 1;gravado\n", file), 0);
+    std::rewind(file);
+    char line[32] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+    EXPECT_STREQ(line, "linha 1;gravado\n");
+    std::fclose(file);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // Files that must survive a crash whole are in DurableFile.h.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,11 @@ int openOwnerOnlyForAppend(const std::filesystem::path& file) noexcept;
 std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) noexcept;
 // False when closing reported an error (a write the system could not finish).
 bool closeFile(int fd) noexcept;
+
+// A file for this process alone that is gone once closed (std::tmpfile's kind; on Windows
+// in the user's temporary folder, where the C runtime's own would use the drive's root).
+// Null with errno set when none can be made.
+std::FILE* openTemporaryFile() noexcept;
 
 struct FileStatus {
     bool regular = false;
