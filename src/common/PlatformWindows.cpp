@@ -3,6 +3,7 @@
 
 #include <aclapi.h>
 #include <lmcons.h>
+#include <sddl.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
@@ -46,6 +47,21 @@ int failWith(DWORD error) {
 bool isFolder(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// "Todos (S-1-1-0)": the account's name as Windows shows it, with its SID; the SID alone
+// when the name cannot be found.
+std::string accountName(const std::string& sidText) {
+    PSID sid = nullptr;
+    if (!ConvertStringSidToSidA(sidText.c_str(), &sid)) return sidText;
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD nameSize = 256;
+    DWORD domainSize = 256;
+    SID_NAME_USE use{};
+    const bool found = LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use) != 0;
+    LocalFree(sid);
+    return found ? utf8Of(name) + " (" + sidText + ")" : sidText;
 }
 
 // An absolute folder from the variable, else the known folder.
@@ -190,7 +206,7 @@ std::optional<std::string> accessByOthers(int fd) {
     auto others = windows::othersAllowed(dacl, owner);
     LocalFree(descriptor);
     if (!others) return std::nullopt;
-    return "lista de acesso aberta a " + *others;
+    return "lista de acesso aberta a " + accountName(*others);
 }
 
 std::string ownerOnlyFix(const std::string& shownPath) {

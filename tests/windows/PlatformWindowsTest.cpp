@@ -109,7 +109,7 @@ TEST(WindowsFiles, TheSettingsFileIsReadOnlyWhenItsListKeepsOthersOut) {
     }
 }
 
-TEST(WindowsFiles, ThePasswordFileFollowsTheSameRuleAndNamesTheAccount) {
+TEST(WindowsFiles, ThePasswordFileFollowsTheSameRuleAndNamesTheAccountLetIn) {
     TempFolder folder;
     auto file = writeWithAccess(folder, "senha", "api-senha\r\n", nullptr);
     EXPECT_EQ(cli::readPasswordFile(common::pathText(file)), "api-senha");
@@ -118,7 +118,7 @@ TEST(WindowsFiles, ThePasswordFileFollowsTheSameRuleAndNamesTheAccount) {
         cli::readPasswordFile(common::pathText(file));
         ADD_FAILURE() << "a password file everyone may read was accepted";
     } catch (const cli::PasswordError& error) {
-        EXPECT_NE(error.message.find("lista de acesso aberta a S-1-1-0"), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find(" (S-1-1-0)); use: icacls"), std::string::npos) << error.message;
         EXPECT_NE(error.message.find("icacls \"" + common::pathText(file) + "\""), std::string::npos) << error.message;
         EXPECT_EQ(error.message.find("api-senha"), std::string::npos);
     }

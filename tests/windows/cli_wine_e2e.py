@@ -295,8 +295,8 @@ class CliUnderWine(unittest.TestCase):
                     self.assertEqual(run.code, code, run.err)
                     self.assertNotIn(SENHA_API, run.out + run.err)
                     if code:
-                        self.assertIn("o arquivo de senha senha pode ser lido ou alterado por outros (lista de "
-                                      "acesso aberta a S-1-1-0); use: icacls \"senha\"", run.err)
+                        self.assertRegex(run.err, r"o arquivo de senha senha pode ser lido ou alterado por outros "
+                                         r"\(lista de acesso aberta a \w+ \(S-1-1-0\)\); use: icacls \"senha\"")
                         self.assertEqual(stored, 0)
                     else:
                         self.assertEqual(run.out, "")
