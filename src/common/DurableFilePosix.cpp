@@ -93,6 +93,11 @@ bool pathTaken(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+void removeHeld(FileDescriptor&, const std::filesystem::path& path) noexcept {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 MappedFile::MappedFile(int fd) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || status.st_size == 0) return;

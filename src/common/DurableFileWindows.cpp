@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/DurableFile.h"
+#include "common/Files.h"
 #include "common/MappedFile.h"
 #include "common/PathText.h"
 #include "common/windows/AccessList.h"
@@ -139,6 +140,12 @@ bool tryLockExclusive(int fd) {
 bool pathTaken(const std::filesystem::path& path) {
     // The attributes of a link itself, not of what it names: a dangling link counts.
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void removeHeld(FileDescriptor& fd, const std::filesystem::path& path) noexcept {
+    if (fd.get() >= 0) closeFile(fd.release());
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
 }
 
 MappedFile::MappedFile(int fd) {

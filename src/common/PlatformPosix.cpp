@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
+#include "common/BootIdentity.h"
 #include "common/FileDescriptor.h"
 #include "common/Files.h"
 #include "common/LocalTime.h"
@@ -199,6 +201,13 @@ bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) != 0; }
 void setUpConsole() noexcept {}
 
 // Time
+
+std::string bootIdentity() {
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(file, id);
+    return id;
+}
 
 std::tm localTime(std::time_t when) noexcept {
     std::tm local{};

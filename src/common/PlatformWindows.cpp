@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "common/BootIdentity.h"
 #include "common/windows/AccessList.h"
 #include "common/windows/Native.h"
 #include "common/Files.h"
@@ -337,6 +338,17 @@ void setUpConsole() noexcept {
 }
 
 // Time
+
+std::string bootIdentity() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t ticks = (static_cast<std::int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr std::int64_t kTicksPerMs = 10000;
+    constexpr std::int64_t kMsPerSecond = 1000;
+    const std::int64_t bootMs = ticks / kTicksPerMs - static_cast<std::int64_t>(GetTickCount64());
+    // Rounded to the nearest second: the two readings are not taken at the same instant.
+    return "boot " + std::to_string((bootMs + kMsPerSecond / 2) / kMsPerSecond);
+}
 
 std::tm localTime(std::time_t when) noexcept {
     std::tm local{};

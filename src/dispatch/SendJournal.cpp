@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "common/BootIdentity.h"
 #include "common/CodePage.h"
 #include "common/DurableFile.h"
 #include "common/PathText.h"
@@ -47,12 +47,7 @@ std::string headerPayload(const JournalHeader& header) {
 
 }  // namespace
 
-std::string currentBootId() {
-    std::ifstream file("/proc/sys/kernel/random/boot_id");
-    std::string id;
-    std::getline(file, id);
-    return id;
-}
+std::string currentBootId() { return common::bootIdentity(); }
 
 SendJournal::SendJournal(std::filesystem::path folder, std::filesystem::path path, common::FileDescriptor fd)
     : folder_(std::move(folder)), path_(std::move(path)), fd_(std::move(fd)) {}
@@ -160,8 +155,7 @@ void SendJournal::finish() {
         common::syncFile(fd_.get(), path_);
     } catch (const std::system_error&) {
     }
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    common::removeHeld(fd_, path_);
     try {
         common::syncFolder(folder_);
     } catch (const std::system_error&) {
@@ -171,8 +165,7 @@ void SendJournal::finish() {
 void SendJournal::discard() {
     if (closed_) return;
     closed_ = true;
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    common::removeHeld(fd_, path_);
 }
 
 }  // namespace dispatch

@@ -30,4 +30,9 @@ bool tryLockExclusive(int fd);
 
 bool pathTaken(const std::filesystem::path& path);
 
+// Removes a file this process holds open; failures are ignored. POSIX keeps the descriptor
+// (and its lock) to the end; Windows closes it first, as a file deleted while open keeps
+// its name until the last handle goes.
+void removeHeld(FileDescriptor& fd, const std::filesystem::path& path) noexcept;
+
 }  // namespace common
