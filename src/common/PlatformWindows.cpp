@@ -118,7 +118,6 @@ public:
     // One line in UTF-8, without its end; read in small pieces, each wiped after use.
     void readLine(std::string& line) const {
         wchar_t piece[64];
-        std::wstring_view rest;
         for (;;) {
             DWORD got = 0;
             if (!ReadConsoleW(in_, piece, static_cast<DWORD>(std::size(piece)), &got, nullptr) || got == 0) break;
@@ -127,7 +126,9 @@ public:
             const bool last = end != std::wstring_view::npos;
             if (last) text = text.substr(0, end);
             if (!text.empty() && text.back() == L'\r') text.remove_suffix(1);
-            line += utf8Of(text);
+            std::string part = utf8Of(text);
+            line += part;
+            wipeSecret(part);
             if (last) break;
         }
         wipeBytes(piece, sizeof piece);
