@@ -239,6 +239,72 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual([r[3] for r in rows if r[1] == phone], ["nao_gravado"])
         self.assertEqual(sum(1 for r in rows if r[3] == "gravado"), 249)
 
+    def test_ctrl_c_lets_the_submission_on_the_wire_finish_and_sends_nothing_more(self):
+        """Wine hands a SIGINT to the console control handler as Ctrl-C; the Linux side gets the signal."""
+        self.write("parar.txt", batch_file(250))
+        results = []
+        for side in (self.linux, self.win):
+            # The table stays locked a while: the first submission waits on the wire.
+            simulator = Simulator(self.temp, ("--lock-table", "3"))
+            side.reset(simulator)
+            command = [WINE_RUN, WINDOWS_CLI] if side.windows else [NATIVE_CLI]
+            process = subprocess.Popen(command + ["enviar", "parar.txt", "--login", CELULAR], env=side.env,
+                                       cwd=side.work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, start_new_session=True)
+            log = b""
+            for line in process.stdout:
+                log += line
+                if b"> Gravando " in line:
+                    process.send_signal(signal.SIGINT)
+                    break
+            rest, err = process.communicate(timeout=120)
+            completed = subprocess.CompletedProcess(command, process.returncode, log + rest, err)
+            results.append((Run(completed, side.shown(os.path.join(side.work, "parar.txt")), side.reports_shown),
+                            simulator.calls()))
+        (linux, linux_calls), (win, win_calls) = results
+        self.assertEqual(win.code, 130, win.err)
+        self.assertEqual(linux.code, 130, linux.err)
+        self.assertLessEqual(len(win_calls), 1, "a submission went out after the stop")
+        self.assertEqual(win_calls, linux_calls)
+        self.assertEqual(win.messages(), linux.messages())
+        self.assertIn("Remessa interrompida : nada mais sera enviado", win.err)
+        self.assertEqual(win.messages()[-1], "Relatorio de entrega : {report}")
+
+    def test_a_send_killed_mid_way_is_reported_at_the_next_start(self):
+        """As a power cut or TerminateProcess: the journal tells the truth on the next run."""
+        self.write("morta.txt", batch_file(250))
+        simulator = Simulator(self.temp, ("--lock-table", "2"))
+        self.win.reset(simulator)
+        process = subprocess.Popen([WINE_RUN, WINDOWS_CLI, "enviar", "morta.txt", "--login", CELULAR],
+                                   env=self.win.env, cwd=self.win.work, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        for line in process.stdout:
+            if b"> Gravando " in line:
+                process.kill()
+                break
+        process.communicate(timeout=60)
+        self.assertNotEqual(process.returncode, 0)
+        reports = self.win.reports_folder()
+        self.assertEqual([f for f in os.listdir(reports) if f.endswith(".csv")], [])
+        self.assertEqual(len([f for f in os.listdir(reports) if f.endswith(".jornal")]), 1)
+        self.write("nada.txt", batch_file(1))
+        run = self.win.run(["conferir", "nada.txt"], "nada.txt")
+        stored = {call[6] for submission in simulator.calls() for call in submission}
+        self.assertIn("A remessa morta.txt foi interrompida; confira o relatorio de entrega : "
+                      + self.win.reports_shown, run.err)
+        report = [f for f in os.listdir(reports) if f.endswith(".csv")]
+        self.assertEqual(len(report), 1, os.listdir(reports))
+        with open(os.path.join(reports, report[0]), encoding="cp1252") as text:
+            rows = [line.split(";") for line in text.read().splitlines()[1:]]
+        self.assertEqual(len(rows), 250)
+        # Exactly once, or said so: no row called stored is missing, none called not sent is there.
+        for row in rows:
+            if row[3] == "gravado":
+                self.assertIn(row[1], stored)
+            elif row[3] == "nao_gravado":
+                self.assertNotIn(row[1], stored)
+        self.assertEqual([f for f in os.listdir(reports) if f.endswith(".jornal")], [])
+
     def test_the_zip_runs_on_its_own(self):
         unpacked = os.path.join(self.temp, "unpacked")
         with zipfile.ZipFile(ZIP) as archive:
