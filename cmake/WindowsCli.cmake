@@ -4,6 +4,11 @@ if(NOT REMESSA_GTEST_SOURCE)
   set(REMESSA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built with the cross compiler")
 endif()
 
+# Debian's hardening flags are for ELF (RELRO, stack-clash probes that MinGW's SEH unwinder
+# cannot take); the Windows executable gets the PE ones: ASLR with high entropy, and DEP.
+add_compile_options(-Wformat -Werror=format-security)
+add_link_options(-Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+
 # Wine's odbc32.dll forwards the wide ODBC calls to the host's unixODBC.
 add_library(PkgConfig::ODBC INTERFACE IMPORTED)
 set_target_properties(PkgConfig::ODBC PROPERTIES INTERFACE_LINK_LIBRARIES odbc32)

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "common/PathText.h"
+
 namespace batch {
 
 namespace {
@@ -32,7 +34,7 @@ std::string reasonText(int errorNumber) {
 std::string fileErrorText(const FileError& error) {
     const char* what = error.step() == FileError::Step::Open ? "Não foi possível abrir o arquivo"
                                                              : "Não foi possível ler o arquivo";
-    std::string text = std::string(what) + " \"" + error.path().native() + "\". " + reasonText(error.errorNumber());
+    std::string text = std::string(what) + " \"" + common::pathText(error.path()) + "\". " + reasonText(error.errorNumber());
     // The default error box's full-stop rule.
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     return text;

@@ -1,13 +1,12 @@
 #include "cli/LogTarget.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 
 #include "cli/CommandLine.h"
+#include "common/Files.h"
+#include "common/PathText.h"
 
 namespace cli {
 
@@ -20,10 +19,11 @@ LogTarget::LogTarget(const std::optional<std::string>& file, bool quiet) : strea
         }
         return;
     }
-    const int fd = ::open(file->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const std::filesystem::path path = common::pathFromText(*file);
+    const int fd = common::openOwnerOnlyForAppend(path);
     if (fd < 0) throw UsageError{"não abre o arquivo de log " + *file + ": " + std::strerror(errno)};
-    ::close(fd);
-    file_ = std::make_unique<std::ofstream>(*file, std::ios::app | std::ios::binary);
+    common::closeFile(fd);
+    file_ = std::make_unique<std::ofstream>(path, std::ios::app | std::ios::binary);
     if (!*file_) throw UsageError{"não abre o arquivo de log " + *file};
     stream_ = file_.get();
 }

@@ -1,12 +1,10 @@
 #include "cli/TerminalCharset.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <iostream>
+
+#include "common/Charset.h"
+#include "common/Terminal.h"
 
 namespace cli {
 
@@ -45,51 +43,15 @@ std::size_t wholePrefix(std::string_view text) {
     return start;
 }
 
-// One iconv conversion descriptor for the life of a conversion.
-class Iconv {
-public:
-    explicit Iconv(const std::string& to) : cd_(::iconv_open(to.c_str(), "UTF-8")) {}
-    ~Iconv() {
-        if (ok()) ::iconv_close(cd_);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    // One character; false when the set lacks it.
-    bool convert(std::string_view character, std::string& out) {
-        char buffer[16];
-        char* in = const_cast<char*>(character.data());
-        std::size_t inLeft = character.size();
-        char* put = buffer;
-        std::size_t outLeft = sizeof buffer;
-        if (::iconv(cd_, &in, &inLeft, &put, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
-            ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-            return false;
-        }
-        out.append(buffer, static_cast<std::size_t>(put - buffer));
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
-
 }  // namespace
 
 TerminalCharset::TerminalCharset(std::string codeset) : codeset_(std::move(codeset)), utf8_(namesUtf8(codeset_)) {}
 
-TerminalCharset TerminalCharset::fromEnvironment() {
-    // A locale object of its own: the process's global locale stays "C".
-    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return TerminalCharset("ANSI_X3.4-1968");
-    TerminalCharset charset(::nl_langinfo_l(CODESET, locale));
-    ::freelocale(locale);
-    return charset;
-}
+TerminalCharset TerminalCharset::fromEnvironment() { return TerminalCharset(common::localeCodeset()); }
 
 std::string TerminalCharset::convert(std::string_view utf8) const {
     if (utf8_) return std::string(utf8);
-    Iconv iconv(codeset_);
+    common::CharsetConverter iconv(codeset_);
     std::string out;
     out.reserve(utf8.size());
     while (!utf8.empty()) {
@@ -153,8 +115,8 @@ private:
 TerminalOutput::TerminalOutput() {
     const TerminalCharset charset = TerminalCharset::fromEnvironment();
     if (charset.isUtf8()) return;
-    if (::isatty(STDOUT_FILENO)) out_ = std::make_unique<Converter>(std::cout, charset);
-    if (::isatty(STDERR_FILENO)) err_ = std::make_unique<Converter>(std::cerr, charset);
+    if (common::standardOutputIsTerminal()) out_ = std::make_unique<Converter>(std::cout, charset);
+    if (common::standardErrorIsTerminal()) err_ = std::make_unique<Converter>(std::cerr, charset);
 }
 
 TerminalOutput::~TerminalOutput() = default;

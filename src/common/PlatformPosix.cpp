@@ -1,5 +1,9 @@
 // The platform layer on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
 #include <pwd.h>
 #include <string.h>
 #include <sys/prctl.h>
@@ -16,12 +20,15 @@
 #include <fstream>
 
 #include "common/BootIdentity.h"
+#include "common/Charset.h"
 #include "common/FileDescriptor.h"
 #include "common/Files.h"
+#include "common/Interruption.h"
 #include "common/LocalTime.h"
 #include "common/PathText.h"
 #include "common/ProcessHardening.h"
 #include "common/SecretText.h"
+#include "common/TemporaryFolder.h"
 #include "common/Terminal.h"
 #include "common/UserFolders.h"
 
@@ -199,6 +206,58 @@ bool standardOutputIsTerminal() noexcept { return ::isatty(STDOUT_FILENO) != 0; 
 bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) != 0; }
 
 void setUpConsole() noexcept {}
+
+// Character sets
+
+std::string localeCodeset() {
+    // A locale object of its own: the process's global locale stays "C".
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
+    std::string codeset = ::nl_langinfo_l(CODESET, locale);
+    ::freelocale(locale);
+    return codeset;
+}
+
+CharsetConverter::CharsetConverter(const std::string& codeset) {
+    const iconv_t cd = ::iconv_open(codeset.c_str(), "UTF-8");
+    ok_ = cd != reinterpret_cast<iconv_t>(-1);
+    if (ok_) handle_ = cd;
+}
+
+CharsetConverter::~CharsetConverter() {
+    if (ok_) ::iconv_close(static_cast<iconv_t>(handle_));
+}
+
+bool CharsetConverter::convert(std::string_view character, std::string& out) {
+    if (!ok_) return false;
+    const auto cd = static_cast<iconv_t>(handle_);
+    char buffer[16];
+    char* in = const_cast<char*>(character.data());
+    std::size_t inLeft = character.size();
+    char* put = buffer;
+    std::size_t outLeft = sizeof buffer;
+    if (::iconv(cd, &in, &inLeft, &put, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return false;
+    }
+    out.append(buffer, static_cast<std::size_t>(put - buffer));
+    return true;
+}
+
+// Temporary folders and waiting for input
+
+std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::filesystem::path root = tmpdir && *tmpdir == '/' ? tmpdir : "/tmp";
+    std::string pattern = (root / (std::string(prefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+bool waitReadable(int fd) {
+    pollfd ready[2] = {{fd, POLLIN, 0}, {stopNotifier(), POLLIN, 0}};
+    return ::poll(ready, ready[1].fd < 0 ? 1 : 2, -1) >= 0 || errno == EINTR;
+}
 
 // Time
 

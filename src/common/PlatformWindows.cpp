@@ -10,6 +10,7 @@
 #include <shlobj.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <cwchar>
 
 #include "common/BootIdentity.h"
+#include "common/Charset.h"
+#include "common/TemporaryFolder.h"
 #include "common/windows/AccessList.h"
 #include "common/windows/Native.h"
 #include "common/Files.h"
@@ -326,6 +329,7 @@ bool standardOutputIsTerminal() noexcept { return isConsole(STD_OUTPUT_HANDLE); 
 bool standardErrorIsTerminal() noexcept { return isConsole(STD_ERROR_HANDLE); }
 
 void setUpConsole() noexcept {
+    _setmode(_fileno(stdin), _O_BINARY);  // a batch on standard input keeps its CR LF and Ctrl-Z
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     SetConsoleOutputCP(CP_UTF8);
@@ -337,6 +341,70 @@ void setUpConsole() noexcept {
         if (GetConsoleMode(handle, &mode)) SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
 }
+
+// Character sets
+
+std::string localeCodeset() { return "UTF-8"; }
+
+namespace {
+// The code page of a set by its POSIX name; 0 when it is not one Windows has.
+unsigned codePageOf(const std::string& codeset) {
+    std::string plain;
+    for (char c : codeset)
+        if (c != '-' && c != '_') plain += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (plain == "ANSIX3.41968" || plain == "ASCII" || plain == "USASCII") return 20127;
+    if (plain == "ISO88591" || plain == "LATIN1") return 28591;
+    if (plain == "ISO885915") return 28605;
+    if (plain == "CP1252" || plain == "WINDOWS1252") return 1252;
+    if (plain == "CP850" || plain == "IBM850") return 850;
+    if (plain == "UTF8") return CP_UTF8;
+    return 0;
+}
+}  // namespace
+
+CharsetConverter::CharsetConverter(const std::string& codeset) : codePage_(codePageOf(codeset)), ok_(codePage_ != 0) {}
+
+CharsetConverter::~CharsetConverter() = default;
+
+bool CharsetConverter::convert(std::string_view character, std::string& out) {
+    if (!ok_) return false;
+    const std::wstring wide = wideOf(character);
+    if (wide.empty()) return false;
+    char buffer[16];
+    BOOL lacked = FALSE;
+    const bool utf8 = codePage_ == CP_UTF8;
+    const int size = WideCharToMultiByte(codePage_, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(),
+                                         static_cast<int>(wide.size()), buffer, sizeof buffer, nullptr,
+                                         utf8 ? nullptr : &lacked);
+    if (size <= 0 || lacked) return false;
+    out.append(buffer, static_cast<std::size_t>(size));
+    return true;
+}
+
+// Temporary folders and waiting for input
+
+std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix) {
+    wchar_t root[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, root) == 0) {
+        errno = errnoOf(GetLastError());
+        return {};
+    }
+    windows::OwnerOnlyAccess access;
+    LARGE_INTEGER counter{};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QueryPerformanceCounter(&counter);
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, "%08lx%02x", static_cast<unsigned long>(counter.LowPart),
+                      static_cast<unsigned>(attempt));
+        const std::filesystem::path folder = std::filesystem::path(root) / pathFromText(std::string(prefix) + suffix);
+        if (CreateDirectoryW(folder.c_str(), access.attributes())) return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    errno = errnoOf(GetLastError());
+    return {};
+}
+
+bool waitReadable(int) { return true; }
 
 // Time
 

@@ -202,6 +202,19 @@ class CliUnderWine(unittest.TestCase):
                 self.assertEqual((win.code, win.out, win.err), (linux.code, linux.out, linux.err))
                 self.assertIn(name, win.out)
 
+    def test_conferir_reads_standard_input_byte_for_byte(self):
+        data = batch_file(12, blank_every=5) + b"\x1a" + b"5511999;depois do Ctrl-Z\r\n"
+        runs = []
+        for side in (self.linux, self.win):
+            command = [WINE_RUN, WINDOWS_CLI] if side.windows else [NATIVE_CLI]
+            completed = subprocess.run(command + ["conferir", "-", "--json"], env=side.env, cwd=side.work, input=data,
+                                       capture_output=True, start_new_session=True, timeout=120)
+            runs.append((completed.returncode, completed.stdout, completed.stderr))
+        self.assertEqual(runs[1], runs[0])
+        # Read as text, the C runtime would have ended at the Ctrl-Z and dropped every CR.
+        self.assertIn(b'"codigo":"ctrl_z_antes_do_fim"', runs[1][1])
+        self.assertIn(b'"destinatarios":12', runs[1][1])
+
     def test_enviar_stores_what_linux_stores(self):
         name = ACCENTED + ".txt"
         self.write(name, batch_file(250, blank_every=40))

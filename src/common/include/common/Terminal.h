@@ -20,8 +20,9 @@ std::optional<std::string> askTerminal(std::string_view question);
 bool standardOutputIsTerminal() noexcept;
 bool standardErrorIsTerminal() noexcept;
 
-// Where it is not so already (Windows): the console in UTF-8, and standard output and
-// error as bytes, so a line ends in LF as on Linux and a text's own CR LF stays as it is.
+// Where it is not so already (Windows): the console in UTF-8, and the standard streams as
+// bytes, so a line ends in LF as on Linux, a text's own CR LF stays as it is, and a batch
+// read from standard input keeps its CR LF and Ctrl-Z bytes for the reader to judge.
 void setUpConsole() noexcept;
 
 }  // namespace common
