@@ -127,6 +127,7 @@ std::string checkText(const dispatch::BatchCheck& check) {
     out += "Modelo : " + (check.hasTemplate ? shown(check, check.messageTemplate) : std::string("(falta)")) + "\n";
     out += "Marcadores usados : " + placeholders(check) + "\n";
     out += "Destinatários : " + n(check.recipientLines) + " linha(s); linhas em branco : " + n(check.blankLines) + "\n";
+    out += "Bloqueados pela lista : " + n(static_cast<std::int64_t>(check.listedLines.size())) + "\n";
     out += "Codificação : " + encodingText(check.encoding) + "\n";
     if (check.recipientLines > 0) {
         out += "Mensagens : a maior com " + n(m.longest) + " caracteres (linha " + n(m.longestLine) + "); " +
@@ -167,6 +168,10 @@ std::string checkJson(const dispatch::BatchCheck& check) {
     field("modelo", check.hasTemplate ? text(check.messageTemplate) : "null");
     field("destinatarios", n(check.recipientLines));
     field("linhas_em_branco", n(check.blankLines));
+    field("bloqueados_pela_lista", n(static_cast<std::int64_t>(check.listedLines.size())));
+    std::string listed = "[";
+    for (int line : check.listedLines) listed += (listed.size() > 1 ? "," : "") + n(line);
+    field("linhas_bloqueadas", listed + "]");
     field("codificacao", jsonString(encodingName(check.encoding.encoding)));
     field("bom", check.encoding.byteOrderMark ? "true" : "false");
     std::string used = "[";

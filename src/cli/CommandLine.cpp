@@ -2,13 +2,16 @@
 
 #include <map>
 
+#include "cli/OptOutCommands.h"
+
 namespace cli {
 
 namespace {
 
 const std::map<std::string, Command> kCommands{
     {"conferir", Command::Conferir}, {"enviar", Command::Enviar}, {"programar", Command::Programar},
-    {"testar", Command::Testar}};
+    {"testar", Command::Testar}, {"bloquear", Command::Bloquear}, {"desbloquear", Command::Desbloquear},
+    {"bloqueados", Command::Bloqueados}};
 
 bool isSend(Command c) { return c == Command::Enviar || c == Command::Programar; }
 // The commands that log in to the message store.
@@ -30,6 +33,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     const auto command = kCommands.find(first);
     if (command == kCommands.end()) fail("comando desconhecido: " + first);
     options.command = command->second;
+    if (isOptOutCommand(options.command)) return parseOptOutArguments(options, args);
 
     bool optionsEnded = false;
     bool haveFile = false;
@@ -89,6 +93,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--enviar-mesmo-assim" && isSend(options.command)) {
             flag();
             options.sendAnyway = true;
+        } else if (arg == "--fora-do-horario" && isSend(options.command)) {
+            flag();
+            options.outsideHours = true;
         } else if (arg == "--linha" && options.command == Command::Programar) {
             options.rows.push_back(value());
         } else if (arg == "--perguntar" && options.command == Command::Programar) {
@@ -152,6 +159,13 @@ Opções de envio (enviar e programar):
   --enviar-mesmo-assim     envia um arquivo com CR isolado numa linha de
                            destinatário, Ctrl-Z antes do fim ou bytes NUL
                            (sem ela, um arquivo assim não é enviado)
+  --fora-do-horario        envia fora do horário de envio das configurações
+                           (envio.Horario, envio.Dias); sem ela, não envia
+
+Lista de bloqueio ($XDG_DATA_HOME/remessa/bloqueados.txt):
+  bloquear TELEFONE...     põe os telefones na lista: nenhum envio chega a eles
+  desbloquear TELEFONE...  tira os telefones da lista
+  bloqueados               mostra a lista
 
 A senha do usuário da API nunca vem da linha de comando: vem de
 --senha-arquivo, da variável de ambiente REMESSA_SENHA ou, num terminal, é

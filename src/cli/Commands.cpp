@@ -21,6 +21,7 @@
 #include "dispatch/InstantSend.h"
 #include "dispatch/JournalRecovery.h"
 #include "dispatch/MessageTable.h"
+#include "dispatch/OptOutList.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleTable.h"
 #include "dispatch/ScheduledSend.h"
@@ -74,12 +75,20 @@ bool runClick(TerminalPort& window, std::ostream& err, Click click) {
     }
 }
 
-// Each recipient's outcome decides; a send that never got a round trip out sent nothing.
+// Each recipient's outcome decides; a send that never got a round trip out sent nothing,
+// unless the opt-out list kept back every recipient, which is a send that did all it owed.
 int exitCode(const dispatch::SendOutcome& outcome) {
     if (outcome.interrupted || common::stopRequested()) return common::stopExitStatus();
-    if (!outcome.submitted) return kNothingSent;
+    if (!outcome.submitted && !outcome.onlyListed()) return kNothingSent;
     if (!outcome.report || outcome.counts.naoGravado > 0 || outcome.counts.incerto > 0) return kSomeNotStored;
     return kAllStored;
+}
+
+// The command line never asks: outside the sending hours it sends only when told to.
+dispatch::SendRules sendRules(const Options& options) {
+    dispatch::SendRules rules;
+    rules.outsideHours = options.outsideHours ? dispatch::OutsideHours::Allow : dispatch::OutsideHours::Refuse;
+    return rules;
 }
 
 }  // namespace
@@ -90,9 +99,14 @@ void reportInterruptedSends(std::ostream& err) {
 }
 
 int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto list = dispatch::loadOptOutList(dispatch::defaultOptOutPath());
+    if (list.state == dispatch::OptOutLoad::State::Refused) {
+        err << kProgram << codepage::toUtf8(list.problem) << "\n";
+        return 2;
+    }
     try {
         const InputFile input(options.file);
-        auto check = dispatch::checkBatchFile(input.path());
+        auto check = dispatch::checkBatchFile(input.path(), &list.list);
         check.path = common::pathFromText(options.file);
         out << (options.json ? checkJson(check) : checkText(check));
         return checkExitCode(check);
@@ -117,6 +131,7 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
     gateway::MessageStore messageStore(settingsFileOf(options));
     FlushingStore store(messageStore, [&] { window.flushLog(); });
     dispatch::InstantSend send(store, window, [&] { return setup.credentials; });
+    send.setRules(sendRules(options));
     runClick(window, err, [&] { send.run(); });
     window.endProgress();
     return exitCode(send.outcome());
@@ -149,6 +164,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
     gateway::MessageStore messageStore(settingsFileOf(options));
     FlushingStore store(messageStore, [&] { window.flushLog(); });
     dispatch::ScheduledSend send(store, window, tmp, dados, chosen, [&] { return setup.credentials; });
+    send.setRules(sendRules(options));
     runClick(window, err, [&] { send.run(); });
     window.endProgress();
     return exitCode(send.outcome());

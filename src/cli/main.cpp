@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/ConnectionCheck.h"
 #include "cli/FailureText.h"
+#include "cli/OptOutCommands.h"
 #include "cli/TerminalCharset.h"
 #include "common/Interruption.h"
 #include "common/PathText.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
             case cli::Command::Enviar: return cli::runEnviar(options, std::cout, std::cerr);
             case cli::Command::Programar: return cli::runProgramar(options, std::cout, std::cerr);
             case cli::Command::Testar: return cli::runTestar(options, std::cerr);
+            case cli::Command::Bloquear:
+            case cli::Command::Desbloquear:
+            case cli::Command::Bloqueados: return cli::runOptOutCommand(options, std::cout, std::cerr);
         }
     } catch (const cli::UsageError& error) {
         std::cerr << "remessa-cli: " << error.message << "\nUse remessa-cli --help para ver como usar.\n";

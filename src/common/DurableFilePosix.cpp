@@ -81,6 +81,22 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     ::unlink(from.c_str());
 }
 
+void renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) fail(errno, to);
+}
+
+void lockExclusive(int fd, const std::filesystem::path& path) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) fail(errno, path);
+    }
+}
+
+FileDescriptor openOrCreate(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kOwnerOnlyFile));
+    if (fd.get() < 0) fail(errno, path);
+    return fd;
+}
+
 bool tryLockExclusive(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) return false;

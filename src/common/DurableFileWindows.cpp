@@ -137,6 +137,27 @@ bool tryLockExclusive(int fd) {
     return LockFileEx(handleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
+void renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) failLast(to);
+}
+
+void lockExclusive(int fd, const std::filesystem::path& path) {
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    if (!LockFileEx(handleOf(fd), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) failLast(path);
+}
+
+FileDescriptor openOrCreate(const std::filesystem::path& path) {
+    windows::OwnerOnlyAccess access;
+    if (!access.valid()) fail(EACCES, path);
+    FileDescriptor fd(windows::descriptorOf(
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, access.attributes(), OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+        _O_RDWR | _O_BINARY));
+    if (fd.get() < 0) fail(errno, path);
+    return fd;
+}
+
 bool pathTaken(const std::filesystem::path& path) {
     // The attributes of a link itself, not of what it names: a dangling link counts.
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;

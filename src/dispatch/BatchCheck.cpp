@@ -75,7 +75,7 @@ std::int64_t bytesAfterStop(const std::filesystem::path& path, std::uint64_t off
 
 class Checker {
 public:
-    explicit Checker(const std::filesystem::path& path) { check_.path = path; }
+    Checker(const std::filesystem::path& path, const OptOutList* list) : list_(list) { check_.path = path; }
 
     BatchCheck run() {
         EncodingScan encoding = scanEncoding(check_.path);
@@ -124,6 +124,7 @@ private:
         ++check_.recipientLines;
         const batch::Record record = batch::SplitRecipientLine(line.text);
         phone(record.telefone, line.number);
+        if (list_ != nullptr && list_->lineOf(record.telefone)) check_.listedLines.push_back(line.number);
         if (const auto fields = fieldCount(line.text); fields > kFieldsKept)
             lineFinding(FindingKind::TooManyFields, line.number, fields);
 
@@ -236,6 +237,7 @@ private:
     }
 
     BatchCheck check_;
+    const OptOutList* list_;
     std::vector<Finding> lineFindings_;
     RepeatedPhones phones_;
     std::u16string utf16_;
@@ -281,6 +283,8 @@ Verdict BatchCheck::verdict() const {
     return blocking ? Verdict::Blocking : Verdict::Warnings;
 }
 
-BatchCheck checkBatchFile(const std::filesystem::path& path) { return Checker(path).run(); }
+BatchCheck checkBatchFile(const std::filesystem::path& path, const OptOutList* list) {
+    return Checker(path, list).run();
+}
 
 }  // namespace dispatch

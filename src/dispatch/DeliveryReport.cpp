@@ -21,6 +21,7 @@ void count(DeliveryCounts& counts, Situacao situacao) {
     case Situacao::Gravado: ++counts.gravado; break;
     case Situacao::NaoGravado: ++counts.naoGravado; break;
     case Situacao::Incerto: ++counts.incerto; break;
+    case Situacao::Bloqueado: ++counts.bloqueado; break;
     }
 }
 
@@ -54,6 +55,7 @@ const char* situacaoText(Situacao situacao) {
     case Situacao::Gravado: return "gravado";
     case Situacao::NaoGravado: return "nao_gravado";
     case Situacao::Incerto: return "incerto";
+    case Situacao::Bloqueado: return "bloqueado";
     }
     return "nao_gravado";
 }

@@ -109,7 +109,8 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
 
 std::string deliveryCountsLine(const DeliveryCounts& counts) {
     return "Entrega : " + std::to_string(counts.gravado) + " gravado(s), " + std::to_string(counts.naoGravado) +
-           " nao gravado(s), " + std::to_string(counts.incerto) + " incerto(s)";
+           " nao gravado(s), " + std::to_string(counts.incerto) + " incerto(s)" +
+           (counts.bloqueado > 0 ? ", " + std::to_string(counts.bloqueado) + " bloqueado(s)" : std::string());
 }
 
 FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::filesystem::path& batchFile,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dispatch/SendJournal.h"
+#include "dispatch/SendRules.h"
 #include "dispatch/SendTexts.h"
 
 namespace dispatch {
@@ -44,6 +45,16 @@ bool DeliverySender::SubmitFinal(DeliveryBatch& batch) {
     const bool allStored = deliver(batch, true).allStored;
     settle(batch, end);
     return allStored;
+}
+
+void DeliverySender::keepBack(std::size_t row) {
+    report_.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
+    if (journal_ == nullptr || halt_ == Halt::JournalFailed) return;
+    try {
+        journal_->recordKeptBack(report_, {row});
+    } catch (const std::exception& error) {
+        haltOnJournal(error);
+    }
 }
 
 void DeliverySender::settle(const DeliveryBatch& batch, std::size_t end) {

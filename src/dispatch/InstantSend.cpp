@@ -18,11 +18,15 @@ InstantSend::InstantSend(gateway::StorePort& store, SendPort& window, Credential
 
 void InstantSend::run() {
     outcome_ = SendOutcome{};
+    // Asked before anything else, so an operator who says Nao has picked nothing in vain.
+    if (!instantSendInHours(store_, window_, rules_)) return;
     const auto path = window_.chooseFile();
     if (!path) return;
     const auto conversion = askTextConversion(window_, *path);
     if (!conversion) return;
     if (!acceptFileHazards(window_, *path)) return;
+    const auto list = openOptOutList(window_, rules_);
+    if (!list) return;
 
     JournalHeader header;
     header.batchFile = *path;
@@ -42,7 +46,7 @@ void InstantSend::run() {
     DeliverySender sender(store_, window_, report, &*journal, [this] { return window_.stopRequested(); });
     std::exception_ptr failure;
     try {
-        sendFile(*user, *path, *conversion, report, sender);
+        sendFile(*user, *path, *conversion, *list, report, sender);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -50,14 +54,19 @@ void InstantSend::run() {
     if (!failure && report.counts().naoGravado == 0 && report.counts().incerto == 0) store_.DisconnectMessageStore();
     // The report comes before the last box, whichever it is.
     endSend(report, sender, *journal, *path, window_, outcome_, failure);
+    // The box counts what was stored; listed recipients were never owed.
     if (outcome_.counts.gravado > 0)
         window_.showMessage("Foram gravados " + std::to_string(outcome_.counts.gravado) + " registros");
+    else if (outcome_.onlyListed())
+        window_.showMessage(kOnlyListed);
     // Its start control stays off: one completed send per run of the tool.
 }
 
 std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
-                                   TextConversion conversion, DeliveryReport& report, DeliverySender& sender) {
+                                   TextConversion conversion, const OptOutList& list, DeliveryReport& report,
+                                   DeliverySender& sender) {
     std::int64_t count = 0;
+    std::int64_t dealtWith = 0;
     logOpening(window_, path, conversion);
     DeliveryBatch batch;
     {
@@ -65,12 +74,17 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
         readRecipients(file, window_, LineLog::EveryLine, report,
                        [&](const NumberedLine& line, const ComposedMessage& message) {
             const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
-            batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
-                                                  message.mensagem, message.telefone, file.layoutLabel()),
-                         row);
-            ++count;
-            window_.progressed(count);
-            if (line.number % kSubmitEvery == 0) {
+            if (keptBackByList(list, message.telefone, window_)) {
+                sender.keepBack(row);
+            } else {
+                batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
+                                                      message.mensagem, message.telefone, file.layoutLabel()),
+                             row);
+                ++count;
+            }
+            window_.progressed(++dealtWith);  // a listed recipient is dealt with too
+            // The file's lines set the submissions, listed ones too.
+            if (line.number % kSubmitEvery == 0 && !batch.isEmpty()) {
                 window_.logLine("Gravando em " + std::to_string(line.number));
                 sender.SubmitBatch(batch);
             }

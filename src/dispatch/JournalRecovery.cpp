@@ -14,6 +14,7 @@
 #include "dispatch/JournalFormat.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/SendRules.h"
 #include "dispatch/SendJournal.h"
 #include "gateway/Literals.h"
 
@@ -32,6 +33,7 @@ struct RowTrace {
     std::uint64_t submitted = kNone;  // offset of its latest Submitting entry
     std::uint64_t outcome = kNone;    // offset of its latest Outcome entry
     bool awaitingAnswer = false;      // submitted again after that outcome
+    bool keptBack = false;            // the opt-out list kept it back; `submitted` holds its texts
 };
 
 struct ParsedJournal {
@@ -78,7 +80,8 @@ RowTrace& traceOf(ParsedJournal& parsed, std::uint64_t row) {
 }
 
 // Entries are noted by their offset in the mapped file, to be read again when the report is built.
-bool readRows(ParsedJournal& parsed, std::string_view whole, std::string_view payload, bool submitting) {
+bool readRows(ParsedJournal& parsed, std::string_view whole, std::string_view payload, RecordKind kind) {
+    const bool withTexts = kind != RecordKind::Outcome;
     PayloadReader in(payload.substr(1));
     const auto count = in.u64();
     if (!count) return false;
@@ -87,10 +90,11 @@ bool readRows(ParsedJournal& parsed, std::string_view whole, std::string_view pa
         const auto row = in.u64();
         if (!row) return false;
         RowTrace& trace = traceOf(parsed, *row);
-        if (submitting) {
+        if (withTexts) {
             if (!in.u64() || !in.text() || !in.text() || !in.text()) return false;
             trace.submitted = at;
-            trace.awaitingAnswer = true;
+            trace.keptBack = kind == RecordKind::KeptBack;
+            trace.awaitingAnswer = !trace.keptBack;
         } else {
             if (!in.u8() || !in.text()) return false;
             trace.outcome = at;
@@ -131,8 +135,9 @@ ParsedJournal parse(std::string_view whole) {
                 if (ok) parsed.allowed = std::max(parsed.allowed, *bound);
                 break;
             }
-            case RecordKind::Submitting: ok = readRows(parsed, whole, payload, true); break;
-            case RecordKind::Outcome: ok = readRows(parsed, whole, payload, false); break;
+            case RecordKind::Submitting:
+            case RecordKind::Outcome:
+            case RecordKind::KeptBack: ok = readRows(parsed, whole, payload, kind); break;
             case RecordKind::End: parsed.ended = true; break;
             case RecordKind::Header: ok = false; break;
         }
@@ -159,6 +164,10 @@ SubmittedRow submittedAt(std::string_view whole, std::uint64_t at) {
 
 void markFromJournal(DeliveryReport& report, std::size_t index, const RowTrace& trace, std::string_view whole,
                      const ParsedJournal& parsed, bool sameBoot) {
+    if (trace.keptBack) {
+        report.mark(index, Situacao::Bloqueado, kDetalheBloqueado);
+        return;
+    }
     if (trace.outcome != kNone && !trace.awaitingAnswer) {
         PayloadReader in(whole.substr(static_cast<std::size_t>(trace.outcome)));
         in.u64();

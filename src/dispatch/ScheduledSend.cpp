@@ -57,8 +57,11 @@ void ScheduledSend::run() {
         window_.showMessage(kTotalDiffers);
         return;
     }
+    if (!scheduleInHours(store_, window_, rules_, check.rows)) return;
     // Only an explicit Yes sends; a box closed any other way does not.
     if (!window_.askConfirmation(kConfirmation)) return;
+    const auto list = openOptOutList(window_, rules_);
+    if (!list) return;
 
     const auto path = chosen_.arq_programado;
     JournalHeader header;
@@ -82,7 +85,7 @@ void ScheduledSend::run() {
     bool sent = false;
     std::exception_ptr failure;
     try {
-        sent = sendChosenFile(*user, check.rows, expected, report, sender);
+        sent = sendChosenFile(*user, check.rows, expected, *list, report, sender);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -96,17 +99,19 @@ void ScheduledSend::run() {
     if (!failure && report.counts().naoGravado == 0 && report.counts().incerto == 0) store_.DisconnectMessageStore();
     // The report comes before the last box, whichever it is.
     endSend(report, sender, *journal, path, window_, outcome_, failure);
-    window_.showMessage(kDone);
+    window_.showMessage(outcome_.onlyListed() ? kOnlyListed : kDone);
     // Its start control stays off until the mode is switched off and on.
 }
 
 bool ScheduledSend::sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
-                                   std::int64_t expected, DeliveryReport& report, DeliverySender& sender) {
+                                   std::int64_t expected, const OptOutList& list, DeliveryReport& report,
+                                   DeliverySender& sender) {
     const auto& path = chosen_.arq_programado;
     const auto& chosen = chosen_.fingerprint;
     const auto before = fingerprintFile(path);
     std::string layoutLabel;
-    const std::int64_t loaded = loadMessages(layoutLabel, report);
+    std::vector<bool> listed;
+    const std::int64_t loaded = loadMessages(layoutLabel, list, listed, report);
     const auto after = fingerprintFile(path);
     // Another file, even with the same count, would send what the operator did not choose.
     if (loaded != expected || !chosen || before != chosen || after != chosen) {
@@ -116,11 +121,12 @@ bool ScheduledSend::sendChosenFile(const gateway::ApiUserIdentity& user, const s
                         " registro(s) lido(s), " + std::to_string(expected) + " programado(s)");
         return false;
     }
-    if (loaded > 0) distribute(user, layoutLabel, rows, report, sender);
+    if (loaded > 0) distribute(user, layoutLabel, rows, listed, report, sender);
     return true;
 }
 
-std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, DeliveryReport& report) {
+std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, const OptOutList& list, std::vector<bool>& listed,
+                                         DeliveryReport& report) {
     std::int64_t loaded = 0;
     dados_.close();
     dados_.open();
@@ -133,14 +139,15 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, DeliveryRepor
         ++loaded;
         dados_.append(message.telefone, message.mensagem);
         report.add(line.number, message.telefone, std::string(), line.text);
+        listed.push_back(keptBackByList(list, message.telefone, window_));
     });
     layoutLabel = file.layoutLabel();
     return loaded;
 }
 
 void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel,
-                               const std::vector<ScheduleRow>& rows, DeliveryReport& report,
-                               DeliverySender& sender) {
+                               const std::vector<ScheduleRow>& rows, const std::vector<bool>& listed,
+                               DeliveryReport& report, DeliverySender& sender) {
     // Each message's send time is known before the walk, so rows never reached still show theirs.
     {
         std::size_t message = 0;
@@ -150,6 +157,9 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                  ++position, ++message)
                 report.setEnvio(message, when);
         }
+        // Written down with their send times, before anything goes out.
+        for (std::size_t message = 0; message < listed.size() && message < report.size(); ++message)
+            if (listed[message]) sender.keepBack(message);
     }
     {
         ScheduleViewPaused quiet(window_);
@@ -161,27 +171,34 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
             DeliveryBatch batch;
             for (std::int32_t position = 1; position <= qtd; ++position, ++next) {
                 try {
-                    const MessageRow& message = dados_.row(next);
-                    batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, sendAt,
-                                                          message.mensagem, message.telefone, layoutLabel),
-                                 next);
+                    // A listed recipient keeps its place in the row: the quantities stay as typed.
+                    if (next >= listed.size() || !listed[next]) {
+                        const MessageRow& message = dados_.row(next);
+                        batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, sendAt,
+                                                              message.mensagem, message.telefone, layoutLabel),
+                                     next);
+                    }
                     if (position % kSubmitEvery == 0) {
-                        window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
-                        sender.SubmitBatch(batch);
+                        if (!batch.isEmpty()) {
+                            window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
+                            sender.SubmitBatch(batch);
+                        }
                         window_.progressed(static_cast<std::int64_t>(next) + 1);
                     }
                 } catch (const std::exception&) {
                     window_.logLine(kSubmissionFailed);
                 }
             }
+            bool whole = true;
             if (!batch.isEmpty()) {
                 window_.logLine("Gravando final as " + when);
-                // A row that did not go out whole ends the send; a stop still walks the
-                // rest, so every recipient it kept back is named as such.
-                const bool whole = sender.SubmitFinal(batch);
-                window_.progressed(static_cast<std::int64_t>(next));
-                if (!whole && !sender.interrupted()) return;
+                whole = sender.SubmitFinal(batch);
             }
+            // A row of listed recipients only is dealt with too.
+            window_.progressed(static_cast<std::int64_t>(next));
+            // A row that did not go out whole ends the send; a stop still walks the
+            // rest, so every recipient it kept back is named as such.
+            if (!whole && !sender.interrupted()) return;
         }
     }
     tmp_.close();  // the schedule is used up

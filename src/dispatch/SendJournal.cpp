@@ -107,9 +107,18 @@ void SendJournal::allowThrough(std::size_t end) {
 }
 
 void SendJournal::recordSubmitting(const DeliveryReport& report, const std::vector<std::size_t>& rows) {
+    recordRowTexts(journal::RecordKind::Submitting, report, rows);
+}
+
+void SendJournal::recordKeptBack(const DeliveryReport& report, const std::vector<std::size_t>& rows) {
+    recordRowTexts(journal::RecordKind::KeptBack, report, rows);
+}
+
+void SendJournal::recordRowTexts(journal::RecordKind kind, const DeliveryReport& report,
+                                 const std::vector<std::size_t>& rows) {
     using namespace journal;
     std::string payload;
-    putU8(payload, static_cast<std::uint8_t>(RecordKind::Submitting));
+    putU8(payload, static_cast<std::uint8_t>(kind));
     putU64(payload, rows.size());
     for (const std::size_t index : rows) {
         const DeliveryRow row = report.row(index);

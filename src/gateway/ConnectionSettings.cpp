@@ -40,7 +40,8 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
         {"db.Server", &settings.server},         {"db.Database", &settings.database},
         {"db.Username", &settings.username},     {"db.Password", &settings.password},
         {"db.Driver", &settings.driver},         {"db.TdsVersion", &settings.tdsVersion},
-        {"db.Encryption", &settings.encryption},
+        {"db.Encryption", &settings.encryption}, {"envio.Horario", &settings.sendingHours},
+        {"envio.Dias", &settings.sendingDays},
     };
     const std::string portKey = "db.Port";
     std::map<std::string, bool, std::less<>> seen;

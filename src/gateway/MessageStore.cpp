@@ -136,6 +136,8 @@ void MessageStore::DisconnectMessageStore() { impl_->closeSession(); }
 
 bool MessageStore::isConnected() const { return impl_->connected; }
 
+std::optional<std::filesystem::path> MessageStore::settingsFile() const { return impl_->settingsFile; }
+
 QueryResult MessageStore::open(const std::string& sqlCp1252) {
     return odbc::openFirstRow(impl_->statement(), sqlCp1252);
 }

@@ -6,7 +6,7 @@
 
 namespace cli {
 
-enum class Command { Help, Version, Conferir, Enviar, Programar, Testar };
+enum class Command { Help, Version, Conferir, Enviar, Programar, Testar, Bloquear, Desbloquear, Bloqueados };
 
 // What to do when the file looks like UTF-8; Ask only works on a terminal.
 enum class Utf8Choice { Ask, Convert, Keep };
@@ -21,6 +21,8 @@ struct Options {
     std::vector<std::string> rows;           // --linha texts, in order
     bool ask = false;                        // --perguntar
     bool sendAnyway = false;                 // --enviar-mesmo-assim
+    bool outsideHours = false;               // --fora-do-horario
+    std::vector<std::string> phones;         // bloquear, desbloquear
     Utf8Choice utf8 = Utf8Choice::Ask;
     std::optional<std::string> configFile;   // --config, instead of the usual settings file
     bool quiet = false;                      // -q: no log on standard output

@@ -24,9 +24,15 @@ void syncFile(int fd, const std::filesystem::path& path, bool full = false);
 void syncFolder(const std::filesystem::path& folder);
 // Fails when `to` exists.
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Takes the place of `to`, whole, whether or not it exists.
+void renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // An exclusive advisory lock held until the descriptor closes; false when another holds it.
 bool tryLockExclusive(int fd);
+// The same, waiting for another holder to let go.
+void lockExclusive(int fd, const std::filesystem::path& path);
+// An owner-only file opened or made for reading and writing, not through a link.
+FileDescriptor openOrCreate(const std::filesystem::path& path);
 
 bool pathTaken(const std::filesystem::path& path);
 

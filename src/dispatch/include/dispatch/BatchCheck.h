@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/OptOutList.h"
 #include "dispatch/TextEncoding.h"
 
 namespace dispatch {
@@ -70,11 +71,13 @@ struct BatchCheck {
     EncodingScan encoding;
     MessageFigures messages;
     std::vector<Finding> findings;              // file-wide ones first, then by line
+    std::vector<int> listedLines;               // recipients on the opt-out list: no send reaches them
 
     Verdict verdict() const;
 };
 
-// Reads the file by the sends' own rules. Throws batch::FileError when it cannot be read.
-BatchCheck checkBatchFile(const std::filesystem::path& path);
+// Reads the file by the sends' own rules, its recipients held against `list` when given.
+// Throws batch::FileError when it cannot be read.
+BatchCheck checkBatchFile(const std::filesystem::path& path, const OptOutList* list = nullptr);
 
 }  // namespace dispatch

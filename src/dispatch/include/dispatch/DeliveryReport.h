@@ -1,6 +1,7 @@
 #pragma once
-// What became of each recipient of a send: stored, not stored, or uncertain
-// (the link broke before the server's answer, so the client cannot tell).
+// What became of each recipient of a send: stored, not stored, uncertain (the link
+// broke before the server's answer, so the client cannot tell), or kept back by the
+// opt-out list (no statement was made for it).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,9 +13,10 @@
 
 namespace dispatch {
 
-enum class Situacao { Gravado, NaoGravado, Incerto };
+// The journal keeps the value as a byte: new ones go at the end.
+enum class Situacao { Gravado, NaoGravado, Incerto, Bloqueado };
 
-// "gravado", "nao_gravado", "incerto".
+// "gravado", "nao_gravado", "incerto", "bloqueado".
 const char* situacaoText(Situacao situacao);
 
 // The reason of a recipient the send never got to.
@@ -34,6 +36,7 @@ struct DeliveryCounts {
     std::int64_t gravado = 0;
     std::int64_t naoGravado = 0;
     std::int64_t incerto = 0;
+    std::int64_t bloqueado = 0;  // on the opt-out list: neither sent nor owed
 };
 
 class DeliveryReport {

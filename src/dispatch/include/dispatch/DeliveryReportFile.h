@@ -35,7 +35,7 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
                                   const std::filesystem::path& batchFile, const std::tm& localTime);
 
-// "Entrega : N gravado(s), M nao gravado(s), K incerto(s)".
+// "Entrega : N gravado(s), M nao gravado(s), K incerto(s)", and ", B bloqueado(s)" when B > 0.
 std::string deliveryCountsLine(const DeliveryCounts& counts);
 
 struct FinishedReport {

@@ -65,6 +65,10 @@ public:
     // one retry at once. True when every statement ended up stored.
     bool SubmitFinal(DeliveryBatch& batch);
 
+    // A recipient the opt-out list keeps back: bloqueado in the report and written down in
+    // the journal, so an interrupted send's report names it too; no statement goes out for it.
+    void keepBack(std::size_t row);
+
     // After a broken link, a failed journal or a stop, no round trip is tried any more.
     bool halted() const { return halt_ != Halt::None; }
     bool interrupted() const { return halt_ == Halt::Interrupted; }

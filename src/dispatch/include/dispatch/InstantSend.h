@@ -1,10 +1,12 @@
 #pragma once
 // "Enviar Remessa Instantânea": every message of a batch file at once, in batches of a hundred lines.
 #include <cstdint>
+#include <utility>
 
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliverySender.h"
 #include "dispatch/SendOutcome.h"
+#include "dispatch/SendRules.h"
 #include "dispatch/SendSession.h"
 #include "dispatch/TextEncoding.h"
 #include "dispatch/SendPort.h"
@@ -23,15 +25,19 @@ public:
     void run();
     // What became of the last click's send.
     const SendOutcome& outcome() const { return outcome_; }
+    // The opt-out list, the clock and what to do outside the sending hours.
+    void setRules(SendRules rules) { rules_ = std::move(rules); }
 
 private:
     // Reads, logs and submits the file; returns how many statements were composed.
     std::int64_t sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
-                          TextConversion conversion, DeliveryReport& report, DeliverySender& sender);
+                          TextConversion conversion, const OptOutList& list, DeliveryReport& report,
+                          DeliverySender& sender);
 
     gateway::StorePort& store_;
     SendPort& window_;
     CredentialsSource credentials_;
+    SendRules rules_;
     SendOutcome outcome_;
 };
 

@@ -13,6 +13,7 @@ enum class RecordKind : char {
     Allow = 'W',       // rows below a bound may go out (synced)
     Submitting = 'S',  // the rows of the next round trip, with their texts
     Outcome = 'O',     // what became of them
+    KeptBack = 'B',    // rows the opt-out list kept back, with their texts; they never go out
     End = 'E',         // the report is in place
 };
 

@@ -3,6 +3,7 @@
 // `tmp`, each statement carrying its row's date and time.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dispatch/ChosenFile.h"
@@ -12,6 +13,7 @@
 #include "dispatch/MessageTable.h"
 #include "dispatch/SchedulePort.h"
 #include "dispatch/ScheduleTable.h"
+#include "dispatch/SendRules.h"
 #include "dispatch/SendSession.h"
 #include "gateway/StorePort.h"
 
@@ -29,6 +31,8 @@ public:
     void run();
     // What became of the last click's send.
     const SendOutcome& outcome() const { return outcome_; }
+    // The opt-out list and what to do with a row outside the sending hours.
+    void setRules(SendRules rules) { rules_ = std::move(rules); }
 
     struct CheckResult {
         bool readable = true;    // every row's date and time read
@@ -40,13 +44,17 @@ public:
     CheckResult checkSchedule();
 
 private:
-    // Fills `dados` from the chosen file; returns how many messages it holds.
-    std::int64_t loadMessages(std::string& layoutLabel, DeliveryReport& report);
+    // Fills `dados` from the chosen file, every message, listed or not, so each keeps its
+    // place in its row; returns how many it holds and marks in `listed` the listed ones.
+    std::int64_t loadMessages(std::string& layoutLabel, const OptOutList& list, std::vector<bool>& listed,
+                              DeliveryReport& report);
     void distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel,
-                    const std::vector<ScheduleRow>& rows, DeliveryReport& report, DeliverySender& sender);
+                    const std::vector<ScheduleRow>& rows, const std::vector<bool>& listed, DeliveryReport& report,
+                    DeliverySender& sender);
     // Reads the file and sends it; false when it is not the file that was counted.
     bool sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
-                        std::int64_t expected, DeliveryReport& report, DeliverySender& sender);
+                        std::int64_t expected, const OptOutList& list, DeliveryReport& report,
+                        DeliverySender& sender);
 
     gateway::StorePort& store_;
     SchedulePort& window_;
@@ -54,6 +62,7 @@ private:
     MessageTable& dados_;
     const ChosenFile& chosen_;
     CredentialsSource credentials_;
+    SendRules rules_;
     SendOutcome outcome_;
 };
 

@@ -14,6 +14,7 @@
 #include "common/FileDescriptor.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/FileFingerprint.h"
+#include "dispatch/JournalFormat.h"
 #include "dispatch/TextEncoding.h"
 
 namespace dispatch {
@@ -62,6 +63,8 @@ public:
     void recordSubmitting(const DeliveryReport& report, const std::vector<std::size_t>& rows);
     // What became of them.
     void recordOutcome(const DeliveryReport& report, const std::vector<std::size_t>& rows);
+    // These rows of `report` are on the opt-out list: no statement goes out for them.
+    void recordKeptBack(const DeliveryReport& report, const std::vector<std::size_t>& rows);
 
     // The report is in place: the journal ends and goes.
     void finish();
@@ -71,6 +74,7 @@ public:
 private:
     SendJournal(std::filesystem::path folder, std::filesystem::path path, common::FileDescriptor fd);
     void append(const std::string& payload);
+    void recordRowTexts(journal::RecordKind kind, const DeliveryReport& report, const std::vector<std::size_t>& rows);
 
     std::filesystem::path folder_;
     std::filesystem::path path_;

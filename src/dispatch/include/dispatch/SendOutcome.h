@@ -18,7 +18,12 @@ struct SendOutcome {
     std::optional<std::filesystem::path> report;
     std::string reportError;  // why the report was not written
 
+    // Every recipient not on the opt-out list was stored.
     bool allStored() const { return counts.gravado > 0 && counts.naoGravado == 0 && counts.incerto == 0; }
+    // Every recipient was on the opt-out list: nothing was owed, nothing went out.
+    bool onlyListed() const {
+        return counts.bloqueado > 0 && counts.gravado == 0 && counts.naoGravado == 0 && counts.incerto == 0;
+    }
 };
 
 }  // namespace dispatch

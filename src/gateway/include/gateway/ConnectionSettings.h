@@ -13,6 +13,9 @@ struct ConnectionSettings {
     int port = 1433;
     std::string tdsVersion;  // empty: the driver's own choice
     std::string encryption;  // empty: the driver's own choice
+    // The sending hours, as written (envio.Horario, envio.Dias); empty when not set.
+    std::string sendingHours = {};
+    std::string sendingDays = {};
 };
 
 // $XDG_CONFIG_HOME/remessa/remessa.conf, or ~/.config/remessa/remessa.conf.

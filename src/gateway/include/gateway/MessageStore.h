@@ -32,6 +32,7 @@ public:
     void execute(const std::string& sqlCp1252) override;
     // Discards an open result, if any.
     void close() override;
+    std::optional<std::filesystem::path> settingsFile() const override;
 
 private:
     struct Impl;

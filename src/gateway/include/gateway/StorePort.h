@@ -1,6 +1,8 @@
 #pragma once
 // What the sends use of the message store: a session, the API-user query and the
 // submissions. MessageStore is the real one; unit tests put a fake in its place.
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "gateway/LogSink.h"
@@ -23,6 +25,9 @@ public:
     virtual void execute(const std::string& sqlCp1252) = 0;
     // Discards an open result, if any.
     virtual void close() = 0;
+
+    // The settings file a session is opened from, for the settings the sends read too.
+    virtual std::optional<std::filesystem::path> settingsFile() const { return std::nullopt; }
 };
 
 }  // namespace gateway

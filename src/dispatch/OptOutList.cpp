@@ -1,0 +1,124 @@
+#include "dispatch/OptOutList.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/CodePage.h"
+#include "common/FileDescriptor.h"
+#include "common/Files.h"
+#include "common/PathText.h"
+#include "common/Trim.h"
+#include "common/UserFolders.h"
+
+namespace dispatch {
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::size_t kFewestDigits = 8;
+constexpr std::size_t kMostDigits = 15;  // the longest international number
+constexpr std::string_view kCountryCode = "55";
+constexpr std::string_view kSeparators = " \t+-()./";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::filesystem::path defaultOptOutPath() {
+    return common::dataFolder() / "bloqueados.txt";
+}
+
+std::string phoneKey(std::string_view telefone) {
+    std::string digits;
+    for (const char c : telefone)
+        if (isDigit(c)) digits += c;
+    if ((digits.size() == 12 || digits.size() == 13) && digits.starts_with(kCountryCode)) digits.erase(0, 2);
+    return digits;
+}
+
+std::optional<std::string> listedPhone(std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    line = common::trimmed(line);
+    if (line.empty()) return std::nullopt;
+    std::size_t digits = 0;
+    for (const char c : line) {
+        if (isDigit(c))
+            ++digits;
+        else if (kSeparators.find(c) == std::string_view::npos)
+            return std::nullopt;
+    }
+    if (digits < kFewestDigits || digits > kMostDigits) return std::nullopt;
+    return std::string(line);
+}
+
+OptOutList OptOutList::parse(std::string_view text, std::vector<int>* unreadable) {
+    OptOutList list;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    int number = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++number;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (common::trimmed(line.substr(0, line.find('#'))).empty()) continue;
+        const auto phone = listedPhone(line);
+        if (!phone) {
+            if (unreadable != nullptr) unreadable->push_back(number);
+            continue;
+        }
+        list.lines_.try_emplace(phoneKey(*phone), number);
+    }
+    return list;
+}
+
+std::optional<int> OptOutList::lineOf(std::string_view telefone) const {
+    const std::string key = phoneKey(telefone);
+    if (key.empty()) return std::nullopt;
+    const auto found = lines_.find(key);
+    if (found == lines_.end()) return std::nullopt;
+    return found->second;
+}
+
+OptOutLoad loadOptOutList(const std::filesystem::path& path) {
+    OptOutLoad load;
+    const std::string shown = codepage::fromUtf8(common::pathText(path));
+    // Checked on the open descriptor, so the file cannot be swapped between check and read.
+    common::FileDescriptor fd(common::openForReading(path, true));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return load;  // no list can be there
+        load.state = OptOutLoad::State::Refused;
+        load.problem = "ERRO: nao foi possivel abrir a lista de bloqueio " + shown + " (" +
+                       codepage::fromUtf8(std::strerror(error)) + ")";
+        return load;
+    }
+    load.state = OptOutLoad::State::Refused;
+    const auto status = common::statusOf(fd.get());
+    if (!status || !status->regular) {
+        load.problem = "ERRO: a lista de bloqueio " + shown + " nao e um arquivo comum";
+        return load;
+    }
+    if (common::accessByOthers(fd.get())) {
+        load.problem = "ERRO: a lista de bloqueio " + shown +
+                       " pode ser lida ou alterada por outros usuarios; deixe-a so para o dono com " +
+                       common::ownerOnlyFix(shown);
+        return load;
+    }
+    char chunk[kReadChunk];
+    for (;;) {
+        const std::ptrdiff_t got = common::readSome(fd.get(), chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0) {
+            load.problem = "ERRO: nao foi possivel ler a lista de bloqueio " + shown + " (" +
+                           codepage::fromUtf8(std::strerror(errno)) + ")";
+            return load;
+        }
+        load.text.append(chunk, static_cast<std::size_t>(got));
+    }
+    load.state = OptOutLoad::State::Loaded;
+    load.list = OptOutList::parse(load.text, &load.unreadable);
+    return load;
+}
+
+}  // namespace dispatch

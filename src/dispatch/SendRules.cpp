@@ -1,0 +1,110 @@
+#include "dispatch/SendRules.h"
+
+#include <string>
+
+#include "common/CodePage.h"
+#include "common/SecretText.h"
+#include "dispatch/ScheduleTable.h"
+#include "dispatch/ScheduleText.h"
+#include "gateway/ConnectionSettings.h"
+
+namespace dispatch {
+namespace {
+
+constexpr const char* kUnreadableHours =
+    "O hor\xE1rio de envio do arquivo de configura\xE7\xE3o n\xE3o pode ser lido, confira !";
+
+std::string outsideQuestion(const SendingHours& hours) {
+    return "Fora do hor\xE1rio de envio (" + hours.text() + "). Enviar mesmo assim ?";
+}
+
+void logSentAnyway(SendPort& window, const SendingHours& hours) {
+    window.logLine("Fora do horario de envio (" + hours.text() + ") : enviado mesmo assim");
+}
+
+}  // namespace
+
+bool readSendingHours(const gateway::StorePort& store, SendPort& window, std::optional<SendingHours>& hours) {
+    hours.reset();
+    const auto file = store.settingsFile();
+    if (!file) return true;
+    gateway::SettingsLoad load = gateway::loadSettingsFile(*file);
+    if (!load.settings) return true;  // connecting says what is wrong with it
+    common::wipeSecret(load.settings->password);
+    const SendingHoursLoad parsed = parseSendingHours(load.settings->sendingHours, load.settings->sendingDays);
+    if (!parsed.problem.empty()) {
+        window.logLine("ERRO: " + parsed.problem + " no arquivo de configuracao " + codepage::fromUtf8(file->string()));
+        window.showMessage(kUnreadableHours);
+        return false;
+    }
+    hours = parsed.hours;
+    return true;
+}
+
+bool instantSendInHours(const gateway::StorePort& store, SendPort& window, const SendRules& rules) {
+    std::optional<SendingHours> hours;
+    if (!readSendingHours(store, window, hours)) return false;
+    if (!hours || hours->allows(rules.clock())) return true;
+    switch (rules.outsideHours) {
+        case OutsideHours::Allow: break;
+        case OutsideHours::Refuse:
+            window.logLine("Fora do horario de envio (" + hours->text() + ") : nada foi enviado");
+            window.showMessage("Fora do hor\xE1rio de envio (" + hours->text() + "): nada foi enviado");
+            return false;
+        case OutsideHours::Ask:
+            if (!window.askSimNao(outsideQuestion(*hours))) return false;
+            break;
+    }
+    logSentAnyway(window, *hours);
+    return true;
+}
+
+bool scheduleInHours(const gateway::StorePort& store, SendPort& window, const SendRules& rules,
+                     const std::vector<ScheduleRow>& rows) {
+    std::optional<SendingHours> hours;
+    if (!readSendingHours(store, window, hours)) return false;
+    if (!hours) return true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].qtdValue() <= 0) continue;  // sends nothing
+        const auto moment = readScheduleDateTime(scheduleEntryText(rows[i]));
+        if (!moment) continue;  // the date check refuses it first
+        const std::chrono::weekday day{std::chrono::sys_days(moment->date)};
+        // A row without a time goes out at the start of its day.
+        if (hours->allows(static_cast<int>(day.c_encoding()), moment->hour.value_or(0), moment->minute.value_or(0)))
+            continue;
+        if (rules.outsideHours == OutsideHours::Allow) {
+            logSentAnyway(window, *hours);
+            return true;
+        }
+        window.showMessage("A linha " + std::to_string(i + 1) + " da programa\xE7\xE3o est\xE1 fora do hor\xE1rio de envio (" +
+                           hours->text() + "), confira !");
+        return false;
+    }
+    return true;
+}
+
+std::optional<OptOutList> openOptOutList(SendPort& window, const SendRules& rules) {
+    const OptOutLoad load = loadOptOutList(rules.optOutList);
+    const std::string shown = codepage::fromUtf8(rules.optOutList.string());
+    switch (load.state) {
+        case OptOutLoad::State::Absent: return OptOutList{};
+        case OptOutLoad::State::Refused:
+            window.logLine(load.problem);
+            window.showMessage(kOptOutUnusable);
+            return std::nullopt;
+        case OptOutLoad::State::Loaded: break;
+    }
+    window.logLine("Lista de bloqueio : " + std::to_string(load.list.size()) + " telefone(s) (" + shown + ")");
+    for (const int line : load.unreadable)
+        window.logLine("Lista de bloqueio : linha " + std::to_string(line) + " ignorada (nao e um telefone)");
+    return load.list;
+}
+
+bool keptBackByList(const OptOutList& list, std::string_view telefone, gateway::LogSink& log) {
+    const auto line = list.lineOf(telefone);
+    if (!line) return false;
+    log.logLine("Bloqueado pela lista : " + std::string(telefone) + " (linha " + std::to_string(*line) + ")");
+    return true;
+}
+
+}  // namespace dispatch

@@ -1,0 +1,55 @@
+#pragma once
+// The numbers no send may message again (people who asked to be left alone, complaints,
+// the company's own staff): one phone per line of an owner-only file, compared on digits.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dispatch {
+
+// $XDG_DATA_HOME/remessa/bloqueados.txt, or ~/.local/share/remessa/bloqueados.txt.
+std::filesystem::path defaultOptOutPath();
+
+// The digits of a phone, without a Brazilian country code: a 12- or 13-digit number that
+// starts with 55 compares as the 10- or 11-digit number after it. Empty when it has no digits.
+std::string phoneKey(std::string_view telefone);
+
+// The phone a list line holds (its '#' comment and blanks taken off), or nullopt when the
+// line is not one: empty, characters other than digits, blanks and "+-()./", or too few or
+// too many digits.
+std::optional<std::string> listedPhone(std::string_view line);
+
+class OptOutList {
+public:
+    // Comment-only and blank lines are skipped quietly; a line that holds no phone is
+    // noted in `unreadable` by its number.
+    static OptOutList parse(std::string_view text, std::vector<int>* unreadable = nullptr);
+
+    // The list line of the number, when listed.
+    std::optional<int> lineOf(std::string_view telefone) const;
+    // Distinct numbers listed.
+    std::size_t size() const { return lines_.size(); }
+
+private:
+    std::unordered_map<std::string, int> lines_;
+};
+
+struct OptOutLoad {
+    enum class State { Absent, Loaded, Refused };
+    State state = State::Absent;
+    OptOutList list;
+    std::vector<int> unreadable;
+    std::string problem;  // why it was refused (Windows-1252)
+    std::string text;     // the file's bytes, as read
+};
+
+// Reads the list the way the settings file is read: a file others may read or change is
+// refused, since anyone could have taken a number off it; an absent one is an empty list.
+OptOutLoad loadOptOutList(const std::filesystem::path& path);
+
+}  // namespace dispatch
