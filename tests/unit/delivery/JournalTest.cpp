@@ -114,6 +114,32 @@ TEST_F(JournalTest, ATornLastRecordAndAnotherBootAreReadConservatively) {
     for (int linha = 5; linha <= 8; ++linha) EXPECT_EQ(rows.at(linha).substr(0, 8), "incerto;") << linha;
 }
 
+TEST_F(JournalTest, ARecipientTheListKeptBackIsBloqueadoAfterRecoveryToo) {
+    for (const bool fileChanged : {false, true}) {
+        std::filesystem::remove_all(entregas);
+        {
+            SendJournal journal = open();
+            report.mark(5, Situacao::Bloqueado, "lista de bloqueio");
+            journal.recordKeptBack(report, {5});
+            crashMidSend(journal);
+            report.mark(4, Situacao::Bloqueado, "lista de bloqueio");
+            journal.recordKeptBack(report, {4});
+        }
+        // From the file when it is still the one sent, else from the journal's own rows.
+        if (fileChanged) folder.write("lote.txt", "Layout\r\nOla $par1$\r\nsomething else;y\r\n");
+        const auto recovered = recoverInterruptedSends(entregas);
+        ASSERT_EQ(recovered.size(), 1u);
+        ASSERT_TRUE(recovered[0].report) << recovered[0].error;
+        const auto rows = rowsOf(*recovered[0].report);
+        EXPECT_EQ(rows.at(7), "bloqueado;lista de bloqueio") << fileChanged;
+        EXPECT_EQ(rows.at(8), "bloqueado;lista de bloqueio") << fileChanged;
+        EXPECT_EQ(rows.at(3), "gravado;") << fileChanged;
+        EXPECT_EQ(rows.at(5).substr(0, 8), "incerto;") << fileChanged;
+        EXPECT_FALSE(std::filesystem::exists(entregas / "20270105-000000-lote-pendentes.txt"))
+            << "a listed recipient is never pending";
+    }
+}
+
 TEST_F(JournalTest, AJournalStillLockedOrFinishedIsLeftToItsSend) {
     SendJournal running = open();
     crashMidSend(running);
