@@ -172,9 +172,10 @@ A senha do usuário da API nunca vem da linha de comando: vem de
 pedida sem eco. Sem --config, as configurações de conexão são as mesmas da
 janela ($XDG_CONFIG_HOME/remessa/remessa.conf).
 
-Saída de enviar e programar: 0 todos os destinatários gravados; 1 algum não
-gravado ou incerto; 2 nada pôde ser enviado (conexão, usuário da API,
-configurações, arquivo, programação ou opções). Interrompido por Ctrl-C,
+Saída de enviar e programar: 0 todos os destinatários gravados (fora os da
+lista de bloqueio); 1 algum não gravado ou incerto; 2 nada pôde ser enviado
+(conexão, usuário da API, configurações, arquivo, programação, horário de
+envio, lista de bloqueio ou opções). Interrompido por Ctrl-C,
 SIGTERM ou SIGHUP: o lote em andamento termina, nada mais é enviado, o
 relatório de entrega é gravado e a saída é 128 + o número do sinal.
 

@@ -1,0 +1,48 @@
+// The command line of the opt-out list's commands and of --fora-do-horario.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+
+namespace {
+
+using cli::Command;
+using Args = std::vector<std::string>;
+
+TEST(OptOutCommandLine, TakesPhonesAndTheHoursOption) {
+    const auto add = cli::parseCommandLine({"bloquear", "5511987650002", "(11) 98765-0004"});
+    EXPECT_EQ(add.command, Command::Bloquear);
+    EXPECT_EQ(add.phones, (Args{"5511987650002", "(11) 98765-0004"}));
+    EXPECT_EQ(cli::parseCommandLine({"desbloquear", "--", "+55 11 98765-0002"}).phones, Args{"+55 11 98765-0002"});
+    EXPECT_EQ(cli::parseCommandLine({"bloqueados"}).command, Command::Bloqueados);
+    EXPECT_EQ(cli::parseCommandLine({"bloquear", "--help"}).command, Command::Help);
+
+    EXPECT_TRUE(cli::parseCommandLine({"enviar", "a", "--login", "x", "--fora-do-horario"}).outsideHours);
+    EXPECT_TRUE(cli::parseCommandLine({"programar", "a", "--login", "x", "--linha", "1,01/01/2030,08:00",
+                                       "--fora-do-horario"})
+                    .outsideHours);
+    EXPECT_FALSE(cli::parseCommandLine({"enviar", "a", "--login", "x"}).outsideHours);
+}
+
+TEST(OptOutCommandLine, RefusesWhatItCannotTake) {
+    const std::vector<std::pair<Args, std::string>> cases{
+        {{"bloquear"}, "falta ao menos um TELEFONE"},
+        {{"desbloquear"}, "falta ao menos um TELEFONE"},
+        {{"bloquear", "11987650002", "--json"}, "opção desconhecida para bloquear: --json"},
+        {{"bloqueados", "11987650002"}, "bloqueados não leva argumentos"},
+        {{"conferir", "a", "--fora-do-horario"}, "desconhecida"},
+        {{"enviar", "a", "--login", "x", "--fora-do-horario=sim"}, "não leva valor"},
+    };
+    for (const auto& [args, why] : cases) {
+        try {
+            cli::parseCommandLine(args);
+            ADD_FAILURE() << "accepted: " << testing::PrintToString(args);
+        } catch (const cli::UsageError& e) {
+            EXPECT_NE(e.message.find(why), std::string::npos) << e.message;
+        }
+    }
+}
+
+}  // namespace
