@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "dispatch/SendJournal.h"
-#include "dispatch/SendRules.h"
 #include "dispatch/SendTexts.h"
 
 namespace dispatch {

@@ -14,7 +14,6 @@
 #include "dispatch/JournalFormat.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
-#include "dispatch/SendRules.h"
 #include "dispatch/SendJournal.h"
 #include "gateway/Literals.h"
 

@@ -22,6 +22,17 @@ constexpr std::string_view kSeparators = " \t+-()./";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The digits and their count in one word (leading zeros count: 011... is not 11...);
+// nullopt for a number no list line can hold.
+std::optional<std::uint64_t> packed(std::string_view telefone) {
+    const std::string key = phoneKey(telefone);
+    if (key.empty() || key.size() > kMostDigits) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : key) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    constexpr int kCountAt = 56;  // 10^15 needs 50 bits
+    return value | (static_cast<std::uint64_t>(key.size()) << kCountAt);
+}
+
 }  // namespace
 
 std::filesystem::path defaultOptOutPath() {
@@ -67,17 +78,24 @@ OptOutList OptOutList::parse(std::string_view text, std::vector<int>* unreadable
             if (unreadable != nullptr) unreadable->push_back(number);
             continue;
         }
-        list.lines_.try_emplace(phoneKey(*phone), number);
+        if (const auto key = packed(*phone)) list.entries_.push_back(Entry{*key, number});
     }
+    // The first line that lists a number is the one named.
+    std::stable_sort(list.entries_.begin(), list.entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    list.entries_.erase(std::unique(list.entries_.begin(), list.entries_.end(),
+                                    [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                        list.entries_.end());
     return list;
 }
 
 std::optional<int> OptOutList::lineOf(std::string_view telefone) const {
-    const std::string key = phoneKey(telefone);
-    if (key.empty()) return std::nullopt;
-    const auto found = lines_.find(key);
-    if (found == lines_.end()) return std::nullopt;
-    return found->second;
+    const auto key = packed(telefone);
+    if (!key) return std::nullopt;
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), *key,
+                                        [](const Entry& entry, std::uint64_t k) { return entry.key < k; });
+    if (found == entries_.end() || found->key != *key) return std::nullopt;
+    return found->line;
 }
 
 OptOutLoad loadOptOutList(const std::filesystem::path& path) {

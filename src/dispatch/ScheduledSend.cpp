@@ -138,8 +138,10 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, const OptOutL
                    [&](const NumberedLine& line, const ComposedMessage& message) {
         ++loaded;
         dados_.append(message.telefone, message.mensagem);
-        report.add(line.number, message.telefone, std::string(), line.text);
+        const std::size_t row = report.add(line.number, message.telefone, std::string(), line.text);
         listed.push_back(keptBackByList(list, message.telefone, window_));
+        // Marked at once, so a read that fails further on never names it pending.
+        if (listed.back()) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
     });
     layoutLabel = file.layoutLabel();
     return loaded;

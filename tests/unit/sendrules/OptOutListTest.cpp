@@ -42,6 +42,7 @@ TEST(OptOutMatching, DigitsOnlyAndTheBrazilianCountryCodeOptional) {
         {"55119876543", "119876543", false},
         {"4915112345678", "4915112345678", true},        // another country's number is compared as is
         {"11987654321", "", false},
+        {"11987654321", "5511987654321119876543215511987654321", false},  // longer than any listed number
         {"11987654321", "sem telefone", false},
     };
     for (const Case& c : cases) {

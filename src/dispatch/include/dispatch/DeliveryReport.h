@@ -21,6 +21,8 @@ const char* situacaoText(Situacao situacao);
 
 // The reason of a recipient the send never got to.
 inline constexpr const char* kNotSent = "nao enviado";
+// The reason of a recipient on the opt-out list.
+inline constexpr const char* kDetalheBloqueado = "lista de bloqueio";
 
 // Texts in Windows-1252, as read from the batch file or sent by the server.
 struct DeliveryRow {

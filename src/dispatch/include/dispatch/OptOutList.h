@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace dispatch {
@@ -33,10 +32,16 @@ public:
     // The list line of the number, when listed.
     std::optional<int> lineOf(std::string_view telefone) const;
     // Distinct numbers listed.
-    std::size_t size() const { return lines_.size(); }
+    std::size_t size() const { return entries_.size(); }
 
 private:
-    std::unordered_map<std::string, int> lines_;
+    // A number's digits packed into one word, sorted: a list of a million numbers stays
+    // a dozen megabytes smaller than a table of strings, and each look-up is a binary search.
+    struct Entry {
+        std::uint64_t key;
+        int line;
+    };
+    std::vector<Entry> entries_;
 };
 
 struct OptOutLoad {

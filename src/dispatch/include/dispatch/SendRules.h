@@ -29,7 +29,6 @@ struct SendRules {
     OutsideHours outsideHours = OutsideHours::Ask;
 };
 
-inline constexpr const char* kDetalheBloqueado = "lista de bloqueio";
 inline constexpr const char* kOptOutUnusable =
     "A lista de bloqueio n\xE3o pode ser lida: nada foi enviado, confira o registro de atividades !";
 inline constexpr const char* kOnlyListed =
