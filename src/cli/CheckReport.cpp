@@ -200,13 +200,16 @@ std::string checkJson(const dispatch::BatchCheck& check) {
     return out + "}\n";
 }
 
+std::string checkErrorJson(const std::string& file, const std::string& step, const std::string& textUtf8) {
+    return "{\"versao\":" + n(kCheckJsonVersion) + ",\"arquivo\":" + jsonFileName(file) +
+           ",\"resultado\":\"erro\",\"erro\":{\"etapa\":\"" + step + "\",\"texto\":" +
+           jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(textUtf8))) + "}}\n";
+}
+
 std::string checkErrorJson(const std::string& file, const batch::FileError& error) {
     const bool named = !error.path().empty();
     const char* step = !named ? "outro" : error.step() == batch::FileError::Step::Open ? "abrir" : "ler";
-    const std::string text = named ? batch::fileErrorText(error) : codepage::toUtf8(error.what());
-    return "{\"versao\":" + n(kCheckJsonVersion) + ",\"arquivo\":" + jsonFileName(file) +
-           ",\"resultado\":\"erro\",\"erro\":{\"etapa\":\"" + step + "\",\"texto\":" +
-           jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(text))) + "}}\n";
+    return checkErrorJson(file, step, named ? batch::fileErrorText(error) : codepage::toUtf8(error.what()));
 }
 
 int checkExitCode(const dispatch::BatchCheck& check) {

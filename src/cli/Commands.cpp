@@ -101,6 +101,8 @@ void reportInterruptedSends(std::ostream& err) {
 int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
     const auto list = dispatch::loadOptOutList(dispatch::defaultOptOutPath());
     if (list.state == dispatch::OptOutLoad::State::Refused) {
+        // Its count would be a guess.
+        if (options.json) out << checkErrorJson(options.file, "lista_de_bloqueio", codepage::toUtf8(list.problem));
         err << kProgram << codepage::toUtf8(list.problem) << "\n";
         return 2;
     }

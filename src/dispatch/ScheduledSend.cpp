@@ -166,6 +166,12 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
     {
         ScheduleViewPaused quiet(window_);
         std::size_t next = 0;  // one pass over dados for all the rows
+        std::int64_t shown = 0;
+        const auto progressed = [&](std::size_t dealtWith) {
+            if (static_cast<std::int64_t>(dealtWith) == shown) return;
+            shown = static_cast<std::int64_t>(dealtWith);
+            window_.progressed(shown);
+        };
         for (const ScheduleRow& row : rows) {
             const std::int32_t qtd = row.qtdValue();
             const std::string when = scheduleText(row);
@@ -185,7 +191,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                             window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
                             sender.SubmitBatch(batch);
                         }
-                        window_.progressed(static_cast<std::int64_t>(next) + 1);
+                        progressed(next + 1);
                     }
                 } catch (const std::exception&) {
                     window_.logLine(kSubmissionFailed);
@@ -197,7 +203,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                 whole = sender.SubmitFinal(batch);
             }
             // A row of listed recipients only is dealt with too.
-            window_.progressed(static_cast<std::int64_t>(next));
+            progressed(next);
             // A row that did not go out whole ends the send; a stop still walks the
             // rest, so every recipient it kept back is named as such.
             if (!whole && !sender.interrupted()) return;

@@ -175,8 +175,8 @@ private slots:
         const QJsonObject object = jsonOf(ok.out);
         QCOMPARE(keysOf(object),
                  (QSet<QString>{"versao", "arquivo", "resultado", "leiaute", "modelo", "destinatarios",
-                                "linhas_em_branco", "codificacao", "bom", "marcadores_usados", "marcadores_sem_campo",
-                                "mensagens", "achados"}));
+                                "linhas_em_branco", "bloqueados_pela_lista", "linhas_bloqueadas", "codificacao", "bom",
+                                "marcadores_usados", "marcadores_sem_campo", "mensagens", "achados"}));
         QCOMPARE(object.value("versao").toInt(), 1);
         QCOMPARE(object.value("arquivo").toString(), path);
         QCOMPARE(object.value("resultado").toString(), QStringLiteral("avisos"));

@@ -169,6 +169,14 @@ private slots:
         auto json = cli.run({QStringLiteral("conferir"), path, QStringLiteral("--json")});
         QVERIFY2(json.out.contains(QStringLiteral("\"bloqueados_pela_lista\":2,\"linhas_bloqueadas\":[4,6]")),
                  qPrintable(json.out));
+
+        // A list others may change gives no count.
+        QVERIFY(::chmod(listPath(cli).toLocal8Bit().constData(), 0664) == 0);
+        auto unsafe = cli.run({QStringLiteral("conferir"), path, QStringLiteral("--json")});
+        QCOMPARE(unsafe.exitCode, 2);
+        QVERIFY2(unsafe.out.contains(QStringLiteral("\"resultado\":\"erro\",\"erro\":{\"etapa\":\"lista_de_bloqueio\"")),
+                 qPrintable(unsafe.out));
+        QVERIFY2(unsafe.err.contains(QStringLiteral("chmod 600")), qPrintable(unsafe.err));
     }
 
     void outsideTheHoursNothingIsSentUnlessAsked()

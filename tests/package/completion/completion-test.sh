@@ -30,7 +30,7 @@ expect() {
   [ "$got" = "$want" ] || fail "remessa-cli $* <Tab>: offers '$got', expected '$want'"
 }
 
-expect "--help --version conferir enviar programar testar" ""
+expect "--help --version bloqueados bloquear conferir desbloquear enviar programar testar" ""
 expect "testar" te
 expect "--config" testar --co
 expect "--help --json" conferir --
@@ -41,10 +41,12 @@ expect "$scratch/remessa.conf" testar --config "$scratch/remessa.c"
 expect "$scratch/remessa.txt" conferir "$scratch/remessa.t"
 expect "$scratch/remessa.txt" enviar --login 5511 "$scratch/remessa.t"
 expect "" testar "$scratch/remessa.t"
+expect "" bloquear "$scratch/remessa.t"
+expect "--fora-do-horario" programar --fo
 
 # Every option offered is one --help names, and every option --help names is offered.
 help=$("$cli" --help | grep -oE '(^|[^[:alnum:]-])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
-offered=$( { offers ""; for c in conferir enviar programar testar; do offers "$c" -; done; } | sort -u)
+offered=$( { offers ""; for c in conferir enviar programar testar bloquear; do offers "$c" -; done; } | sort -u)
 diff <(echo "$help") <(echo "$offered" | grep -- '^-') >&2 ||
   fail "the options of remessa-cli --help (<) and of the completion (>) differ"
 echo "completion ok"

@@ -21,6 +21,8 @@ inline constexpr int kCheckJsonVersion = 1;
 std::string checkJson(const dispatch::BatchCheck& check);
 // The object for a file that could not be read at all: "resultado" is "erro".
 std::string checkErrorJson(const std::string& file, const batch::FileError& error);
+// The same for another step: "lista_de_bloqueio" when the opt-out list may not be read.
+std::string checkErrorJson(const std::string& file, const std::string& step, const std::string& textUtf8);
 // One finding in words, UTF-8.
 std::string findingText(const dispatch::BatchCheck& check, const dispatch::Finding& finding);
 
