@@ -3,6 +3,10 @@
 // reports its progress row by row.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +79,62 @@ TEST(ScheduledSend, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
     EXPECT_EQ(script.progress, (std::vector<std::int64_t>{100, 150, 250, 280}));
     EXPECT_EQ(script.messages.back(), "Registros gravados com sucesso !");
     EXPECT_FALSE(script.sendAvailable);
+}
+
+}  // namespace
+}  // namespace dispatch::test
+
+namespace dispatch::test {
+namespace {
+
+// A row whose recipients are all on the opt-out list sends nothing, yet its recipients
+// are dealt with: the progress still reaches the file's count, and the rows after it
+// keep their own recipients.
+TEST(ScheduledSend, ARowOfListedRecipientsOnlyStillCountsInTheProgress) {
+    SimulatedStore sim;
+    TempFolder folder;
+    ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+    const auto settings = folder.path() / "remessa.conf";
+    sim.writeSettings(settings);
+    gateway::MessageStore store(settings);
+    std::string file = "L\r\nOla $par1$\r\n";
+    std::string list;
+    for (int n = 1; n <= 9; ++n) {
+        const std::string phone = "55119876500" + std::to_string(10 + n);
+        file += phone + ";x\r\n";
+        if (n >= 3 && n <= 5) list += phone.substr(2) + "\n";  // the whole second row
+    }
+    std::filesystem::create_directories(folder.path() / "data" / "remessa");
+    const auto listPath = folder.write("data/remessa/bloqueados.txt", list);
+    ASSERT_EQ(::chmod(listPath.c_str(), 0600), 0);
+
+    ScriptedWindow script;
+    script.startButton = "Button5";
+    script.confirmation = true;
+    script.fileAnswer = folder.write("programada.txt", file);
+    ScheduleTable tmp;
+    MessageTable dados;
+    ChosenFile chosen;
+    SchedulePreparation(script, tmp, chosen).chooseFile();
+    addRow(tmp, 2, 25);
+    addRow(tmp, 3, 26);
+    addRow(tmp, 4, 27);
+    ScheduledSend send(store, script, tmp, dados, chosen,
+                       [] { return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi}; });
+    send.run();
+
+    EXPECT_EQ(send.outcome().counts.gravado, 6);
+    EXPECT_EQ(send.outcome().counts.bloqueado, 3);
+    EXPECT_TRUE(send.outcome().allStored());
+    EXPECT_EQ(script.progress, (std::vector<std::int64_t>{2, 5, 9}));
+    const auto calls = sim.server.store().calls();
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[1].sendAt, "2030/12/25 08:00");
+    EXPECT_EQ(calls[2].phone, "5511987650016");
+    EXPECT_EQ(calls[2].sendAt, "2030/12/27 08:00");
+    EXPECT_EQ(std::count(script.log.begin(), script.log.end(), "Gravando final as 2030/12/26 08:00"), 0)
+        << "a row with nothing to send submits nothing";
+    EXPECT_EQ(script.messages.back(), "Registros gravados com sucesso !");
 }
 
 }  // namespace
