@@ -188,7 +188,7 @@ private slots:
                                    QStringLiteral("--linha"), QStringLiteral("2,25/12/2030,08:00"),
                                    QStringLiteral("--linha"), QStringLiteral("3,26/12/2030,19:00")};
         auto refused = cli.run(schedule);
-        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.exitCode == 2, qPrintable(refused.err + refused.out));
         QCOMPARE(refused.err.trimmed(),
                  QStringLiteral("A linha 2 da programação está fora do horário de envio (08:00-18:00), confira !"));
         QVERIFY(cli.calls().empty());

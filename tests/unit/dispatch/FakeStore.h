@@ -64,6 +64,7 @@ public:
     }
 
     void close() override {}
+    std::optional<std::filesystem::path> settingsFile() const override { return std::nullopt; }
 
 private:
     void requireConnected() const {

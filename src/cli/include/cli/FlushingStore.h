@@ -18,6 +18,7 @@ public:
     gateway::QueryResult open(const std::string& sqlCp1252) override;
     void execute(const std::string& sqlCp1252) override;
     void close() override;
+    std::optional<std::filesystem::path> settingsFile() const override { return store_.settingsFile(); }
 
 private:
     gateway::StorePort& store_;

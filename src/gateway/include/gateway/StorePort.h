@@ -26,8 +26,10 @@ public:
     // Discards an open result, if any.
     virtual void close() = 0;
 
-    // The settings file a session is opened from, for the settings the sends read too.
-    virtual std::optional<std::filesystem::path> settingsFile() const { return std::nullopt; }
+    // The settings file a session is opened from, for the settings the sends read too
+    // (the sending hours); nullopt for a store that has none. A store that wraps another
+    // must hand on its file, or the hours it sets are silently lost.
+    virtual std::optional<std::filesystem::path> settingsFile() const = 0;
 };
 
 }  // namespace gateway
