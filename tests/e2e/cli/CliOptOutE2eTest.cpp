@@ -16,7 +16,7 @@
 namespace {
 
 using cli_e2e::CliRun;
-using dispatch::test::SimulatedStore;
+using testing_support::SimulatedStore;
 
 const QString kLogin = QString::fromLatin1(SimulatedStore::kCelular);
 

@@ -20,6 +20,7 @@
 namespace dispatch::test {
 namespace {
 
+using testing_support::SimulatedStore;
 using testing_support::TempFolder;
 
 constexpr const char* kBatch =

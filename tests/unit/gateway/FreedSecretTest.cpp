@@ -51,6 +51,7 @@ public:
     gateway::QueryResult open(const std::string&) override { throw std::runtime_error("ligacao perdida"); }
     void execute(const std::string&) override {}
     void close() override {}
+    std::optional<std::filesystem::path> settingsFile() const override { return std::nullopt; }
 };
 
 class AnsweringStore : public FailingStore {
