@@ -38,8 +38,7 @@ private:
     std::filesystem::path file_;
 };
 
-int sendWithoutWindow(const char* file, const char* login, const char* password)
-{
+int sendWithoutWindow(const char* file, const char* login, const char* password) {
     gateway::MessageStore store(gateway::defaultSettingsPath());
     NoWindow window(file);
     QElapsedTimer clock;
@@ -52,10 +51,8 @@ int sendWithoutWindow(const char* file, const char* login, const char* password)
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
-    if (argc == 5 && std::string_view(argv[4]) == "--no-window")
-        return sendWithoutWindow(argv[1], argv[2], argv[3]);
+int main(int argc, char* argv[]) {
+    if (argc == 5 && std::string_view(argv[4]) == "--no-window") return sendWithoutWindow(argv[1], argv[2], argv[3]);
     QApplication application(argc, argv);
     const bool hidden = argc == 5 && QString::fromLatin1(argv[4]) == QLatin1String("--hidden");
     if (argc != 4 && !hidden) {
@@ -65,8 +62,7 @@ int main(int argc, char* argv[])
     app::ScriptedDialogs dialogs;
     dialogs.queueFile(QString::fromLocal8Bit(argv[1]));
     app::TForm1 form(dialogs);
-    if (!hidden)
-        form.show();
+    if (!hidden) form.show();
     form.findChild<QLineEdit*>("edtlogin")->setText(QString::fromLocal8Bit(argv[2]));
     form.findChild<QLineEdit*>("edtsenha")->setText(QString::fromLocal8Bit(argv[3]));
 

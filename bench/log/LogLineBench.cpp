@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ScriptedDialogs.h"
 #include "app/FormPort.h"
+#include "app/ScriptedDialogs.h"
 #include "app/TForm1.h"
 #include "dispatch/SendPort.h"
 #include "log/LogView.h"
@@ -25,33 +25,25 @@ const std::string message = "Analisando linha : (123) 5511999990000;Maria;Centro
 
 // Takes the log back to `lines` short lines and paints them, so that the timed
 // call finds the view as a send does between two paced paints.
-void refill(app::LogView& memo, int lines)
-{
-    if (memo.displayLineCount() > lines)
-        memo.clear();
-    while (memo.displayLineCount() < lines)
-        memo.appendLine(QStringLiteral("05/03/2024 14:07:09> linha"));
+void refill(app::LogView& memo, int lines) {
+    if (memo.displayLineCount() > lines) memo.clear();
+    while (memo.displayLineCount() < lines) memo.appendLine(QStringLiteral("05/03/2024 14:07:09> linha"));
     memo.repaintSoon();
     QCoreApplication::processEvents();
 }
 
 // What every log line must do whatever the view: serve the pending events.
-void processEvents(benchmark::State& state)
-{
-    for (auto _ : state)
-        QCoreApplication::processEvents();
+void processEvents(benchmark::State& state) {
+    for (auto _ : state) QCoreApplication::processEvents();
 }
 
 // One paced paint of the whole view, which a send pays once per interval.
-void paint(benchmark::State& state, app::LogView& memo)
-{
+void paint(benchmark::State& state, app::LogView& memo) {
     refill(memo, static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        memo.viewport()->repaint();
+    for (auto _ : state) memo.viewport()->repaint();
 }
 
-void logLine(benchmark::State& state, app::TForm1& form, app::LogView& memo)
-{
+void logLine(benchmark::State& state, app::TForm1& form, app::LogView& memo) {
     const int lines = static_cast<int>(state.range(0));
     app::FormPort formPort(form);
     dispatch::SendPort& port = formPort;
@@ -65,16 +57,13 @@ void logLine(benchmark::State& state, app::TForm1& form, app::LogView& memo)
 }
 
 // The floor: a timestamp of the same length, the message, one string per line.
-void vectorAppend(benchmark::State& state)
-{
+void vectorAppend(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     std::vector<std::string> log;
     log.reserve(1001);
     for (auto _ : state) {
-        if (static_cast<int>(log.size()) > lines)
-            log.resize(static_cast<std::size_t>(lines));
-        while (static_cast<int>(log.size()) < lines)
-            log.emplace_back("05/03/2024 14:07:09> linha");
+        if (static_cast<int>(log.size()) > lines) log.resize(static_cast<std::size_t>(lines));
+        while (static_cast<int>(log.size()) < lines) log.emplace_back("05/03/2024 14:07:09> linha");
         const auto start = std::chrono::steady_clock::now();
         std::string line;
         line.reserve(21 + message.size());
@@ -89,8 +78,7 @@ void vectorAppend(benchmark::State& state)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
@@ -98,8 +86,7 @@ int main(int argc, char** argv)
     app::ScriptedDialogs dialogs;
     app::TForm1 form(dialogs);
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return 1;
+    if (!QTest::qWaitForWindowExposed(&form)) return 1;
     auto& memo = *form.findChild<app::LogView*>(QStringLiteral("Memo1"));
 
     for (const int lines : {0, 500, 999}) {
@@ -110,10 +97,15 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond);
     }
     for (const int lines : {0, 500, 999})
-        benchmark::RegisterBenchmark("VectorAppend", vectorAppend)->Arg(lines)->UseManualTime()->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("VectorAppend", vectorAppend)
+            ->Arg(lines)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ProcessEvents", processEvents)->Unit(benchmark::kMicrosecond);
     for (const int lines : {0, 500, 999})
-        benchmark::RegisterBenchmark("Paint", [&](benchmark::State& s) { paint(s, memo); })->Arg(lines)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("Paint", [&](benchmark::State& s) { paint(s, memo); })
+            ->Arg(lines)
+            ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,8 +14,8 @@ namespace {
 
 // A batch file like the benchmark's: label, template, one recipient per line.
 std::filesystem::path writeBatch(int recipients) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("remessa-dados-bench-" + std::to_string(recipients) + ".txt");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("remessa-dados-bench-" + std::to_string(recipients) + ".txt");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "BENCH LAYOUT\r\nOla $par1$, seu pedido $par2$ foi enviado.\r\n";
     for (int n = 1; n <= recipients; ++n) out << "55119" << (10000000 + n) << ";Cliente " << n << ";" << n << "\r\n";

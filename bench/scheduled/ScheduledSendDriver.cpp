@@ -20,8 +20,7 @@
 #include "schedule/ScheduleGrid.h"
 #include "schedule/ScheduleGridModel.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     if (argc != 5) {
         std::fprintf(stderr, "usage: scheduled-send-driver BATCH_FILE API_LOGIN API_PASSWORD ROWS\n");

@@ -14,11 +14,9 @@
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     const bool wholeScreen = argc == 3 && QByteArray(argv[2]) == "--screen";
-    if (argc != 2 && !wholeScreen)
-        return 2;
+    if (argc != 2 && !wholeScreen) return 2;
     const QString output = QString::fromLocal8Bit(argv[1]);
     app::prepareRuntimeDirectory();
     QApplication application(argc, argv);
@@ -45,7 +43,8 @@ int main(int argc, char* argv[])
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog) {
             const QRect area = form.frameGeometry().united(dialog->frameGeometry());
-            const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            const QPixmap shot =
+                QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
             status = shot.save(output) ? 0 : 1;
             dialog->reject();
         }

@@ -12,42 +12,35 @@
 
 namespace app {
 
-QString desktopId()
-{
+QString desktopId() {
     return QStringLiteral(REMESSA_APP_ID);
 }
 
-void prepareRuntimeDirectory()
-{
+void prepareRuntimeDirectory() {
     // Without XDG_RUNTIME_DIR (su, sudo, ssh -X) Qt warns at start, then uses this very
     // folder; naming it first keeps Qt's checks on it (owner, mode 0700) and no warning.
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
     const QString name = QFile::decodeName(common::userName().c_str());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QDir::tempPath() + QStringLiteral("/runtime-") + name));
 }
 
-QIcon applicationIcon()
-{
+QIcon applicationIcon() {
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/%1x%1/apps/%2.png").arg(size).arg(desktopId()), QSize(size, size));
     return icon;
 }
 
-bool installQtTranslations(QApplication& application)
-{
+bool installQtTranslations(QApplication& application) {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
-    if (!QApplication::installTranslator(translator.get()))
-        return false;
+    if (!QApplication::installTranslator(translator.get())) return false;
     translator.release()->setParent(&application);  // the application owns it from here
     return true;
 }
 
-void setUpApplication(QApplication& application)
-{
+void setUpApplication(QApplication& application) {
     QApplication::setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(desktopId());
     installQtTranslations(application);

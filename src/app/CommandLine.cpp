@@ -22,10 +22,8 @@ constexpr std::string_view kHelp =
 }  // namespace
 
 std::optional<int> handleCommandLine(const std::vector<std::string_view>& arguments, std::ostream& out,
-                                     std::ostream& err)
-{
-    if (arguments.empty())
-        return std::nullopt;
+                                     std::ostream& err) {
+    if (arguments.empty()) return std::nullopt;
     if (arguments.size() == 1 && arguments[0] == "--help") {
         out << kHelp;
         return 0;
@@ -36,10 +34,8 @@ std::optional<int> handleCommandLine(const std::vector<std::string_view>& argume
     }
     const auto isOption = [](std::string_view argument) { return argument == "--help" || argument == "--version"; };
     const auto unknown = std::find_if_not(arguments.begin(), arguments.end(), isOption);
-    if (unknown != arguments.end())
-        err << "remessa: argumento não reconhecido: " << *unknown << '\n';
-    else
-        err << "remessa: use uma opção só\n";
+    if (unknown != arguments.end()) err << "remessa: argumento não reconhecido: " << *unknown << '\n';
+    else err << "remessa: use uma opção só\n";
     err << "Use \"remessa --help\" para ver as opções.\n";
     return 2;
 }

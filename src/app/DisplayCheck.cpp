@@ -19,14 +19,12 @@ struct StartState {
     std::vector<std::pair<QtMsgType, QString>> held;
     QtMessageHandler previous = nullptr;
 };
-StartState& startState()
-{
+StartState& startState() {
     static StartState state;
     return state;
 }
 
-void holdOrFail(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
+void holdOrFail(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     StartState& state = startState();
     if (type != QtFatalMsg) {
         state.held.emplace_back(type, message);
@@ -40,8 +38,7 @@ void holdOrFail(QtMsgType type, const QMessageLogContext& context, const QString
 
 }  // namespace
 
-const char* missingDisplayText()
-{
+const char* missingDisplayText() {
     static std::string text;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const QByteArray x11 = qgetenv("DISPLAY");
@@ -50,21 +47,17 @@ const char* missingDisplayText()
         text = "the window system \"" + platform.toStdString() + "\" (QT_QPA_PLATFORM) could not be started";
     else if (x11.isEmpty() && wayland.isEmpty())
         text = "no X11 or Wayland display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set)";
-    else if (!x11.isEmpty())
-        text = "cannot open the X11 display " + x11.toStdString();
-    else
-        text = "cannot open the Wayland display " + wayland.toStdString();
+    else if (!x11.isEmpty()) text = "cannot open the X11 display " + x11.toStdString();
+    else text = "cannot open the Wayland display " + wayland.toStdString();
     return text.c_str();
 }
 
-DisplayCheck::DisplayCheck(const char* program)
-{
+DisplayCheck::DisplayCheck(const char* program) {
     startState().program = program;
     previous_ = qInstallMessageHandler(holdOrFail);
 }
 
-DisplayCheck::~DisplayCheck()
-{
+DisplayCheck::~DisplayCheck() {
     qInstallMessageHandler(previous_);
     // The window system started: what Qt said meanwhile still reaches the terminal.
     for (const auto& [type, message] : startState().held) {

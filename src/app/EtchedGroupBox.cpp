@@ -1,7 +1,7 @@
 #include "app/EtchedGroupBox.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
+#include <QPainter>
 
 namespace app {
 

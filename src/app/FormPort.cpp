@@ -11,79 +11,64 @@
 
 namespace app {
 
-void FormPort::logLine(const std::string& message)
-{
+void FormPort::logLine(const std::string& message) {
     QString line = form_.logLineStart(static_cast<qsizetype>(message.size()));
     appendCp1252(line, message);
     form_.appendLogLine(std::move(line));
 }
 
-void FormPort::showMessage(const std::string& text)
-{
+void FormPort::showMessage(const std::string& text) {
     form_.messageBox(fromCp1252(text));
 }
 
-bool FormPort::askConfirmation(const std::string& text)
-{
+bool FormPort::askConfirmation(const std::string& text) {
     return form_.confirmationBox(fromCp1252(text));
 }
 
-dispatch::Answer FormPort::askYesNoCancel(const std::string& text)
-{
+dispatch::Answer FormPort::askYesNoCancel(const std::string& text) {
     return form_.questionBox(fromCp1252(text));
 }
 
-bool FormPort::askSimNao(const std::string& text)
-{
+bool FormPort::askSimNao(const std::string& text) {
     return form_.simNaoBox(fromCp1252(text));
 }
 
-bool FormPort::stopRequested() const
-{
+bool FormPort::stopRequested() const {
     return common::stopRequested();
 }
 
-std::optional<std::filesystem::path> FormPort::chooseFile()
-{
+std::optional<std::filesystem::path> FormPort::chooseFile() {
     return form_.openDialog();
 }
 
-void FormPort::setSendAvailable(bool available)
-{
-    if (startButton_)
-        startButton_->setEnabled(available);
+void FormPort::setSendAvailable(bool available) {
+    if (startButton_) startButton_->setEnabled(available);
 }
 
-void FormPort::showChosenFile(const std::string& caption)
-{
+void FormPort::showChosenFile(const std::string& caption) {
     form_.Button2->setText(fromCp1252(caption));
 }
 
-void FormPort::showScheduleCount(const std::string& caption)
-{
+void FormPort::showScheduleCount(const std::string& caption) {
     form_.GroupBox1->setTitle(fromCp1252(caption));
 }
 
-void FormPort::letEventsRun()
-{
+void FormPort::letEventsRun() {
     QCoreApplication::processEvents();
 }
 
-void FormPort::commitScheduleEdit()
-{
+void FormPort::commitScheduleEdit() {
     // A send must not take the day a refused date replaced: that cell goes empty and the
     // send refuses its row. "Atualiza QTD" only adds quantities and leaves the date open.
     using Refused = schedule::ScheduleGrid::RefusedDate;
     form_.dxDBGrid1->commitEdit(form_.sendRunning_ ? Refused::Empty : Refused::KeepOpen);
 }
 
-void FormPort::pauseScheduleView()
-{
+void FormPort::pauseScheduleView() {
     form_.dxDBGrid1->suspendUpdates();
 }
 
-void FormPort::resumeScheduleView()
-{
+void FormPort::resumeScheduleView() {
     form_.dxDBGrid1->resumeUpdates();
 }
 

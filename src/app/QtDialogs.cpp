@@ -13,10 +13,8 @@ namespace app {
 namespace {
 
 // A dialog is a window of its own and does not inherit its parent's font.
-void useFormFont(QWidget& dialog, const QWidget* parent)
-{
-    if (parent)
-        dialog.setFont(parent->window()->font());
+void useFormFont(QWidget& dialog, const QWidget* parent) {
+    if (parent) dialog.setFont(parent->window()->font());
 }
 
 // The file list's dates in Brazilian Portuguese: Qt writes them in the system's locale,
@@ -25,8 +23,7 @@ class PortugueseDates : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
+    QVariant data(const QModelIndex& index, int role) const override {
         constexpr int dateColumn = 3;
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
         if (index.column() != dateColumn || role != Qt::DisplayRole || !files)
@@ -39,19 +36,16 @@ public:
 
 // The box that ends a send still shows after the window's close was accepted:
 // the tool ends only once the operator has read how the send went.
-void QtDialogs::message(QWidget* parent, const QString& title, const QString& text)
-{
+void QtDialogs::message(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     useFormFont(box, parent);
     box.exec();
 }
 
-bool QtDialogs::confirm(QWidget* parent, const QString& text)
-{
-    if (closeAccepted())
-        return false;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
+bool QtDialogs::confirm(QWidget* parent, const QString& text) {
+    if (closeAccepted()) return false;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
     useFormFont(box, parent);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
@@ -59,10 +53,8 @@ bool QtDialogs::confirm(QWidget* parent, const QString& text)
     return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
-bool QtDialogs::confirmOkCancel(QWidget* parent, const QString& title, const QString& text)
-{
-    if (closeAccepted())
-        return false;
+bool QtDialogs::confirmOkCancel(QWidget* parent, const QString& title, const QString& text) {
+    if (closeAccepted()) return false;
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
     useFormFont(box, parent);
     box.setDefaultButton(QMessageBox::Cancel);
@@ -71,10 +63,8 @@ bool QtDialogs::confirmOkCancel(QWidget* parent, const QString& title, const QSt
     return box.clickedButton() == box.button(QMessageBox::Ok);
 }
 
-dispatch::Answer QtDialogs::yesNoCancel(QWidget* parent, const QString& title, const QString& text)
-{
-    if (closeAccepted())
-        return dispatch::Answer::Cancel;
+dispatch::Answer QtDialogs::yesNoCancel(QWidget* parent, const QString& title, const QString& text) {
+    if (closeAccepted()) return dispatch::Answer::Cancel;
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                     parent);
     useFormFont(box, parent);
@@ -85,17 +75,13 @@ dispatch::Answer QtDialogs::yesNoCancel(QWidget* parent, const QString& title, c
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();
-    if (box.clickedButton() == box.button(QMessageBox::Yes))
-        return dispatch::Answer::Yes;
-    if (box.clickedButton() == box.button(QMessageBox::No))
-        return dispatch::Answer::No;
+    if (box.clickedButton() == box.button(QMessageBox::Yes)) return dispatch::Answer::Yes;
+    if (box.clickedButton() == box.button(QMessageBox::No)) return dispatch::Answer::No;
     return dispatch::Answer::Cancel;
 }
 
-bool QtDialogs::simNao(QWidget* parent, const QString& title, const QString& text)
-{
-    if (closeAccepted())
-        return false;
+bool QtDialogs::simNao(QWidget* parent, const QString& title, const QString& text) {
+    if (closeAccepted()) return false;
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     useFormFont(box, parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
@@ -106,17 +92,14 @@ bool QtDialogs::simNao(QWidget* parent, const QString& title, const QString& tex
     return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
-void QtDialogs::error(QWidget* parent, const QString& title, const QString& text)
-{
+void QtDialogs::error(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     useFormFont(box, parent);
     box.exec();
 }
 
-std::optional<QString> QtDialogs::chooseFile(QWidget* parent)
-{
-    if (closeAccepted())
-        return std::nullopt;
+std::optional<QString> QtDialogs::chooseFile(QWidget* parent) {
+    if (closeAccepted()) return std::nullopt;
     const NamesLocaleScope portuguese;
     QFileDialog dialog(parent);
     useFormFont(dialog, parent);
@@ -128,10 +111,8 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* parent)
     // A typed name need not exist: opening it is the caller's business.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setSizeGripEnabled(true);
-    if (!lastChosen_.isEmpty())
-        dialog.selectFile(lastChosen_);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (!lastChosen_.isEmpty()) dialog.selectFile(lastChosen_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastChosen_ = dialog.selectedFiles().constFirst();
     return lastChosen_;
 }

@@ -2,17 +2,14 @@
 
 namespace app {
 
-std::vector<ScriptedDialogs::Box> ScriptedDialogs::shownOf(Kind kind) const
-{
+std::vector<ScriptedDialogs::Box> ScriptedDialogs::shownOf(Kind kind) const {
     std::vector<Box> result;
     for (const Box& box : shown_)
-        if (box.kind == kind)
-            result.push_back(box);
+        if (box.kind == kind) result.push_back(box);
     return result;
 }
 
-void ScriptedDialogs::clear()
-{
+void ScriptedDialogs::clear() {
     confirmations_.clear();
     questions_.clear();
     files_.clear();
@@ -20,23 +17,18 @@ void ScriptedDialogs::clear()
     unanswered_ = 0;
 }
 
-void ScriptedDialogs::record(Kind kind, const QString& title, const QString& text)
-{
+void ScriptedDialogs::record(Kind kind, const QString& title, const QString& text) {
     shown_.push_back(Box{kind, title, text, closeAccepted()});
-    if (whileOpen_)
-        whileOpen_(shown_.back());
+    if (whileOpen_) whileOpen_(shown_.back());
 }
 
-void ScriptedDialogs::message(QWidget*, const QString& title, const QString& text)
-{
+void ScriptedDialogs::message(QWidget*, const QString& title, const QString& text) {
     record(Kind::Message, title, text);
 }
 
-bool ScriptedDialogs::confirm(QWidget*, const QString& text)
-{
+bool ScriptedDialogs::confirm(QWidget*, const QString& text) {
     // After an accepted close the real dialogs ask nothing: no box, and No.
-    if (closeAccepted())
-        return false;
+    if (closeAccepted()) return false;
     record(Kind::Confirmation, QStringLiteral("Information"), text);
     if (confirmations_.empty()) {
         ++unanswered_;
@@ -47,24 +39,21 @@ bool ScriptedDialogs::confirm(QWidget*, const QString& text)
     return yes;
 }
 
-dispatch::Answer ScriptedDialogs::answerOf(QuestionKey key)
-{
+dispatch::Answer ScriptedDialogs::answerOf(QuestionKey key) {
     switch (key) {
-    case QuestionKey::Sim:
-    case QuestionKey::Enter: return dispatch::Answer::Yes;
-    case QuestionKey::Nao: return dispatch::Answer::No;
-    case QuestionKey::Cancelar:
-    case QuestionKey::Escape:
-    case QuestionKey::CloseButton: return dispatch::Answer::Cancel;
+        case QuestionKey::Sim:
+        case QuestionKey::Enter: return dispatch::Answer::Yes;
+        case QuestionKey::Nao: return dispatch::Answer::No;
+        case QuestionKey::Cancelar:
+        case QuestionKey::Escape:
+        case QuestionKey::CloseButton: return dispatch::Answer::Cancel;
     }
     return dispatch::Answer::Cancel;
 }
 
-dispatch::Answer ScriptedDialogs::yesNoCancel(QWidget*, const QString& title, const QString& text)
-{
+dispatch::Answer ScriptedDialogs::yesNoCancel(QWidget*, const QString& title, const QString& text) {
     record(Kind::Question, title, text);
-    if (closeAccepted())
-        return dispatch::Answer::Cancel;
+    if (closeAccepted()) return dispatch::Answer::Cancel;
     if (questions_.empty()) {
         ++unanswered_;
         return dispatch::Answer::Cancel;
@@ -74,11 +63,9 @@ dispatch::Answer ScriptedDialogs::yesNoCancel(QWidget*, const QString& title, co
     return answerOf(key);
 }
 
-bool ScriptedDialogs::simNao(QWidget*, const QString& title, const QString& text)
-{
+bool ScriptedDialogs::simNao(QWidget*, const QString& title, const QString& text) {
     record(Kind::Question, title, text);
-    if (closeAccepted())
-        return false;
+    if (closeAccepted()) return false;
     if (questions_.empty()) {
         ++unanswered_;
         return false;
@@ -89,15 +76,12 @@ bool ScriptedDialogs::simNao(QWidget*, const QString& title, const QString& text
     return key == QuestionKey::Sim;
 }
 
-void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)
-{
+void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text) {
     record(Kind::Error, title, text);
 }
 
-std::optional<QString> ScriptedDialogs::chooseFile(QWidget*)
-{
-    if (closeAccepted())
-        return std::nullopt;
+std::optional<QString> ScriptedDialogs::chooseFile(QWidget*) {
+    if (closeAccepted()) return std::nullopt;
     record(Kind::File, QString(), QString());
     if (files_.empty()) {
         ++unanswered_;
@@ -105,8 +89,7 @@ std::optional<QString> ScriptedDialogs::chooseFile(QWidget*)
     }
     const QueuedFile answer = files_.front();
     files_.pop_front();
-    if (answer.cancelled)
-        return std::nullopt;
+    if (answer.cancelled) return std::nullopt;
     return answer.path;
 }
 

@@ -39,13 +39,10 @@ constexpr int kLogRepaintInterval = 100;
 }  // namespace
 
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
-    : TForm1(dialogs, std::make_unique<gateway::MessageStore>(gateway::defaultSettingsPath()), parent)
-{
-}
+    : TForm1(dialogs, std::make_unique<gateway::MessageStore>(gateway::defaultSettingsPath()), parent) {}
 
 TForm1::TForm1(Dialogs& dialogs, std::unique_ptr<gateway::StorePort> store, QWidget* parent)
-    : TForm1(dialogs, *store, parent)
-{
+    : TForm1(dialogs, *store, parent) {
     ownStore_ = std::move(store);
 }
 
@@ -54,8 +51,7 @@ TForm1::TForm1(Dialogs& dialogs, gateway::StorePort& store, QWidget* parent)
       dialogs_(dialogs),
       applicationTitle_(defaultApplicationTitle(QCoreApplication::applicationFilePath())),
       clock_([clock = LocalClock()]() mutable { return clock.now(); }),
-      db(store)
-{
+      db(store) {
     buildControls();
     Memo1->setRepaintInterval(kLogRepaintInterval);
     FormStorage1 = std::make_unique<RememberedState>(*this, *edtlogin);
@@ -63,13 +59,11 @@ TForm1::TForm1(Dialogs& dialogs, gateway::StorePort& store, QWidget* parent)
     runGuarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1()
-{
+TForm1::~TForm1() {
     runGuarded([this] { FormStorage1->saveAtDestruction(); });
 }
 
-void TForm1::connectHandlers()
-{
+void TForm1::connectHandlers() {
     onEvent(CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
     onEvent(Button3, &QPushButton::clicked, &TForm1::Button3Click);
     onEvent(Button1, &QPushButton::clicked, &TForm1::Button1Click);
@@ -92,28 +86,25 @@ void TForm1::connectHandlers()
     }
     connect(this, &TForm1::closeAccepted, this, [this] { FormStorage1->save(); });
     // The session asking whether the tool may end counts as a close for the state.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { runGuarded([this] { FormStorage1->save(); }); });
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            [this] { runGuarded([this] { FormStorage1->save(); }); });
 }
 
-void TForm1::reportInterruptedSends()
-{
+void TForm1::reportInterruptedSends() {
     FormPort port(*this);
     dispatch::recoverAndTell(port);
 }
 
-void TForm1::FormCreate()
-{
+void TForm1::FormCreate() {
     fixFormats();
 }
 
-void TForm1::FormActivate()
-{
+void TForm1::FormActivate() {
     setWindowTitle(QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c"));
     applicationTitle_ = windowTitle();
 }
 
-void TForm1::CheckBox1Click()
-{
+void TForm1::CheckBox1Click() {
     if (sendRunning_) {
         // Switching modes under a running send is ignored: the box springs back.
         const QSignalBlocker quiet(CheckBox1);
@@ -132,13 +123,11 @@ void TForm1::CheckBox1Click()
     }
 }
 
-void TForm1::Button3Click()
-{
+void TForm1::Button3Click() {
     close();
 }
 
-void TForm1::Button1Click()
-{
+void TForm1::Button1Click() {
     runSend([this] {
         FormPort port(*this, Button1);
         dispatch::InstantSend send(db, port, [this] { return apiCredentials(); });
@@ -146,11 +135,9 @@ void TForm1::Button1Click()
     });
 }
 
-void TForm1::runSend(const std::function<void()>& send)
-{
+void TForm1::runSend(const std::function<void()>& send) {
     // Every log line serves pending events, so this click may come from inside a running send.
-    if (sendRunning_)
-        return;
+    if (sendRunning_) return;
     sendRunning_ = true;
     // Cleared however the send ends, also when its error escapes to the guard.
     const std::unique_ptr<bool, void (*)(bool*)> running(&sendRunning_, [](bool* flag) { *flag = false; });
@@ -174,13 +161,11 @@ void TForm1::runSend(const std::function<void()>& send)
     send();
 }
 
-dispatch::ApiCredentials TForm1::apiCredentials() const
-{
+dispatch::ApiCredentials TForm1::apiCredentials() const {
     return {toCp1252(edtlogin->text()), toCp1252(edtsenha->text())};
 }
 
-bool TForm1::event(QEvent* event)
-{
+bool TForm1::event(QEvent* event) {
     // Only the first activation retitles; coming back from another window does not.
     if (event->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
@@ -189,8 +174,7 @@ bool TForm1::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void TForm1::setVisible(bool visible)
-{
+void TForm1::setVisible(bool visible) {
     if (visible && !shownOnce_) {
         shownOnce_ = true;
         runGuarded([this] { emit firstShowing(); });
@@ -198,56 +182,46 @@ void TForm1::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
-{
+void TForm1::closeEvent(QCloseEvent* event) {
     // The close is always accepted, but the window stays up until control is back
     // in the event loop, which then ends; so Qt must not hide it here.
     event->ignore();
     acceptClose();
 }
 
-void TForm1::acceptClose()
-{
+void TForm1::acceptClose() {
     // Closed from inside a running send, the window waits for it; say so at once.
-    if (sendRunning_ && !closePending_)
-        LogLine(QStringLiteral("Sair : a janela fecha quando a remessa terminar"));
+    if (sendRunning_ && !closePending_) LogLine(QStringLiteral("Sair : a janela fecha quando a remessa terminar"));
     runGuarded([this] { emit closeAccepted(); });
     dialogs_.noteCloseAccepted();
     closePending_ = true;
     endIfClosed();
 }
 
-void TForm1::endIfClosed()
-{
+void TForm1::endIfClosed() {
     // A handler running under the close (a send, from inside a log line) must still
     // show the box that ends it, and a modal box does not open once the loop was told
     // to end: so the end waits for the outermost handler to return.
-    if (!closePending_ || handlerDepth_ > 0)
-        return;
+    if (!closePending_ || handlerDepth_ > 0) return;
     closePending_ = false;
     // Ends the event loop once control returns to it. Not quit(): in Qt 6 that
     // closes the windows again first.
-    if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(0);
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
-void TForm1::resizeEvent(QResizeEvent* event)
-{
+void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeControls();
 }
 
-void TForm1::runGuarded(const std::function<void()>& handler) noexcept
-{
+void TForm1::runGuarded(const std::function<void()>& handler) noexcept {
     ++handlerDepth_;
     try {
         try {
             handler();
         } catch (const batch::FileError& error) {
-            if (error.path().empty())
-                errorBox(error.what());
-            else
-                dialogs_.error(this, applicationTitle_, fileErrorText(error));
+            if (error.path().empty()) errorBox(error.what());
+            else dialogs_.error(this, applicationTitle_, fileErrorText(error));
         } catch (const std::exception& error) {
             errorBox(error.what());
         } catch (...) {
@@ -260,13 +234,11 @@ void TForm1::runGuarded(const std::function<void()>& handler) noexcept
     endIfClosed();
 }
 
-void TForm1::setClock(Clock clock)
-{
+void TForm1::setClock(Clock clock) {
     clock_ = std::move(clock);
 }
 
-QString TForm1::logLineStart(qsizetype messageSize)
-{
+QString TForm1::logLineStart(qsizetype messageSize) {
     const QString& stamp = memo1Stamp_.text(clock_());
     QString line;
     line.reserve(stamp.size() + 2 + messageSize);
@@ -275,66 +247,52 @@ QString TForm1::logLineStart(qsizetype messageSize)
     return line;
 }
 
-void TForm1::LogLine(const QString& message)
-{
+void TForm1::LogLine(const QString& message) {
     QString line = logLineStart(message.size());
     line += message;
     appendLogLine(std::move(line));
 }
 
-void TForm1::appendLogLine(QString line)
-{
+void TForm1::appendLogLine(QString line) {
     Memo1->appendLine(std::move(line));
     // The line that takes the log over its capacity is shown before the log empties.
-    if (Memo1->displayLineCount() > maxLogLines)
-        Memo1->repaintSoon();
+    if (Memo1->displayLineCount() > maxLogLines) Memo1->repaintSoon();
     // Handlers of other controls may run here, nested in a running send.
     QCoreApplication::processEvents();
-    if (Memo1->displayLineCount() > maxLogLines)
-        Memo1->clear();
+    if (Memo1->displayLineCount() > maxLogLines) Memo1->clear();
 }
 
-int TForm1::logLineCount()
-{
+int TForm1::logLineCount() {
     return Memo1->displayLineCount();
 }
 
-void TForm1::messageBox(const QString& text)
-{
+void TForm1::messageBox(const QString& text) {
     // Asked to stop from outside, nobody is there to click OK: a box would hold the logout.
-    if (common::stopRequested())
-        return;
+    if (common::stopRequested()) return;
     dialogs_.message(this, applicationTitle_, text);
 }
 
-bool TForm1::confirmationBox(const QString& text)
-{
+bool TForm1::confirmationBox(const QString& text) {
     return dialogs_.confirm(this, text);
 }
 
-void TForm1::errorBox(const std::string& message)
-{
-    if (common::stopRequested())
-        return;
+void TForm1::errorBox(const std::string& message) {
+    if (common::stopRequested()) return;
     dialogs_.error(this, applicationTitle_, fromCp1252(errorBoxText(message)));
 }
 
-dispatch::Answer TForm1::questionBox(const QString& text)
-{
+dispatch::Answer TForm1::questionBox(const QString& text) {
     return dialogs_.yesNoCancel(this, applicationTitle_, text);
 }
 
-bool TForm1::simNaoBox(const QString& text)
-{
+bool TForm1::simNaoBox(const QString& text) {
     return dialogs_.simNao(this, applicationTitle_, text);
 }
 
-std::optional<std::filesystem::path> TForm1::openDialog()
-{
+std::optional<std::filesystem::path> TForm1::openDialog() {
     // The one conversion of a chosen name: from here on it is the file system's own bytes.
     const std::optional<QString> chosen = dialogs_.chooseFile(this);
-    if (!chosen)
-        return std::nullopt;
+    if (!chosen) return std::nullopt;
     return std::filesystem::path(QFile::encodeName(*chosen).toStdString());
 }
 

@@ -28,8 +28,7 @@ constexpr int minimumClientWidth = 767;
 constexpr int minimumClientHeight = panelHeight + 60;
 
 template <typename Widget>
-Widget* make(QWidget* parent, const char* name, QRect geometry)
-{
+Widget* make(QWidget* parent, const char* name, QRect geometry) {
     auto* widget = new Widget(parent);  // owned by its parent
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(geometry);
@@ -42,8 +41,7 @@ constexpr int labelGap = 4;
 // A right-aligned label that ends where the design ends it. A substitute font wider than
 // MS Sans Serif makes it grow to the left, down to `leftLimit`; past that its letters
 // close up until the text fits, so it never touches the control before it.
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, int leftLimit)
-{
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, int leftLimit) {
     auto* label = make<QLabel>(parent, name, geometry);
     label->setText(text);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -55,14 +53,11 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
         label->setFont(font);
     }
     const int needed = std::min(room, label->sizeHint().width());
-    if (needed > geometry.width())
-        label->setGeometry(right - needed, geometry.y(), needed, geometry.height());
+    if (needed > geometry.width()) label->setGeometry(right - needed, geometry.y(), needed, geometry.height());
     return label;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect geometry,
-                        bool enabled)
-{
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect geometry, bool enabled) {
     auto* button = make<QPushButton>(parent, name, geometry);
     button->setText(text);
     button->setEnabled(enabled);
@@ -71,13 +66,12 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-void TForm1::buildControls()
-{
+void TForm1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vuvaz ev OZE - versão 1.0"));
     // Sizeable border, system menu, minimise and close; no maximise button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // Where MS Sans Serif is missing, an Arial-metric face keeps the captions
     // inside their widths; wider faces (DejaVu) cut them.
     QFont font;
@@ -99,15 +93,13 @@ void TForm1::buildControls()
     edtsenha = make<QLineEdit>(Panel1, "edtsenha", QRect(360, 8, 107, 21));
     edtsenha->setEchoMode(QLineEdit::Password);
 
-    Button1 = makeButton(Panel1, "Button1", QStringLiteral("Enviar Remessa Instantânea"),
-                         QRect(480, 6, 190, 25), true);
+    Button1 = makeButton(Panel1, "Button1", QStringLiteral("Enviar Remessa Instantânea"), QRect(480, 6, 190, 25), true);
     Button3 = makeButton(Panel1, "Button3", QStringLiteral("Sair"), QRect(button3Left, 6, 75, 25), true);
 
     CheckBox1 = make<QCheckBox>(Panel1, "CheckBox1", QRect(12, 42, 175, 17));
     CheckBox1->setText(QStringLiteral("Enviar programado e em partes"));
 
-    Button2 = makeButton(Panel1, "Button2", fromCp1252(dispatch::kNoFileCaption), QRect(28, 64, 723, 25),
-                         false);
+    Button2 = makeButton(Panel1, "Button2", fromCp1252(dispatch::kNoFileCaption), QRect(28, 64, 723, 25), false);
 
     GroupBox1 = make<EtchedGroupBox>(Panel1, "GroupBox1", QRect(4, 90, 759, 191));
     GroupBox1->setTitle(QStringLiteral(" Programação de envio "));
@@ -120,8 +112,8 @@ void TForm1::buildControls()
     dxDBGrid1->setEnabled(false);
 
     Button4 = makeButton(Panel1, "Button4", QStringLiteral("Atualiza QTD"), QRect(10, 288, 129, 25), false);
-    Button5 = makeButton(Panel1, "Button5", QStringLiteral("Enviar Remessa Programado"),
-                         QRect(572, 288, 190, 25), false);
+    Button5 =
+        makeButton(Panel1, "Button5", QStringLiteral("Enviar Remessa Programado"), QRect(572, 288, 190, 25), false);
 
     Memo1 = make<LogView>(this, "Memo1", QRect(0, panelHeight, clientWidth, clientHeight - panelHeight));
     Memo1->setFrameShape(QFrame::NoFrame);
@@ -132,16 +124,13 @@ void TForm1::buildControls()
     setTabOrder();
 }
 
-void TForm1::setTabOrder()
-{
+void TForm1::setTabOrder() {
     QWidget* const order[] = {Button1, Button3, edtlogin, CheckBox1, dxDBGrid1,
                               Button2, Button4, Button5,  edtsenha,  Memo1};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void TForm1::placeControls()
-{
+void TForm1::placeControls() {
     Panel1->setGeometry(0, 0, width(), panelHeight);
     Button3->move(Panel1->width() - (clientWidth - button3Left), Button3->y());
     Memo1->setGeometry(0, panelHeight, width(), std::max(0, height() - panelHeight));

@@ -11,11 +11,9 @@
 #include "common/Interruption.h"
 #include "common/ProcessHardening.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     common::hardenProcess();
-    if (const auto status = app::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
-        return *status;
+    if (const auto status = app::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr)) return *status;
     app::prepareRuntimeDirectory();
     common::installStopHandlers();
     std::optional<app::DisplayCheck> displayCheck(std::in_place, "remessa");

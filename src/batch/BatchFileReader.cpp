@@ -18,7 +18,9 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kCtrlZ = '\x1A';
 
-bool endsARun(char c) { return c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
+bool endsARun(char c) {
+    return c == kLineFeed || c == kCarriageReturn || c == kCtrlZ;
+}
 
 }  // namespace
 
@@ -39,7 +41,9 @@ BatchFileReader::BatchFileReader(std::filesystem::path path, std::size_t bufferS
     }
 }
 
-BatchFileReader::~BatchFileReader() { close(); }
+BatchFileReader::~BatchFileReader() {
+    close();
+}
 
 BatchFileReader::BatchFileReader(BatchFileReader&& other) noexcept
     : path_(std::move(other.path_)),

@@ -11,8 +11,7 @@ std::string replaceAll(std::string_view text, std::string_view placeholder, std:
     std::string out;
     out.reserve(text.size());
     std::size_t from = 0;
-    for (std::size_t at = text.find(placeholder); at != std::string_view::npos;
-         at = text.find(placeholder, from)) {
+    for (std::size_t at = text.find(placeholder); at != std::string_view::npos; at = text.find(placeholder, from)) {
         out.append(text, from, at - from);
         out.append(value);
         from = at + placeholder.size();

@@ -32,9 +32,10 @@ std::string reasonText(int errorNumber) {
 }  // namespace
 
 std::string fileErrorText(const FileError& error) {
-    const char* what = error.step() == FileError::Step::Open ? "Não foi possível abrir o arquivo"
-                                                             : "Não foi possível ler o arquivo";
-    std::string text = std::string(what) + " \"" + common::pathText(error.path()) + "\". " + reasonText(error.errorNumber());
+    const char* what =
+        error.step() == FileError::Step::Open ? "Não foi possível abrir o arquivo" : "Não foi possível ler o arquivo";
+    std::string text =
+        std::string(what) + " \"" + common::pathText(error.path()) + "\". " + reasonText(error.errorNumber());
     // The default error box's full-stop rule.
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     return text;

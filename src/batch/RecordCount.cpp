@@ -4,7 +4,9 @@
 
 namespace batch {
 
-int numberOfRecords(int nonBlankLines) { return nonBlankLines < 3 ? 0 : nonBlankLines - 2; }
+int numberOfRecords(int nonBlankLines) {
+    return nonBlankLines < 3 ? 0 : nonBlankLines - 2;
+}
 
 int countNonBlankLines(const std::filesystem::path& path) {
     BatchFileReader reader(path);

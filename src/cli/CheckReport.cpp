@@ -4,9 +4,9 @@
 
 #include "batch/FileErrorText.h"
 #include "cli/JsonText.h"
-#include "dispatch/MessageTable.h"
 #include "common/CodePage.h"
 #include "common/PathText.h"
+#include "dispatch/MessageTable.h"
 
 namespace cli {
 
@@ -35,7 +35,9 @@ std::string shown(const dispatch::BatchCheck& check, const std::string& text) {
     return out + "\"";
 }
 
-std::string n(std::int64_t value) { return std::to_string(value); }
+std::string n(std::int64_t value) {
+    return std::to_string(value);
+}
 
 // A file name need not be UTF-8; malformed bytes become U+FFFD.
 std::string jsonFileName(const std::string& name) {
@@ -83,9 +85,11 @@ std::string findingText(const dispatch::BatchCheck& check, const dispatch::Findi
     const std::string limit = std::to_string(dispatch::MessageTable::kMensagemSize);
     switch (f.kind) {
         case FindingKind::NotText:
-            return "o arquivo não é texto: " + n(f.count) + " bytes de controle nas linhas lidas (UTF-16 ou dados binários?)";
+            return "o arquivo não é texto: " + n(f.count) +
+                   " bytes de controle nas linhas lidas (UTF-16 ou dados binários?)";
         case FindingKind::NoRecipients:
-            return "nenhuma linha de destinatário: o arquivo precisa do leiaute, do modelo e de ao menos um destinatário";
+            return "nenhuma linha de destinatário: o arquivo precisa do leiaute, do modelo e de ao menos um "
+                   "destinatário";
         case FindingKind::Utf8Text:
             return "o arquivo está em UTF-8: sem conversão, \"Olá\" chega aos clientes como \"OlÃ¡\" "
                    "(converta com --converter, ou Sim na janela)";
@@ -180,8 +184,8 @@ std::string checkJson(const dispatch::BatchCheck& check) {
     std::string unfilled = "[";
     for (const auto& p : check.unfilledPlaceholders) unfilled += (unfilled.size() > 1 ? "," : "") + text(p);
     field("marcadores_sem_campo", unfilled + "]");
-    field("mensagens", "{\"maior\":" + n(m.longest) + ",\"linha_da_maior\":" + n(m.longestLine) +
-                           ",\"acima_de_" + std::to_string(dispatch::MessageTable::kMensagemSize) + "\":" + n(m.overLimit) +
+    field("mensagens", "{\"maior\":" + n(m.longest) + ",\"linha_da_maior\":" + n(m.longestLine) + ",\"acima_de_" +
+                           std::to_string(dispatch::MessageTable::kMensagemSize) + "\":" + n(m.overLimit) +
                            ",\"gsm7\":" + n(m.gsm7Messages) + ",\"ucs2\":" + n(m.ucs2Messages) +
                            ",\"partes_por_mensagem_max\":" + n(m.mostParts) + ",\"partes_total\":" + n(m.totalParts) +
                            ",\"partes_sao_estimativa\":true}");
@@ -202,8 +206,8 @@ std::string checkJson(const dispatch::BatchCheck& check) {
 
 std::string checkErrorJson(const std::string& file, const std::string& step, const std::string& textUtf8) {
     return "{\"versao\":" + n(kCheckJsonVersion) + ",\"arquivo\":" + jsonFileName(file) +
-           ",\"resultado\":\"erro\",\"erro\":{\"etapa\":\"" + step + "\",\"texto\":" +
-           jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(textUtf8))) + "}}\n";
+           ",\"resultado\":\"erro\",\"erro\":{\"etapa\":\"" + step +
+           "\",\"texto\":" + jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(textUtf8))) + "}}\n";
 }
 
 std::string checkErrorJson(const std::string& file, const batch::FileError& error) {

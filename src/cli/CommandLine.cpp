@@ -9,15 +9,21 @@ namespace cli {
 namespace {
 
 const std::map<std::string, Command> kCommands{
-    {"conferir", Command::Conferir}, {"enviar", Command::Enviar}, {"programar", Command::Programar},
-    {"testar", Command::Testar}, {"bloquear", Command::Bloquear}, {"desbloquear", Command::Desbloquear},
+    {"conferir", Command::Conferir},    {"enviar", Command::Enviar},     {"programar", Command::Programar},
+    {"testar", Command::Testar},        {"bloquear", Command::Bloquear}, {"desbloquear", Command::Desbloquear},
     {"bloqueados", Command::Bloqueados}};
 
-bool isSend(Command c) { return c == Command::Enviar || c == Command::Programar; }
+bool isSend(Command c) {
+    return c == Command::Enviar || c == Command::Programar;
+}
 // The commands that log in to the message store.
-bool connects(Command c) { return isSend(c) || c == Command::Testar; }
+bool connects(Command c) {
+    return isSend(c) || c == Command::Testar;
+}
 
-[[noreturn]] void fail(const std::string& message) { throw UsageError{message}; }
+[[noreturn]] void fail(const std::string& message) {
+    throw UsageError{message};
+}
 
 }  // namespace
 
@@ -107,7 +113,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     }
     if (!haveFile && options.command != Command::Testar) fail("falta o ARQUIVO");
     if (connects(options.command) && !options.login) fail("falta --login LOGIN");
-    if (options.command == Command::Programar && options.rows.empty()) fail("falta ao menos uma --linha QTD,DD/MM/AAAA,HH:MM");
+    if (options.command == Command::Programar && options.rows.empty())
+        fail("falta ao menos uma --linha QTD,DD/MM/AAAA,HH:MM");
     return options;
 }
 

@@ -5,10 +5,10 @@
 #include "cli/FailureText.h"
 #include "cli/LogTarget.h"
 #include "cli/TerminalPort.h"
-#include "dispatch/SendSession.h"
 #include "common/CodePage.h"
-#include "gateway/MessageStore.h"
 #include "common/SecretText.h"
+#include "dispatch/SendSession.h"
+#include "gateway/MessageStore.h"
 
 namespace cli {
 
@@ -23,8 +23,7 @@ int runTestar(const Options& options, std::ostream& err) {
     }
     TerminalPort window({}, log.stream(), err, Utf8Choice::Keep, false);
     gateway::MessageStore store(settingsFileOf(options));
-    const auto user =
-        dispatch::openSendSession(store, window, [&] { return credentials; });
+    const auto user = dispatch::openSendSession(store, window, [&] { return credentials; });
     common::wipeSecret(credentials.password);
     store.DisconnectMessageStore();
     return user ? kAllStored : kNothingSent;

@@ -13,7 +13,9 @@ constexpr const char* kProgram = "remessa-cli: ";
 constexpr int kDone = 0;
 constexpr int kRefused = 2;
 
-std::string shownPath(const std::filesystem::path& path) { return path.string(); }
+std::string shownPath(const std::filesystem::path& path) {
+    return path.string();
+}
 
 int edit(const Options& options, std::ostream& out, std::ostream& err) {
     const bool adding = options.command == Command::Bloquear;
@@ -39,10 +41,8 @@ int edit(const Options& options, std::ostream& out, std::ostream& err) {
         if (adding)
             out << (change.changed ? "Bloqueado : " : "Já estava na lista : ") << change.phone << " (linha "
                 << change.line << ")\n";
-        else if (change.changed)
-            out << "Desbloqueado : " << change.phone << "\n";
-        else
-            out << "Não estava na lista : " << change.phone << "\n";
+        else if (change.changed) out << "Desbloqueado : " << change.phone << "\n";
+        else out << "Não estava na lista : " << change.phone << "\n";
     }
     const auto load = dispatch::loadOptOutList(path);
     out << "Lista de bloqueio : " << load.list.size() << " telefone(s) (" << shownPath(path) << ")\n";

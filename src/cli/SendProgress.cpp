@@ -21,8 +21,9 @@ std::string progressBar(std::int64_t done, std::int64_t total, std::chrono::dura
     const std::string tail = figures;
     const std::size_t inner = width > tail.size() + 12 ? width - tail.size() - 2 : 10;
     const std::size_t filled =
-        total > 0 ? static_cast<std::size_t>(static_cast<double>(inner) * std::min<double>(1.0, double(done) / double(total)))
-                  : inner;
+        total > 0
+            ? static_cast<std::size_t>(static_cast<double>(inner) * std::min<double>(1.0, double(done) / double(total)))
+            : inner;
     return "[" + std::string(filled, '#') + std::string(inner - filled, '.') + "]" + tail;
 }
 

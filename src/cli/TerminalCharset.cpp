@@ -20,9 +20,11 @@ bool namesUtf8(std::string codeset) {
 // The length of the UTF-8 sequence at the start of `text`, or 0 when it is malformed.
 std::size_t sequenceLength(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                               : lead >= 0xF0 && lead < 0xF5                 ? 4
-                                                                             : 0;
+    const std::size_t length = lead < 0x80                   ? 1
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                             : 0;
     if (length == 0 || text.size() < length) return 0;
     for (std::size_t i = 1; i < length; ++i)
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
@@ -47,7 +49,9 @@ std::size_t wholePrefix(std::string_view text) {
 
 TerminalCharset::TerminalCharset(std::string codeset) : codeset_(std::move(codeset)), utf8_(namesUtf8(codeset_)) {}
 
-TerminalCharset TerminalCharset::fromEnvironment() { return TerminalCharset(common::localeCodeset()); }
+TerminalCharset TerminalCharset::fromEnvironment() {
+    return TerminalCharset(common::localeCodeset());
+}
 
 std::string TerminalCharset::convert(std::string_view utf8) const {
     if (utf8_) return std::string(utf8);
@@ -121,6 +125,8 @@ TerminalOutput::TerminalOutput() {
 
 TerminalOutput::~TerminalOutput() = default;
 
-std::string forTerminal(std::string_view utf8) { return TerminalCharset::fromEnvironment().convert(utf8); }
+std::string forTerminal(std::string_view utf8) {
+    return TerminalCharset::fromEnvironment().convert(utf8);
+}
 
 }  // namespace cli

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <iostream>
 
-#include "common/Trim.h"
 #include "cli/LogTimestamp.h"
 #include "cli/TerminalCharset.h"
 #include "common/CodePage.h"
 #include "common/Interruption.h"
 #include "common/Terminal.h"
+#include "common/Trim.h"
 
 namespace cli {
 
@@ -35,7 +35,7 @@ char firstLetter(const std::string& answer) {
 }  // namespace
 
 TerminalPort::TerminalPort(std::filesystem::path file, std::ostream& log, std::ostream& messages, Utf8Choice utf8,
-                               bool askBeforeSending, bool sendAnyway)
+                           bool askBeforeSending, bool sendAnyway)
     : file_(std::move(file)),
       log_(log),
       messages_(messages),
@@ -45,7 +45,9 @@ TerminalPort::TerminalPort(std::filesystem::path file, std::ostream& log, std::o
       clock_([] { return std::time(nullptr); }) {}
 
 // However the send ended, the log is out and the bar's line finished before the program goes on.
-TerminalPort::~TerminalPort() { endProgress(); }
+TerminalPort::~TerminalPort() {
+    endProgress();
+}
 
 void TerminalPort::flushLog() {
     if (pendingLog_.empty()) return;
@@ -153,18 +155,23 @@ bool TerminalPort::askSimNao(const std::string& text) {
     if (sendAnyway_) return true;
     flushLog();
     clearProgress();
-    messages_ << "remessa-cli: " << codepage::toUtf8(text) << "\nremessa-cli: use --enviar-mesmo-assim para enviar assim\n"
+    messages_ << "remessa-cli: " << codepage::toUtf8(text)
+              << "\nremessa-cli: use --enviar-mesmo-assim para enviar assim\n"
               << std::flush;
     return false;
 }
 
-std::optional<std::filesystem::path> TerminalPort::chooseFile() { return file_; }
+std::optional<std::filesystem::path> TerminalPort::chooseFile() {
+    return file_;
+}
 
 void TerminalPort::progressed(std::int64_t recipients) {
     done_ = recipients;
     if (progressShown_) drawProgress(false);
 }
 
-bool TerminalPort::stopRequested() const { return common::stopRequested(); }
+bool TerminalPort::stopRequested() const {
+    return common::stopRequested();
+}
 
 }  // namespace cli

@@ -9,7 +9,9 @@ namespace {
 
 using detail::kHighControls;
 
-char16_t byteToUnit(unsigned char b) { return utf16Unit(static_cast<char>(b)); }
+char16_t byteToUnit(unsigned char b) {
+    return utf16Unit(static_cast<char>(b));
+}
 
 std::optional<char> exactByte(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
@@ -18,7 +20,9 @@ std::optional<char> exactByte(char32_t cp) {
     return std::nullopt;
 }
 
-char unitToByte(char32_t cp) { return exactByte(cp).value_or('?'); }
+char unitToByte(char32_t cp) {
+    return exactByte(cp).value_or('?');
+}
 
 // Decodes one UTF-8 sequence at s[i]; advances i; nullopt when malformed
 // (overlong forms, surrogates and code points past U+10FFFF included).
@@ -27,10 +31,16 @@ std::optional<char32_t> decodeUtf8Exact(std::string_view s, std::size_t& i) {
     if (b0 < 0x80) return b0;
     int extra = 0;
     char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
-    else return std::nullopt;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07;
+    } else return std::nullopt;
     for (int k = 0; k < extra; ++k) {
         if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return std::nullopt;
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
@@ -41,7 +51,9 @@ std::optional<char32_t> decodeUtf8Exact(std::string_view s, std::size_t& i) {
 }
 
 // As above, with U+FFFD for a malformed sequence.
-char32_t decodeUtf8(std::string_view s, std::size_t& i) { return decodeUtf8Exact(s, i).value_or(0xFFFD); }
+char32_t decodeUtf8(std::string_view s, std::size_t& i) {
+    return decodeUtf8Exact(s, i).value_or(0xFFFD);
+}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

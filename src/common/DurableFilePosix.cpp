@@ -3,9 +3,9 @@
 #include "common/PathText.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

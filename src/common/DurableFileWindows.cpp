@@ -26,7 +26,9 @@ using windows::handleOf;
     throw std::system_error(error, std::generic_category(), pathText(path));
 }
 
-[[noreturn]] void failLast(const std::filesystem::path& path) { fail(errnoOf(GetLastError()), path); }
+[[noreturn]] void failLast(const std::filesystem::path& path) {
+    fail(errnoOf(GetLastError()), path);
+}
 
 bool isFolder(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -80,10 +82,10 @@ FileDescriptor createExclusive(const std::filesystem::path& path) {
     windows::OwnerOnlyAccess access;
     if (!access.valid()) fail(EACCES, path);
     // CREATE_NEW fails on anything in the name's place, a link included.
-    FileDescriptor fd(windows::descriptorOf(
-        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, access.attributes(), CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
-        _O_RDWR | _O_BINARY));
+    FileDescriptor fd(
+        windows::descriptorOf(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, access.attributes(),
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+                              _O_RDWR | _O_BINARY));
     if (fd.get() < 0) fail(errno, path);
     return fd;
 }
@@ -150,10 +152,10 @@ void lockExclusive(int fd, const std::filesystem::path& path) {
 FileDescriptor openOrCreate(const std::filesystem::path& path) {
     windows::OwnerOnlyAccess access;
     if (!access.valid()) fail(EACCES, path);
-    FileDescriptor fd(windows::descriptorOf(
-        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, access.attributes(), OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
-        _O_RDWR | _O_BINARY));
+    FileDescriptor fd(
+        windows::descriptorOf(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, access.attributes(),
+                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+                              _O_RDWR | _O_BINARY));
     if (fd.get() < 0) fail(errno, path);
     return fd;
 }

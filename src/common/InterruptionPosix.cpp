@@ -30,7 +30,8 @@ void onStopSignal(int signal) {
 }  // namespace
 
 void installStopHandlers() {
-    if (notifierPipe[0] < 0 && ::pipe2(notifierPipe, O_CLOEXEC | O_NONBLOCK) != 0) notifierPipe[0] = notifierPipe[1] = -1;
+    if (notifierPipe[0] < 0 && ::pipe2(notifierPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        notifierPipe[0] = notifierPipe[1] = -1;
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
@@ -42,16 +43,28 @@ void installStopHandlers() {
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-bool stopRequested() noexcept { return pendingSignal.load() != 0; }
+bool stopRequested() noexcept {
+    return pendingSignal.load() != 0;
+}
 
-int stopSignal() noexcept { return pendingSignal.load(); }
+int stopSignal() noexcept {
+    return pendingSignal.load();
+}
 
-int stopExitStatus() noexcept { return 128 + pendingSignal.load(); }
+int stopExitStatus() noexcept {
+    return 128 + pendingSignal.load();
+}
 
-int stopNotifier() noexcept { return notifierPipe[0]; }
+int stopNotifier() noexcept {
+    return notifierPipe[0];
+}
 
-void requestStop(int signal) noexcept { pendingSignal.store(signal); }
+void requestStop(int signal) noexcept {
+    pendingSignal.store(signal);
+}
 
-void clearStopRequest() noexcept { pendingSignal.store(0); }
+void clearStopRequest() noexcept {
+    pendingSignal.store(0);
+}
 
 }  // namespace common

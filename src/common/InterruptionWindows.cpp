@@ -39,19 +39,33 @@ BOOL WINAPI onControl(DWORD event) {
 
 }  // namespace
 
-void installStopHandlers() { SetConsoleCtrlHandler(onControl, TRUE); }
+void installStopHandlers() {
+    SetConsoleCtrlHandler(onControl, TRUE);
+}
 
-bool stopRequested() noexcept { return pendingSignal.load() != 0; }
+bool stopRequested() noexcept {
+    return pendingSignal.load() != 0;
+}
 
-int stopSignal() noexcept { return pendingSignal.load(); }
+int stopSignal() noexcept {
+    return pendingSignal.load();
+}
 
-int stopExitStatus() noexcept { return 128 + pendingSignal.load(); }
+int stopExitStatus() noexcept {
+    return 128 + pendingSignal.load();
+}
 
 // No descriptor to wait on: a Windows event loop asks stopRequested() instead.
-int stopNotifier() noexcept { return -1; }
+int stopNotifier() noexcept {
+    return -1;
+}
 
-void requestStop(int signal) noexcept { pendingSignal.store(signal); }
+void requestStop(int signal) noexcept {
+    pendingSignal.store(signal);
+}
 
-void clearStopRequest() noexcept { pendingSignal.store(0); }
+void clearStopRequest() noexcept {
+    pendingSignal.store(0);
+}
 
 }  // namespace common

@@ -59,9 +59,13 @@ struct EchoOff {
     }
 };
 
-int openTerminal() noexcept { return ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); }
+int openTerminal() noexcept {
+    return ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+}
 
-void writeTerminal(int fd, std::string_view text) noexcept { (void)!::write(fd, text.data(), text.size()); }
+void writeTerminal(int fd, std::string_view text) noexcept {
+    (void)!::write(fd, text.data(), text.size());
+}
 
 }  // namespace
 
@@ -87,9 +91,13 @@ std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) noexcept {
     return got;
 }
 
-bool closeFile(int fd) noexcept { return ::close(fd) == 0; }
+bool closeFile(int fd) noexcept {
+    return ::close(fd) == 0;
+}
 
-std::FILE* openTemporaryFile() noexcept { return std::tmpfile(); }
+std::FILE* openTemporaryFile() noexcept {
+    return std::tmpfile();
+}
 
 std::optional<FileStatus> statusOf(int fd) noexcept {
     struct stat status {};
@@ -108,11 +116,15 @@ std::optional<std::string> accessByOthers(int fd) {
     return mode;
 }
 
-std::string ownerOnlyFix(const std::string& shownPath) { return "chmod 600 " + shownPath; }
+std::string ownerOnlyFix(const std::string& shownPath) {
+    return "chmod 600 " + shownPath;
+}
 
 // Folders
 
-std::filesystem::path settingsFolder() { return xdgBaseFolder("XDG_CONFIG_HOME", ".config") / "remessa"; }
+std::filesystem::path settingsFolder() {
+    return xdgBaseFolder("XDG_CONFIG_HOME", ".config") / "remessa";
+}
 
 std::filesystem::path dataFolder() {
     return xdgBaseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "remessa";
@@ -126,9 +138,13 @@ std::string userName() {
 
 // Paths and arguments: POSIX file names are bytes, UTF-8 by convention.
 
-std::string pathText(const std::filesystem::path& path) { return path.string(); }
+std::string pathText(const std::filesystem::path& path) {
+    return path.string();
+}
 
-std::filesystem::path pathFromText(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
+std::filesystem::path pathFromText(std::string_view utf8) {
+    return std::filesystem::path(std::string(utf8));
+}
 
 std::vector<std::string> commandArguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
@@ -136,7 +152,9 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
 
 // Secrets
 
-void wipeBytes(void* bytes, std::size_t size) noexcept { ::explicit_bzero(bytes, size); }
+void wipeBytes(void* bytes, std::size_t size) noexcept {
+    ::explicit_bzero(bytes, size);
+}
 
 std::optional<std::string> takeSecretVariable(const char* name) {
     const char* value = std::getenv(name);
@@ -202,8 +220,12 @@ std::optional<std::string> askTerminal(std::string_view question) {
     return answer;
 }
 
-bool standardOutputIsTerminal() noexcept { return ::isatty(STDOUT_FILENO) != 0; }
-bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) != 0; }
+bool standardOutputIsTerminal() noexcept {
+    return ::isatty(STDOUT_FILENO) != 0;
+}
+bool standardErrorIsTerminal() noexcept {
+    return ::isatty(STDERR_FILENO) != 0;
+}
 
 void setUpConsole() noexcept {}
 

@@ -2,10 +2,10 @@
 #include <windows.h>
 
 #include <aclapi.h>
-#include <lmcons.h>
-#include <sddl.h>
 #include <fcntl.h>
 #include <io.h>
+#include <lmcons.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <sys/stat.h>
@@ -19,16 +19,16 @@
 
 #include "common/BootIdentity.h"
 #include "common/Charset.h"
-#include "common/TemporaryFolder.h"
-#include "common/windows/AccessList.h"
-#include "common/windows/Native.h"
 #include "common/Files.h"
 #include "common/LocalTime.h"
 #include "common/PathText.h"
 #include "common/ProcessHardening.h"
 #include "common/SecretText.h"
+#include "common/TemporaryFolder.h"
 #include "common/Terminal.h"
 #include "common/UserFolders.h"
+#include "common/windows/AccessList.h"
+#include "common/windows/Native.h"
 
 namespace common {
 namespace {
@@ -166,7 +166,9 @@ std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) noexcept {
     return _read(fd, buffer, static_cast<unsigned>(size < kMost ? size : kMost));
 }
 
-bool closeFile(int fd) noexcept { return _close(fd) == 0; }
+bool closeFile(int fd) noexcept {
+    return _close(fd) == 0;
+}
 
 std::FILE* openTemporaryFile() noexcept {
     wchar_t folder[MAX_PATH + 1];
@@ -178,10 +180,9 @@ std::FILE* openTemporaryFile() noexcept {
     // GetTempFileNameW made the name as an empty file; it is made again, owner-only.
     DeleteFileW(name);
     windows::OwnerOnlyAccess access;
-    const int fd = descriptorOf(
-        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, access.attributes(), CREATE_NEW,
-                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr),
-        _O_RDWR | _O_BINARY);
+    const int fd = descriptorOf(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, access.attributes(), CREATE_NEW,
+                                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr),
+                                _O_RDWR | _O_BINARY);
     if (fd < 0) return nullptr;
     std::FILE* file = _fdopen(fd, "w+b");
     if (file == nullptr) _close(fd);
@@ -195,8 +196,8 @@ std::optional<FileStatus> statusOf(int fd) noexcept {
         return std::nullopt;
     }
     const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const std::int64_t ticks = (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                               info.ftLastWriteTime.dwLowDateTime;
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
     return FileStatus{!folder && GetFileType(handleOf(fd)) == FILE_TYPE_DISK, folder,
                       (ticks - kEpochTicks) * kNsPerTick};
 }
@@ -220,9 +221,13 @@ std::string ownerOnlyFix(const std::string& shownPath) {
 
 // Folders
 
-std::filesystem::path settingsFolder() { return userFolder(L"APPDATA", FOLDERID_RoamingAppData) / "remessa"; }
+std::filesystem::path settingsFolder() {
+    return userFolder(L"APPDATA", FOLDERID_RoamingAppData) / "remessa";
+}
 
-std::filesystem::path dataFolder() { return userFolder(L"LOCALAPPDATA", FOLDERID_LocalAppData) / "remessa"; }
+std::filesystem::path dataFolder() {
+    return userFolder(L"LOCALAPPDATA", FOLDERID_LocalAppData) / "remessa";
+}
 
 std::string userName() {
     wchar_t name[UNLEN + 1];
@@ -232,9 +237,13 @@ std::string userName() {
 
 // Paths and arguments
 
-std::string pathText(const std::filesystem::path& path) { return utf8Of(path.native()); }
+std::string pathText(const std::filesystem::path& path) {
+    return utf8Of(path.native());
+}
 
-std::filesystem::path pathFromText(std::string_view utf8) { return std::filesystem::path(wideOf(utf8)); }
+std::filesystem::path pathFromText(std::string_view utf8) {
+    return std::filesystem::path(wideOf(utf8));
+}
 
 std::vector<std::string> commandArguments(int, char**) {
     // The narrow argv holds the ANSI code page's idea of the arguments: an accent may be lost.
@@ -248,7 +257,9 @@ std::vector<std::string> commandArguments(int, char**) {
 
 // Secrets
 
-void wipeBytes(void* bytes, std::size_t size) noexcept { SecureZeroMemory(bytes, size); }
+void wipeBytes(void* bytes, std::size_t size) noexcept {
+    SecureZeroMemory(bytes, size);
+}
 
 std::optional<std::string> takeSecretVariable(const char* name) {
     const std::wstring wideName = wideOf(name);
@@ -325,8 +336,12 @@ bool isConsole(DWORD which) {
 }
 }  // namespace
 
-bool standardOutputIsTerminal() noexcept { return isConsole(STD_OUTPUT_HANDLE); }
-bool standardErrorIsTerminal() noexcept { return isConsole(STD_ERROR_HANDLE); }
+bool standardOutputIsTerminal() noexcept {
+    return isConsole(STD_OUTPUT_HANDLE);
+}
+bool standardErrorIsTerminal() noexcept {
+    return isConsole(STD_ERROR_HANDLE);
+}
 
 void setUpConsole() noexcept {
     _setmode(_fileno(stdin), _O_BINARY);  // a batch on standard input keeps its CR LF and Ctrl-Z
@@ -344,7 +359,9 @@ void setUpConsole() noexcept {
 
 // Character sets
 
-std::string localeCodeset() { return "UTF-8"; }
+std::string localeCodeset() {
+    return "UTF-8";
+}
 
 namespace {
 // The code page of a set by its POSIX name; 0 when it is not one Windows has.
@@ -373,9 +390,9 @@ bool CharsetConverter::convert(std::string_view character, std::string& out) {
     char buffer[16];
     BOOL lacked = FALSE;
     const bool utf8 = codePage_ == CP_UTF8;
-    const int size = WideCharToMultiByte(codePage_, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(),
-                                         static_cast<int>(wide.size()), buffer, sizeof buffer, nullptr,
-                                         utf8 ? nullptr : &lacked);
+    const int size =
+        WideCharToMultiByte(codePage_, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                            buffer, sizeof buffer, nullptr, utf8 ? nullptr : &lacked);
     if (size <= 0 || lacked) return false;
     out.append(buffer, static_cast<std::size_t>(size));
     return true;
@@ -404,7 +421,9 @@ std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix) {
     return {};
 }
 
-bool waitReadable(int) { return true; }
+bool waitReadable(int) {
+    return true;
+}
 
 // Time
 

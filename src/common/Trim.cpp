@@ -4,7 +4,9 @@ namespace common {
 
 namespace {
 // Compared as unsigned: Windows-1252 letters above 127 are text, not blanks.
-bool isTrimmable(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isTrimmable(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 }  // namespace
 
 std::string_view trimmed(std::string_view text) {
@@ -15,6 +17,8 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool isBlank(std::string_view text) { return trimmed(text).empty(); }
+bool isBlank(std::string_view text) {
+    return trimmed(text).empty();
+}
 
 }  // namespace common

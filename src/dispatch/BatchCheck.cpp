@@ -7,11 +7,11 @@
 
 #include "batch/ComposeMessage.h"
 #include "batch/Record.h"
+#include "common/CodePage.h"
 #include "common/Trim.h"
 #include "dispatch/MessageTable.h"
 #include "dispatch/RepeatedPhones.h"
 #include "dispatch/SmsParts.h"
-#include "common/CodePage.h"
 
 namespace dispatch {
 
@@ -23,9 +23,13 @@ constexpr std::int64_t kMostDigits = 13;
 // Text files hold control bytes rarely; binary data and UTF-16 at every turn.
 constexpr std::int64_t kNotTextShare = 20;  // one control byte in this many
 
-bool isControl(unsigned char b) { return (b < 32 && b != '\t') || b == 127; }
+bool isControl(unsigned char b) {
+    return (b < 32 && b != '\t') || b == 127;
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool isNameChar(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -223,8 +227,8 @@ private:
     void addRepeatedPhones() {
         std::vector<Finding> repeats;
         for (auto& repeat : phones_.takeRepeats())
-            repeats.push_back(Finding{FindingKind::DuplicatePhone, repeat.line, repeat.firstLine, 0,
-                                      std::move(repeat.telefone)});
+            repeats.push_back(
+                Finding{FindingKind::DuplicatePhone, repeat.line, repeat.firstLine, 0, std::move(repeat.telefone)});
         if (repeats.empty()) return;
         std::vector<Finding> merged;
         merged.reserve(lineFindings_.size() + repeats.size());

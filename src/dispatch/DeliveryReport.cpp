@@ -18,10 +18,10 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 
 void count(DeliveryCounts& counts, Situacao situacao) {
     switch (situacao) {
-    case Situacao::Gravado: ++counts.gravado; break;
-    case Situacao::NaoGravado: ++counts.naoGravado; break;
-    case Situacao::Incerto: ++counts.incerto; break;
-    case Situacao::Bloqueado: ++counts.bloqueado; break;
+        case Situacao::Gravado: ++counts.gravado; break;
+        case Situacao::NaoGravado: ++counts.naoGravado; break;
+        case Situacao::Incerto: ++counts.incerto; break;
+        case Situacao::Bloqueado: ++counts.bloqueado; break;
     }
 }
 
@@ -52,10 +52,10 @@ std::string csvField(std::string_view cp1252) {
 
 const char* situacaoText(Situacao situacao) {
     switch (situacao) {
-    case Situacao::Gravado: return "gravado";
-    case Situacao::NaoGravado: return "nao_gravado";
-    case Situacao::Incerto: return "incerto";
-    case Situacao::Bloqueado: return "bloqueado";
+        case Situacao::Gravado: return "gravado";
+        case Situacao::NaoGravado: return "nao_gravado";
+        case Situacao::Incerto: return "incerto";
+        case Situacao::Bloqueado: return "bloqueado";
     }
     return "nao_gravado";
 }
@@ -80,7 +80,7 @@ std::uint32_t DeliveryReport::intern(std::string_view text) {
 }
 
 std::size_t DeliveryReport::add(std::int64_t linha, std::string_view telefone, std::string_view envio,
-                               std::string_view line) {
+                                std::string_view line) {
     StoredRow row;
     row.linha = linha;
     row.textAt = text_.size();
@@ -99,7 +99,9 @@ DeliveryReport::StoredRow& DeliveryReport::stored(std::size_t row) {
     return rows_.at(row - base_);
 }
 
-void DeliveryReport::setEnvio(std::size_t row, std::string_view envio) { stored(row).envio = intern(envio); }
+void DeliveryReport::setEnvio(std::size_t row, std::string_view envio) {
+    stored(row).envio = intern(envio);
+}
 
 void DeliveryReport::mark(std::size_t row, Situacao situacao, std::string_view detalhe) {
     StoredRow& target = stored(row);
@@ -110,9 +112,9 @@ void DeliveryReport::mark(std::size_t row, Situacao situacao, std::string_view d
 DeliveryRow DeliveryReport::row(std::size_t index) const {
     if (index < base_) throw std::out_of_range("delivery report: row already written out");
     const StoredRow& stored = rows_.at(index - base_);
-    return DeliveryRow{stored.linha, text_.substr(stored.textAt + stored.lineSize, stored.telefoneSize),
-                       texts_[stored.envio], text_.substr(stored.textAt, stored.lineSize), stored.situacao,
-                       texts_[stored.detalhe]};
+    return DeliveryRow{stored.linha,         text_.substr(stored.textAt + stored.lineSize, stored.telefoneSize),
+                       texts_[stored.envio], text_.substr(stored.textAt, stored.lineSize),
+                       stored.situacao,      texts_[stored.detalhe]};
 }
 
 DeliveryCounts DeliveryReport::counts() const {

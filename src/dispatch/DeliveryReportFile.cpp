@@ -49,8 +49,8 @@ struct Cleanup {
 
 std::string reportStamp(const std::tm& t) {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec);
     return text;
 }
 
@@ -122,8 +122,8 @@ FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::fil
             finished.written = writeDeliveryReport(report, journal->path().parent_path(), journal->reportBaseName());
             journal->finish();
         } else {
-            finished.written = writeDeliveryReport(report, defaultDeliveryFolder(), batchFile,
-                                                   common::localTime(std::time(nullptr)));
+            finished.written =
+                writeDeliveryReport(report, defaultDeliveryFolder(), batchFile, common::localTime(std::time(nullptr)));
         }
         log.logLine("Relatorio de entrega : " + codepage::fromUtf8(common::pathText(finished.written->report)));
     } catch (const std::exception& error) {

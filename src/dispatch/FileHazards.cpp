@@ -25,14 +25,19 @@ bool mayHoldHazards(const std::filesystem::path& path) {
         const char* begin = chunk.data() + 1;
         if (carried == '\r' && *begin != '\n') return true;
         if (std::memchr(begin, '\0', got) != nullptr || std::memchr(begin, '\x1A', got) != nullptr) return true;
-        for (const char* cr = begin; (cr = static_cast<const char*>(std::memchr(cr, '\r', got - static_cast<std::size_t>(cr - begin)))) != nullptr; ++cr)
+        for (const char* cr = begin;
+             (cr = static_cast<const char*>(std::memchr(cr, '\r', got - static_cast<std::size_t>(cr - begin)))) !=
+             nullptr;
+             ++cr)
             if (cr + 1 < begin + got && cr[1] != '\n') return true;
         carried = begin[got - 1];
     }
     return false;
 }
 
-std::string n(std::int64_t value) { return std::to_string(value); }
+std::string n(std::int64_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace
 
@@ -49,8 +54,9 @@ std::string hazardText(const Finding& f) {
     const std::string at = "linha " + n(f.line) + ": ";
     switch (f.kind) {
         case FindingKind::CtrlZBeforeEnd:
-            return "um Ctrl-Z no in\xED" "cio de uma linha encerra a leitura: " + n(f.count) +
-                   " bytes depois dele n\xE3o ser\xE3o enviados";
+            return "um Ctrl-Z no in\xED"
+                   "cio de uma linha encerra a leitura: " +
+                   n(f.count) + " bytes depois dele n\xE3o ser\xE3o enviados";
         case FindingKind::NulBytes: return at + n(f.count) + " byte(s) NUL";
         case FindingKind::LoneCarriageReturns:
             return at + n(f.count) + " CR sem LF: o texto em volta \xE9 lido como uma linha s\xF3";

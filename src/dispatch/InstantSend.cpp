@@ -5,9 +5,9 @@
 
 #include "dispatch/FileFingerprint.h"
 #include "dispatch/FileHazards.h"
-#include "dispatch/SendEnd.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/SendEnd.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/Literals.h"
 
@@ -57,8 +57,7 @@ void InstantSend::run() {
     // The box counts what was stored; listed recipients were never owed.
     if (outcome_.counts.gravado > 0)
         window_.showMessage("Foram gravados " + std::to_string(outcome_.counts.gravado) + " registros");
-    else if (outcome_.onlyListed())
-        window_.showMessage(kOnlyListed);
+    else if (outcome_.onlyListed()) window_.showMessage(kOnlyListed);
     // Its start control stays off: one completed send per run of the tool.
 }
 
@@ -71,24 +70,24 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
     DeliveryBatch batch;
     {
         RecipientFile file(path, conversion);
-        readRecipients(file, window_, LineLog::EveryLine, report,
-                       [&](const NumberedLine& line, const ComposedMessage& message) {
-            const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
-            if (keptBackByList(list, message.telefone, window_)) {
-                sender.keepBack(row);
-            } else {
-                batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
-                                                      message.mensagem, message.telefone, file.layoutLabel()),
-                             row);
-                ++count;
-            }
-            window_.progressed(++dealtWith);  // a listed recipient is dealt with too
-            // The file's lines set the submissions, listed ones too.
-            if (line.number % kSubmitEvery == 0 && !batch.isEmpty()) {
-                window_.logLine("Gravando em " + std::to_string(line.number));
-                sender.SubmitBatch(batch);
-            }
-        });
+        readRecipients(
+            file, window_, LineLog::EveryLine, report, [&](const NumberedLine& line, const ComposedMessage& message) {
+                const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
+                if (keptBackByList(list, message.telefone, window_)) {
+                    sender.keepBack(row);
+                } else {
+                    batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
+                                                          message.mensagem, message.telefone, file.layoutLabel()),
+                                 row);
+                    ++count;
+                }
+                window_.progressed(++dealtWith);  // a listed recipient is dealt with too
+                // The file's lines set the submissions, listed ones too.
+                if (line.number % kSubmitEvery == 0 && !batch.isEmpty()) {
+                    window_.logLine("Gravando em " + std::to_string(line.number));
+                    sender.SubmitBatch(batch);
+                }
+            });
     }  // the file is closed before the rest goes out
     if (!batch.isEmpty()) {
         window_.logLine("Gravando final ");

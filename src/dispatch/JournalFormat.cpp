@@ -32,7 +32,9 @@ std::uint32_t crc32(std::string_view bytes) {
     return c ^ 0xFFFFFFFFu;
 }
 
-void putU8(std::string& out, std::uint8_t value) { out += static_cast<char>(value); }
+void putU8(std::string& out, std::uint8_t value) {
+    out += static_cast<char>(value);
+}
 
 void putU64(std::string& out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);

@@ -85,7 +85,8 @@ bool readRows(ParsedJournal& parsed, std::string_view whole, std::string_view pa
     const auto count = in.u64();
     if (!count) return false;
     for (std::uint64_t i = 0; i < *count; ++i) {
-        const std::uint64_t at = static_cast<std::uint64_t>(payload.data() - whole.data()) + 1 + in.consumed(payload.substr(1));
+        const std::uint64_t at =
+            static_cast<std::uint64_t>(payload.data() - whole.data()) + 1 + in.consumed(payload.substr(1));
         const auto row = in.u64();
         if (!row) return false;
         RowTrace& trace = traceOf(parsed, *row);
@@ -233,9 +234,8 @@ WrittenReport writeUnderFreeName(const DeliveryReport& report, const std::filesy
     constexpr int kMaxNameTries = 100;
     for (int attempt = 1;; ++attempt) {
         const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (attempt < kMaxNameTries &&
-            (common::pathTaken(folder / common::pathFromText(name + ".csv")) ||
-             common::pathTaken(folder / common::pathFromText(name + "-pendentes.txt"))))
+        if (attempt < kMaxNameTries && (common::pathTaken(folder / common::pathFromText(name + ".csv")) ||
+                                        common::pathTaken(folder / common::pathFromText(name + "-pendentes.txt"))))
             continue;
         return writeDeliveryReport(report, folder, name);
     }
@@ -288,8 +288,9 @@ std::vector<RecoveredSend> recoverInterruptedSends(const std::filesystem::path& 
 }
 
 std::string interruptedSendNotice(const RecoveredSend& send) {
-    const std::string where = send.report ? codepage::fromUtf8(common::pathText(*send.report))
-                                          : codepage::fromUtf8(common::pathText(send.journal)) + " (" + send.error + ")";
+    const std::string where = send.report
+                                  ? codepage::fromUtf8(common::pathText(*send.report))
+                                  : codepage::fromUtf8(common::pathText(send.journal)) + " (" + send.error + ")";
     return "A remessa " + codepage::fromUtf8(common::pathText(send.batchFile.filename())) +
            " foi interrompida; confira o relatorio de entrega : " + where;
 }
@@ -297,10 +298,8 @@ std::string interruptedSendNotice(const RecoveredSend& send) {
 void recoverAndTell(SendPort& window) {
     for (const RecoveredSend& send : recoverInterruptedSends(defaultDeliveryFolder())) {
         window.logLine("Remessa interrompida : " + pathText(send.batchFile));
-        if (send.report)
-            window.logLine("Relatorio de entrega : " + codepage::fromUtf8(common::pathText(*send.report)));
-        else
-            window.logLine("Relatorio de entrega nao gravado : " + send.error);
+        if (send.report) window.logLine("Relatorio de entrega : " + codepage::fromUtf8(common::pathText(*send.report)));
+        else window.logLine("Relatorio de entrega nao gravado : " + send.error);
         window.showMessage(interruptedSendNotice(send));
     }
 }

@@ -6,7 +6,9 @@ namespace dispatch {
 
 MessageTable::MessageTable(std::string name) : Dataset(std::move(name)) {}
 
-void MessageTable::open() { setOpen(true); }
+void MessageTable::open() {
+    setOpen(true);
+}
 
 void MessageTable::close() {
     // Frees the rows' memory, not only their count.

@@ -51,7 +51,8 @@ void writeReplacing(const std::filesystem::path& path, const std::string& text) 
         try {
             common::writeAll(fd.get(), text, temp);
             common::syncFile(fd.get(), temp, true);
-            if (!common::closeFile(fd.release())) throw std::system_error(errno, std::generic_category(), temp.string());
+            if (!common::closeFile(fd.release()))
+                throw std::system_error(errno, std::generic_category(), temp.string());
             common::renameReplacing(temp, path);
         } catch (...) {
             std::error_code ignored;

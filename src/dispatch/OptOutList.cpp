@@ -20,7 +20,9 @@ constexpr std::size_t kMostDigits = 15;  // the longest international number
 constexpr std::string_view kCountryCode = "55";
 constexpr std::string_view kSeparators = " \t+-()./";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The digits and their count in one word (leading zeros count: 011... is not 11...);
 // nullopt for a number no list line can hold.
@@ -53,10 +55,8 @@ std::optional<std::string> listedPhone(std::string_view line) {
     if (line.empty()) return std::nullopt;
     std::size_t digits = 0;
     for (const char c : line) {
-        if (isDigit(c))
-            ++digits;
-        else if (kSeparators.find(c) == std::string_view::npos)
-            return std::nullopt;
+        if (isDigit(c)) ++digits;
+        else if (kSeparators.find(c) == std::string_view::npos) return std::nullopt;
     }
     if (digits < kFewestDigits || digits > kMostDigits) return std::nullopt;
     return std::string(line);

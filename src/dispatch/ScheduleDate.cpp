@@ -6,7 +6,9 @@ namespace dispatch {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::optional<int> digitsAt(std::string_view text, std::size_t from, std::size_t count) {
     int value = 0;

@@ -9,8 +9,8 @@
 namespace dispatch {
 
 std::string scheduleReport(std::int64_t count, std::int64_t remainder) {
-    return "Programa\xE7\xE3o de envio : " + std::to_string(count) + " destino(s) - RESTO : " +
-           std::to_string(remainder);
+    return "Programa\xE7\xE3o de envio : " + std::to_string(count) +
+           " destino(s) - RESTO : " + std::to_string(remainder);
 }
 
 SchedulePreparation::SchedulePreparation(SchedulePort& window, ScheduleTable& tmp, ChosenFile& chosen)

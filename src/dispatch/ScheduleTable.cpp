@@ -5,7 +5,9 @@
 
 namespace dispatch {
 
-std::string ScheduleRow::dtEnvioText() const { return dt_envio ? scheduleDateText(*dt_envio) : std::string{}; }
+std::string ScheduleRow::dtEnvioText() const {
+    return dt_envio ? scheduleDateText(*dt_envio) : std::string{};
+}
 
 ScheduleTable::ScheduleTable(std::string name) : Dataset(std::move(name)) {}
 
@@ -28,9 +30,13 @@ void ScheduleTable::close() {
     if (listener_) listener_->reset();
 }
 
-const ScheduleRow& ScheduleTable::row(std::size_t index) const { return rowAt(rows_, index); }
+const ScheduleRow& ScheduleTable::row(std::size_t index) const {
+    return rowAt(rows_, index);
+}
 
-ScheduleRow& ScheduleTable::rowToEdit(std::size_t index) { return rowAt(rows_, index); }
+ScheduleRow& ScheduleTable::rowToEdit(std::size_t index) {
+    return rowAt(rows_, index);
+}
 
 std::size_t ScheduleTable::addRow(std::size_t at) {
     requireOpen();
@@ -50,9 +56,13 @@ std::size_t ScheduleTable::addRow(std::size_t at) {
     return at;
 }
 
-std::size_t ScheduleTable::insertRow(std::size_t at) { return addRow(at); }
+std::size_t ScheduleTable::insertRow(std::size_t at) {
+    return addRow(at);
+}
 
-std::size_t ScheduleTable::appendRow() { return addRow(rows_.size()); }
+std::size_t ScheduleTable::appendRow() {
+    return addRow(rows_.size());
+}
 
 void ScheduleTable::removeRow(std::size_t index) {
     const int recId = rowToEdit(index).recId;
@@ -85,8 +95,8 @@ void ScheduleTable::setHrEnvio(std::size_t index, std::string_view text) {
 
 std::optional<std::size_t> ScheduleTable::pendingRow() const {
     if (!pendingRecId_) return std::nullopt;
-    const auto it = std::find_if(rows_.begin(), rows_.end(),
-                                 [&](const ScheduleRow& row) { return row.recId == *pendingRecId_; });
+    const auto it =
+        std::find_if(rows_.begin(), rows_.end(), [&](const ScheduleRow& row) { return row.recId == *pendingRecId_; });
     if (it == rows_.end()) return std::nullopt;
     return static_cast<std::size_t>(it - rows_.begin());
 }

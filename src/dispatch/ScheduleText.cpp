@@ -61,9 +61,13 @@ std::string scheduleText(std::string_view dateText, std::string_view hrEnvio) {
     return text;
 }
 
-std::string scheduleText(const ScheduleRow& row) { return scheduleText(row.dtEnvioText(), row.hr_envio); }
+std::string scheduleText(const ScheduleRow& row) {
+    return scheduleText(row.dtEnvioText(), row.hr_envio);
+}
 
-std::string scheduleEntryText(const ScheduleRow& row) { return row.dtEnvioText() + " " + row.hr_envio; }
+std::string scheduleEntryText(const ScheduleRow& row) {
+    return row.dtEnvioText() + " " + row.hr_envio;
+}
 
 std::optional<ScheduleMoment> readScheduleDateTime(std::string_view text) {
     Scanner scan(text);

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "dispatch/SendEnd.h"
 #include "dispatch/FileFingerprint.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/ScheduleText.h"
+#include "dispatch/SendEnd.h"
 #include "dispatch/SendTexts.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/Literals.h"
@@ -26,8 +26,8 @@ constexpr const char* kDone = "Registros gravados com sucesso !";
 
 }  // namespace
 
-ScheduledSend::ScheduledSend(gateway::StorePort& store, SchedulePort& window, ScheduleTable& tmp,
-                             MessageTable& dados, const ChosenFile& chosen, CredentialsSource credentials)
+ScheduledSend::ScheduledSend(gateway::StorePort& store, SchedulePort& window, ScheduleTable& tmp, MessageTable& dados,
+                             const ChosenFile& chosen, CredentialsSource credentials)
     : store_(store), window_(window), tmp_(tmp), dados_(dados), chosen_(chosen), credentials_(std::move(credentials)) {}
 
 ScheduledSend::CheckResult ScheduledSend::checkSchedule() {
@@ -136,13 +136,13 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, const OptOutL
     RecipientFile file(path, conversion);
     readRecipients(file, window_, LineLog::EveryHundredth, report,
                    [&](const NumberedLine& line, const ComposedMessage& message) {
-        ++loaded;
-        dados_.append(message.telefone, message.mensagem);
-        const std::size_t row = report.add(line.number, message.telefone, std::string(), line.text);
-        listed.push_back(keptBackByList(list, message.telefone, window_));
-        // Marked at once, so a read that fails further on never names it pending.
-        if (listed.back()) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
-    });
+                       ++loaded;
+                       dados_.append(message.telefone, message.mensagem);
+                       const std::size_t row = report.add(line.number, message.telefone, std::string(), line.text);
+                       listed.push_back(keptBackByList(list, message.telefone, window_));
+                       // Marked at once, so a read that fails further on never names it pending.
+                       if (listed.back()) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
+                   });
     layoutLabel = file.layoutLabel();
     return loaded;
 }

@@ -47,7 +47,9 @@ std::string headerPayload(const JournalHeader& header) {
 
 }  // namespace
 
-std::string currentBootId() { return common::bootIdentity(); }
+std::string currentBootId() {
+    return common::bootIdentity();
+}
 
 SendJournal::SendJournal(std::filesystem::path folder, std::filesystem::path path, common::FileDescriptor fd)
     : folder_(std::move(folder)), path_(std::move(path)), fd_(std::move(fd)) {}
@@ -80,13 +82,16 @@ SendJournal SendJournal::create(const std::filesystem::path& folder, const std::
             common::syncFolder(folder);
             return journal;
         }
-        throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / common::pathFromText(base + kJournalExtension)));
+        throw std::system_error(EEXIST, std::generic_category(),
+                                common::pathText(folder / common::pathFromText(base + kJournalExtension)));
     } catch (const std::system_error& error) {
         throw failure(error);
     }
 }
 
-std::string SendJournal::reportBaseName() const { return common::pathText(path_.stem()); }
+std::string SendJournal::reportBaseName() const {
+    return common::pathText(path_.stem());
+}
 
 void SendJournal::append(const std::string& payload) {
     common::writeAll(fd_.get(), journal::framed(payload), path_);

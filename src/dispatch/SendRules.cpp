@@ -76,8 +76,9 @@ bool scheduleInHours(const gateway::StorePort& store, SendPort& window, const Se
             logSentAnyway(window, *hours);
             return true;
         }
-        window.showMessage("A linha " + std::to_string(i + 1) + " da programa\xE7\xE3o est\xE1 fora do hor\xE1rio de envio (" +
-                           hours->text() + "), confira !");
+        window.showMessage("A linha " + std::to_string(i + 1) +
+                           " da programa\xE7\xE3o est\xE1 fora do hor\xE1rio de envio (" + hours->text() +
+                           "), confira !");
         return false;
     }
     return true;

@@ -39,7 +39,9 @@ std::string clockText(int minutes) {
 
 }  // namespace
 
-std::string SendingHours::text() const { return clockText(from) + "-" + clockText(to); }
+std::string SendingHours::text() const {
+    return clockText(from) + "-" + clockText(to);
+}
 
 bool SendingHours::allows(int weekDay, int hour, int minute) const {
     if (weekDay < 0 || weekDay > 6) return false;
@@ -58,8 +60,10 @@ SendingHoursLoad parseSendingHours(std::string_view horario, std::string_view di
     SendingHours hours;
     if (!horario.empty()) {
         const auto dash = horario.find('-');
-        const auto from = dash == std::string_view::npos ? std::nullopt : readClock(common::trimmed(horario.substr(0, dash)));
-        const auto to = dash == std::string_view::npos ? std::nullopt : readClock(common::trimmed(horario.substr(dash + 1)));
+        const auto from =
+            dash == std::string_view::npos ? std::nullopt : readClock(common::trimmed(horario.substr(0, dash)));
+        const auto to =
+            dash == std::string_view::npos ? std::nullopt : readClock(common::trimmed(horario.substr(dash + 1)));
         if (!from || !to || *from == *to) {
             load.problem = "envio.Horario deve ser HH:MM-HH:MM (por exemplo 08:00-20:00)";
             return load;
@@ -93,6 +97,8 @@ SendingHoursLoad parseSendingHours(std::string_view horario, std::string_view di
     return load;
 }
 
-std::tm localNow() { return common::localTime(std::time(nullptr)); }
+std::tm localNow() {
+    return common::localTime(std::time(nullptr));
+}
 
 }  // namespace dispatch

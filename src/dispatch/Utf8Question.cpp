@@ -5,7 +5,8 @@
 namespace dispatch {
 
 std::string unconvertibleLineText(int line) {
-    return "A linha " + std::to_string(line) + " do arquivo tem um caractere que o Windows-1252 n\xE3o representa, confira !";
+    return "A linha " + std::to_string(line) +
+           " do arquivo tem um caractere que o Windows-1252 n\xE3o representa, confira !";
 }
 
 std::optional<TextConversion> askTextConversion(SendPort& window, const std::filesystem::path& path) {

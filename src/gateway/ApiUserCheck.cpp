@@ -1,8 +1,8 @@
 #include "gateway/ApiUserCheck.h"
 
 #include "common/CodePage.h"
-#include "gateway/Literals.h"
 #include "common/SecretText.h"
+#include "gateway/Literals.h"
 
 namespace gateway {
 
@@ -25,8 +25,8 @@ private:
 std::string ApiUserQuery(const std::string& login, const std::string& password) {
     std::string secret = SqlStr(password);
     const WipedOnExit secretWiped(secret);
-    const std::string head = "select * from vexa_usuario where celular = " + SqlStr(codepage::toUpper(login)) +
-                             " and senha_api = ";
+    const std::string head =
+        "select * from vexa_usuario where celular = " + SqlStr(codepage::toUpper(login)) + " and senha_api = ";
     const std::string tail = " and mestre = " + SqlStr("A") + " and bloqueado = " + SqlStr("N");
     // One buffer of the final size, so no reallocation leaves a copy of the password behind.
     std::string query;

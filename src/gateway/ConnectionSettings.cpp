@@ -4,8 +4,8 @@
 #include <map>
 #include <string_view>
 
-#include "common/Trim.h"
 #include "common/CodePage.h"
+#include "common/Trim.h"
 #include "common/UserFolders.h"
 
 namespace gateway {
@@ -16,16 +16,16 @@ constexpr int kHighestPort = 65535;
 // Double quotes keep blanks at either end of a value (a password may have them).
 // Single quotes are the value's own: a password may begin and end with one.
 std::string_view withoutDoubleQuotes(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        return value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
     return value;
 }
 
-SettingsLoad refused(std::string problem) { return SettingsLoad{std::nullopt, std::move(problem)}; }
+SettingsLoad refused(std::string problem) {
+    return SettingsLoad{std::nullopt, std::move(problem)};
+}
 
 std::string lineProblem(int lineNumber, const std::string& fileName, const std::string& what) {
-    return "ERRO: linha " + std::to_string(lineNumber) + " do arquivo de configuracao " + fileName + ": " +
-           what;
+    return "ERRO: linha " + std::to_string(lineNumber) + " do arquivo de configuracao " + fileName + ": " + what;
 }
 
 }  // namespace
@@ -67,8 +67,7 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
         // An unknown key may be a value typed in the wrong place ("db.Password secret=x"): never shown.
         const bool known = key == portKey || textKeys.contains(key);
         if (!known) return refused(lineProblem(lineNumber, fileName, "chave desconhecida"));
-        if (seen[key])
-            return refused(lineProblem(lineNumber, fileName, "chave repetida " + codepage::fromUtf8(key)));
+        if (seen[key]) return refused(lineProblem(lineNumber, fileName, "chave repetida " + codepage::fromUtf8(key)));
         seen[key] = true;
 
         if (key == portKey) {

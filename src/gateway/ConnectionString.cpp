@@ -112,8 +112,8 @@ bool managerReadsTheSame(const Pairs& intended, const Pairs& read, bool endOfStr
 
 std::string settingName(const std::string& key) {
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"DRIVER", "db.Driver"}, {"SERVER", "db.Server"},         {"PORT", "db.Port"},
-        {"DATABASE", "db.Database"}, {"UID", "db.Username"},       {"PWD", "db.Password"},
+        {"DRIVER", "db.Driver"},          {"SERVER", "db.Server"},         {"PORT", "db.Port"},
+        {"DATABASE", "db.Database"},      {"UID", "db.Username"},          {"PWD", "db.Password"},
         {"TDS_Version", "db.TdsVersion"}, {"Encryption", "db.Encryption"},
     };
     for (const auto& [odbcKey, name] : kNames)
@@ -160,10 +160,9 @@ std::string connectionString(const ConnectionSettings& settings) {
     const std::string port = std::to_string(settings.port);
     Pairs pairs = {{"DRIVER", settings.driver}};
     if (isFreeTdsDriver(settings.driver)) {
-        pairs.insert(pairs.end(), {{"SERVER", settings.server},
-                                   {"PORT", port},
-                                   {"DATABASE", settings.database},
-                                   {"UID", settings.username}});
+        pairs.insert(
+            pairs.end(),
+            {{"SERVER", settings.server}, {"PORT", port}, {"DATABASE", settings.database}, {"UID", settings.username}});
         if (!settings.tdsVersion.empty()) pairs.emplace_back("TDS_Version", settings.tdsVersion);
         if (!settings.encryption.empty()) pairs.emplace_back("Encryption", settings.encryption);
         pairs.emplace_back("PWD", settings.password);

@@ -18,8 +18,8 @@ std::string joined(const std::vector<DiagnosticRecord>& records) {
 // The tags ODBC layers put before a message: driver manager, drivers, and the
 // data source they name last ("[SQL Server]").
 bool isClientTag(std::string_view tag) {
-    constexpr std::array<std::string_view, 6> kTags = {"unixODBC", "FreeTDS", "Microsoft", "iODBC",
-                                                      "SQL Server", "ODBC Driver Manager"};
+    constexpr std::array<std::string_view, 6> kTags = {"unixODBC", "FreeTDS",    "Microsoft",
+                                                       "iODBC",    "SQL Server", "ODBC Driver Manager"};
     for (const auto known : kTags)
         if (tag == known) return true;
     return tag.starts_with("ODBC Driver ") || tag.starts_with("ODBC SQL Server Driver") ||
@@ -34,7 +34,9 @@ DatabaseError::DatabaseError(std::vector<DiagnosticRecord> records)
 DatabaseError::DatabaseError(const std::string& clientMessage)
     : std::runtime_error(clientMessage), records_{DiagnosticRecord{"", 0, clientMessage, {}, {}}} {}
 
-std::int32_t DatabaseError::number() const { return records_.empty() ? 0 : records_.front().number; }
+std::int32_t DatabaseError::number() const {
+    return records_.empty() ? 0 : records_.front().number;
+}
 
 std::int32_t DatabaseError::state() const {
     return records_.empty() ? 0 : records_.front().state.value_or(0);
@@ -44,7 +46,9 @@ std::int32_t DatabaseError::severity() const {
     return records_.empty() ? 0 : records_.front().severity.value_or(0);
 }
 
-std::string DatabaseError::sqlState() const { return records_.empty() ? std::string{} : records_.front().sqlState; }
+std::string DatabaseError::sqlState() const {
+    return records_.empty() ? std::string{} : records_.front().sqlState;
+}
 
 std::string withoutClientPrefixes(const std::string& message) {
     std::string_view rest = message;

@@ -6,7 +6,9 @@
 
 namespace gateway {
 
-std::string SqlInt(std::int64_t value) { return std::to_string(value); }
+std::string SqlInt(std::int64_t value) {
+    return std::to_string(value);
+}
 
 namespace {
 
@@ -43,9 +45,8 @@ std::string SqlStr(std::string_view text) {
 }
 
 // Written in one string, reserved once: a send builds one per recipient.
-std::string NewDocStatement(std::int64_t codigoCliente, std::int64_t codigo,
-                            std::string_view sendAtArgument, std::string_view mensagem,
-                            std::string_view telefone, std::string_view layoutLabel) {
+std::string NewDocStatement(std::int64_t codigoCliente, std::int64_t codigo, std::string_view sendAtArgument,
+                            std::string_view mensagem, std::string_view telefone, std::string_view layoutLabel) {
     std::string statement;
     statement.reserve(128 + sendAtArgument.size() + mensagem.size() + telefone.size() + layoutLabel.size());
     statement += "exec cliente_NewDoc ";

@@ -5,8 +5,8 @@
 #include "OdbcStatement.h"
 #include "OdbcText.h"
 #include "common/CodePage.h"
-#include "gateway/ConnectionString.h"
 #include "common/SecretText.h"
+#include "gateway/ConnectionString.h"
 
 namespace gateway {
 namespace {
@@ -19,7 +19,9 @@ void check(SQLRETURN rc, SQLSMALLINT kind, SQLHANDLE handle, const std::string& 
     if (!SQL_SUCCEEDED(rc)) throw odbc::errorFrom(kind, handle, what);
 }
 
-SQLPOINTER integerAttribute(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
+SQLPOINTER integerAttribute(SQLULEN value) {
+    return reinterpret_cast<SQLPOINTER>(value);
+}
 
 }  // namespace
 
@@ -36,11 +38,10 @@ struct MessageStore::Impl {
         if (environment.valid()) return;
         odbc::EnvironmentHandle fresh(SQL_NULL_HANDLE);
         if (!fresh.valid()) throw DatabaseError("Nao foi possivel iniciar o ODBC");
-        check(SQLSetEnvAttr(fresh.get(), SQL_ATTR_ODBC_VERSION, integerAttribute(SQL_OV_ODBC3), 0),
-              SQL_HANDLE_ENV, fresh.get(), "Versao do ODBC recusada");
+        check(SQLSetEnvAttr(fresh.get(), SQL_ATTR_ODBC_VERSION, integerAttribute(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
+              fresh.get(), "Versao do ODBC recusada");
         // Every connect opens a new server session.
-        check(SQLSetEnvAttr(fresh.get(), SQL_ATTR_CONNECTION_POOLING, integerAttribute(SQL_CP_OFF),
-                            SQL_IS_UINTEGER),
+        check(SQLSetEnvAttr(fresh.get(), SQL_ATTR_CONNECTION_POOLING, integerAttribute(SQL_CP_OFF), SQL_IS_UINTEGER),
               SQL_HANDLE_ENV, fresh.get(), "Nao foi possivel desligar o pool de conexoes");
         environment = std::move(fresh);
     }
@@ -52,15 +53,15 @@ struct MessageStore::Impl {
         SQLHDBC dbc = connection.get();
         check(SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, integerAttribute(kLoginTimeoutSeconds), 0),
               SQL_HANDLE_DBC, dbc, "Tempo de conexao recusado");
-        check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_ON), 0), SQL_HANDLE_DBC,
-              dbc, "Auto-commit recusado");
+        check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_ON), 0), SQL_HANDLE_DBC, dbc,
+              "Auto-commit recusado");
 
         std::string pairs = connectionString(settings);
         auto text = odbc::wideFromUtf8(pairs);
         common::wipeSecret(pairs);
         SQLSMALLINT completedLength = 0;
-        const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, &completedLength,
-                                               SQL_DRIVER_NOPROMPT);
+        const SQLRETURN rc =
+            SQLDriverConnectW(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, &completedLength, SQL_DRIVER_NOPROMPT);
         common::wipeSecret(text);
         check(rc, SQL_HANDLE_DBC, dbc, "Falha ao conectar");
         connection.markConnected();
@@ -132,17 +133,25 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
     }
 }
 
-void MessageStore::DisconnectMessageStore() { impl_->closeSession(); }
+void MessageStore::DisconnectMessageStore() {
+    impl_->closeSession();
+}
 
-bool MessageStore::isConnected() const { return impl_->connected; }
+bool MessageStore::isConnected() const {
+    return impl_->connected;
+}
 
-std::optional<std::filesystem::path> MessageStore::settingsFile() const { return impl_->settingsFile; }
+std::optional<std::filesystem::path> MessageStore::settingsFile() const {
+    return impl_->settingsFile;
+}
 
 QueryResult MessageStore::open(const std::string& sqlCp1252) {
     return odbc::openFirstRow(impl_->statement(), sqlCp1252);
 }
 
-void MessageStore::execute(const std::string& sqlCp1252) { odbc::executeBatch(impl_->statement(), sqlCp1252); }
+void MessageStore::execute(const std::string& sqlCp1252) {
+    odbc::executeBatch(impl_->statement(), sqlCp1252);
+}
 
 void MessageStore::close() {
     if (impl_->connected) odbc::closeCursor(impl_->query.get());

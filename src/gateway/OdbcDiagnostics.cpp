@@ -15,8 +15,7 @@ constexpr SQLSMALLINT kDiagServerSeverity = -1151;
 constexpr SQLSMALLINT kFirstMessageSize = 512;
 constexpr std::size_t kSqlStateSize = 6;
 
-std::optional<std::int32_t> integerField(SQLSMALLINT kind, SQLHANDLE handle, SQLSMALLINT record,
-                                         SQLSMALLINT field) {
+std::optional<std::int32_t> integerField(SQLSMALLINT kind, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field) {
     SQLINTEGER value = 0;
     const SQLRETURN rc = SQLGetDiagFieldW(kind, handle, record, field, &value, SQL_IS_INTEGER, nullptr);
     if (rc != SQL_SUCCESS) return std::nullopt;
@@ -41,8 +40,8 @@ std::vector<DiagnosticRecord> readDiagnostics(SQLSMALLINT kind, SQLHANDLE handle
                                 static_cast<SQLSMALLINT>(text.size()), &length);
         }
         if (!SQL_SUCCEEDED(rc)) break;
-        const std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
-                                                        text.size() - 1);
+        const std::size_t shown =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)), text.size() - 1);
         DiagnosticRecord record;
         std::size_t stateLength = 0;
         while (stateLength < kSqlStateSize - 1 && state[stateLength] != 0) ++stateLength;

@@ -74,8 +74,7 @@ std::optional<std::string> columnValue(SQLHSTMT statement, SQLUSMALLINT column) 
         if (!SQL_SUCCEEDED(rc)) throw errorFrom(SQL_HANDLE_STMT, statement, "Falha ao ler o campo do resultado");
         if (indicator == SQL_NULL_DATA) return std::nullopt;
         const std::size_t room = buffer.size() - 1;
-        const bool whole = indicator != SQL_NO_TOTAL &&
-                           static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) <= room;
+        const bool whole = indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) <= room;
         const std::size_t count = whole ? static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) : room;
         value.append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
         if (whole) break;
@@ -90,7 +89,9 @@ SQLINTEGER textLength(const std::vector<SQLWCHAR>& terminated) {
 
 }  // namespace
 
-void closeCursor(SQLHSTMT statement) { SQLFreeStmt(statement, SQL_CLOSE); }
+void closeCursor(SQLHSTMT statement) {
+    SQLFreeStmt(statement, SQL_CLOSE);
+}
 
 void executeBatch(SQLHSTMT statement, std::string_view sqlCp1252) {
     closeCursor(statement);

@@ -20,7 +20,9 @@ std::vector<SQLWCHAR> wideFromCp1252(std::string_view cp1252) {
     return out;
 }
 
-std::vector<SQLWCHAR> wideFromUtf8(std::string_view utf8) { return terminated(codepage::utf8ToUtf16(utf8)); }
+std::vector<SQLWCHAR> wideFromUtf8(std::string_view utf8) {
+    return terminated(codepage::utf8ToUtf16(utf8));
+}
 
 std::string cp1252FromWide(const SQLWCHAR* text, std::size_t length) {
     const std::u16string utf16(text, text + length);

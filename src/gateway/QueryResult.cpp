@@ -21,9 +21,8 @@ std::string_view withoutSpacePadding(std::string_view text) {
 
 const std::optional<std::string>& QueryResult::value(const std::string& name) const {
     if (eof_) throw DatabaseError("Nenhum registro para ler o campo '" + name + "'");
-    const auto found =
-        std::find_if(row_.begin(), row_.end(),
-                     [&](const Column& column) { return codepage::sameIgnoringCase(column.first, name); });
+    const auto found = std::find_if(
+        row_.begin(), row_.end(), [&](const Column& column) { return codepage::sameIgnoringCase(column.first, name); });
     if (found == row_.end()) throw DatabaseError("Campo '" + name + "' nao encontrado");
     return found->second;
 }
@@ -40,9 +39,13 @@ std::int64_t QueryResult::asInteger(const std::optional<std::string>& value, con
     throw DatabaseError("O valor do campo '" + name + "' nao e um numero inteiro");
 }
 
-std::int64_t QueryResult::integer(const std::string& name) const { return asInteger(value(name), name); }
+std::int64_t QueryResult::integer(const std::string& name) const {
+    return asInteger(value(name), name);
+}
 
-std::string QueryResult::text(const std::string& name) const { return value(name).value_or(std::string{}); }
+std::string QueryResult::text(const std::string& name) const {
+    return value(name).value_or(std::string{});
+}
 
 std::int64_t QueryResult::integerAt(std::size_t index) const {
     if (eof_ || index >= row_.size()) throw DatabaseError("Campo " + std::to_string(index) + " nao encontrado");

@@ -32,8 +32,7 @@ bool isLinkFailure(const std::exception& error) {
     bool serverError = false;
     for (const DiagnosticRecord& record : database->records()) {
         const std::string& state = record.sqlState;
-        if (state.empty() || state.starts_with("08") || state.starts_with("HY") || state.starts_with("IM"))
-            return true;
+        if (state.empty() || state.starts_with("08") || state.starts_with("HY") || state.starts_with("IM")) return true;
         serverError = serverError || isErrorRecord(record);
     }
     // Only warnings (FreeTDS's "Unexpected EOF from the server" comes as 01000): no answer at all.

@@ -8,8 +8,7 @@
 
 namespace testing_support {
 
-inline std::filesystem::path dialogPath(const QString& name)
-{
+inline std::filesystem::path dialogPath(const QString& name) {
     return std::filesystem::path(QFile::encodeName(name).toStdString());
 }
 

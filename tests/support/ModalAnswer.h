@@ -17,8 +17,7 @@ public:
     enum class Then { Leave, Reject };
 
     explicit ModalAnswer(std::function<void(QWidget*)> answer, Then then = Then::Leave)
-        : answer_(std::move(answer)), then_(then)
-    {
+        : answer_(std::move(answer)), then_(then) {
         poll();
     }
     // Polls through timers that capture this: neither copied nor moved.
@@ -28,14 +27,12 @@ public:
     bool answered() const { return answered_; }
 
 private:
-    void poll()
-    {
+    void poll() {
         QTimer::singleShot(10, [this] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 answered_ = true;
                 answer_(modal);
-                if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && then_ == Then::Reject)
-                    dialog->reject();
+                if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && then_ == Then::Reject) dialog->reject();
             } else if (++polls_ < 500) {
                 poll();
             }

@@ -29,7 +29,10 @@ namespace window_test {
 
 // The two lines that end the log of a send that read its file.
 inline QStringList reportLines(qsizetype gravado, qsizetype naoGravado = 0, qsizetype incerto = 0) {
-    return {QStringLiteral("Entrega : %1 gravado(s), %2 nao gravado(s), %3 incerto(s)").arg(gravado).arg(naoGravado).arg(incerto),
+    return {QStringLiteral("Entrega : %1 gravado(s), %2 nao gravado(s), %3 incerto(s)")
+                .arg(gravado)
+                .arg(naoGravado)
+                .arg(incerto),
             QStringLiteral("Relatorio de entrega : {report}")};
 }
 
@@ -44,8 +47,7 @@ public:
     std::unique_ptr<app::TForm1> form;
 
     // Nothing the window reads or saves touches the user's own configuration.
-    WindowRun()
-    {
+    WindowRun() {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
     }
@@ -84,7 +86,8 @@ public:
         QStringList messages;
         for (const QString& line : rawLogMessages()) {
             const auto match = stamp.match(line);
-            QString message = match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line;
+            QString message =
+                match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line;
             if (message.startsWith(reportLinePrefix()) && message.endsWith(QStringLiteral(".csv")))
                 message = QStringLiteral("Relatorio de entrega : {report}");
             messages << message;
@@ -107,7 +110,9 @@ public:
         const QString text = form->findChild<app::LogView*>("Memo1")->toPlainText();
         return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
     }
-    QString reportLinePrefix() const { return QStringLiteral("Relatorio de entrega : ") + entregasFolder() + QLatin1Char('/'); }
+    QString reportLinePrefix() const {
+        return QStringLiteral("Relatorio de entrega : ") + entregasFolder() + QLatin1Char('/');
+    }
 
     std::vector<QString> boxTexts(app::ScriptedDialogs::Kind kind) const {
         std::vector<QString> texts;

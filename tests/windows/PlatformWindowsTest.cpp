@@ -34,8 +34,7 @@ using testing_support::TempFolder;
 // "remessa ação ü 日本", written as UTF-8 so the source's own encoding does not matter.
 const std::string kAccented = "remessa a\xC3\xA7\xC3\xA3o \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC";
 
-const std::string kSettings =
-    "db.Server=127.0.0.1\ndb.Database=mensageria\ndb.Username=remessa\ndb.Password=s3cr3t\n";
+const std::string kSettings = "db.Server=127.0.0.1\ndb.Database=mensageria\ndb.Username=remessa\ndb.Password=s3cr3t\n";
 
 // A list for the current user alone, or also for everyone with the given rights.
 class Access {
@@ -47,8 +46,8 @@ public:
             EXPECT_TRUE(ConvertStringSidToSidA("S-1-1-0", &everyone));
             // Wine keeps a list as the file's mode, which has no write-only for others: the
             // write-only cases are in the access list's own test.
-            const DWORD rights = std::string(everyoneRights) == "read" ? FILE_GENERIC_READ
-                                                                        : FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+            const DWORD rights =
+                std::string(everyoneRights) == "read" ? FILE_GENERIC_READ : FILE_GENERIC_READ | FILE_GENERIC_WRITE;
             EXPECT_TRUE(AddAccessAllowedAce(owner_.acl(), ACL_REVISION, rights, everyone));
             LocalFree(everyone);
         }
@@ -79,9 +78,10 @@ std::optional<std::string> othersOn(const std::filesystem::path& path) {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    EXPECT_EQ(GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                    &owner, nullptr, &dacl, nullptr, &descriptor),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(
+        GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &dacl, nullptr, &descriptor),
+        static_cast<DWORD>(ERROR_SUCCESS));
     auto others = common::windows::othersAllowed(dacl, owner);
     LocalFree(descriptor);
     return others;
@@ -92,7 +92,8 @@ TEST(WindowsFiles, TheSettingsFileIsReadOnlyWhenItsListKeepsOthersOut) {
         const char* name;
         const char* everyone;  // nullptr: the owner alone
         bool accepted;
-    } cases[] = {{"owner alone", nullptr, true}, {"everyone may read", "read", false},
+    } cases[] = {{"owner alone", nullptr, true},
+                 {"everyone may read", "read", false},
                  {"everyone may read and write", "change", false}};
     TempFolder folder;
     for (const auto& c : cases) {
@@ -103,7 +104,8 @@ TEST(WindowsFiles, TheSettingsFileIsReadOnlyWhenItsListKeepsOthersOut) {
             const std::string shown = common::pathText(file);
             EXPECT_EQ(load.problem, "ERRO: o arquivo de configuracao " + shown +
                                         " pode ser lido ou alterado por outros usuarios; deixe-o so para o dono com "
-                                        "icacls \"" + shown + "\" /inheritance:r /grant:r \"%USERNAME%:F\"");
+                                        "icacls \"" +
+                                        shown + "\" /inheritance:r /grant:r \"%USERNAME%:F\"");
         }
         EXPECT_EQ(load.problem.find("s3cr3t"), std::string::npos);
     }

@@ -2,8 +2,7 @@
 
 namespace app {
 
-QDateTime LocalClock::now()
-{
+QDateTime LocalClock::now() {
     const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (second != second_) {
         local_ = QDateTime::fromSecsSinceEpoch(second, Qt::LocalTime);

@@ -18,9 +18,7 @@ namespace app {
 
 namespace {
 
-
-bool isLineBreak(QChar c)
-{
+bool isLineBreak(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
 }
 
@@ -38,13 +36,10 @@ constexpr qint64 kSlowestPace = 1000;
 class TimedScrollBar : public QScrollBar {
 public:
     TimedScrollBar(std::function<void(qint64)> painted, QWidget* parent)
-        : QScrollBar(Qt::Vertical, parent), painted_(std::move(painted))
-    {
-    }
+        : QScrollBar(Qt::Vertical, parent), painted_(std::move(painted)) {}
 
 protected:
-    void paintEvent(QPaintEvent* event) override
-    {
+    void paintEvent(QPaintEvent* event) override {
         QElapsedTimer clock;
         clock.start();
         QScrollBar::paintEvent(event);
@@ -57,8 +52,7 @@ private:
 
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), glyphs_(std::make_unique<GlyphAdvances>(font()))
-{
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), glyphs_(std::make_unique<GlyphAdvances>(font())) {
     installLogViewAccessibility();
     setVerticalScrollBar(new TimedScrollBar([this](qint64 nanoseconds) { paintNanoseconds_ += nanoseconds; }, this));
     setFocusPolicy(Qt::StrongFocus);
@@ -76,23 +70,19 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), glyphs_(std::ma
     connect(&pendingRepaint_, &QTimer::timeout, this, [this] { flush(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         // Only the operator's scrolling decides whether new lines pull the view down.
-        if (!syncing_)
-            followEnd_ = value >= verticalScrollBar()->maximum();
+        if (!syncing_) followEnd_ = value >= verticalScrollBar()->maximum();
     });
 }
 
 LogView::~LogView() = default;
 
-void LogView::appendLine(QString line)
-{
+void LogView::appendLine(QString line) {
     const int offset = QAccessible::isActive() ? characterCount() : 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if (!isLineBreak(line[i]))
-            continue;
+        if (!isLineBreak(line[i])) continue;
         appendOne(line.mid(start, i - start));
-        if (line[i] == u'\r' && i + 1 < line.size() && line[i + 1] == u'\n')
-            ++i;
+        if (line[i] == u'\r' && i + 1 < line.size() && line[i + 1] == u'\n') ++i;
         start = i + 1;
     }
     if (QAccessible::isActive()) {
@@ -103,8 +93,7 @@ void LogView::appendLine(QString line)
     requestRepaint();
 }
 
-void LogView::appendOne(QString text)
-{
+void LogView::appendOne(QString text) {
     std::vector<int> breaks = wrapPoints(text, wrapWidth(), *glyphs_);
     firstRow_.push_back(rows_);
     rows_ += static_cast<int>(breaks.size()) + 1;
@@ -112,8 +101,7 @@ void LogView::appendOne(QString text)
     scrollBarStale_ = true;
 }
 
-void LogView::clear()
-{
+void LogView::clear() {
     if (QAccessible::isActive() && !lines_.empty()) {
         QAccessibleTextRemoveEvent removed(this, 0, toPlainText());
         QAccessible::updateAccessibility(&removed);
@@ -127,21 +115,18 @@ void LogView::clear()
     requestRepaint();
 }
 
-qreal LogView::wrapWidth() const
-{
+qreal LogView::wrapWidth() const {
     // A hidden view's viewport is laid out only when it is shown; its own width says where it will be.
     int width = viewport()->width();
     if (!isVisible())
-        width = contentsRect().width()
-                - (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width());
+        width = contentsRect().width() -
+                (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width());
     return std::max<qreal>(1, width - 2 * kMargin);
 }
 
-void LogView::rewrap()
-{
+void LogView::rewrap() {
     const qreal width = wrapWidth();
-    if (width == wrappedAt_)
-        return;
+    if (width == wrappedAt_) return;
     wrappedAt_ = width;
     scrollBarStale_ = true;
     const Position top = rowStart(verticalScrollBar()->value());
@@ -160,35 +145,29 @@ void LogView::rewrap()
     viewport()->update();
 }
 
-void LogView::setRepaintInterval(int interval)
-{
+void LogView::setRepaintInterval(int interval) {
     repaintInterval_ = interval;
 }
 
-qint64 LogView::pacedInterval() const
-{
+qint64 LogView::pacedInterval() const {
     const qint64 byCost = std::min(kSlowestPace, lastPaintNanoseconds_ * kPaintShareDivisor / 1000000);
     return std::max<qint64>(repaintInterval_, byCost);
 }
 
-void LogView::requestRepaint()
-{
+void LogView::requestRepaint() {
     const qint64 interval = pacedInterval();
     if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= interval) {
         flush();
         return;
     }
-    if (!pendingRepaint_.isActive())
-        pendingRepaint_.start(static_cast<int>(interval - sinceRepaint_.elapsed()));
+    if (!pendingRepaint_.isActive()) pendingRepaint_.start(static_cast<int>(interval - sinceRepaint_.elapsed()));
 }
 
-void LogView::repaintSoon()
-{
+void LogView::repaintSoon() {
     flush();
 }
 
-void LogView::flush()
-{
+void LogView::flush() {
     pendingRepaint_.stop();
     sinceRepaint_.restart();
     // What the last repaint cost sets the pace of the next ones.
@@ -198,10 +177,8 @@ void LogView::flush()
     viewport()->update();
 }
 
-void LogView::syncScrollBar()
-{
-    if (!scrollBarStale_ && wrappedAt_ == wrapWidth())
-        return;
+void LogView::syncScrollBar() {
+    if (!scrollBarStale_ && wrappedAt_ == wrapWidth()) return;
     scrollBarStale_ = false;
     QScrollBar* bar = verticalScrollBar();
     const int page = visibleRows();
@@ -210,18 +187,15 @@ void LogView::syncScrollBar()
     bar->setPageStep(page);
     bar->setSingleStep(1);
     bar->setRange(0, maximum);
-    if (followEnd_)
-        bar->setValue(maximum);
+    if (followEnd_) bar->setValue(maximum);
     syncing_ = false;
 }
 
-int LogView::visibleRows() const
-{
+int LogView::visibleRows() const {
     return std::max(1, (viewport()->height() - kMargin) / glyphs_->lineHeight());
 }
 
-LogView::Row LogView::rowAt(int row) const
-{
+LogView::Row LogView::rowAt(int row) const {
     const auto next = std::upper_bound(firstRow_.begin(), firstRow_.end(), row);
     const auto index = static_cast<int>(next - firstRow_.begin()) - 1;
     const Line& line = lines_[static_cast<std::size_t>(index)];
@@ -231,144 +205,113 @@ LogView::Row LogView::rowAt(int row) const
     return {index, start, end};
 }
 
-int LogView::rowOf(Position position) const
-{
-    if (lines_.empty())
-        return 0;
+int LogView::rowOf(Position position) const {
+    if (lines_.empty()) return 0;
     const Line& line = lines_[static_cast<std::size_t>(position.line)];
     const auto piece = std::upper_bound(line.breaks.begin(), line.breaks.end(), position.column) - line.breaks.begin();
     return firstRow_[static_cast<std::size_t>(position.line)] + static_cast<int>(piece);
 }
 
-LogView::Position LogView::rowStart(int row) const
-{
-    if (rows_ == 0)
-        return {};
+LogView::Position LogView::rowStart(int row) const {
+    if (rows_ == 0) return {};
     const Row r = rowAt(std::clamp(row, 0, rows_ - 1));
     return {r.line, r.start};
 }
 
-LogView::Position LogView::rowEnd(int row) const
-{
-    if (rows_ == 0)
-        return {};
+LogView::Position LogView::rowEnd(int row) const {
+    if (rows_ == 0) return {};
     const Row r = rowAt(std::clamp(row, 0, rows_ - 1));
     // The end of a wrapped piece is the start of the next one; stay on this piece.
     const bool lastPiece = r.end == static_cast<int>(line(r.line).size());
     return {r.line, lastPiece ? r.end : std::max(r.start, r.end - 1)};
 }
 
-QString LogView::displayLine(int row) const
-{
+QString LogView::displayLine(int row) const {
     const Row r = rowAt(row);
     return line(r.line).mid(r.start, r.end - r.start);
 }
 
-int LogView::displayLinesFor(const QString& text) const
-{
+int LogView::displayLinesFor(const QString& text) const {
     int rows = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text[i]))
-            continue;
+        if (i < text.size() && !isLineBreak(text[i])) continue;
         rows += static_cast<int>(wrapPoints(QStringView(text).mid(start, i - start), wrapWidth(), *glyphs_).size()) + 1;
-        if (i < text.size() && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
+        if (i < text.size() && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
         start = i + 1;
     }
     return rows;
 }
 
-QString LogView::toPlainText() const
-{
+QString LogView::toPlainText() const {
     return textBetween(0, characterCount());
 }
 
-int LogView::characterCount() const
-{
+int LogView::characterCount() const {
     int count = 0;
-    for (const Line& line : lines_)
-        count += static_cast<int>(line.text.size()) + 1;
+    for (const Line& line : lines_) count += static_cast<int>(line.text.size()) + 1;
     return std::max(0, count - 1);
 }
 
-int LogView::offsetOf(Position position) const
-{
+int LogView::offsetOf(Position position) const {
     int offset = 0;
-    for (int i = 0; i < position.line && i < lineCount(); ++i)
-        offset += static_cast<int>(line(i).size()) + 1;
+    for (int i = 0; i < position.line && i < lineCount(); ++i) offset += static_cast<int>(line(i).size()) + 1;
     return offset + position.column;
 }
 
-LogView::Position LogView::positionOf(int offset) const
-{
+LogView::Position LogView::positionOf(int offset) const {
     for (int i = 0; i < lineCount(); ++i) {
         const int length = static_cast<int>(line(i).size());
-        if (offset <= length)
-            return {i, std::max(0, offset)};
+        if (offset <= length) return {i, std::max(0, offset)};
         offset -= length + 1;
     }
-    if (lines_.empty())
-        return {};
+    if (lines_.empty()) return {};
     return {lineCount() - 1, static_cast<int>(lines_.back().text.size())};
 }
 
-QString LogView::textBetween(int start, int end) const
-{
+QString LogView::textBetween(int start, int end) const {
     QString text;
-    if (end <= start)
-        return text;
+    if (end <= start) return text;
     text.reserve(end - start);
     int offset = 0;
     for (const Line& line : lines_) {
         const int length = static_cast<int>(line.text.size());
-        if (offset > 0 && offset - 1 >= start && offset - 1 < end)
-            text += u'\n';
+        if (offset > 0 && offset - 1 >= start && offset - 1 < end) text += u'\n';
         const int from = std::max(start - offset, 0);
         const int to = std::min(end - offset, length);
-        if (from < to)
-            text += QStringView(line.text).mid(from, to - from);
+        if (from < to) text += QStringView(line.text).mid(from, to - from);
         offset += length + 1;
-        if (offset > end)
-            break;
+        if (offset > end) break;
     }
     return text;
 }
 
-std::pair<int, int> LogView::selectionOffsets() const
-{
+std::pair<int, int> LogView::selectionOffsets() const {
     const auto [from, to] = std::minmax(anchor_, cursor_);
     return {offsetOf(from), offsetOf(to)};
 }
 
-QString LogView::selectedText() const
-{
+QString LogView::selectedText() const {
     const auto [start, end] = selectionOffsets();
     return textBetween(start, end);
 }
 
-void LogView::setSelection(Position anchor, Position cursor)
-{
+void LogView::setSelection(Position anchor, Position cursor) {
     anchor_ = anchor;
     cursor_ = cursor;
     selectionChanged();
 }
 
-void LogView::selectAll()
-{
-    if (lines_.empty())
-        return;
+void LogView::selectAll() {
+    if (lines_.empty()) return;
     setSelection({}, {lineCount() - 1, static_cast<int>(lines_.back().text.size())});
 }
 
-void LogView::copy() const
-{
-    if (hasSelection())
-        QGuiApplication::clipboard()->setText(selectedText());
+void LogView::copy() const {
+    if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
 }
 
-void LogView::selectionChanged()
-{
+void LogView::selectionChanged() {
     viewport()->update();
     if (QAccessible::isActive()) {
         const auto [start, end] = selectionOffsets();
@@ -378,16 +321,12 @@ void LogView::selectionChanged()
     }
 }
 
-LogView::Position LogView::positionAt(QPoint point) const
-{
-    if (rows_ == 0)
-        return {};
+LogView::Position LogView::positionAt(QPoint point) const {
+    if (rows_ == 0) return {};
     const int y = point.y() - kMargin;
     const int row = verticalScrollBar()->value() + (y < 0 ? -1 : y / glyphs_->lineHeight());
-    if (row < 0)
-        return {};
-    if (row >= rows_)
-        return {lineCount() - 1, static_cast<int>(lines_.back().text.size())};
+    if (row < 0) return {};
+    if (row >= rows_) return {lineCount() - 1, static_cast<int>(lines_.back().text.size())};
     const Row r = rowAt(row);
     const QString& text = line(r.line);
     qreal x = 0;
@@ -396,17 +335,14 @@ LogView::Position LogView::positionAt(QPoint point) const
         const qsizetype at = i;
         nextCodePoint(text, i);
         const qreal advance = advanceOf(text, at, i, x, *glyphs_);
-        if (wanted < x + advance / 2)
-            return {r.line, static_cast<int>(at)};
+        if (wanted < x + advance / 2) return {r.line, static_cast<int>(at)};
         x += advance;
     }
     return rowEnd(row);
 }
 
-QRect LogView::characterRect(Position position) const
-{
-    if (rows_ == 0)
-        return {};
+QRect LogView::characterRect(Position position) const {
+    if (rows_ == 0) return {};
     const int row = rowOf(position);
     const Row r = rowAt(row);
     const QString& text = line(r.line);
@@ -418,22 +354,19 @@ QRect LogView::characterRect(Position position) const
         width = advanceOf(text, position.column, next, x, *glyphs_);
     }
     const int top = kMargin + (row - verticalScrollBar()->value()) * glyphs_->lineHeight();
-    return QRect(kMargin + static_cast<int>(x), top, std::max(1, static_cast<int>(std::ceil(width))), glyphs_->lineHeight());
+    return QRect(kMargin + static_cast<int>(x), top, std::max(1, static_cast<int>(std::ceil(width))),
+                 glyphs_->lineHeight());
 }
 
-void LogView::scrollToPosition(Position position)
-{
+void LogView::scrollToPosition(Position position) {
     syncScrollBar();
     const int row = rowOf(position);
     QScrollBar* bar = verticalScrollBar();
-    if (row < bar->value())
-        bar->setValue(row);
-    else if (row >= bar->value() + visibleRows())
-        bar->setValue(row - visibleRows() + 1);
+    if (row < bar->value()) bar->setValue(row);
+    else if (row >= bar->value() + visibleRows()) bar->setValue(row - visibleRows() + 1);
 }
 
-void LogView::paintEvent(QPaintEvent* event)
-{
+void LogView::paintEvent(QPaintEvent* event) {
     QElapsedTimer clock;
     clock.start();
     QPainter painter(viewport());
@@ -451,8 +384,7 @@ void LogView::paintEvent(QPaintEvent* event)
     paintNanoseconds_ += clock.nsecsElapsed();
 }
 
-void LogView::paintRow(QPainter& painter, const Row& row, qreal top)
-{
+void LogView::paintRow(QPainter& painter, const Row& row, qreal top) {
     const QString& text = line(row.line);
     const qreal baseline = top + glyphs_->ascent();
     const auto [from, to] = std::minmax(anchor_, cursor_);
@@ -475,10 +407,8 @@ void LogView::paintRow(QPainter& painter, const Row& row, qreal top)
     drawRun(painter, text, selEnd, row.end, x, baseline);
 }
 
-qreal LogView::drawRun(QPainter& painter, QStringView text, qsizetype from, qsizetype to, qreal x, qreal baseline)
-{
-    if (from >= to)
-        return x;
+qreal LogView::drawRun(QPainter& painter, QStringView text, qsizetype from, qsizetype to, qreal x, qreal baseline) {
+    if (from >= to) return x;
     if (!glyphs_->rawFont().isValid()) {
         const qreal width = advanceOf(text, from, to, x - kMargin, *glyphs_);
         painter.setFont(glyphs_->font());
@@ -503,16 +433,14 @@ qreal LogView::drawRun(QPainter& painter, QStringView text, qsizetype from, qsiz
     return x;
 }
 
-void LogView::resizeEvent(QResizeEvent* event)
-{
+void LogView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     scrollBarStale_ = true;
     rewrap();
     syncScrollBar();
 }
 
-void LogView::changeEvent(QEvent* event)
-{
+void LogView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         glyphs_ = std::make_unique<GlyphAdvances>(font());
@@ -522,8 +450,7 @@ void LogView::changeEvent(QEvent* event)
     }
 }
 
-void LogView::scrollContentsBy(int, int)
-{
+void LogView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 

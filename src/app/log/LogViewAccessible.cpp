@@ -13,15 +13,12 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 public:
     explicit LogViewAccessible(LogView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
 
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
-    QAccessible::State state() const override
-    {
+    QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.readOnly = true;
         state.multiLine = true;
@@ -29,15 +26,12 @@ public:
         return state;
     }
 
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value)
-            return view()->toPlainText();
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return view()->toPlainText();
         return QAccessibleWidget::text(kind);
     }
 
-    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
-    {
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
         *startOffset = *endOffset = 0;
         if (selectionIndex == 0 && view()->hasSelection())
             std::tie(*startOffset, *endOffset) = view()->selectionOffsets();
@@ -45,14 +39,12 @@ public:
     int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
     void removeSelection(int) override { view()->setSelection(view()->cursorPosition(), view()->cursorPosition()); }
-    void setSelection(int, int startOffset, int endOffset) override
-    {
+    void setSelection(int, int startOffset, int endOffset) override {
         view()->setSelection(view()->positionOf(startOffset), view()->positionOf(endOffset));
     }
 
     int cursorPosition() const override { return view()->offsetOf(view()->cursorPosition()); }
-    void setCursorPosition(int position) override
-    {
+    void setCursorPosition(int position) override {
         const LogView::Position at = view()->positionOf(position);
         view()->setSelection(at, at);
     }
@@ -60,21 +52,18 @@ public:
     QString text(int startOffset, int endOffset) const override { return view()->textBetween(startOffset, endOffset); }
     int characterCount() const override { return view()->characterCount(); }
 
-    QRect characterRect(int offset) const override
-    {
+    QRect characterRect(int offset) const override {
         const QRect rect = view()->characterRect(view()->positionOf(offset));
         return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
     }
 
-    int offsetAtPoint(const QPoint& point) const override
-    {
+    int offsetAtPoint(const QPoint& point) const override {
         return view()->offsetOf(view()->positionAt(view()->viewport()->mapFromGlobal(point)));
     }
 
     void scrollToSubstring(int startIndex, int) override { view()->scrollToPosition(view()->positionOf(startIndex)); }
 
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
-    {
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
         // One font and colour throughout.
         *startOffset = 0;
         *endOffset = std::max(offset, characterCount());
@@ -85,8 +74,7 @@ private:
     LogView* view() const { return static_cast<LogView*>(widget()); }
 };
 
-QAccessibleInterface* logViewAccessible(const QString& className, QObject* object)
-{
+QAccessibleInterface* logViewAccessible(const QString& className, QObject* object) {
     if (className != QLatin1String(LogView::staticMetaObject.className()) || !object || !object->isWidgetType())
         return nullptr;
     // Qt's accessibility cache owns the interface from here on.
@@ -95,8 +83,7 @@ QAccessibleInterface* logViewAccessible(const QString& className, QObject* objec
 
 }  // namespace
 
-void installLogViewAccessibility()
-{
+void installLogViewAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(logViewAccessible);
         return true;

@@ -18,27 +18,25 @@ namespace {
 constexpr int kAutoScrollInterval = 50;
 
 // The caret's move for a selecting key: the same key without Shift.
-QKeySequence::StandardKey plainMove(QKeySequence::StandardKey select)
-{
+QKeySequence::StandardKey plainMove(QKeySequence::StandardKey select) {
     switch (select) {
-    case QKeySequence::SelectPreviousChar: return QKeySequence::MoveToPreviousChar;
-    case QKeySequence::SelectNextChar: return QKeySequence::MoveToNextChar;
-    case QKeySequence::SelectPreviousWord: return QKeySequence::MoveToPreviousWord;
-    case QKeySequence::SelectNextWord: return QKeySequence::MoveToNextWord;
-    case QKeySequence::SelectPreviousLine: return QKeySequence::MoveToPreviousLine;
-    case QKeySequence::SelectNextLine: return QKeySequence::MoveToNextLine;
-    case QKeySequence::SelectStartOfLine: return QKeySequence::MoveToStartOfLine;
-    case QKeySequence::SelectEndOfLine: return QKeySequence::MoveToEndOfLine;
-    case QKeySequence::SelectPreviousPage: return QKeySequence::MoveToPreviousPage;
-    case QKeySequence::SelectNextPage: return QKeySequence::MoveToNextPage;
-    default: return QKeySequence::UnknownKey;
+        case QKeySequence::SelectPreviousChar: return QKeySequence::MoveToPreviousChar;
+        case QKeySequence::SelectNextChar: return QKeySequence::MoveToNextChar;
+        case QKeySequence::SelectPreviousWord: return QKeySequence::MoveToPreviousWord;
+        case QKeySequence::SelectNextWord: return QKeySequence::MoveToNextWord;
+        case QKeySequence::SelectPreviousLine: return QKeySequence::MoveToPreviousLine;
+        case QKeySequence::SelectNextLine: return QKeySequence::MoveToNextLine;
+        case QKeySequence::SelectStartOfLine: return QKeySequence::MoveToStartOfLine;
+        case QKeySequence::SelectEndOfLine: return QKeySequence::MoveToEndOfLine;
+        case QKeySequence::SelectPreviousPage: return QKeySequence::MoveToPreviousPage;
+        case QKeySequence::SelectNextPage: return QKeySequence::MoveToNextPage;
+        default: return QKeySequence::UnknownKey;
     }
 }
 
 }  // namespace
 
-void LogView::mousePressEvent(QMouseEvent* event)
-{
+void LogView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -48,49 +46,37 @@ void LogView::mousePressEvent(QMouseEvent* event)
     dragging_ = true;
 }
 
-void LogView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!dragging_ || !event->buttons().testFlag(Qt::LeftButton))
-        return;
+void LogView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_ || !event->buttons().testFlag(Qt::LeftButton)) return;
     dragPoint_ = event->position().toPoint();
     moveCursor(positionAt(dragPoint_), true);
     const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
-    if (outside && !autoScroll_.isActive())
-        autoScroll_.start(kAutoScrollInterval, this);
-    else if (!outside)
-        autoScroll_.stop();
+    if (outside && !autoScroll_.isActive()) autoScroll_.start(kAutoScrollInterval, this);
+    else if (!outside) autoScroll_.stop();
 }
 
-void LogView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
+void LogView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
     dragging_ = false;
     autoScroll_.stop();
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    if (hasSelection() && clipboard->supportsSelection()) clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
-void LogView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || lines_.empty())
-        return;
+void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || lines_.empty()) return;
     // The word under the pointer: everything between two blanks.
     const Position at = positionAt(event->position().toPoint());
     const QString& text = line(at.line);
     int start = at.column;
     int end = at.column;
-    while (start > 0 && !isBlank(text[start - 1].unicode()))
-        --start;
-    while (end < text.size() && !isBlank(text[end].unicode()))
-        ++end;
+    while (start > 0 && !isBlank(text[start - 1].unicode())) --start;
+    while (end < text.size() && !isBlank(text[end].unicode())) ++end;
     setSelection({at.line, start}, {at.line, end});
     dragging_ = false;
 }
 
-void LogView::timerEvent(QTimerEvent* event)
-{
+void LogView::timerEvent(QTimerEvent* event) {
     if (event->timerId() != autoScroll_.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -98,72 +84,56 @@ void LogView::timerEvent(QTimerEvent* event)
     autoScroll();
 }
 
-void LogView::autoScroll()
-{
+void LogView::autoScroll() {
     QScrollBar* bar = verticalScrollBar();
-    if (dragPoint_.y() < 0)
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    else if (dragPoint_.y() >= viewport()->height())
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (dragPoint_.y() < 0) bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (dragPoint_.y() >= viewport()->height()) bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     moveCursor(positionAt(dragPoint_), true);
 }
 
-void LogView::moveCursor(Position to, bool extend)
-{
+void LogView::moveCursor(Position to, bool extend) {
     cursor_ = to;
-    if (!extend)
-        anchor_ = to;
+    if (!extend) anchor_ = to;
     selectionChanged();
 }
 
-LogView::Position LogView::moved(Position from, int key, bool word) const
-{
+LogView::Position LogView::moved(Position from, int key, bool word) const {
     const QString& text = line(from.line);
     const int length = static_cast<int>(text.size());
     const int row = rowOf(from);
     switch (key) {
-    case Qt::Key_Left:
-        if (from.column == 0)
-            return from.line == 0 ? from : Position{from.line - 1, static_cast<int>(line(from.line - 1).size())};
-        if (!word)
-            return {from.line, from.column - (from.column > 1 && text[from.column - 1].isLowSurrogate() ? 2 : 1)};
-        while (from.column > 0 && isBlank(text[from.column - 1].unicode()))
-            --from.column;
-        while (from.column > 0 && !isBlank(text[from.column - 1].unicode()))
-            --from.column;
-        return from;
-    case Qt::Key_Right:
-        if (from.column == length)
-            return from.line + 1 == lineCount() ? from : Position{from.line + 1, 0};
-        if (!word)
-            return {from.line, from.column + (text[from.column].isHighSurrogate() && from.column + 1 < length ? 2 : 1)};
-        while (from.column < length && !isBlank(text[from.column].unicode()))
-            ++from.column;
-        while (from.column < length && isBlank(text[from.column].unicode()))
-            ++from.column;
-        return from;
-    case Qt::Key_Home:
-        return rowStart(row);
-    case Qt::Key_End:
-        return rowEnd(row);
-    default:
-        break;
+        case Qt::Key_Left:
+            if (from.column == 0)
+                return from.line == 0 ? from : Position{from.line - 1, static_cast<int>(line(from.line - 1).size())};
+            if (!word)
+                return {from.line, from.column - (from.column > 1 && text[from.column - 1].isLowSurrogate() ? 2 : 1)};
+            while (from.column > 0 && isBlank(text[from.column - 1].unicode())) --from.column;
+            while (from.column > 0 && !isBlank(text[from.column - 1].unicode())) --from.column;
+            return from;
+        case Qt::Key_Right:
+            if (from.column == length) return from.line + 1 == lineCount() ? from : Position{from.line + 1, 0};
+            if (!word)
+                return {from.line,
+                        from.column + (text[from.column].isHighSurrogate() && from.column + 1 < length ? 2 : 1)};
+            while (from.column < length && !isBlank(text[from.column].unicode())) ++from.column;
+            while (from.column < length && isBlank(text[from.column].unicode())) ++from.column;
+            return from;
+        case Qt::Key_Home: return rowStart(row);
+        case Qt::Key_End: return rowEnd(row);
+        default: break;
     }
     // Up and down by rows, keeping the column's x where it can.
     const int step = key == Qt::Key_PageUp || key == Qt::Key_PageDown ? visibleRows() : 1;
     const int target = key == Qt::Key_Up || key == Qt::Key_PageUp ? row - step : row + step;
-    if (target < 0)
-        return {};
-    if (target >= rows_)
-        return {lineCount() - 1, static_cast<int>(lines_.back().text.size())};
+    if (target < 0) return {};
+    if (target >= rows_) return {lineCount() - 1, static_cast<int>(lines_.back().text.size())};
     const QRect here = characterRect(from);
     const int x = desiredX_ >= 0 ? static_cast<int>(desiredX_) : here.left();
     const int y = kMargin + (target - verticalScrollBar()->value()) * glyphs_->lineHeight() + 1;
     return positionAt(QPoint(x, y));
 }
 
-void LogView::keyPressEvent(QKeyEvent* event)
-{
+void LogView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy();
         return;
@@ -197,11 +167,9 @@ void LogView::keyPressEvent(QKeyEvent* event)
     const auto fromWhatIsShown = [this] {
         const int row = rowOf(cursor_);
         const int top = verticalScrollBar()->value();
-        if (row >= top && row < top + visibleRows())
-            return;
+        if (row >= top && row < top + visibleRows()) return;
         const Position shown = rowStart(std::min(rows_ - 1, top + visibleRows() - 1));
-        if (!hasSelection())
-            anchor_ = shown;
+        if (!hasSelection()) anchor_ = shown;
         cursor_ = shown;
     };
     // With Shift the keys extend the selection from the caret, without it they move the
@@ -209,52 +177,51 @@ void LogView::keyPressEvent(QKeyEvent* event)
     for (const Extension& extension : extensions) {
         const QKeySequence::StandardKey plain = plainMove(extension.sequence);
         const bool extend = event->matches(extension.sequence);
-        if (!extend && !event->matches(plain))
-            continue;
+        if (!extend && !event->matches(plain)) continue;
         fromWhatIsShown();
-        const bool vertical = extension.key == Qt::Key_Up || extension.key == Qt::Key_Down
-                              || extension.key == Qt::Key_PageUp || extension.key == Qt::Key_PageDown;
-        if (vertical && desiredX_ < 0)
-            desiredX_ = characterRect(cursor_).left();
+        const bool vertical = extension.key == Qt::Key_Up || extension.key == Qt::Key_Down ||
+                              extension.key == Qt::Key_PageUp || extension.key == Qt::Key_PageDown;
+        if (vertical && desiredX_ < 0) desiredX_ = characterRect(cursor_).left();
         const Position to = moved(cursor_, extension.key, extension.word);
-        if (!vertical)
-            desiredX_ = -1;
+        if (!vertical) desiredX_ = -1;
         moveCursor(to, extend);
         scrollToPosition(cursor_);
         return;
     }
-    const bool toStart = event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::MoveToStartOfDocument);
-    const bool toEnd = event->matches(QKeySequence::SelectEndOfDocument) || event->matches(QKeySequence::MoveToEndOfDocument);
+    const bool toStart =
+        event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::MoveToStartOfDocument);
+    const bool toEnd =
+        event->matches(QKeySequence::SelectEndOfDocument) || event->matches(QKeySequence::MoveToEndOfDocument);
     if (toStart || toEnd) {
-        const bool extend = event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
+        const bool extend =
+            event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
         desiredX_ = -1;
-        moveCursor(toStart ? Position{} : Position{lineCount() - 1, static_cast<int>(lines_.back().text.size())}, extend);
+        moveCursor(toStart ? Position{} : Position{lineCount() - 1, static_cast<int>(lines_.back().text.size())},
+                   extend);
         scrollToPosition(cursor_);
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
 }
 
-void LogView::paintCaret(QPainter& painter)
-{
+void LogView::paintCaret(QPainter& painter) {
     // Where the keys select from, as in any text that can be selected by keyboard.
-    if (!hasFocus() || rows_ == 0)
-        return;
+    if (!hasFocus() || rows_ == 0) return;
     const QRect at = characterRect(cursor_);
-    if (!viewport()->rect().intersects(at))
-        return;
+    if (!viewport()->rect().intersects(at)) return;
     painter.fillRect(QRect(at.left(), at.top(), 1, at.height()), palette().color(QPalette::Text));
 }
 
-void LogView::contextMenuEvent(QContextMenuEvent* event)
-{
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     // Qt's own texts for a read-only text's menu, translated where Qt is.
-    QAction* copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"), this, &LogView::copy);
+    QAction* copyAction =
+        menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"), this, &LogView::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(hasSelection());
     menu.addSeparator();
-    QAction* selectAllAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this, &LogView::selectAll);
+    QAction* selectAllAction =
+        menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this, &LogView::selectAll);
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     selectAllAction->setEnabled(!lines_.empty());
     menu.exec(event->globalPos());

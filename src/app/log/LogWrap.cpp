@@ -6,15 +6,13 @@ namespace app {
 
 namespace {
 
-qreal advanceAt(char32_t c, qreal x, const GlyphAdvances& glyphs)
-{
+qreal advanceAt(char32_t c, qreal x, const GlyphAdvances& glyphs) {
     return c == u'\t' ? glyphs.tabStop(x) - x : glyphs.of(c).advance;
 }
 
 }  // namespace
 
-std::vector<int> wrapPoints(QStringView text, qreal width, const GlyphAdvances& glyphs)
-{
+std::vector<int> wrapPoints(QStringView text, qreal width, const GlyphAdvances& glyphs) {
     std::vector<int> breaks;
     // Most log lines fit: one sum over the Latin-1 table tells, without the breaking rules.
     if (text.size() <= kMaxDisplayLineChars) {
@@ -22,12 +20,10 @@ std::vector<int> wrapPoints(QStringView text, qreal width, const GlyphAdvances& 
         qsizetype i = 0;
         for (; i < text.size(); ++i) {
             const char16_t c = text[i].unicode();
-            if (c >= 256 || c == u'\t')
-                break;
+            if (c >= 256 || c == u'\t') break;
             x += glyphs.of(c).advance;
         }
-        if (i == text.size() && x <= width)
-            return breaks;
+        if (i == text.size() && x <= width) return breaks;
     }
     qsizetype lineStart = 0;
     qsizetype breakAt = -1;  // just after the last blank of this display line
@@ -70,11 +66,9 @@ std::vector<int> wrapPoints(QStringView text, qreal width, const GlyphAdvances& 
     return breaks;
 }
 
-qreal advanceOf(QStringView text, qsizetype from, qsizetype to, qreal x, const GlyphAdvances& glyphs)
-{
+qreal advanceOf(QStringView text, qsizetype from, qsizetype to, qreal x, const GlyphAdvances& glyphs) {
     const qreal start = x;
-    for (qsizetype i = from; i < to;)
-        x += advanceAt(nextCodePoint(text, i), x, glyphs);
+    for (qsizetype i = from; i < to;) x += advanceAt(nextCodePoint(text, i), x, glyphs);
     return x - start;
 }
 

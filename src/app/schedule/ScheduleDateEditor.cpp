@@ -55,8 +55,8 @@ void ScheduleDateEditor::paintEvent(QPaintEvent* event) {
     pen.setWidth(kRefusedFrameWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
-    painter.drawRect(QRectF(rect()).adjusted(kRefusedFrameWidth / 2.0, kRefusedFrameWidth / 2.0, -kRefusedFrameWidth / 2.0,
-                                             -kRefusedFrameWidth / 2.0));
+    painter.drawRect(QRectF(rect()).adjusted(kRefusedFrameWidth / 2.0, kRefusedFrameWidth / 2.0,
+                                             -kRefusedFrameWidth / 2.0, -kRefusedFrameWidth / 2.0));
 }
 
 void ScheduleDateEditor::showCalendar() {

@@ -5,9 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOption>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <utility>
 
 #include "schedule/ScheduleDateEditor.h"
@@ -42,9 +42,7 @@ protected:
 }  // namespace
 
 ScheduleGrid::ScheduleGrid(dispatch::ScheduleTable& tmp, QWidget* parent)
-    : QTableView(parent),
-      model_(new ScheduleGridModel(tmp, this)),
-      delegate_(new ScheduleGridDelegate(this)) {
+    : QTableView(parent), model_(new ScheduleGridModel(tmp, this)), delegate_(new ScheduleGridDelegate(this)) {
     setModel(model_);
     setVerticalHeader(new RowIndicator(this));  // owned by this
     setItemDelegate(delegate_);
@@ -114,7 +112,9 @@ void ScheduleGrid::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) fitRowsToFont();
 }
 
-QString ScheduleGrid::deleteQuestion() { return QStringLiteral("Deseja excluir o registro ?"); }
+QString ScheduleGrid::deleteQuestion() {
+    return QStringLiteral("Deseja excluir o registro ?");
+}
 
 void ScheduleGrid::suspendUpdates() {
     if (suspended_++ == 0) setUpdatesEnabled(false);
@@ -178,7 +178,9 @@ void ScheduleGrid::onFocusChanged(QWidget* old, QWidget* now) {
     if (auto* tmp = openTable()) tmp->settle();
 }
 
-void ScheduleGrid::goToCell(int row, int column) { setCurrentIndex(model_->index(row, column)); }
+void ScheduleGrid::goToCell(int row, int column) {
+    setCurrentIndex(model_->index(row, column));
+}
 
 bool ScheduleGrid::atLastCell() const {
     const QModelIndex current = currentIndex();

@@ -17,7 +17,9 @@ namespace {
 
 constexpr const char* kEditedProperty = "scheduleEdited";
 
-bool spinWasEdited(const QSpinBox* spin) { return spin->property(kEditedProperty).toBool(); }
+bool spinWasEdited(const QSpinBox* spin) {
+    return spin->property(kEditedProperty).toBool();
+}
 
 // Whether the operator typed into the editor since it was filled.
 bool wasEdited(const QWidget* editor) {
@@ -35,12 +37,9 @@ bool isGridKey(const QKeyEvent& key) {
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
-        case Qt::Key_Insert:
-            return modifiers == Qt::NoModifier;
-        case Qt::Key_Delete:
-            return modifiers == Qt::ControlModifier;
-        default:
-            return false;
+        case Qt::Key_Insert: return modifiers == Qt::NoModifier;
+        case Qt::Key_Delete: return modifiers == Qt::ControlModifier;
+        default: return false;
     }
 }
 
@@ -49,16 +48,15 @@ bool leavesTheCell(const QKeyEvent& key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return true;
-        default:
-            return isGridKey(key);
+        case Qt::Key_Backtab: return true;
+        default: return isGridKey(key);
     }
 }
 
 }  // namespace
 
-QWidget* ScheduleGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* ScheduleGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                            const QModelIndex& index) const {
     QWidget* editor = nullptr;
     switch (index.column()) {
         case ScheduleGridModel::QtdColumn: {
@@ -72,9 +70,7 @@ QWidget* ScheduleGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
             editor = spin;
             break;
         }
-        case ScheduleGridModel::DtEnvioColumn:
-            editor = new ScheduleDateEditor(parent);
-            break;
+        case ScheduleGridModel::DtEnvioColumn: editor = new ScheduleDateEditor(parent); break;
         case ScheduleGridModel::HrEnvioColumn: {
             auto* line = new QLineEdit(parent);
             line->setObjectName(QStringLiteral("hrEnvioEditor"));
@@ -84,8 +80,7 @@ QWidget* ScheduleGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
             editor = line;
             break;
         }
-        default:
-            return nullptr;
+        default: return nullptr;
     }
     return editor;
 }

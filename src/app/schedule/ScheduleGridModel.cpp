@@ -35,7 +35,9 @@ int ScheduleGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !tmp_ ? 0 : static_cast<int>(tmp_->rowCount());
 }
 
-int ScheduleGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int ScheduleGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant ScheduleGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -43,16 +45,13 @@ QVariant ScheduleGridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const dispatch::ScheduleRow& row = tmp_->row(static_cast<std::size_t>(index.row()));
     switch (index.column()) {
-        case QtdColumn:
-            return row.qtd ? QVariant(*row.qtd) : QVariant();
+        case QtdColumn: return row.qtd ? QVariant(*row.qtd) : QVariant();
         case DtEnvioColumn:
             if (!row.dt_envio) return {};
             if (role == Qt::EditRole) return toQDate(*row.dt_envio);
             return app::fromCp1252(row.dtEnvioText());
-        case HrEnvioColumn:
-            return app::fromCp1252(row.hr_envio);
-        default:
-            return {};
+        case HrEnvioColumn: return app::fromCp1252(row.hr_envio);
+        default: return {};
     }
 }
 
@@ -106,19 +105,20 @@ bool ScheduleGridModel::setData(const QModelIndex& index, const QVariant& value,
                 tmp_->setDtEnvio(row, fromQDate(date));
                 return true;
             }
-            case HrEnvioColumn:
-                tmp_->setHrEnvio(row, app::toCp1252(value.toString()));
-                return true;
-            default:
-                return false;
+            case HrEnvioColumn: tmp_->setHrEnvio(row, app::toCp1252(value.toString())); return true;
+            default: return false;
         }
     } catch (const dispatch::TableError&) {
         return false;
     }
 }
 
-void ScheduleGridModel::aboutToReset() { beginResetModel(); }
-void ScheduleGridModel::reset() { endResetModel(); }
+void ScheduleGridModel::aboutToReset() {
+    beginResetModel();
+}
+void ScheduleGridModel::reset() {
+    endResetModel();
+}
 
 void ScheduleGridModel::aboutToInsert(std::size_t row) {
     beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));

@@ -5,7 +5,9 @@ namespace schedule {
 namespace {
 
 // Characters with a meaning of their own in a Qt input mask.
-bool isMaskMeta(QChar c) { return QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}").contains(c); }
+bool isMaskMeta(QChar c) {
+    return QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}").contains(c);
+}
 
 }  // namespace
 
@@ -56,7 +58,8 @@ QDate toQDate(const dispatch::ScheduleDate& date) {
 }
 
 dispatch::ScheduleDate fromQDate(const QDate& date) {
-    return dispatch::ScheduleDate{std::chrono::year{date.year()}, std::chrono::month{static_cast<unsigned>(date.month())},
+    return dispatch::ScheduleDate{std::chrono::year{date.year()},
+                                  std::chrono::month{static_cast<unsigned>(date.month())},
                                   std::chrono::day{static_cast<unsigned>(date.day())}};
 }
 

@@ -48,8 +48,7 @@ bool quotedBy(std::string_view v, char quote) {
 
 // The profile functions take off one pair of either kind of quote.
 std::string withoutDoubleOrSingleQuotes(std::string_view v) {
-    if (v.size() >= 2 && (quotedBy(v, '"') || quotedBy(v, '\'')))
-        v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (quotedBy(v, '"') || quotedBy(v, '\''))) v = v.substr(1, v.size() - 2);
     return std::string(v);
 }
 

@@ -31,7 +31,7 @@ constexpr const char* loginKey = "edtlogin_Text";
 
 // Windows' show commands and placement flag, as the file stores them.
 constexpr int showNormal = 1;
-constexpr int showMinimized = 2;       // SW_SHOWMINIMIZED
+constexpr int showMinimized = 2;  // SW_SHOWMINIMIZED
 constexpr int showMaximized = 3;
 constexpr int minimize = 6;            // SW_MINIMIZE
 constexpr int showMinNoActive = 7;     // SW_SHOWMINNOACTIVE
@@ -42,8 +42,8 @@ constexpr int kFrameWait = 1000;
 struct ScreenFacts {
     std::string suffix;  // "(<width>x<height>)", in device pixels
     int pixelsPerInch = 96;
-    qreal scale = 1;     // device pixels per logical pixel
-    QRect available;     // logical pixels
+    qreal scale = 1;  // device pixels per logical pixel
+    QRect available;  // logical pixels
 };
 
 // The file holds the screen's own pixels, whatever scale Qt draws with.
@@ -141,12 +141,12 @@ void RememberedState::restore() {
         // The window manager places icons and maximised windows, so the
         // min/max list only counts towards there being a stored placement.
         const std::array<int, 4> rect =
-            listItems(norm.value_or(""), {device.left(), device.top(), device.left() + device.width(),
-                                          device.top() + device.height()});
-        const bool place = (minMax || norm) &&
-                           ini.readInteger(section, "PixelsPerInch").value_or(screen.pixelsPerInch) ==
-                               screen.pixelsPerInch &&
-                           rect[2] > rect[0];
+            listItems(norm.value_or(""),
+                      {device.left(), device.top(), device.left() + device.width(), device.top() + device.height()});
+        const bool place =
+            (minMax || norm) &&
+            ini.readInteger(section, "PixelsPerInch").value_or(screen.pixelsPerInch) == screen.pixelsPerInch &&
+            rect[2] > rect[0];
         const int flags = place ? ini.readInteger(section, "Flags").value_or(0) : 0;
         placed = place;
         if (place)
@@ -154,14 +154,13 @@ void RememberedState::restore() {
                                     screen.scale);
 
         switch (ini.readInteger(section, "ShowCmd").value_or(showNormal)) {
-        case showMinimized: case minimize: case showMinNoActive:
-            state = (flags & restoreToMaximized) ? Qt::WindowMinimized | Qt::WindowMaximized : Qt::WindowMinimized;
-            break;
-        case showMaximized:
-            state = Qt::WindowMaximized;
-            break;
-        default:
-            break;
+            case showMinimized:
+            case minimize:
+            case showMinNoActive:
+                state = (flags & restoreToMaximized) ? Qt::WindowMinimized | Qt::WindowMaximized : Qt::WindowMinimized;
+                break;
+            case showMaximized: state = Qt::WindowMaximized; break;
+            default: break;
         }
 
         const std::string login = ini.readString(section, loginKey).value_or(toCp1252(login_.text()));
@@ -249,7 +248,9 @@ QRect RememberedState::normalFrame() const {
     return inner.marginsAdded(normalMargins_.value_or(frameMargins(window_)));
 }
 
-void RememberedState::save() { write(0); }
+void RememberedState::save() {
+    write(0);
+}
 
 void RememberedState::saveAtDestruction() {
     if (!savedSinceRestore_) write(1);
@@ -291,8 +292,7 @@ void RememberedState::write(int visible) {
     QSaveFile file(filePath_);
     const std::string text = ini.text();
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit())
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
         failWrite();
     savedSinceRestore_ = true;
 }

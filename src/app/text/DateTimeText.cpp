@@ -4,25 +4,21 @@
 
 namespace app {
 
-void fixFormats()
-{
+void fixFormats() {
     // The C locale: "." as decimal separator, no digit grouping, and never the
     // system's month names or day order.
     QLocale::setDefault(QLocale::c());
 }
 
-QLocale namesLocale()
-{
+QLocale namesLocale() {
     return QLocale(QLocale::Portuguese, QLocale::Brazil);
 }
 
-NamesLocaleScope::NamesLocaleScope()
-{
+NamesLocaleScope::NamesLocaleScope() {
     QLocale::setDefault(namesLocale());
 }
 
-NamesLocaleScope::~NamesLocaleScope()
-{
+NamesLocaleScope::~NamesLocaleScope() {
     QLocale::setDefault(previous_);
 }
 

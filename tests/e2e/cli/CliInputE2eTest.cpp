@@ -25,31 +25,25 @@ using testing_support::SimulatedStore;
 
 const QString kLogin = QString::fromLatin1(SimulatedStore::kCelular);
 
-std::vector<std::pair<std::string, std::string>> stored(const CliRun& cli)
-{
+std::vector<std::pair<std::string, std::string>> stored(const CliRun& cli) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& call : cli.calls())
-        out.emplace_back(call.phone, call.message);
+    for (const auto& call : cli.calls()) out.emplace_back(call.phone, call.message);
     return out;
 }
 
-QString writeFile(const CliRun& cli, const QString& name, const QByteArray& bytes)
-{
+QString writeFile(const CliRun& cli, const QString& name, const QByteArray& bytes) {
     const QString path = QDir(cli.config.path()).filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
+    if (!file.open(QIODevice::WriteOnly)) return {};
     file.write(bytes);
     return path;
 }
 
-QStringList reports(const CliRun& cli)
-{
+QStringList reports(const CliRun& cli) {
     return QDir(cli.entregasFolder()).entryList({QStringLiteral("*.csv")}, QDir::Files);
 }
 
-QJsonObject jsonOf(const QString& text)
-{
+QJsonObject jsonOf(const QString& text) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -57,8 +51,7 @@ QJsonObject jsonOf(const QString& text)
     return document.object();
 }
 
-QSet<QString> keysOf(const QJsonObject& object)
-{
+QSet<QString> keysOf(const QJsonObject& object) {
     const QStringList keys = object.keys();
     return QSet<QString>(keys.begin(), keys.end());
 }
@@ -70,8 +63,7 @@ class CliInputE2eTest : public QObject {
 
 private slots:
     // Piped in, a file is checked as it is checked from the disk.
-    void conferirReadsStandardInput()
-    {
+    void conferirReadsStandardInput() {
         CliRun cli;
         const auto batch = instant_e2e::generateBatch(30);
         const QString path = writeFile(cli, QStringLiteral("remessa.txt"), batch.bytes);
@@ -90,12 +82,11 @@ private slots:
     }
 
     // The whole file reaches the store once, and the report is named after standard input.
-    void enviarReadsStandardInput()
-    {
+    void enviarReadsStandardInput() {
         CliRun cli;
         const auto batch = instant_e2e::generateBatch(250);
-        const auto result = cli.run({QStringLiteral("enviar"), QStringLiteral("-"), QStringLiteral("--login"), kLogin},
-                                    batch.bytes);
+        const auto result =
+            cli.run({QStringLiteral("enviar"), QStringLiteral("-"), QStringLiteral("--login"), kLogin}, batch.bytes);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(stored(cli), batch.expected);
         const QStringList written = reports(cli);
@@ -106,16 +97,14 @@ private slots:
     }
 
     // A named pipe whose writer comes late: read once, to its end, never waited on twice.
-    void sendsFromANamedPipe_data()
-    {
+    void sendsFromANamedPipe_data() {
         QTest::addColumn<QString>("command");
         QTest::newRow("enviar") << "enviar";
         QTest::newRow("programar") << "programar";
         QTest::newRow("conferir") << "conferir";
     }
 
-    void sendsFromANamedPipe()
-    {
+    void sendsFromANamedPipe() {
         QFETCH(QString, command);
         CliRun cli;
         const auto batch = instant_e2e::generateBatch(120);
@@ -128,8 +117,7 @@ private slots:
             ::close(fd);
         });
         QStringList args{command, pipe};
-        if (command != QLatin1String("conferir"))
-            args << QStringLiteral("--login") << kLogin;
+        if (command != QLatin1String("conferir")) args << QStringLiteral("--login") << kLogin;
         if (command == QLatin1String("programar"))
             args << QStringLiteral("--linha") << QStringLiteral("118,25/12/2030,08:00");
         const auto result = cli.run(args);
@@ -147,26 +135,27 @@ private slots:
     }
 
     // The batch file's errors in the window's Portuguese, from every command.
-    void fileErrorsInPortuguese()
-    {
+    void fileErrorsInPortuguese() {
         CliRun cli;
         const QString missing = QDir(cli.config.path()).filePath(QStringLiteral("março.txt"));
-        const QString expected = QStringLiteral("remessa-cli: Não foi possível abrir o arquivo \"%1\". Arquivo ou "
-                                                "diretório inexistente.\n").arg(missing);
+        const QString expected = QStringLiteral(
+                                     "remessa-cli: Não foi possível abrir o arquivo \"%1\". Arquivo ou "
+                                     "diretório inexistente.\n")
+                                     .arg(missing);
         const auto check = cli.run({QStringLiteral("conferir"), missing});
         QCOMPARE(check.exitCode, 2);
         QCOMPARE(check.err, expected);
         const auto send = cli.run({QStringLiteral("enviar"), missing, QStringLiteral("--login"), kLogin});
         QCOMPARE(send.exitCode, 2);
         QVERIFY2(send.err.contains(QStringLiteral("Não foi possível abrir o arquivo \"%1\". Arquivo ou diretório "
-                                                  "inexistente.").arg(QDir(missing).absolutePath())),
+                                                  "inexistente.")
+                                       .arg(QDir(missing).absolutePath())),
                  qPrintable(send.err));
         QVERIFY(!send.err.contains(QStringLiteral("Cannot")));
     }
 
     // Every key the README documents, and no other; an error is an object too.
-    void conferirJsonShape()
-    {
+    void conferirJsonShape() {
         CliRun cli;
         const QString path = writeFile(cli, QStringLiteral("remessa.txt"),
                                        "L\r\nOla $par1$ $par4$\r\n11987654321;Ana\r\n11987654321;Bia;x;y;z;w;v\r\n");
@@ -217,26 +206,25 @@ private slots:
 
         const QString folder = QDir(cli.config.path()).filePath(QStringLiteral("pasta"));
         QVERIFY(QDir().mkpath(folder));
-        const QJsonObject notAFile = jsonOf(cli.run({QStringLiteral("conferir"), folder, QStringLiteral("--json")}).out);
+        const QJsonObject notAFile =
+            jsonOf(cli.run({QStringLiteral("conferir"), folder, QStringLiteral("--json")}).out);
         QCOMPARE(notAFile.value("resultado").toString(), QStringLiteral("erro"));
         QVERIFY(notAFile.value("erro").toObject().value("texto").toString().contains(QStringLiteral("É um diretório")));
     }
 
-    void testarChecksTheConnectionAndTheUser_data()
-    {
+    void testarChecksTheConnectionAndTheUser_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("log");
         QTest::newRow("identified") << "" << 0
                                     << QStringList{"banco conectado com sucesso em 127.0.0.1",
                                                    QStringLiteral("Usuario identificado : ") + SimulatedStore::kNome};
-        QTest::newRow("wrong API password") << "wrong-password" << 2
-                                            << QStringList{"banco conectado com sucesso em 127.0.0.1",
-                                                           "Usuario API nao encontrado !"};
+        QTest::newRow("wrong API password")
+            << "wrong-password" << 2
+            << QStringList{"banco conectado com sucesso em 127.0.0.1", "Usuario API nao encontrado !"};
     }
 
-    void testarChecksTheConnectionAndTheUser()
-    {
+    void testarChecksTheConnectionAndTheUser() {
         QFETCH(QString, fault);
         QFETCH(int, exitCode);
         QFETCH(QStringList, log);
@@ -251,8 +239,7 @@ private slots:
         QVERIFY(!(result.out + result.err).contains(QString::fromLatin1(SimulatedStore::kSenhaApi)));
     }
 
-    void testarWithoutAServer()
-    {
+    void testarWithoutAServer() {
         CliRun cli;
         cli.sim->server.faults().refuseConnections(true);
         const auto result = cli.run({QStringLiteral("testar"), QStringLiteral("--login"), kLogin});
@@ -261,8 +248,7 @@ private slots:
     }
 
     // A settings file elsewhere, under the same owner-only rule as the usual one.
-    void configFromElsewhere()
-    {
+    void configFromElsewhere() {
         CliRun cli;
         const QString usual = QDir(cli.config.path()).filePath(QStringLiteral("remessa/remessa.conf"));
         const QString elsewhere = QDir(cli.config.path()).filePath(QStringLiteral("homologacao.conf"));
@@ -273,8 +259,8 @@ private slots:
         QCOMPARE(without.exitCode, 2);
         QVERIFY(without.out.contains(QStringLiteral("arquivo de configuracao do banco nao encontrado")));
 
-        const auto test = cli.run({QStringLiteral("testar"), QStringLiteral("--login"), kLogin,
-                                   QStringLiteral("--config"), elsewhere});
+        const auto test = cli.run(
+            {QStringLiteral("testar"), QStringLiteral("--login"), kLogin, QStringLiteral("--config"), elsewhere});
         QCOMPARE(test.exitCode, 0);
         const auto send = cli.run({QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin,
                                    QStringLiteral("--config=") + elsewhere});
@@ -282,18 +268,18 @@ private slots:
         QCOMPARE(int(cli.calls().size()), 5);
 
         QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0640) == 0);
-        const auto open = cli.run({QStringLiteral("testar"), QStringLiteral("--login"), kLogin,
-                                   QStringLiteral("--config"), elsewhere});
+        const auto open = cli.run(
+            {QStringLiteral("testar"), QStringLiteral("--login"), kLogin, QStringLiteral("--config"), elsewhere});
         QCOMPARE(open.exitCode, 2);
         QVERIFY2(open.out.contains(QStringLiteral("ERRO: o arquivo de configuracao %1 pode ser lido ou alterado por "
-                                                  "outros usuarios").arg(elsewhere)),
+                                                  "outros usuarios")
+                                       .arg(elsewhere)),
                  qPrintable(open.out));
         QCOMPARE(int(cli.calls().size()), 5);
     }
 
     // --quiet: nothing on standard output; the box, the report and the exit code as ever.
-    void quietSends()
-    {
+    void quietSends() {
         CliRun cli;
         const QString path = writeFile(cli, QStringLiteral("remessa.txt"), instant_e2e::generateBatch(7).bytes);
         for (const QString& quiet : {QStringLiteral("-q"), QStringLiteral("--quiet")}) {
@@ -306,14 +292,14 @@ private slots:
         QCOMPARE(reports(cli).size(), 2);
         // Errors still reach standard error.
         cli.environment.insert(QStringLiteral("REMESSA_SENHA"), QStringLiteral("errada"));
-        const auto refused = cli.run({QStringLiteral("testar"), QStringLiteral("--login"), kLogin, QStringLiteral("-q")});
+        const auto refused =
+            cli.run({QStringLiteral("testar"), QStringLiteral("--login"), kLogin, QStringLiteral("-q")});
         QCOMPARE(refused.exitCode, 2);
         QCOMPARE(refused.out, QString());
     }
 
     // Into a pipe or a file the texts stay UTF-8 whatever the locale.
-    void pipesKeepUtf8UnderAnyLocale()
-    {
+    void pipesKeepUtf8UnderAnyLocale() {
         CliRun cli;
         cli.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         const QString path = writeFile(cli, QStringLiteral("remessa.txt"), "L\r\nOla\r\n11987654321\r\n");

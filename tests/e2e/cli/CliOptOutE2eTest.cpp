@@ -68,15 +68,15 @@ class CliOptOutE2eTest : public QObject {
     }
 
 private slots:
-    void theListsCommandsEditItAtomicallyAndOwnerOnly()
-    {
+    void theListsCommandsEditItAtomicallyAndOwnerOnly() {
         CliRun cli;
         auto refused = cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650002"), QStringLiteral("SAIR")});
         QCOMPARE(refused.exitCode, 2);
         QVERIFY2(refused.err.contains(QStringLiteral("não é um telefone: SAIR")), qPrintable(refused.err));
         QCOMPARE(listText(cli), QByteArray("(absent)"));
 
-        auto added = cli.run({QStringLiteral("bloquear"), QStringLiteral("5511987650002"), QStringLiteral("(11) 98765-0004")});
+        auto added =
+            cli.run({QStringLiteral("bloquear"), QStringLiteral("5511987650002"), QStringLiteral("(11) 98765-0004")});
         QCOMPARE(added.exitCode, 0);
         QCOMPARE(listText(cli), QByteArray("5511987650002\n(11) 98765-0004\n"));
         QVERIFY2(added.out.contains(QStringLiteral("Bloqueado : 5511987650002 (linha 1)")), qPrintable(added.out));
@@ -88,14 +88,16 @@ private slots:
 
         auto again = cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650002")});
         QCOMPARE(again.exitCode, 0);
-        QVERIFY2(again.out.contains(QStringLiteral("Já estava na lista : 11987650002 (linha 1)")), qPrintable(again.out));
+        QVERIFY2(again.out.contains(QStringLiteral("Já estava na lista : 11987650002 (linha 1)")),
+                 qPrintable(again.out));
         QCOMPARE(listText(cli), QByteArray("5511987650002\n(11) 98765-0004\n"));
 
         auto shown = cli.run({QStringLiteral("bloqueados")});
         QCOMPARE(shown.exitCode, 0);
         QCOMPARE(shown.out, QStringLiteral("5511987650002\n(11) 98765-0004\n"));
 
-        auto removed = cli.run({QStringLiteral("desbloquear"), QStringLiteral("11987650002"), QStringLiteral("2133334444")});
+        auto removed =
+            cli.run({QStringLiteral("desbloquear"), QStringLiteral("11987650002"), QStringLiteral("2133334444")});
         QCOMPARE(removed.exitCode, 0);
         QVERIFY2(removed.out.contains(QStringLiteral("Desbloqueado : 11987650002")), qPrintable(removed.out));
         QVERIFY2(removed.out.contains(QStringLiteral("Não estava na lista : 2133334444")), qPrintable(removed.out));
@@ -110,11 +112,12 @@ private slots:
         QCOMPARE(listText(cli), QByteArray("(11) 98765-0004\n"));
     }
 
-    void theScheduledSendKeepsListedRecipientsInTheirRowsPlaces()
-    {
+    void theScheduledSendKeepsListedRecipientsInTheirRowsPlaces() {
         CliRun cli;
         const QString path = write(cli, QStringLiteral("remessa.txt"), kBatch);
-        QCOMPARE(cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650002"), QStringLiteral("11987650004")}).exitCode, 0);
+        QCOMPARE(cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650002"), QStringLiteral("11987650004")})
+                     .exitCode,
+                 0);
 
         // The quantities add up to the file's five: the listed ones keep their places.
         const auto result = cli.run({QStringLiteral("programar"), path, QStringLiteral("--login"), kLogin,
@@ -122,14 +125,16 @@ private slots:
                                      QStringLiteral("--linha"), QStringLiteral("3,26/12/2030,09:30")});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(phones(cli), (QStringList{QStringLiteral("5511987650001"), QStringLiteral("5511987650003"),
-                                          QStringLiteral("5511987650005")}));
+                                           QStringLiteral("5511987650005")}));
         const auto calls = cli.calls();
         QVERIFY(QString::fromStdString(calls[0].sendAt).startsWith(QStringLiteral("2030/12/25 08:00")));
         QVERIFY(QString::fromStdString(calls[1].sendAt).startsWith(QStringLiteral("2030/12/26 09:30")));
         QVERIFY(QString::fromStdString(calls[2].sendAt).startsWith(QStringLiteral("2030/12/26 09:30")));
         const QStringList log = cli.logMessages(result.out);
-        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : 5511987650002 (linha 1)")), qPrintable(result.out));
-        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : 5511987650004 (linha 2)")), qPrintable(result.out));
+        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : 5511987650002 (linha 1)")),
+                 qPrintable(result.out));
+        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : 5511987650004 (linha 2)")),
+                 qPrintable(result.out));
         QVERIFY2(log.contains(QStringLiteral("Entrega : 3 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")),
                  qPrintable(result.out));
         QCOMPARE(result.err.trimmed(), QStringLiteral("Registros gravados com sucesso !"));
@@ -142,8 +147,7 @@ private slots:
                                   }));
     }
 
-    void aSendOfOnlyListedRecipientsEndsWellWithNothingSent()
-    {
+    void aSendOfOnlyListedRecipientsEndsWellWithNothingSent() {
         CliRun cli;
         const QString path = write(cli, QStringLiteral("remessa.txt"), "Layout\r\nOla $par1$\r\n5511987650002;Bia\r\n");
         QCOMPARE(cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650002")}).exitCode, 0);
@@ -156,13 +160,14 @@ private slots:
                  QStringLiteral("Nenhum registro enviado: todos os destinatários estão na lista de bloqueio"));
     }
 
-    void conferirCountsTheListedRecipients()
-    {
+    void conferirCountsTheListedRecipients() {
         CliRun cli;
         const QString path = write(cli, QStringLiteral("remessa.txt"), kBatch);
         auto none = cli.run({QStringLiteral("conferir"), path});
         QVERIFY2(none.out.contains(QStringLiteral("Bloqueados pela lista : 0\n")), qPrintable(none.out));
-        QCOMPARE(cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650002"), QStringLiteral("11987650004")}).exitCode, 0);
+        QCOMPARE(cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650002"), QStringLiteral("11987650004")})
+                     .exitCode,
+                 0);
         auto text = cli.run({QStringLiteral("conferir"), path});
         QCOMPARE(text.exitCode, 0);
         QVERIFY2(text.out.contains(QStringLiteral("Bloqueados pela lista : 2\n")), qPrintable(text.out));
@@ -174,19 +179,20 @@ private slots:
         QVERIFY(::chmod(listPath(cli).toLocal8Bit().constData(), 0664) == 0);
         auto unsafe = cli.run({QStringLiteral("conferir"), path, QStringLiteral("--json")});
         QCOMPARE(unsafe.exitCode, 2);
-        QVERIFY2(unsafe.out.contains(QStringLiteral("\"resultado\":\"erro\",\"erro\":{\"etapa\":\"lista_de_bloqueio\"")),
-                 qPrintable(unsafe.out));
+        QVERIFY2(
+            unsafe.out.contains(QStringLiteral("\"resultado\":\"erro\",\"erro\":{\"etapa\":\"lista_de_bloqueio\"")),
+            qPrintable(unsafe.out));
         QVERIFY2(unsafe.err.contains(QStringLiteral("chmod 600")), qPrintable(unsafe.err));
     }
 
-    void outsideTheHoursNothingIsSentUnlessAsked()
-    {
+    void outsideTheHoursNothingIsSentUnlessAsked() {
         CliRun cli;
         const QString path = write(cli, QStringLiteral("remessa.txt"), kBatch);
         appendSettings(cli, "envio.Horario = 08:00-18:00\n");
-        const QStringList schedule{QStringLiteral("programar"), path, QStringLiteral("--login"), kLogin,
-                                   QStringLiteral("--linha"), QStringLiteral("2,25/12/2030,08:00"),
-                                   QStringLiteral("--linha"), QStringLiteral("3,26/12/2030,19:00")};
+        const QStringList schedule{QStringLiteral("programar"), path,
+                                   QStringLiteral("--login"),   kLogin,
+                                   QStringLiteral("--linha"),   QStringLiteral("2,25/12/2030,08:00"),
+                                   QStringLiteral("--linha"),   QStringLiteral("3,26/12/2030,19:00")};
         auto refused = cli.run(schedule);
         QVERIFY2(refused.exitCode == 2, qPrintable(refused.err + refused.out));
         QCOMPARE(refused.err.trimmed(),
@@ -209,8 +215,8 @@ private slots:
         QVERIFY2(outside.err.contains(QStringLiteral("Fora do horário de envio (00:00-23:59): nada foi enviado")),
                  qPrintable(outside.err));
         QVERIFY(instant.calls().empty());
-        auto sent = instant.run({QStringLiteral("enviar"), file, QStringLiteral("--login"), kLogin,
-                                 QStringLiteral("--fora-do-horario")});
+        auto sent = instant.run(
+            {QStringLiteral("enviar"), file, QStringLiteral("--login"), kLogin, QStringLiteral("--fora-do-horario")});
         QCOMPARE(sent.exitCode, 0);
         QCOMPARE(int(instant.calls().size()), 5);
     }

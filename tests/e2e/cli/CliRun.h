@@ -69,7 +69,8 @@ public:
         QStringList messages;
         for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const auto match = stamp.match(line);
-            QString message = match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line;
+            QString message =
+                match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("no timestamp: ") + line;
             if (message.startsWith(report) && message.endsWith(QStringLiteral(".csv")))
                 message = QStringLiteral("Relatorio de entrega : {report}");
             messages << message;

@@ -21,14 +21,14 @@ using testing_support::SimulatedStore;
 
 const QString kLogin = QString::fromLatin1(SimulatedStore::kCelular);
 
-QByteArray utf8Batch()
-{
+QByteArray utf8Batch() {
     return QStringLiteral("Layout\r\nOlá $par1$\r\n11987654321;João\r\n\r\n11987654322;Conceição\r\n").toUtf8();
 }
 
-QByteArray cp1252Batch()
-{
-    return QByteArray("  Lay\xF3ut \r\nOl\xE1 $par1$, c\xF3" "digo '$par2$'\r\n11987654321;Jo\xE3o;A;B\r\n11987654322;Z\xE9;\x80\r\n");
+QByteArray cp1252Batch() {
+    return QByteArray(
+        "  Lay\xF3ut \r\nOl\xE1 $par1$, c\xF3"
+        "digo '$par2$'\r\n11987654321;Jo\xE3o;A;B\r\n11987654322;Z\xE9;\x80\r\n");
 }
 
 }  // namespace
@@ -37,8 +37,7 @@ class CliSendE2eTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void instantSendMatchesTheWindow_data()
-    {
+    void instantSendMatchesTheWindow_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("question");  // -1: the file asks nothing
         QTest::addColumn<QString>("choice");
@@ -48,24 +47,21 @@ private slots:
         QTest::newRow("UTF-8 sent as it is") << utf8Batch() << int(Key::Nao) << QStringLiteral("--nao-converter");
     }
 
-    void instantSendMatchesTheWindow()
-    {
+    void instantSendMatchesTheWindow() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, question);
         QFETCH(QString, choice);
         instant_e2e::InstantFixture window;
         const QString path = window.writeFile(QStringLiteral("remessa.txt"), bytes);
         window.dialogs.queueFile(path);
-        if (question >= 0)
-            window.dialogs.queueQuestion(Key(question));
+        if (question >= 0) window.dialogs.queueQuestion(Key(question));
         QTest::mouseClick(window.button("Button1"), Qt::LeftButton);
         QVERIFY(window.dialogs.allAnswersUsed());
         QVERIFY(!window.calls().empty());
 
         CliRun cli;
         QStringList args{QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin};
-        if (!choice.isEmpty())
-            args << choice;
+        if (!choice.isEmpty()) args << choice;
         const auto result = cli.run(args);
         QCOMPARE(result.exitCode, 0);
         QVERIFY(cli_e2e::batches(cli.calls()) == cli_e2e::batches(window.calls()));
@@ -73,18 +69,17 @@ private slots:
         QCOMPARE(result.err.trimmed(), window.boxTexts(app::ScriptedDialogs::Kind::Message).at(0));
     }
 
-    void scheduledSendMatchesTheWindow_data()
-    {
+    void scheduledSendMatchesTheWindow_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("question");  // -1: the file asks nothing
         QTest::addColumn<QString>("choice");
-        QTest::addColumn<int>("firstRow");   // the second row takes the rest
-        QTest::newRow("250 recipients over three rows") << scheduled_e2e::makeBatch(250).bytes << -1 << QString() << 150;
+        QTest::addColumn<int>("firstRow");  // the second row takes the rest
+        QTest::newRow("250 recipients over three rows")
+            << scheduled_e2e::makeBatch(250).bytes << -1 << QString() << 150;
         QTest::newRow("UTF-8 converted") << utf8Batch() << int(Key::Sim) << QStringLiteral("--converter") << 1;
     }
 
-    void scheduledSendMatchesTheWindow()
-    {
+    void scheduledSendMatchesTheWindow() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, question);
         QFETCH(QString, choice);
@@ -92,8 +87,7 @@ private slots:
         scheduled_e2e::ScheduledFixture window;
         QVERIFY(window.ready());
         const QString path = window.writeFile(QStringLiteral("programada.txt"), bytes);
-        if (question >= 0)
-            window.dialogs.queueQuestion(Key(question));
+        if (question >= 0) window.dialogs.queueQuestion(Key(question));
         window.choose(path);
         const int total = window.qtdDestinos();
         const QString rest = QString::number(total - firstRow);
@@ -105,12 +99,16 @@ private slots:
         QCOMPARE(int(window.calls().size()), total);
 
         CliRun cli;
-        QStringList args{QStringLiteral("programar"), path, QStringLiteral("--login"), kLogin,
-                         QStringLiteral("--linha"), QString::number(firstRow) + QStringLiteral(",25/12/2030,08:00"),
-                         QStringLiteral("--linha=0,27/12/2030,10:00"), QStringLiteral("--linha"),
+        QStringList args{QStringLiteral("programar"),
+                         path,
+                         QStringLiteral("--login"),
+                         kLogin,
+                         QStringLiteral("--linha"),
+                         QString::number(firstRow) + QStringLiteral(",25/12/2030,08:00"),
+                         QStringLiteral("--linha=0,27/12/2030,10:00"),
+                         QStringLiteral("--linha"),
                          rest + QStringLiteral(",26/12/2030,09:30")};
-        if (!choice.isEmpty())
-            args << choice;
+        if (!choice.isEmpty()) args << choice;
         const auto result = cli.run(args);
         QCOMPARE(result.exitCode, 0);
         QVERIFY(cli_e2e::batches(cli.calls()) == cli_e2e::batches(window.calls()));
@@ -118,8 +116,7 @@ private slots:
         QCOMPARE(result.err.trimmed(), QStringLiteral("Registros gravados com sucesso !"));
     }
 
-    void logToAFileAndPasswordFromAFile()
-    {
+    void logToAFileAndPasswordFromAFile() {
         const auto batch = instant_e2e::generateBatch(5);
         CliRun cli;
         const QString path = QDir(cli.config.path()).filePath(QStringLiteral("remessa.txt"));
@@ -159,8 +156,7 @@ private slots:
     // The log goes out in groups, yet a line logged just before a round trip is in
     // the file while the server still holds the reply: someone watching a stuck send
     // sees what it is stuck on.
-    void logReachesTheFileBeforeASlowReply()
-    {
+    void logReachesTheFileBeforeASlowReply() {
         CliRun cli;
         const QString path = QDir(cli.config.path()).filePath(QStringLiteral("remessa.txt"));
         QFile file(path);
@@ -175,8 +171,8 @@ private slots:
         QProcess process;
         process.setProcessEnvironment(cli.environment);
         process.setChildProcessModifier([] { ::setsid(); });
-        process.start(QStringLiteral(REMESSA_CLI),
-                      {QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin, QStringLiteral("--log"), log});
+        process.start(QStringLiteral(REMESSA_CLI), {QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin,
+                                                    QStringLiteral("--log"), log});
         QVERIFY(process.waitForStarted());
         process.closeWriteChannel();
         bool seen = false;
@@ -202,34 +198,33 @@ private slots:
     }
 
     // Exit codes as scripts read them, and what the operator is told on the way.
-    void exitCodes_data()
-    {
-        QTest::addColumn<QStringList>("extra");      // after ARQUIVO --login LOGIN
+    void exitCodes_data() {
+        QTest::addColumn<QStringList>("extra");  // after ARQUIVO --login LOGIN
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QByteArray>("bytes");       // empty: the file does not exist
+        QTest::addColumn<QByteArray>("bytes");  // empty: the file does not exist
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("told");           // in the log or on standard error
+        QTest::addColumn<QString>("told");  // in the log or on standard error
         QTest::addColumn<int>("stored");
 
         const QByteArray five = instant_e2e::generateBatch(7).bytes;
         const QByteArray full = instant_e2e::generateBatch(250).bytes;
-        QTest::newRow("wrong API password") << QStringList{} << "enviar" << five << "wrong-password" << 2
-                                            << "Usuario API nao encontrado !" << 0;
-        QTest::newRow("server refuses the connection") << QStringList{} << "enviar" << five << "refuse" << 2
-                                                       << "ERRO: banco nao conectou em 127.0.0.1" << 0;
+        QTest::newRow("wrong API password")
+            << QStringList{} << "enviar" << five << "wrong-password" << 2 << "Usuario API nao encontrado !" << 0;
+        QTest::newRow("server refuses the connection")
+            << QStringList{} << "enviar" << five << "refuse" << 2 << "ERRO: banco nao conectou em 127.0.0.1" << 0;
         QTest::newRow("missing file, after connecting") << QStringList{} << "enviar" << QByteArray() << "" << 2
                                                         << QStringLiteral("Não foi possível abrir o arquivo") << 0;
         QTest::newRow("one recipient refused") << QStringList{} << "enviar" << full << "fail-phone-150" << 1
                                                << "Entrega : 247 gravado(s), 1 nao gravado(s), 0 incerto(s)" << 247;
         // The store kept what the lost answer was about: the uncertain ones are in it.
-        QTest::newRow("acknowledgement lost") << QStringList{} << "enviar" << full << "drop-after-first-submission" << 1
-                                              << "incerto(s)" << -1;
+        QTest::newRow("acknowledgement lost")
+            << QStringList{} << "enviar" << full << "drop-after-first-submission" << 1 << "incerto(s)" << -1;
         QTest::newRow("scheduled: one recipient refused")
             << QStringList{"--linha", "248,25/12/2030,08:00"} << "programar" << full << "fail-phone-150" << 1
             << "Entrega : 247 gravado(s), 1 nao gravado(s), 0 incerto(s)" << 247;
-        QTest::newRow("UTF-8 with nobody to ask") << QStringList{} << "enviar" << utf8Batch() << "" << 2
-                                                  << "--converter ou --nao-converter" << 0;
+        QTest::newRow("UTF-8 with nobody to ask")
+            << QStringList{} << "enviar" << utf8Batch() << "" << 2 << "--converter ou --nao-converter" << 0;
         QTest::newRow("schedule total differs") << QStringList{"--linha", "4,25/12/2030,08:00"} << "programar" << five
                                                 << "" << 2 << "DIFERENTE da programação de envio" << 0;
         QTest::newRow("schedule time does not read") << QStringList{"--linha", "5,25/12/2030,24:00"} << "programar"
@@ -239,12 +234,11 @@ private slots:
         QTest::newRow("--perguntar with no terminal answers No")
             << QStringList{"--linha", "5,25/12/2030,08:00", "--perguntar"} << "programar" << five << "" << 2
             << "--perguntar precisa de um terminal" << 0;
-        QTest::newRow("password on the command line refused") << QStringList{"--senha", "x"} << "enviar" << five << ""
-                                                              << 2 << "nunca vem da linha de comando" << 0;
+        QTest::newRow("password on the command line refused")
+            << QStringList{"--senha", "x"} << "enviar" << five << "" << 2 << "nunca vem da linha de comando" << 0;
     }
 
-    void exitCodes()
-    {
+    void exitCodes() {
         QFETCH(QStringList, extra);
         QFETCH(QString, command);
         QFETCH(QByteArray, bytes);
@@ -261,16 +255,15 @@ private slots:
         }
         if (fault == QLatin1String("wrong-password"))
             cli.environment.insert(QStringLiteral("REMESSA_SENHA"), QStringLiteral("errada"));
-        if (fault == QLatin1String("refuse"))
-            cli.sim->server.faults().refuseConnections(true);
-        if (fault == QLatin1String("fail-phone-150"))
-            cli.sim->server.faults().failPhone("5511900000150");
+        if (fault == QLatin1String("refuse")) cli.sim->server.faults().refuseConnections(true);
+        if (fault == QLatin1String("fail-phone-150")) cli.sim->server.faults().failPhone("5511900000150");
         if (fault == QLatin1String("drop-after-first-submission"))
             cli.sim->server.faults().dropAfterBatch(3);  // after the session settings and the API user query
 
         const auto result = cli.run(QStringList{command, path, QStringLiteral("--login"), kLogin} + extra);
         QCOMPARE(result.exitCode, exitCode);
-        QVERIFY2(result.out.contains(told) || result.err.contains(told), qPrintable((result.out + result.err).right(600)));
+        QVERIFY2(result.out.contains(told) || result.err.contains(told),
+                 qPrintable((result.out + result.err).right(600)));
         if (stored >= 0) {
             QCOMPARE(int(cli.calls().size()), stored);
         } else {
@@ -285,8 +278,7 @@ private slots:
         QVERIFY(!(result.out + result.err).contains(QString::fromLatin1(SimulatedStore::kLoginPassword)));
     }
 
-    void conferirExitCodesAndJson_data()
-    {
+    void conferirExitCodesAndJson_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("resultado");
@@ -295,8 +287,7 @@ private slots:
         QTest::newRow("blocking") << QByteArray("L\r\nOla\r\n") << 2 << "bloqueado";
     }
 
-    void conferirExitCodesAndJson()
-    {
+    void conferirExitCodesAndJson() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, exitCode);
         QFETCH(QString, resultado);
@@ -318,8 +309,7 @@ private slots:
         QVERIFY(cli.sim->server.store().calls().empty());
     }
 
-    void helpAndVersion()
-    {
+    void helpAndVersion() {
         CliRun cli;
         const auto help = cli.run({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);

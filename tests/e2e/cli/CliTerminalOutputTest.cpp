@@ -2,8 +2,8 @@
 // progress bar that is finished before the send's last box.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 

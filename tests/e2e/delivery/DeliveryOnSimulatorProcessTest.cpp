@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "ReportFiles.h"
 #include "ScriptedWindow.h"
 #include "SimProcess.h"
-#include "ReportFiles.h"
 #include "TempFolder.h"
 #include "dispatch/InstantSend.h"
 #include "gateway/DatabaseError.h"
@@ -26,7 +26,9 @@ using testing_support::TempFolder;
 constexpr int kRecipients = 250;
 constexpr int kPhoneField = 9;  // of a --dump row
 
-std::string phoneOf(int n) { return "55119" + std::to_string(10000000 + n); }
+std::string phoneOf(int n) {
+    return "55119" + std::to_string(10000000 + n);
+}
 
 struct Case {
     const char* name;
@@ -55,8 +57,8 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
         TempFolder folder;
         ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
         const auto store = folder.path() / "store.sqlite";
-        std::vector<std::string> args{"--store", store.string(), "--login", "remessa:s3cr3t", "--database",
-                                      "mensageria", "--api-user", "11999990000:api-senha:7:12:Ana"};
+        std::vector<std::string> args{"--store",    store.string(), "--login",    "remessa:s3cr3t",
+                                      "--database", "mensageria",   "--api-user", "11999990000:api-senha:7:12:Ana"};
         args.insert(args.end(), c.faults.begin(), c.faults.end());
         auto sim = std::make_unique<simtest::SimProcess>(args, folder.path() / "simulator.log");
 
@@ -90,9 +92,9 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
         ASSERT_GE(window.log.size(), 2u);
         const std::string reportLine = window.log.back();
         ASSERT_TRUE(reportLine.starts_with("Relatorio de entrega : ")) << reportLine;
-        EXPECT_EQ(window.log[window.log.size() - 2],
-                  "Entrega : " + std::to_string(c.gravado) + " gravado(s), " + std::to_string(c.naoGravado) +
-                      " nao gravado(s), " + std::to_string(c.incerto) + " incerto(s)");
+        EXPECT_EQ(window.log[window.log.size() - 2], "Entrega : " + std::to_string(c.gravado) + " gravado(s), " +
+                                                         std::to_string(c.naoGravado) + " nao gravado(s), " +
+                                                         std::to_string(c.incerto) + " incerto(s)");
         const auto report = situacoes(reportLine.substr(std::string("Relatorio de entrega : ").size()));
         ASSERT_EQ(static_cast<int>(report.size()), kRecipients);
         for (const auto& [phone, situacao] : report) {

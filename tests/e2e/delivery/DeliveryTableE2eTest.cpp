@@ -18,17 +18,28 @@ namespace {
 
 constexpr int kRecipients = 250;
 
-enum class Fault { None, RefusedPhone, EarlyRefusedPhone, CallRefusedOnce, ServerGone, LostAcknowledgement, FinalRefused, NulByte };
+enum class Fault {
+    None,
+    RefusedPhone,
+    EarlyRefusedPhone,
+    CallRefusedOnce,
+    ServerGone,
+    LostAcknowledgement,
+    FinalRefused,
+    NulByte
+};
 enum class Mode { Instant, Scheduled };
 
 // Recipient n (from 1): its phone, and its line with a NUL byte in it when asked.
-std::string phoneOf(int n) { return "55119" + std::to_string(10000000 + n); }
+std::string phoneOf(int n) {
+    return "55119" + std::to_string(10000000 + n);
+}
 
 QByteArray batchFile(int nulRecipient) {
     QByteArray bytes = "Layout entrega\r\nOla $par1$, pedido $par2$\r\n";
     for (int n = 1; n <= kRecipients; ++n) {
-        QByteArray line = QByteArray::fromStdString(phoneOf(n)) + ";Nome " + QByteArray::number(n) + ";P" +
-                          QByteArray::number(n);
+        QByteArray line =
+            QByteArray::fromStdString(phoneOf(n)) + ";Nome " + QByteArray::number(n) + ";P" + QByteArray::number(n);
         if (n == nulRecipient) line.insert(line.indexOf(";P"), QByteArray(1, '\0'));
         bytes += line + "\r\n";
     }
@@ -118,8 +129,7 @@ private slots:
     void everyRecipientStoredOnceOrNamed();
 };
 
-void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed_data()
-{
+void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed_data() {
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("gravado");
@@ -151,15 +161,14 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed_data()
         {"NUL byte in recipient 150", Fault::NulByte, {249, 1, 0}, {149, 101, 0}, true},
     };
     for (const auto& c : cases) {
-        QTest::addRow("instant, %s", c.name) << Mode::Instant << c.fault << c.instant[0] << c.instant[1]
-                                             << c.instant[2] << c.errorBox;
-        QTest::addRow("scheduled, %s", c.name) << Mode::Scheduled << c.fault << c.scheduled[0] << c.scheduled[1]
-                                               << c.scheduled[2] << c.errorBox;
+        QTest::addRow("instant, %s", c.name)
+            << Mode::Instant << c.fault << c.instant[0] << c.instant[1] << c.instant[2] << c.errorBox;
+        QTest::addRow("scheduled, %s", c.name)
+            << Mode::Scheduled << c.fault << c.scheduled[0] << c.scheduled[1] << c.scheduled[2] << c.errorBox;
     }
 }
 
-void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed()
-{
+void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed() {
     QFETCH(Mode, mode);
     QFETCH(Fault, fault);
     QFETCH(int, gravado);
@@ -212,7 +221,9 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed()
 
     const QStringList log = run->logMessages();
     QVERIFY2(log.contains(QStringLiteral("Entrega : %1 gravado(s), %2 nao gravado(s), %3 incerto(s)")
-                             .arg(gravado).arg(naoGravado).arg(incerto)),
+                              .arg(gravado)
+                              .arg(naoGravado)
+                              .arg(incerto)),
              qPrintable(log.filter(QStringLiteral("Entrega")).join(QLatin1Char('|')) + " / " +
                         (run->boxTexts(app::ScriptedDialogs::Kind::Error).empty()
                              ? QString()
@@ -220,9 +231,12 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed()
     QCOMPARE(run->dialogs.shownOf(app::ScriptedDialogs::Kind::Error).empty(), !errorBox);
     QCOMPARE(run->boxTexts(app::ScriptedDialogs::Kind::Message).empty(), errorBox);
     if (errorBox)
-        QVERIFY(run->boxTexts(app::ScriptedDialogs::Kind::Error).front().contains(
-            QStringLiteral("%1 registro(s) nao gravado(s) e %2 incerto(s): confira o relatorio de entrega")
-                .arg(naoGravado).arg(incerto)));
+        QVERIFY(run->boxTexts(app::ScriptedDialogs::Kind::Error)
+                    .front()
+                    .contains(
+                        QStringLiteral("%1 registro(s) nao gravado(s) e %2 incerto(s): confira o relatorio de entrega")
+                            .arg(naoGravado)
+                            .arg(incerto)));
 
     const QString reportPath = run->lastReportPath();
     const std::vector<Row> rows = readReport(reportPath);
@@ -244,7 +258,7 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed()
             QVERIFY2(!row.detalhe.empty(), row.linha.c_str());
         }
         if (row.situacao == "incerto") uncertain.insert(row.telefone);
-        QCOMPARE(row.envio, mode == Mode::Instant ? std::string("0")
+        QCOMPARE(row.envio, mode == Mode::Instant         ? std::string("0")
                             : std::stoi(row.linha) <= 152 ? std::string("2010/12/25 08:00")
                                                           : std::string("2010/12/26 09:30"));
     }
@@ -297,7 +311,8 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed()
     QCOMPARE(storedPhones(resend.calls()), expected);
     const int refusedAgain = static_cast<int>(withNul.size());
     QVERIFY(resend.logMessages().contains(QStringLiteral("Entrega : %1 gravado(s), %2 nao gravado(s), 0 incerto(s)")
-                                              .arg(naoGravado - refusedAgain).arg(refusedAgain)));
+                                              .arg(naoGravado - refusedAgain)
+                                              .arg(refusedAgain)));
 }
 
 QTEST_MAIN(DeliveryTableE2eTest)

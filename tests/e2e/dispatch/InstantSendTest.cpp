@@ -49,8 +49,8 @@ protected:
 };
 
 TEST_F(InstantSendTest, LogsEveryStepInOrderAndReportsTheCount) {
-    const auto file = folder.write("remessa.txt",
-                                   "\r\n  Layout A \r\nOla $par1$!\r\n\t \r\n5511;Bia\r\n\r\n5512;Caio;x\r\n");
+    const auto file =
+        folder.write("remessa.txt", "\r\n  Layout A \r\nOla $par1$!\r\n\t \r\n5511;Bia\r\n\r\n5512;Caio;x\r\n");
     window.fileAnswer = file;
 
     click();
@@ -72,7 +72,8 @@ TEST_F(InstantSendTest, LogsEveryStepInOrderAndReportsTheCount) {
     };
     ASSERT_EQ(window.trace.size(), expected.size());
     const std::string reportLine = window.trace[expected.size() - 2];
-    const std::string reportPrefix = "Relatorio de entrega : " + (folder.path() / "data" / "remessa" / "entregas").string() + "/";
+    const std::string reportPrefix =
+        "Relatorio de entrega : " + (folder.path() / "data" / "remessa" / "entregas").string() + "/";
     EXPECT_TRUE(reportLine.starts_with(reportPrefix) && reportLine.ends_with("-remessa.csv")) << reportLine;
     window.trace[expected.size() - 2] = "Relatorio de entrega : {report}";
     EXPECT_EQ(window.trace, expected);
@@ -119,7 +120,7 @@ struct WayOut {
     const char* name;
     bool fileChosen;
     std::optional<std::string> fileContent;  // nullopt: the chosen name does not exist
-    bool loginRefused;                        // the store refuses the tool's own login
+    bool loginRefused;                       // the store refuses the tool's own login
     bool wrongApiPassword;
     bool storeRejectsFirstMessage;
     // What follows.
@@ -136,18 +137,73 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
     const std::string oneRecipient = "L\nT\n5511;a\n";
     const std::vector<WayOut> cases = {
         {"dialog cancelled", false, oneRecipient, false, false, false, "", true, false, false, "", {}, 0},
-        {"connection refused", true, oneRecipient, true, false, false, "ERRO: banco nao conectou em 127.0.0.1",
-         true, false, false, "", {}, 0},
-        {"user not identified", true, oneRecipient, false, true, false, "Usuario API nao encontrado !", true, true,
-         false, "", {}, 0},
+        {"connection refused",
+         true,
+         oneRecipient,
+         true,
+         false,
+         false,
+         "ERRO: banco nao conectou em 127.0.0.1",
+         true,
+         false,
+         false,
+         "",
+         {},
+         0},
+        {"user not identified",
+         true,
+         oneRecipient,
+         false,
+         true,
+         false,
+         "Usuario API nao encontrado !",
+         true,
+         true,
+         false,
+         "",
+         {},
+         0},
         {"file missing", true, std::nullopt, false, false, false, "{file}", false, true, true, "file", {}, 0},
-        {"only label and template", true, "L\n\nT\n", false, false, false, "Analisando linha : (2) T", false, true,
-         false, "", {}, 0},
+        {"only label and template",
+         true,
+         "L\n\nT\n",
+         false,
+         false,
+         false,
+         "Analisando linha : (2) T",
+         false,
+         true,
+         false,
+         "",
+         {},
+         0},
         // Refused once, it is stored by its one retry on its own.
-        {"final submission refused once", true, oneRecipient, false, false, true, "Gravando final ", false, true,
-         false, "", {"Foram gravados 1 registros"}, 1},
-        {"done", true, oneRecipient, false, false, false, "Gravando final ", false, true, false, "",
-         {"Foram gravados 1 registros"}, 1},
+        {"final submission refused once",
+         true,
+         oneRecipient,
+         false,
+         false,
+         true,
+         "Gravando final ",
+         false,
+         true,
+         false,
+         "",
+         {"Foram gravados 1 registros"},
+         1},
+        {"done",
+         true,
+         oneRecipient,
+         false,
+         false,
+         false,
+         "Gravando final ",
+         false,
+         true,
+         false,
+         "",
+         {"Foram gravados 1 registros"},
+         1},
     };
 
     for (const auto& c : cases) {
@@ -163,7 +219,8 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
         if (c.fileContent) caseFolder.write("remessa.txt", *c.fileContent);
         if (c.fileChosen) caseWindow.fileAnswer = file;
         if (c.storeRejectsFirstMessage)
-            caseSim.server.faults().failCall(1, sim::ServerMessage{50001, 1, 16, "Mensagem recusada pelo teste", "", 1});
+            caseSim.server.faults().failCall(1,
+                                             sim::ServerMessage{50001, 1, 16, "Mensagem recusada pelo teste", "", 1});
         const ApiCredentials credentials{SimulatedStore::kCelular,
                                          c.wrongApiPassword ? "errada" : SimulatedStore::kSenhaApi};
 
@@ -228,7 +285,8 @@ TEST_F(InstantSendTest, AFileThatJoinsOrCutsLinesIsAskedAboutAndNaoSendsNothing)
          "O arquivo tem 1 problema(s) que mudam as mensagens (linha 3: 1 CR sem LF: o texto em volta \xE9 lido como "
          "uma linha s\xF3). Enviar mesmo assim ?"},
         {"Ctrl-Z before the last line", std::string("L\r\nOla $par1$\r\n5511;Ana\r\n\x1A\r\n5512;Bia\r\n"),
-         "O arquivo tem 1 problema(s) que mudam as mensagens (um Ctrl-Z no in\xED" "cio de uma linha encerra a leitura: "
+         "O arquivo tem 1 problema(s) que mudam as mensagens (um Ctrl-Z no in\xED"
+         "cio de uma linha encerra a leitura: "
          "12 bytes depois dele n\xE3o ser\xE3o enviados). Enviar mesmo assim ?"},
         {"NUL bytes, and a lone CR", std::string("L\r\nOla $par1$\r\n5511;A\0na\r\n5512;Bia\r5513\r\n", 39),
          "O arquivo tem 2 problema(s) que mudam as mensagens (linha 3: 1 byte(s) NUL). Enviar mesmo assim ?"},

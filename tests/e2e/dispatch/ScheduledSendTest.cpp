@@ -15,8 +15,8 @@
 #include "TempFolder.h"
 #include "dispatch/ChosenFile.h"
 #include "dispatch/MessageTable.h"
-#include "dispatch/SchedulePort.h"
 #include "dispatch/ScheduleDate.h"
+#include "dispatch/SchedulePort.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleTable.h"
 #include "dispatch/ScheduledSend.h"
@@ -31,7 +31,8 @@ using testing_support::TempFolder;
 void addRow(ScheduleTable& tmp, std::int32_t qtd, int day) {
     const std::size_t row = tmp.appendRow();
     tmp.setQtd(row, qtd);
-    tmp.setDtEnvio(row, ScheduleDate{std::chrono::year{2030}, std::chrono::month{12}, std::chrono::day{static_cast<unsigned>(day)}});
+    tmp.setDtEnvio(row, ScheduleDate{std::chrono::year{2030}, std::chrono::month{12},
+                                     std::chrono::day{static_cast<unsigned>(day)}});
     tmp.setHrEnvio(row, "08:00");
 }
 
@@ -69,8 +70,9 @@ TEST(ScheduledSend, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
     addRow(tmp, 0, 25);
     addRow(tmp, 100, 26);
     addRow(tmp, 30, 27);
-    ScheduledSend send(store, port, tmp, dados, chosen,
-                       [] { return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi}; });
+    ScheduledSend send(store, port, tmp, dados, chosen, [] {
+        return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
+    });
     send.run();
     EXPECT_TRUE(send.outcome().allStored());
     EXPECT_EQ(send.outcome().counts.gravado, 280);
@@ -119,8 +121,9 @@ TEST(ScheduledSend, ARowOfListedRecipientsOnlyStillCountsInTheProgress) {
     addRow(tmp, 2, 25);
     addRow(tmp, 3, 26);
     addRow(tmp, 4, 27);
-    ScheduledSend send(store, script, tmp, dados, chosen,
-                       [] { return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi}; });
+    ScheduledSend send(store, script, tmp, dados, chosen, [] {
+        return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
+    });
     send.run();
 
     EXPECT_EQ(send.outcome().counts.gravado, 6);

@@ -26,7 +26,7 @@ using testing_support::TempFolder;
 constexpr const char* kBatch =
     "Layout\r\nOla $par1$\r\n"
     "5511987650001;Ana\r\n"
-    "11987650002;Bia\r\n"      // listed with its country code
+    "11987650002;Bia\r\n"  // listed with its country code
     "(11) 98765-0003;Caio\r\n"
     "5511987650004;Davi\r\n";  // listed without it
 
@@ -68,11 +68,11 @@ protected:
         folder.write("data/remessa/bloqueados.txt", text);
         ASSERT_EQ(::chmod(list.c_str(), mode), 0);
     }
-    void addSettings(const std::string& lines) {
-        std::ofstream(settings, std::ios::app) << lines;
-    }
+    void addSettings(const std::string& lines) { std::ofstream(settings, std::ios::app) << lines; }
     void click() {
-        InstantSend send(*store, window, [] { return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi}; });
+        InstantSend send(*store, window, [] {
+            return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
+        });
         send.setRules(rules);
         send.run();
         outcome = send.outcome();
@@ -150,7 +150,8 @@ TEST_F(SendRulesInstantTest, WithoutAListNothingChangesAndAListOthersMayReadStop
     EXPECT_TRUE(storedPhones().empty());
     EXPECT_EQ(window.log, (std::vector<std::string>{"ERRO: a lista de bloqueio " + list.string() +
                                                     " pode ser lida ou alterada por outros usuarios; deixe-a so para o "
-                                                    "dono com chmod 600 " + list.string()}))
+                                                    "dono com chmod 600 " +
+                                                    list.string()}))
         << "nothing connected";
     EXPECT_EQ(window.messages, std::vector<std::string>{kOptOutUnusable});
 }
@@ -214,10 +215,13 @@ TEST_F(SendRulesInstantTest, TheCommandLineRefusesOutsideTheHoursUnlessAllowed) 
 TEST_F(SendRulesInstantTest, HoursThatDoNotReadStopTheSendBeforeAnything) {
     addSettings("envio.Horario=8h-18h\n");
     click();
-    EXPECT_EQ(window.log, (std::vector<std::string>{"ERRO: envio.Horario deve ser HH:MM-HH:MM (por exemplo 08:00-20:00) "
-                                                    "no arquivo de configuracao " + settings.string()}));
+    EXPECT_EQ(window.log,
+              (std::vector<std::string>{"ERRO: envio.Horario deve ser HH:MM-HH:MM (por exemplo 08:00-20:00) "
+                                        "no arquivo de configuracao " +
+                                        settings.string()}));
     EXPECT_EQ(window.messages,
-              std::vector<std::string>{"O hor\xE1rio de envio do arquivo de configura\xE7\xE3o n\xE3o pode ser lido, confira !"});
+              std::vector<std::string>{
+                  "O hor\xE1rio de envio do arquivo de configura\xE7\xE3o n\xE3o pode ser lido, confira !"});
     EXPECT_EQ(window.fileDialogs, 0);
     EXPECT_TRUE(storedPhones().empty());
 }

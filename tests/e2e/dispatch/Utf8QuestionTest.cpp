@@ -12,9 +12,9 @@
 #include "SimulatedStore.h"
 #include "TempFolder.h"
 #include "batch/FileError.h"
+#include "common/CodePage.h"
 #include "dispatch/InstantSend.h"
 #include "dispatch/Utf8Question.h"
-#include "common/CodePage.h"
 #include "gateway/MessageStore.h"
 
 namespace dispatch::test {

@@ -33,10 +33,15 @@ TEST_F(ApiUser, LookupOutcomes) {
     nullCodes.codigoCliente = std::nullopt;
     const sim::ApiUser users[] = {
         user("11911110001", "pw1", 1, "Maria"),
-        user("ABC\xC3\x87" "7", "pw7", 7, "Letras"),  // celular ABCÇ7, in the store's UTF-8
+        user("ABC\xC3\x87"
+             "7",
+             "pw7", 7, "Letras"),  // celular ABCÇ7, in the store's UTF-8
         user("11911110008", "o'neil", 8, "Aspas"),
         user("11911110009", " pw9", 9, "Branco"),
-        blocked, notMaster, nullName, nullCodes,
+        blocked,
+        notMaster,
+        nullName,
+        nullCodes,
     };
     for (const auto& u : users) server().store().addApiUser(u);
 
@@ -53,8 +58,14 @@ TEST_F(ApiUser, LookupOutcomes) {
         {"not master", "11911110004", "pw4", 0, kNotFound},
         {"null name", "11911110005", "pw5", 5, "Usuario identificado : "},
         {"null code", "11911110006", "pw6", 0, kNotFound},
-        {"lower-case login", "abc\xE7" "7", "pw7", 7, "Usuario identificado : Letras"},
-        {"password case matters", "ABC\xC7" "7", "PW7", 0, kNotFound},
+        {"lower-case login",
+         "abc\xE7"
+         "7",
+         "pw7", 7, "Usuario identificado : Letras"},
+        {"password case matters",
+         "ABC\xC7"
+         "7",
+         "PW7", 0, kNotFound},
         {"quote in password", "11911110008", "o'neil", 8, "Usuario identificado : Aspas"},
         {"leading blank kept", "11911110009", " pw9", 9, "Usuario identificado : Branco"},
         {"leading blank not added", "11911110009", "pw9", 0, kNotFound},

@@ -91,18 +91,14 @@ TEST_F(Connection, ServerSettingIsLoggedExactlyAsConfigured) {
 // The connection string's quoting: passwords made of ODBC's own delimiters log in.
 TEST_F(Connection, PasswordsWithDelimitersLogIn) {
     const std::vector<sim::Login> logins = {
-        {"braces", "}{}}{", kDatabase},
-        {"injector", "x}DRIVER={Nope", kDatabase},
-        {"tail", "a}b;c", kDatabase},
-        {"semis", ";;==;", kDatabase},
-        {"blanks", "  lead and trail  ", kDatabase},
+        {"braces", "}{}}{", kDatabase}, {"injector", "x}DRIVER={Nope", kDatabase},   {"tail", "a}b;c", kDatabase},
+        {"semis", ";;==;", kDatabase},  {"blanks", "  lead and trail  ", kDatabase},
     };
     for (const auto& login : logins) secrets().push_back(login.password);
     startServer(false, logins);
     for (const auto& login : logins) {
         SCOPED_TRACE(login.name);
-        const std::string password =
-            login.password.front() == ' ' ? "\"" + login.password + "\"" : login.password;
+        const std::string password = login.password.front() == ' ' ? "\"" + login.password + "\"" : login.password;
         writeSettings({.username = login.name, .password = password});
         connect();
         store->DisconnectMessageStore();

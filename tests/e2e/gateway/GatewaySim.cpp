@@ -46,7 +46,7 @@ void GatewaySim::startServer(bool caseSensitive, const std::vector<sim::Login>& 
 
 void GatewaySim::writeSettings(const SettingsOverride& values) {
     sim_->writeSettings(settingsFile_, {values.server, values.database, values.username, values.password,
-                                   static_cast<std::uint16_t>(values.port)});
+                                        static_cast<std::uint16_t>(values.port)});
 }
 
 void GatewaySim::connect() {

@@ -10,7 +10,9 @@ using ServerErrorClasses = GatewaySim;
 
 const std::string kRefusedPhone = "5511900000060";
 
-std::string phoneOf(int n) { return "5511" + std::to_string(900000000 + n); }
+std::string phoneOf(int n) {
+    return "5511" + std::to_string(900000000 + n);
+}
 
 // Statements for 100 phones; the 60th is replaced by `sixtieth` when given.
 std::string hundredStatements(const std::string& sixtieth = {}) {
@@ -31,7 +33,9 @@ std::string withoutTryCatch(const std::string& statements) {
     return "SET XACT_ABORT ON;\rBEGIN TRANSACTION;\r" + statements + "\rCOMMIT TRANSACTION;";
 }
 
-std::int64_t tranCount(gateway::MessageStore& store) { return store.open("SELECT @@TRANCOUNT").integerAt(0); }
+std::int64_t tranCount(gateway::MessageStore& store) {
+    return store.open("SELECT @@TRANCOUNT").integerAt(0);
+}
 
 TEST_F(ServerErrorClasses, TryCatchFormStoresAllOrNothingAndPassesTheErrorOn) {
     const struct {

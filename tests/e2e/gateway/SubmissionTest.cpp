@@ -11,7 +11,9 @@ namespace {
 using gateway::RoundTrip;
 using Submission = GatewaySim;
 
-std::string phoneOf(int n) { return "5511" + std::to_string(900000000 + n); }
+std::string phoneOf(int n) {
+    return "5511" + std::to_string(900000000 + n);
+}
 
 // Statements for the phones first..last, one message each.
 std::string messages(int first, int last) {
@@ -36,7 +38,9 @@ sim::ServerMessage injected(std::int32_t number, const std::string& text) {
     return m;
 }
 
-std::int64_t tranCount(gateway::MessageStore& store) { return store.open("SELECT @@TRANCOUNT").integerAt(0); }
+std::int64_t tranCount(gateway::MessageStore& store) {
+    return store.open("SELECT @@TRANCOUNT").integerAt(0);
+}
 
 TEST_F(Submission, AStoredSubmissionSendsEveryStatementInOneExecution) {
     connect();
@@ -62,7 +66,8 @@ TEST_F(Submission, EachFailureIsTypedOnceWithItsMessage) {
         const char* message;  // nullptr: the driver's own words
     } cases[] = {
         {"statement error", Fault::StatementError, RoundTrip::Result::Refused, false, "Falha do procedimento"},
-        {"lock time-out", Fault::LockTimeout, RoundTrip::Result::Refused, true, "Lock request time out period exceeded."},
+        {"lock time-out", Fault::LockTimeout, RoundTrip::Result::Refused, true,
+         "Lock request time out period exceeded."},
         {"dropped link", Fault::DroppedLink, RoundTrip::Result::LinkLost, false, nullptr},
     };
     for (const auto& c : cases) {

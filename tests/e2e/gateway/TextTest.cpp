@@ -11,7 +11,7 @@ using Text = GatewaySim;
 TEST_F(Text, LiteralsArriveAsWritten) {
     const struct {
         const char* what;
-        std::string message;  // Windows-1252
+        std::string message;   // Windows-1252
         std::string received;  // UTF-8, as the server must read it
     } cases[] = {
         {"named markers", "Hora :hora e &nome :1 &&x", "Hora :hora e &nome :1 &&x"},
@@ -21,8 +21,13 @@ TEST_F(Text, LiteralsArriveAsWritten) {
         {"quotes", "it's \"quoted\"", "it's \"quoted\""},
         {"accented", "Ol\xE1, a\xE7\xE3o \xE9 j\xE1 \xC0 \xFC \x80 5\xBA",  // Olá, ação é já À ü € 5º
          "Ol\xC3\xA1, a\xC3\xA7\xC3\xA3o \xC3\xA9 j\xC3\xA1 \xC3\x80 \xC3\xBC \xE2\x82\xAC 5\xC2\xBA"},
-        {"curly quotes, dash, ellipsis", "\x93" "aspas" "\x94 \x96 \x85",
-         "\xE2\x80\x9C" "aspas" "\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6"},
+        {"curly quotes, dash, ellipsis",
+         "\x93"
+         "aspas"
+         "\x94 \x96 \x85",
+         "\xE2\x80\x9C"
+         "aspas"
+         "\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6"},
     };
     connect();
     std::string statements;

@@ -18,8 +18,7 @@ private slots:
     void closingDuringASendLetsItFinish();
 };
 
-void InstantCloseE2eTest::closingDuringASendLetsItFinish()
-{
+void InstantCloseE2eTest::closingDuringASendLetsItFinish() {
     InstantFixture run;
     const auto batch = instant_e2e::generateBatch(250);
     const QString path = run.writeFile("remessa.txt", batch.bytes);

@@ -27,7 +27,7 @@ public:
 // lines in between, and the recipients' expected phones and messages.
 struct GeneratedBatch {
     QByteArray bytes;
-    QStringList lines;  // the non-blank lines, as the log shows them
+    QStringList lines;                                          // the non-blank lines, as the log shows them
     std::vector<std::pair<std::string, std::string>> expected;  // (telefone, mensagem)
 };
 
@@ -50,7 +50,8 @@ inline GeneratedBatch generateBatch(int nonBlank) {
 using window_test::reportLines;
 
 // The log of a complete run over a generated file, every recipient stored.
-inline QStringList expectedLog(const QString& path, const GeneratedBatch& batch, const QStringList& afterHundredth = {}) {
+inline QStringList expectedLog(const QString& path, const GeneratedBatch& batch,
+                               const QStringList& afterHundredth = {}) {
     QStringList log{QStringLiteral("banco conectado com sucesso em 127.0.0.1"),
                     QStringLiteral("Usuario identificado : ") + QString::fromLatin1(SimulatedStore::kNome),
                     QStringLiteral("Abrindo arquivo : ") + path};

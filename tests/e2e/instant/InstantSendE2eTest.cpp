@@ -28,8 +28,7 @@ private slots:
     void clicksOnTheScheduledControlsDuringASendDoNothing();
 };
 
-void InstantSendE2eTest::submitsEveryHundredLines_data()
-{
+void InstantSendE2eTest::submitsEveryHundredLines_data() {
     QTest::addColumn<int>("nonBlank");
     QTest::addColumn<std::vector<std::size_t>>("batches");
     QTest::addColumn<QString>("countBox");
@@ -38,8 +37,7 @@ void InstantSendE2eTest::submitsEveryHundredLines_data()
     QTest::newRow("250 lines") << 250 << std::vector<std::size_t>{98, 100, 50} << "Foram gravados 248 registros";
 }
 
-void InstantSendE2eTest::submitsEveryHundredLines()
-{
+void InstantSendE2eTest::submitsEveryHundredLines() {
     QFETCH(int, nonBlank);
     QFETCH(std::vector<std::size_t>, batches);
     QFETCH(QString, countBox);
@@ -74,8 +72,7 @@ void InstantSendE2eTest::submitsEveryHundredLines()
     QVERIFY(!run.store->isConnected());
 }
 
-void InstantSendE2eTest::labelAndTemplateOnly()
-{
+void InstantSendE2eTest::labelAndTemplateOnly() {
     InstantFixture run;
     const QString path = run.writeFile("remessa.txt", "\r\nLayout\r\n\r\nModelo $par1$\r\n  \r\n");
     run.dialogs.queueFile(path);
@@ -84,16 +81,15 @@ void InstantSendE2eTest::labelAndTemplateOnly()
 
     QCOMPARE(run.logMessages(), (QStringList{"banco conectado com sucesso em 127.0.0.1",
                                              "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path,
-                                             "Analisando linha : (1) Layout",
-                                             "Analisando linha : (2) Modelo $par1$"} + instant_e2e::reportLines(0)));
+                                             "Analisando linha : (1) Layout", "Analisando linha : (2) Modelo $par1$"} +
+                                 instant_e2e::reportLines(0)));
     QVERIFY(run.sim->server.store().calls().empty());
     QVERIFY(run.dialogs.shown().size() == 1);  // the file dialog only: no count box
     QVERIFY(!run.button("Button1")->isEnabled());
     QVERIFY(!run.store->isConnected());
 }
 
-void InstantSendE2eTest::cancelledDialog()
-{
+void InstantSendE2eTest::cancelledDialog() {
     InstantFixture run;
     run.dialogs.queueFileCancel();
 
@@ -105,22 +101,24 @@ void InstantSendE2eTest::cancelledDialog()
     QVERIFY(run.button("Button1")->isEnabled());
 }
 
-void InstantSendE2eTest::apiUserCheck_data()
-{
+void InstantSendE2eTest::apiUserCheck_data() {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("userLine");
     QTest::addColumn<bool>("identified");
-    QTest::newRow("wrong password") << "11999990000" << "errada" << "Usuario API nao encontrado !" << false;
-    QTest::newRow("right password") << "11999990000" << "api-senha" << "Usuario identificado : Ana Operadora"
-                                    << true;
+    QTest::newRow("wrong password") << "11999990000"
+                                    << "errada"
+                                    << "Usuario API nao encontrado !" << false;
+    QTest::newRow("right password") << "11999990000"
+                                    << "api-senha"
+                                    << "Usuario identificado : Ana Operadora" << true;
     // Typed accents reach the store as Windows-1252, and the name comes back the same way.
-    QTest::newRow("accented password") << "11888880000" << "sença-ã" << "Usuario identificado : José Conceição"
-                                       << true;
+    QTest::newRow("accented password") << "11888880000"
+                                       << "sença-ã"
+                                       << "Usuario identificado : José Conceição" << true;
 }
 
-void InstantSendE2eTest::apiUserCheck()
-{
+void InstantSendE2eTest::apiUserCheck() {
     QFETCH(QString, login);
     QFETCH(QString, password);
     QFETCH(QString, userLine);
@@ -149,8 +147,7 @@ void InstantSendE2eTest::apiUserCheck()
     QVERIFY(!run.store->isConnected());
 }
 
-void InstantSendE2eTest::nonexistentFile()
-{
+void InstantSendE2eTest::nonexistentFile() {
     InstantFixture run;
     const QString path = QDir(run.files.path()).filePath("nao-existe.txt");
     run.dialogs.queueFile(path);
@@ -158,8 +155,8 @@ void InstantSendE2eTest::nonexistentFile()
     run.clickSend();
 
     QCOMPARE(run.logMessages(), (QStringList{"banco conectado com sucesso em 127.0.0.1",
-                                             "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path}
-                                 + instant_e2e::reportLines(0)));
+                                             "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path} +
+                                 instant_e2e::reportLines(0)));
     const auto errors = run.dialogs.shownOf(ScriptedDialogs::Kind::Error);
     QCOMPARE(errors.size(), std::size_t{1});
     QVERIFY2(errors.front().text.contains("nao-existe.txt"), qPrintable(errors.front().text));
@@ -169,8 +166,7 @@ void InstantSendE2eTest::nonexistentFile()
     QVERIFY(run.store->isConnected());
 }
 
-void InstantSendE2eTest::failedSubmissionGoesOutWithTheNext()
-{
+void InstantSendE2eTest::failedSubmissionGoesOutWithTheNext() {
     InstantFixture run;
     const auto batch = instant_e2e::generateBatch(250);
     const QString path = run.writeFile("remessa.txt", batch.bytes);
@@ -195,8 +191,7 @@ void InstantSendE2eTest::failedSubmissionGoesOutWithTheNext()
     QVERIFY(!run.store->isConnected());
 }
 
-void InstantSendE2eTest::failingFinalSubmission()
-{
+void InstantSendE2eTest::failingFinalSubmission() {
     InstantFixture run;
     const auto batch = instant_e2e::generateBatch(101);
     const QString path = run.writeFile("remessa.txt", batch.bytes);
@@ -214,13 +209,15 @@ void InstantSendE2eTest::failingFinalSubmission()
     QVERIFY(!run.store->isConnected());
 }
 
-void InstantSendE2eTest::windows1252TextsReachTheStoreUnchanged()
-{
+void InstantSendE2eTest::windows1252TextsReachTheStoreUnchanged() {
     InstantFixture run;
     // á ç ã é as single bytes, the way the operator's files are written.
-    const QByteArray bytes = "Cobran\xE7" "a\r\n"
-                             "Ol\xE1 $par1$, n\xE3o esque\xE7" "a: $par2$\r\n"
-                             "55 11 \xE9;Jo\xE3o;at\xE9 sexta\r\n";
+    const QByteArray bytes =
+        "Cobran\xE7"
+        "a\r\n"
+        "Ol\xE1 $par1$, n\xE3o esque\xE7"
+        "a: $par2$\r\n"
+        "55 11 \xE9;Jo\xE3o;at\xE9 sexta\r\n";
     const QString path = run.writeFile("acentos.txt", bytes);
     run.dialogs.queueFile(path);
 
@@ -243,23 +240,20 @@ struct NestedClicks {
     bool button1WasEnabled = false;
 };
 
-void clickFromTheFirstLogLine(InstantFixture& run, NestedClicks& clicks, const QStringList& names)
-{
+void clickFromTheFirstLogLine(InstantFixture& run, NestedClicks& clicks, const QStringList& names) {
     run.dialogs.setWhileOpen([&run, &clicks, names](const ScriptedDialogs::Box& box) {
         if (box.kind != ScriptedDialogs::Kind::File || clicks.served > 0) return;
         QTimer::singleShot(0, run.form.get(), [&run, &clicks, names] {
             if (clicks.served++ > 0) return;
             clicks.button1WasEnabled = run.button("Button1")->isEnabled();
-            for (const QString& name : names)
-                QTest::mouseClick(run.form->findChild<QWidget*>(name), Qt::LeftButton);
+            for (const QString& name : names) QTest::mouseClick(run.form->findChild<QWidget*>(name), Qt::LeftButton);
         });
     });
 }
 
 }  // namespace
 
-void InstantSendE2eTest::clicksDuringASendStartNothing()
-{
+void InstantSendE2eTest::clicksDuringASendStartNothing() {
     InstantFixture run;
     const auto batch = instant_e2e::generateBatch(150);
     const QString path = run.writeFile("remessa.txt", batch.bytes);
@@ -287,8 +281,7 @@ void InstantSendE2eTest::clicksDuringASendStartNothing()
     QVERIFY(run.button("Button5")->isEnabled());
 }
 
-void InstantSendE2eTest::clicksOnTheScheduledControlsDuringASendDoNothing()
-{
+void InstantSendE2eTest::clicksOnTheScheduledControlsDuringASendDoNothing() {
     InstantFixture run;
     const auto batch = instant_e2e::generateBatch(150);
     const QString path = run.writeFile("remessa.txt", batch.bytes);

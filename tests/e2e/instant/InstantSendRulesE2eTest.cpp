@@ -26,7 +26,8 @@ private slots:
         const std::filesystem::path list = dispatch::defaultOptOutPath();
         std::filesystem::create_directories(list.parent_path());
         // Lines 4 and 100 (the one a submission follows), the second without its country code.
-        std::ofstream(list, std::ios::trunc) << batch.expected[1].first << "\n" << batch.expected[97].first.substr(2) << "\n";
+        std::ofstream(list, std::ios::trunc) << batch.expected[1].first << "\n"
+                                             << batch.expected[97].first.substr(2) << "\n";
         ::chmod(list.c_str(), 0600);
         run.dialogs.queueFile(run.writeFile("remessa.txt", batch.bytes));
 
@@ -42,8 +43,10 @@ private slots:
         QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{96, 50}));
         const QStringList log = run.logMessages();
         QVERIFY(log.contains(QStringLiteral("Gravando em 100")));
-        QVERIFY(log.contains(QStringLiteral("Entrega : 146 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")));
-        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{QStringLiteral("Foram gravados 146 registros")});
+        QVERIFY(
+            log.contains(QStringLiteral("Entrega : 146 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")));
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message),
+                 std::vector<QString>{QStringLiteral("Foram gravados 146 registros")});
         QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Error).empty());
     }
 
@@ -54,7 +57,8 @@ private slots:
         std::string days;
         for (int day = 1; day <= 7; ++day)
             if (day != QDate::currentDate().dayOfWeek()) days += std::string(kDays[day - 1]) + " ";
-        std::ofstream(gateway::defaultSettingsPath(), std::ios::app) << "envio.Horario=07:00-19:00\nenvio.Dias=" << days << "\n";
+        std::ofstream(gateway::defaultSettingsPath(), std::ios::app)
+            << "envio.Horario=07:00-19:00\nenvio.Dias=" << days << "\n";
         const auto batch = instant_e2e::generateBatch(5);
         const QString path = run.writeFile("remessa.txt", batch.bytes);
         const QString question = QStringLiteral("Fora do horário de envio (07:00-19:00). Enviar mesmo assim ?");
@@ -72,9 +76,11 @@ private slots:
         run.dialogs.queueFile(path);
         run.clickSend();
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Question), std::vector<QString>{question});
-        QCOMPARE(run.logMessages().value(0), QStringLiteral("Fora do horario de envio (07:00-19:00) : enviado mesmo assim"));
+        QCOMPARE(run.logMessages().value(0),
+                 QStringLiteral("Fora do horario de envio (07:00-19:00) : enviado mesmo assim"));
         QCOMPARE(run.calls().size(), batch.expected.size());
-        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{QStringLiteral("Foram gravados 3 registros")});
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message),
+                 std::vector<QString>{QStringLiteral("Foram gravados 3 registros")});
     }
 };
 

@@ -33,8 +33,7 @@ private:
     std::unique_ptr<QTemporaryDir> config_, data_, files_;
 };
 
-void RealBoxesAtCloseTest::init()
-{
+void RealBoxesAtCloseTest::init() {
     config_ = std::make_unique<QTemporaryDir>();
     data_ = std::make_unique<QTemporaryDir>();
     files_ = std::make_unique<QTemporaryDir>();
@@ -42,8 +41,7 @@ void RealBoxesAtCloseTest::init()
     qputenv("XDG_DATA_HOME", data_->path().toUtf8());
 }
 
-void RealBoxesAtCloseTest::theBoxThatEndsASendIsSeenBeforeTheToolEnds()
-{
+void RealBoxesAtCloseTest::theBoxThatEndsASendIsSeenBeforeTheToolEnds() {
     testing_support::SimulatedStore sim;
     sim.writeSettings(gateway::defaultSettingsPath());
     const auto batch = instant_e2e::generateBatch(250);
@@ -82,7 +80,8 @@ void RealBoxesAtCloseTest::theBoxThatEndsASendIsSeenBeforeTheToolEnds()
         }
     });
     operatorHand.start();
-    QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton); });
+    QTimer::singleShot(0, form.get(),
+                       [&] { QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton); });
     QTimer::singleShot(120000, [] { QCoreApplication::exit(99); });
 
     const int code = QCoreApplication::exec();
@@ -97,8 +96,7 @@ void RealBoxesAtCloseTest::theBoxThatEndsASendIsSeenBeforeTheToolEnds()
     form.reset();
 }
 
-void RealBoxesAtCloseTest::anUnwritableStateShowsOneBoxAtCloseAndOneAtTheEnd()
-{
+void RealBoxesAtCloseTest::anUnwritableStateShowsOneBoxAtCloseAndOneAtTheEnd() {
     // A folder where the state file should be: every write fails.
     QVERIFY(QDir().mkpath(app::RememberedState::defaultFilePath()));
     app::QtDialogs dialogs;
@@ -115,7 +113,8 @@ void RealBoxesAtCloseTest::anUnwritableStateShowsOneBoxAtCloseAndOneAtTheEnd()
         }
     });
     operatorHand.start();
-    QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->findChild<QPushButton*>("Button3"), Qt::LeftButton); });
+    QTimer::singleShot(0, form.get(),
+                       [&] { QTest::mouseClick(form->findChild<QPushButton*>("Button3"), Qt::LeftButton); });
     QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
 
     QCOMPARE(QCoreApplication::exec(), 0);

@@ -18,8 +18,8 @@
 namespace interrupt_test {
 
 struct Exit {
-    int code = -1;    // when it exited
-    int signal = 0;   // when a signal ended it
+    int code = -1;   // when it exited
+    int signal = 0;  // when a signal ended it
 };
 
 class CliProcess {
@@ -70,7 +70,8 @@ public:
         char* line = nullptr;
         std::size_t size = 0;
         bool found = false;
-        while (!found && out_ != nullptr && ::getline(&line, &size, out_) >= 0) found = std::string(line).find(text) != std::string::npos;
+        while (!found && out_ != nullptr && ::getline(&line, &size, out_) >= 0)
+            found = std::string(line).find(text) != std::string::npos;
         std::free(line);
         return found;
     }

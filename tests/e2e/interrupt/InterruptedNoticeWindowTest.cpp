@@ -19,8 +19,7 @@ private slots:
     void theNextStartTellsOfTheInterruptedSend();
 };
 
-void InterruptedNoticeWindowTest::theNextStartTellsOfTheInterruptedSend()
-{
+void InterruptedNoticeWindowTest::theNextStartTellsOfTheInterruptedSend() {
     window_test::WindowRun run;
     const QString batch = run.writeFile(QStringLiteral("campanha.txt"), "Layout\r\nOla $par1$\r\n5511;a\r\n5512;b\r\n");
     {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "CliProcess.h"
-#include "SimProcess.h"
 #include "ReportFiles.h"
+#include "SimProcess.h"
 #include "TempFolder.h"
 
 namespace {
@@ -27,7 +27,9 @@ constexpr int kRecipients = 20000;
 constexpr int kPhoneField = 9;  // of a --dump row
 const std::string kLogin = "11999990000";
 
-std::string phoneOf(int n) { return "55119" + std::to_string(10000000 + n); }
+std::string phoneOf(int n) {
+    return "55119" + std::to_string(10000000 + n);
+}
 
 std::string batchOf(int recipients) {
     std::string file = "Layout\r\nOla $par1$\r\n";
@@ -43,8 +45,8 @@ public:
     std::unique_ptr<simtest::SimProcess> sim;
 
     explicit Rig(const std::vector<std::string>& faults = {}) {
-        std::vector<std::string> args{"--store", store.string(), "--login", "remessa:s3cr3t", "--database", "mensageria",
-                                      "--api-user", kLogin + ":api-senha:7:12:Ana"};
+        std::vector<std::string> args{"--store",    store.string(), "--login",    "remessa:s3cr3t",
+                                      "--database", "mensageria",   "--api-user", kLogin + ":api-senha:7:12:Ana"};
         args.insert(args.end(), faults.begin(), faults.end());
         sim = std::make_unique<simtest::SimProcess>(args, folder.path() / "simulator.log");
         std::filesystem::create_directories(folder.path() / "config" / "remessa");
@@ -58,8 +60,11 @@ public:
     std::filesystem::path dataHome = folder.path() / "data";
 
     std::vector<std::string> env() const {
-        return {"XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "XDG_DATA_HOME=" + dataHome.string(),
-                "REMESSA_SENHA=api-senha", "HOME=" + folder.path().string(), "LANG=C.UTF-8",
+        return {"XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
+                "XDG_DATA_HOME=" + dataHome.string(),
+                "REMESSA_SENHA=api-senha",
+                "HOME=" + folder.path().string(),
+                "LANG=C.UTF-8",
                 std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")};
     }
     std::unique_ptr<CliProcess> enviar(const std::filesystem::path& file, long fileSizeLimit = 0,
@@ -141,8 +146,8 @@ void expectTruthfulReport(Rig& rig, const std::filesystem::path& batch) {
 
 struct StopCase {
     const char* name;
-    int signal;        // 0: the reader of its output goes away
-    int exitCode;      // -1: ended by the signal itself
+    int signal;    // 0: the reader of its output goes away
+    int exitCode;  // -1: ended by the signal itself
 };
 
 TEST(InterruptedSend, EveryWayOfStoppingLeavesAReportThatTellsTheTruth) {
@@ -279,7 +284,8 @@ TEST(InterruptedSend, ASendWithOnlyUncertainRecipientsIsNoSuccess) {
     const Exit exit = send->wait();
     const std::string err = readText(rig.folder.path() / "enviar.err");
     EXPECT_EQ(exit.code, 1) << err;
-    EXPECT_NE(err.find("0 registro(s) nao gravado(s) e 5 incerto(s): confira o relatorio de entrega"), std::string::npos)
+    EXPECT_NE(err.find("0 registro(s) nao gravado(s) e 5 incerto(s): confira o relatorio de entrega"),
+              std::string::npos)
         << err;
     EXPECT_EQ(err.find("Foram gravados"), std::string::npos) << err;
 }

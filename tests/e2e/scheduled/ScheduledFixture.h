@@ -16,13 +16,13 @@
 
 namespace scheduled_e2e {
 
-using testing_support::SimulatedStore;
 using schedule_test::TypedRow;
+using testing_support::SimulatedStore;
 
 // A batch file: label, template, recipients with blank lines among them.
 struct Batch {
     QByteArray bytes;
-    QStringList lines;  // the non-blank lines as the log shows them
+    QStringList lines;                                          // the non-blank lines as the log shows them
     std::vector<std::pair<std::string, std::string>> expected;  // (telefone, mensagem) per recipient
 };
 
@@ -36,7 +36,8 @@ inline Batch makeBatch(int recipients, const QString& label = QStringLiteral(" L
         const QString line = QStringLiteral("%1;Pessoa %2;C%2").arg(phone).arg(n);
         batch.bytes += line.toLatin1() + (n % 11 == 0 ? "\r\n \t\r\n" : "\r\n");
         batch.lines << line;
-        batch.expected.emplace_back(phone.toStdString(), QStringLiteral("Ola Pessoa %1, codigo C%1").arg(n).toStdString());
+        batch.expected.emplace_back(phone.toStdString(),
+                                    QStringLiteral("Ola Pessoa %1, codigo C%1").arg(n).toStdString());
     }
     return batch;
 }

@@ -81,15 +81,16 @@ private slots:
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const QStringList log = run.logMessages();
-            if (!log.isEmpty() && log.last().startsWith("Gravando")) drawingWhileSending.push_back(run.grid()->updatesEnabled());
+            if (!log.isEmpty() && log.last().startsWith("Gravando"))
+                drawingWhileSending.push_back(run.grid()->updatesEnabled());
         });
         probe.start(0);
         run.send();
         probe.stop();
 
         QStringList expected = readingLog(path, batch);
-        expected << kConnected << kIdentified << readingLog(path, batch)
-                 << "Gravando em 100 as 2010/12/25 08:00" << "Gravando final as 2010/12/25 08:00"
+        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 08:00"
+                 << "Gravando final as 2010/12/25 08:00"
                  << "Gravando em 100 as 2010/12/26 09:30" << window_test::reportLines(250);
         QCOMPARE(run.logMessages(), expected);
         compareCalls(run.calls(), batch, {{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}});
@@ -159,12 +160,14 @@ private slots:
         run.choose(run.writeFile("remessa.txt", batch.bytes));
         run.grid()->setFocus(Qt::TabFocusReason);
         run.dialogs.queueConfirmation(true);
-        QVERIFY(schedule_test::runScript(run, "100 <Tab> 15012027 <Tab> 0800 <Down> "
-                                              "100 <Tab> 16012027 <Tab> 0930 <Down> "
-                                              "50 <Tab> 17012027 <Tab> 1045 <Down> !Button5"));
+        QVERIFY(schedule_test::runScript(run,
+                                         "100 <Tab> 15012027 <Tab> 0800 <Down> "
+                                         "100 <Tab> 16012027 <Tab> 0930 <Down> "
+                                         "50 <Tab> 17012027 <Tab> 1045 <Down> !Button5"));
         QVERIFY(run.dialogs.allAnswersUsed());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
-        compareCalls(run.calls(), batch, {{100, "2027/01/15 08:00"}, {100, "2027/01/16 09:30"}, {50, "2027/01/17 10:45"}});
+        compareCalls(run.calls(), batch,
+                     {{100, "2027/01/15 08:00"}, {100, "2027/01/16 09:30"}, {50, "2027/01/17 10:45"}});
     }
 
     // After the send the focus is where typing does no harm: the password stays as typed.
@@ -241,8 +244,9 @@ private slots:
         QCOMPARE(run.qtdDestinos(), 0);
         QVERIFY(run.addRows({{"0", "25/12/2010", "08:00"}}));
         run.send();
-        QCOMPARE(run.logMessages(), (QStringList{"Abrindo arquivo : " + path, kConnected, kIdentified,
-                                                 "Abrindo arquivo : " + path} + window_test::reportLines(0)));
+        QCOMPARE(run.logMessages(),
+                 (QStringList{"Abrindo arquivo : " + path, kConnected, kIdentified, "Abrindo arquivo : " + path} +
+                  window_test::reportLines(0)));
         QVERIFY(run.calls().empty());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
         // Nothing was loaded: the schedule stays.
@@ -260,11 +264,13 @@ private slots:
         run.choose(path);
         QVERIFY(run.addRows({{"250", "25/12/2010", "14:30"}}));
         // The 50th message of the first submission is refused once.
-        run.sim->server.faults().failCall(50, sim::ServerMessage{50000, 1, 16, "Recusado uma vez", "cliente_NewDoc", 1});
+        run.sim->server.faults().failCall(50,
+                                          sim::ServerMessage{50000, 1, 16, "Recusado uma vez", "cliente_NewDoc", 1});
         run.send();
         QStringList expected = readingLog(path, batch);
         expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 14:30"
-                 << "Erro na gravacao do registro" << "Gravando em 200 as 2010/12/25 14:30"
+                 << "Erro na gravacao do registro"
+                 << "Gravando em 200 as 2010/12/25 14:30"
                  << "Gravando final as 2010/12/25 14:30" << window_test::reportLines(250);
         QCOMPARE(run.logMessages(), expected);
         compareCalls(run.calls(), batch, {{250, "2010/12/25 14:30"}});  // each message once
@@ -283,12 +289,13 @@ private slots:
         run.choose(path);
         QVERIFY(run.addRows({{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}}));
         // Messages 101 to 150 make the first row's final submission.
-        run.sim->server.faults().failCall(120, sim::ServerMessage{50000, 1, 16, "Destino bloqueado", "cliente_NewDoc", 1});
+        run.sim->server.faults().failCall(120,
+                                          sim::ServerMessage{50000, 1, 16, "Destino bloqueado", "cliente_NewDoc", 1});
         run.send();
         QStringList expected = readingLog(path, batch);
         expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 08:00"
-                 << "Gravando final as 2010/12/25 08:00" << "Gravando em 100 as 2010/12/26 09:30"
-                 << window_test::reportLines(250);
+                 << "Gravando final as 2010/12/25 08:00"
+                 << "Gravando em 100 as 2010/12/26 09:30" << window_test::reportLines(250);
         QCOMPARE(run.logMessages(), expected);
         compareCalls(run.calls(), batch, {{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}});
         std::vector<std::size_t> sizes{100};
@@ -310,8 +317,8 @@ private slots:
         QTest::newRow("12:60") << std::vector<TypedRow>{{"250", d, "12:60"}} << kUnreadable;
         QTest::newRow("hours only") << std::vector<TypedRow>{{"250", d, "12"}} << kUnreadable;
         QTest::newRow("minutes only") << std::vector<TypedRow>{{"250", d, ":30"}} << kUnreadable;
-        QTest::newRow("quantity 0 still read") << std::vector<TypedRow>{{"250", d, "08:00"}, {"0", d, "25:00"}}
-                                               << kUnreadable;
+        QTest::newRow("quantity 0 still read")
+            << std::vector<TypedRow>{{"250", d, "08:00"}, {"0", d, "25:00"}} << kUnreadable;
         QTest::newRow("two bad rows, one box")
             << std::vector<TypedRow>{{"100", d, "24:00"}, {"150", "", "08:00"}} << kUnreadable;
         QTest::newRow("bad time wins over the total") << std::vector<TypedRow>{{"10", d, "99:99"}} << kUnreadable;
@@ -340,10 +347,14 @@ private slots:
     void blankTimesThatRead_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sendAt");
-        QTest::newRow("no time") << "" << "2010/12/25 ";
-        QTest::newRow("blank hours place") << " 8:30" << "2010/12/25  8:30";
-        QTest::newRow("blank places next to the colon") << "8: 5" << "2010/12/25  8:05";
-        QTest::newRow("blank last place") << "12:3" << "2010/12/25 12:03";
+        QTest::newRow("no time") << ""
+                                 << "2010/12/25 ";
+        QTest::newRow("blank hours place") << " 8:30"
+                                           << "2010/12/25  8:30";
+        QTest::newRow("blank places next to the colon") << "8: 5"
+                                                        << "2010/12/25  8:05";
+        QTest::newRow("blank last place") << "12:3"
+                                          << "2010/12/25 12:03";
     }
 
     void blankTimesThatRead() {
@@ -468,7 +479,8 @@ private slots:
         QVERIFY(swapped);
         QStringList expected = readingLog(path, chosen);
         expected << kConnected << kIdentified << readingLog(path, loaded)
-                 << QStringLiteral("Arquivo alterado depois de selecionado : 250 registro(s) lido(s), 250 programado(s)");
+                 << QStringLiteral(
+                        "Arquivo alterado depois de selecionado : 250 registro(s) lido(s), 250 programado(s)");
         QCOMPARE(run.logMessages(), expected);
         QVERIFY(QDir(run.entregasFolder()).entryList(QDir::Files).isEmpty());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kFileChanged});

@@ -72,15 +72,17 @@ private slots:
     void aRowOutsideTheHoursIsRefusedBeforeTheConfirmation() {
         ScheduledFixture run;
         QVERIFY(run.ready());
-        std::ofstream(gateway::defaultSettingsPath(), std::ios::app) << "envio.Horario=08:00-18:00\nenvio.Dias=seg-sex\n";
+        std::ofstream(gateway::defaultSettingsPath(), std::ios::app)
+            << "envio.Horario=08:00-18:00\nenvio.Dias=seg-sex\n";
         const Batch batch = scheduled_e2e::makeBatch(5);
         run.choose(run.writeFile("remessa.txt", batch.bytes));
         // 25/12/2030 is a Wednesday, 28/12/2030 a Saturday.
-        QVERIFY(run.addRows({{"2", "25/12/2030", "08:00"}, {"0", "28/12/2030", "08:00"}, {"3", "28/12/2030", "09:30"}}));
+        QVERIFY(
+            run.addRows({{"2", "25/12/2030", "08:00"}, {"0", "28/12/2030", "08:00"}, {"3", "28/12/2030", "09:30"}}));
         run.send(/*queueYes=*/false);
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message),
-                 std::vector<QString>{
-                     QStringLiteral("A linha 3 da programação está fora do horário de envio (08:00-18:00), confira !")});
+                 std::vector<QString>{QStringLiteral(
+                     "A linha 3 da programação está fora do horário de envio (08:00-18:00), confira !")});
         QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Confirmation).empty());
         QVERIFY(run.calls().empty());
         QVERIFY(run.button("Button5")->isEnabled());

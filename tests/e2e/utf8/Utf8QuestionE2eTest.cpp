@@ -12,17 +12,16 @@ namespace {
 using Key = app::ScriptedDialogs::QuestionKey;
 using Kind = app::ScriptedDialogs::Kind;
 
-const QString kQuestion = QStringLiteral("O arquivo parece estar em UTF-8. Converter para Windows-1252 antes de enviar ?");
+const QString kQuestion =
+    QStringLiteral("O arquivo parece estar em UTF-8. Converter para Windows-1252 antes de enviar ?");
 const QString kConverted = QStringLiteral("Arquivo convertido de UTF-8 para Windows-1252");
 
 // "Olá $par1$" and two recipients, saved as UTF-8 the way a spreadsheet does.
-QByteArray utf8Batch()
-{
+QByteArray utf8Batch() {
     return QStringLiteral("Layout\r\nOlá $par1$\r\n11987654321;João\r\n11987654322;Conceição\r\n").toUtf8();
 }
 
-std::vector<std::string> storedMessages(window_test::WindowOnSimulator& run)
-{
+std::vector<std::string> storedMessages(window_test::WindowOnSimulator& run) {
     std::vector<std::string> out;
     for (const auto& call : run.calls()) out.push_back(call.message);
     return out;
@@ -40,8 +39,7 @@ class Utf8QuestionE2eTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void instantSend_data()
-    {
+    void instantSend_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("sends");
         QTest::addColumn<bool>("converts");
@@ -53,8 +51,7 @@ private slots:
         QTest::newRow("title bar close") << int(Key::CloseButton) << false << false;
     }
 
-    void instantSend()
-    {
+    void instantSend() {
         QFETCH(int, key);
         QFETCH(bool, sends);
         QFETCH(bool, converts);
@@ -87,8 +84,7 @@ private slots:
         QCOMPARE(run.boxTexts(Kind::Message), std::vector<QString>{QStringLiteral("Foram gravados 2 registros")});
     }
 
-    void pureAsciiAsksNothing()
-    {
+    void pureAsciiAsksNothing() {
         scheduled_e2e::ScheduledFixture run;
         const QString path = run.writeFile(QStringLiteral("ascii.txt"), "Layout\r\nOla $par1$\r\n11987654321;Joao\r\n");
         run.dialogs.queueFile(path);
@@ -100,8 +96,7 @@ private slots:
 
     // The scheduled mode asks when the file is chosen, before it is counted; the
     // answer holds for the send.
-    void scheduledSendConverts()
-    {
+    void scheduledSendConverts() {
         scheduled_e2e::ScheduledFixture run;
         QVERIFY(run.ready());
         const QString path = run.writeFile(QStringLiteral("planilha.txt"), utf8Batch());
@@ -120,8 +115,7 @@ private slots:
     }
 
     // Cancelar at the file choice keeps the earlier choice, its count and its rows.
-    void scheduledCancelKeepsTheEarlierChoice()
-    {
+    void scheduledCancelKeepsTheEarlierChoice() {
         scheduled_e2e::ScheduledFixture run;
         QVERIFY(run.ready());
         const QString first = run.writeFile(QStringLiteral("ascii.txt"), "L\r\nT\r\n11987654321\r\n");

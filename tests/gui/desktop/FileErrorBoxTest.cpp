@@ -16,8 +16,7 @@ class FileErrorBoxTest : public QObject {
 
 private slots:
     // Chosen with "Arquivo : Selecionar", which reads the file at once.
-    void missingFileWithAnAccentedName()
-    {
+    void missingFileWithAnAccentedName() {
         window_test::WindowRun w;
         w.open(/*activate=*/false);
         auto* scheduled = w.form->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
@@ -27,30 +26,36 @@ private slots:
         QTest::mouseClick(w.button("Button2"), Qt::LeftButton);
         const auto errors = w.boxTexts(ScriptedDialogs::Kind::Error);
         QCOMPARE(errors.size(), std::size_t(1));
-        QCOMPARE(errors[0], QStringLiteral("Não foi possível abrir o arquivo \"%1\". Arquivo ou diretório inexistente.").arg(path));
+        QCOMPARE(
+            errors[0],
+            QStringLiteral("Não foi possível abrir o arquivo \"%1\". Arquivo ou diretório inexistente.").arg(path));
     }
 
     // The full-stop rule of the default error box holds: none after ")".
-    void reasons_data()
-    {
+    void reasons_data() {
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("errorNumber");
         QTest::addColumn<QString>("text");
         const int open = int(batch::FileError::Step::Open), read = int(batch::FileError::Step::Read);
-        QTest::newRow("missing") << open << ENOENT << "Não foi possível abrir o arquivo \"/d/á.txt\". Arquivo ou diretório inexistente.";
-        QTest::newRow("no permission") << open << EACCES << "Não foi possível abrir o arquivo \"/d/á.txt\". Permissão negada.";
+        QTest::newRow("missing") << open << ENOENT
+                                 << "Não foi possível abrir o arquivo \"/d/á.txt\". Arquivo ou diretório inexistente.";
+        QTest::newRow("no permission") << open << EACCES
+                                       << "Não foi possível abrir o arquivo \"/d/á.txt\". Permissão negada.";
         QTest::newRow("a folder") << open << EISDIR << "Não foi possível abrir o arquivo \"/d/á.txt\". É um diretório.";
-        QTest::newRow("read error") << read << EIO << "Não foi possível ler o arquivo \"/d/á.txt\". Erro de entrada/saída.";
-        QTest::newRow("too many lines") << read << 0 << "Não foi possível ler o arquivo \"/d/á.txt\". O arquivo tem linhas demais.";
-        QTest::newRow("a rare one") << read << ENOSPC << "Não foi possível ler o arquivo \"/d/á.txt\". Erro 28 (No space left on device)";
+        QTest::newRow("read error") << read << EIO
+                                    << "Não foi possível ler o arquivo \"/d/á.txt\". Erro de entrada/saída.";
+        QTest::newRow("too many lines") << read << 0
+                                        << "Não foi possível ler o arquivo \"/d/á.txt\". O arquivo tem linhas demais.";
+        QTest::newRow("a rare one") << read << ENOSPC
+                                    << "Não foi possível ler o arquivo \"/d/á.txt\". Erro 28 (No space left on device)";
     }
 
-    void reasons()
-    {
+    void reasons() {
         QFETCH(int, step);
         QFETCH(int, errorNumber);
         QFETCH(QString, text);
-        const batch::FileError error(batch::FileError::Step(step), std::filesystem::path("/d/\xC3\xA1.txt"), errorNumber);
+        const batch::FileError error(batch::FileError::Step(step), std::filesystem::path("/d/\xC3\xA1.txt"),
+                                     errorNumber);
         QCOMPARE(app::fileErrorText(error), text);
     }
 };

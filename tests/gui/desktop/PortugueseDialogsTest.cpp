@@ -2,34 +2,32 @@
 // the texts the tool fixes stay as they are, and every window has the desktop icon.
 #include <functional>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QAbstractProxyModel>
 #include <QFileSystemModel>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "ModalAnswer.h"
 #include "app/ApplicationSetup.h"
 #include "app/QtDialogs.h"
-#include "ModalAnswer.h"
 
 namespace {
 
 using testing_support::ModalAnswer;
 
-QStringList texts(const QList<QAbstractButton*>& buttons)
-{
+QStringList texts(const QList<QAbstractButton*>& buttons) {
     QStringList list;
-    for (const QAbstractButton* button : buttons)
-        list << button->text();
+    for (const QAbstractButton* button : buttons) list << button->text();
     list.sort();
     return list;
 }
@@ -40,34 +38,32 @@ class PortugueseDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        app::setUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-    }
+    void initTestCase() { app::setUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
     // "Look in", "File name", "Files of type", "Open", "Cancel" and "All Files" in Portuguese;
     // the title stays empty, as the window's file dialog has none.
-    void fileDialog()
-    {
+    void fileDialog() {
         app::QtDialogs dialogs;
         QStringList labels, buttons;
         QString title = QStringLiteral("unset"), filter;
-        ModalAnswer look([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            title = dialog->windowTitle();
-            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
-                auto* label = dialog->findChild<QLabel*>(QLatin1String(name));
-                QVERIFY(label);
-                labels << label->text();
-            }
-            auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-            QVERIFY(box);
-            buttons = texts(box->buttons());
-            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-            QVERIFY(types);
-            filter = types->currentText();
-        }, ModalAnswer::Then::Reject);
+        ModalAnswer look(
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                title = dialog->windowTitle();
+                for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+                    auto* label = dialog->findChild<QLabel*>(QLatin1String(name));
+                    QVERIFY(label);
+                    labels << label->text();
+                }
+                auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                QVERIFY(box);
+                buttons = texts(box->buttons());
+                auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                QVERIFY(types);
+                filter = types->currentText();
+            },
+            ModalAnswer::Then::Reject);
         QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
         QVERIFY(look.answered());
         QCOMPARE(labels, (QStringList{"Procurar em:", "&Nome do arquivo:", "Arquivos do tipo:"}));
@@ -78,8 +74,7 @@ private slots:
 
     // The list names a file's type and date in Portuguese; once the dialog closes the
     // fixed formats are back ("." as decimal separator).
-    void fileDialogListsInPortuguese()
-    {
+    void fileDialogListsInPortuguese() {
         QTemporaryDir folder;
         QFile file(folder.filePath(QStringLiteral("remessa.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -89,20 +84,23 @@ private slots:
         QDir::setCurrent(folder.path());
         app::QtDialogs dialogs;
         QString type, date, dateHeader;
-        ModalAnswer look([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            auto* files = dialog->findChild<QFileSystemModel*>();
-            QVERIFY(files);
-            // what the list shows: through the dialog's proxy where it has one
-            QAbstractItemModel* model = dialog->proxyModel() ? static_cast<QAbstractItemModel*>(dialog->proxyModel()) : files;
-            const QModelIndex source = files->index(folder.filePath(QStringLiteral("remessa.txt")));
-            const QModelIndex name = dialog->proxyModel() ? dialog->proxyModel()->mapFromSource(source) : source;
-            QTRY_VERIFY(model->data(name.siblingAtColumn(2)).toString().size() > 0);
-            type = model->data(name.siblingAtColumn(2)).toString();
-            date = model->data(name.siblingAtColumn(3)).toString();
-            dateHeader = model->headerData(3, Qt::Horizontal).toString();
-        }, ModalAnswer::Then::Reject);
+        ModalAnswer look(
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                auto* files = dialog->findChild<QFileSystemModel*>();
+                QVERIFY(files);
+                // what the list shows: through the dialog's proxy where it has one
+                QAbstractItemModel* model =
+                    dialog->proxyModel() ? static_cast<QAbstractItemModel*>(dialog->proxyModel()) : files;
+                const QModelIndex source = files->index(folder.filePath(QStringLiteral("remessa.txt")));
+                const QModelIndex name = dialog->proxyModel() ? dialog->proxyModel()->mapFromSource(source) : source;
+                QTRY_VERIFY(model->data(name.siblingAtColumn(2)).toString().size() > 0);
+                type = model->data(name.siblingAtColumn(2)).toString();
+                date = model->data(name.siblingAtColumn(3)).toString();
+                dateHeader = model->headerData(3, Qt::Horizontal).toString();
+            },
+            ModalAnswer::Then::Reject);
         dialogs.chooseFile(nullptr);
         QDir::setCurrent(before);
         QVERIFY(look.answered());
@@ -116,41 +114,41 @@ private slots:
 
     // The buttons speak Portuguese; the titles are the tool's own and stay as they are,
     // "Information" included.
-    void boxes_data()
-    {
+    void boxes_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("confirmation") << "confirm" << "Information" << QStringList{"&Não", "&Sim"};
-        QTest::newRow("plain") << "message" << "remessa" << QStringList{"OK"};
-        QTest::newRow("error") << "error" << "remessa" << QStringList{"OK"};
-        QTest::newRow("OK or Cancel") << "okCancel" << "remessa" << QStringList{"Cancelar", "OK"};
+        QTest::newRow("confirmation") << "confirm"
+                                      << "Information" << QStringList{"&Não", "&Sim"};
+        QTest::newRow("plain") << "message"
+                               << "remessa" << QStringList{"OK"};
+        QTest::newRow("error") << "error"
+                               << "remessa" << QStringList{"OK"};
+        QTest::newRow("OK or Cancel") << "okCancel"
+                                      << "remessa" << QStringList{"Cancelar", "OK"};
     }
 
-    void boxes()
-    {
+    void boxes() {
         QFETCH(QString, kind);
         QFETCH(QString, title);
         QFETCH(QStringList, buttons);
         app::QtDialogs dialogs;
         QString seenTitle, seenText;
         QStringList seenButtons;
-        ModalAnswer look([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            seenTitle = box->windowTitle();
-            seenText = box->text();
-            seenButtons = texts(box->buttons());
-        }, ModalAnswer::Then::Reject);
+        ModalAnswer look(
+            [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                seenTitle = box->windowTitle();
+                seenText = box->text();
+                seenButtons = texts(box->buttons());
+            },
+            ModalAnswer::Then::Reject);
         const QString text = QStringLiteral("Unable to write to remessa.INI");
-        if (kind == QLatin1String("confirm"))
-            dialogs.confirm(nullptr, text);
-        else if (kind == QLatin1String("message"))
-            dialogs.message(nullptr, QStringLiteral("remessa"), text);
-        else if (kind == QLatin1String("error"))
-            dialogs.error(nullptr, QStringLiteral("remessa"), text);
-        else
-            dialogs.confirmOkCancel(nullptr, QStringLiteral("remessa"), text);
+        if (kind == QLatin1String("confirm")) dialogs.confirm(nullptr, text);
+        else if (kind == QLatin1String("message")) dialogs.message(nullptr, QStringLiteral("remessa"), text);
+        else if (kind == QLatin1String("error")) dialogs.error(nullptr, QStringLiteral("remessa"), text);
+        else dialogs.confirmOkCancel(nullptr, QStringLiteral("remessa"), text);
         QVERIFY(look.answered());
         QCOMPARE(seenTitle, title);
         QCOMPARE(seenText, text);
@@ -158,16 +156,17 @@ private slots:
     }
 
     // The window icon is the drawing installed in the hicolor theme, at every size.
-    void windowIconIsTheDesktopIcon()
-    {
+    void windowIconIsTheDesktopIcon() {
         QCOMPARE(QGuiApplication::desktopFileName(), app::desktopId());
         const QIcon icon = QApplication::windowIcon();
         QVERIFY(!icon.isNull());
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-            const QString installed = QStringLiteral(REMESSA_ICON_ROOT "/%1x%1/apps/%2.png").arg(size).arg(app::desktopId());
+            const QString installed =
+                QStringLiteral(REMESSA_ICON_ROOT "/%1x%1/apps/%2.png").arg(size).arg(app::desktopId());
             const QImage expected = QImage(installed).convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QVERIFY2(!expected.isNull(), qPrintable(installed));
-            QCOMPARE(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+            QCOMPARE(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     expected);
         }
     }
 };

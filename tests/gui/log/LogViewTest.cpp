@@ -8,9 +8,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -22,8 +22,7 @@
 
 namespace {
 
-QFont logFont()
-{
+QFont logFont() {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(11);
@@ -31,45 +30,35 @@ QFont logFont()
 }
 
 // The width of a text as the font measures it character by character.
-qreal widthOf(const QString& text, const QFontMetricsF& metrics)
-{
+qreal widthOf(const QString& text, const QFontMetricsF& metrics) {
     qreal width = 0;
-    for (const QChar c : text)
-        width += c == u'\t' ? 80 - std::fmod(width, 80) : metrics.horizontalAdvance(c);
+    for (const QChar c : text) width += c == u'\t' ? 80 - std::fmod(width, 80) : metrics.horizontalAdvance(c);
     return width;
 }
 
-QString trimmedRight(QString text)
-{
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
+QString trimmedRight(QString text) {
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t')) text.chop(1);
     return text;
 }
 
 struct View {
     app::LogView view;
-    explicit View(QSize size = QSize(400, 200))
-    {
+    explicit View(QSize size = QSize(400, 200)) {
         view.setFont(logFont());
         view.setFrameShape(QFrame::NoFrame);  // as Memo1
         view.resize(size);
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            qFatal("the log view was not shown");
+        if (!QTest::qWaitForWindowExposed(&view)) qFatal("the log view was not shown");
     }
-    void fill(int lines, const QString& prefix = QStringLiteral("linha "))
-    {
-        for (int i = 0; i < lines; ++i)
-            view.appendLine(prefix + QString::number(i));
+    void fill(int lines, const QString& prefix = QStringLiteral("linha ")) {
+        for (int i = 0; i < lines; ++i) view.appendLine(prefix + QString::number(i));
     }
     // The middle of display line `row` of the viewport, at x.
-    QPoint rowPoint(int row, int x) const
-    {
+    QPoint rowPoint(int row, int x) const {
         const int height = static_cast<int>(std::ceil(QFontMetricsF(view.font()).height()));
         return QPoint(x, 4 + (row - view.verticalScrollBar()->value()) * height + height / 2);
     }
-    QString clipboardAfter(QKeySequence::StandardKey key)
-    {
+    QString clipboardAfter(QKeySequence::StandardKey key) {
         QGuiApplication::clipboard()->clear();
         QTest::keySequence(&view, QKeySequence(key));
         return QGuiApplication::clipboard()->text();
@@ -81,8 +70,7 @@ class PaintCounter : public QObject {
 public:
     explicit PaintCounter(app::LogView& view) : view_(view) { view.viewport()->installEventFilter(this); }
     void reset() { count = 0; }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
+    bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++count;
             linesAtLastPaint = view_.lineCount();
@@ -96,8 +84,7 @@ private:
     app::LogView& view_;
 };
 
-QString word(int length, QChar c)
-{
+QString word(int length, QChar c) {
     return QString(length, c);
 }
 
@@ -107,18 +94,22 @@ class LogViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void wrapping_data()
-    {
+    void wrapping_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
-        const QString sentence = QStringLiteral("Analisando linha : (123) 5511999990000;Maria;Centro;;; Programação ok € ");
+        const QString sentence =
+            QStringLiteral("Analisando linha : (123) 5511999990000;Maria;Centro;;; Programação ok € ");
         QTest::newRow("short") << QStringLiteral("05/03/2024 14:07:09> Gravando em 100") << 400;
         QTest::newRow("sentence repeated") << sentence.repeated(12) << 400;
         QTest::newRow("sentence, narrow") << sentence.repeated(3) << 60;
         QTest::newRow("no blank at all") << word(20000, u'W') << 400;
-        QTest::newRow("words longer than the line") << (word(300, u'm') + u' ' + word(5, u'i') + u' ' + word(300, u'x')) << 150;
-        QTest::newRow("runs of blanks") << (QStringLiteral("a") + word(500, u' ') + QStringLiteral("b c") + word(3, u' ')) << 150;
-        QTest::newRow("tabs") << QStringLiteral("a\tbb\tccc\tdddd\teeeee\tffffff\tggggggg\thhhhhhhh\t").repeated(4) << 400;
+        QTest::newRow("words longer than the line")
+            << (word(300, u'm') + u' ' + word(5, u'i') + u' ' + word(300, u'x')) << 150;
+        QTest::newRow("runs of blanks") << (QStringLiteral("a") + word(500, u' ') + QStringLiteral("b c") +
+                                            word(3, u' '))
+                                        << 150;
+        QTest::newRow("tabs") << QStringLiteral("a\tbb\tccc\tdddd\teeeee\tffffff\tggggggg\thhhhhhhh\t").repeated(4)
+                              << 400;
         QTest::newRow("narrower than one character") << QStringLiteral("abc def") << 9;
         QTest::newRow("empty") << QString() << 400;
     }
@@ -126,8 +117,7 @@ private slots:
     // Nothing is lost or doubled; every display line fits unless it is one
     // character; a line is broken inside a word only when the word alone does
     // not fit; a word moves down only when it would cross the edge.
-    void wrapping()
-    {
+    void wrapping() {
         QFETCH(QString, text);
         QFETCH(int, width);
         View v;
@@ -144,8 +134,7 @@ private slots:
             joined += piece;
             const qreal pieceWidth = widthOf(trimmedRight(piece), metrics);
             QVERIFY2(pieceWidth <= wrap + 0.5 || trimmedRight(piece).size() == 1, qPrintable(piece));
-            if (row + 1 == rows)
-                break;
+            if (row + 1 == rows) break;
             const QString next = v.view.displayLine(row + 1);
             QVERIFY(!next.isEmpty());
             const bool brokenAtBlank = piece.back() == u' ' || piece.back() == u'\t';
@@ -154,15 +143,15 @@ private slots:
                 const QString nextWord = next.section(QRegularExpression(QStringLiteral("[ \\t]")), 0, 0);
                 QVERIFY2(widthOf(piece + nextWord, metrics) > wrap - 0.5, qPrintable(piece));
             } else {
-                QVERIFY2(widthOf(piece + next.front(), metrics) > wrap - 0.5 || piece.size() >= 4096, qPrintable(piece));
+                QVERIFY2(widthOf(piece + next.front(), metrics) > wrap - 0.5 || piece.size() >= 4096,
+                         qPrintable(piece));
                 QVERIFY2(!piece.contains(u' ') && !piece.contains(u'\t'), qPrintable(piece));
             }
         }
         QCOMPARE(joined, text);
     }
 
-    void lineBreaksStartLinesOfTheirOwn()
-    {
+    void lineBreaksStartLinesOfTheirOwn() {
         View v;
         v.view.appendLine(QStringLiteral("um\r\ndois\ntrês\rquatro"));
         v.view.appendLine(QStringLiteral("cinco"));
@@ -172,12 +161,10 @@ private slots:
     }
 
     // Narrower lays more display lines out, wider fewer, and the count follows.
-    void resizingRewrapsAndRecounts()
-    {
+    void resizingRewrapsAndRecounts() {
         View v(QSize(600, 200));
         const QString line = QStringLiteral("palavra ").repeated(40);
-        for (int i = 0; i < 20; ++i)
-            v.view.appendLine(line);
+        for (int i = 0; i < 20; ++i) v.view.appendLine(line);
         const int wide = v.view.displayLineCount();
         QCOMPARE(wide, 20 * v.view.displayLinesFor(line));
         v.view.resize(300, 200);
@@ -187,8 +174,7 @@ private slots:
         QTRY_COMPARE(v.view.displayLineCount(), wide);
     }
 
-    void mouseDragSelectsAndCtrlCCopies()
-    {
+    void mouseDragSelectsAndCtrlCCopies() {
         View v;
         v.fill(10);
         v.view.verticalScrollBar()->setValue(0);
@@ -200,74 +186,73 @@ private slots:
         QCOMPARE(v.clipboardAfter(QKeySequence::Copy), QStringLiteral("linha 1\nlinha 2\nlinha 3"));
     }
 
-    void doubleClickSelectsAWord()
-    {
+    void doubleClickSelectsAWord() {
         View v;
         v.view.appendLine(QStringLiteral("Gravando em 100"));
-        const QPoint onEm(4 + QFontMetricsF(v.view.font()).horizontalAdvance(QStringLiteral("Gravando e")), v.rowPoint(0, 0).y());
+        const QPoint onEm(4 + QFontMetricsF(v.view.font()).horizontalAdvance(QStringLiteral("Gravando e")),
+                          v.rowPoint(0, 0).y());
         QTest::mouseDClick(v.view.viewport(), Qt::LeftButton, {}, onEm);
         QCOMPARE(v.view.selectedText(), QStringLiteral("em"));
     }
 
-    void keyboardSelects_data()
-    {
+    void keyboardSelects_data() {
         QTest::addColumn<QList<QKeySequence>>("keys");
         QTest::addColumn<QString>("selected");
         const auto keys = [](std::initializer_list<QKeySequence::StandardKey> list) {
             QList<QKeySequence> sequences;
-            for (auto key : list)
-                sequences << QKeySequence(key);
+            for (auto key : list) sequences << QKeySequence(key);
             return sequences;
         };
         QTest::newRow("select all") << keys({QKeySequence::SelectAll}) << QStringLiteral("linha 0\nlinha 1\nlinha 2");
-        QTest::newRow("shift+right twice") << keys({QKeySequence::SelectNextChar, QKeySequence::SelectNextChar}) << QStringLiteral("li");
+        QTest::newRow("shift+right twice")
+            << keys({QKeySequence::SelectNextChar, QKeySequence::SelectNextChar}) << QStringLiteral("li");
         QTest::newRow("shift+end") << keys({QKeySequence::SelectEndOfLine}) << QStringLiteral("linha 0");
         QTest::newRow("shift+down") << keys({QKeySequence::SelectNextLine}) << QStringLiteral("linha 0\n");
         QTest::newRow("shift+down, shift+end") << keys({QKeySequence::SelectNextLine, QKeySequence::SelectEndOfLine})
                                                << QStringLiteral("linha 0\nlinha 1");
-        QTest::newRow("to the end of the log") << keys({QKeySequence::SelectEndOfDocument}) << QStringLiteral("linha 0\nlinha 1\nlinha 2");
+        QTest::newRow("to the end of the log")
+            << keys({QKeySequence::SelectEndOfDocument}) << QStringLiteral("linha 0\nlinha 1\nlinha 2");
         QTest::newRow("next word") << keys({QKeySequence::SelectNextWord}) << QStringLiteral("linha ");
-        QTest::newRow("right then back") << keys({QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar}) << QString();
+        QTest::newRow("right then back") << keys({QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar})
+                                         << QString();
     }
 
     // From a click at the start of the log, the selection keys extend the selection.
-    void keyboardSelects()
-    {
+    void keyboardSelects() {
         QFETCH(QList<QKeySequence>, keys);
         QFETCH(QString, selected);
         View v;
         v.fill(3);
         QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.rowPoint(0, 1));
-        for (const QKeySequence& key : keys)
-            QTest::keySequence(&v.view, key);
+        for (const QKeySequence& key : keys) QTest::keySequence(&v.view, key);
         QCOMPARE(v.view.selectedText(), selected);
-        if (!selected.isEmpty())
-            QCOMPARE(v.clipboardAfter(QKeySequence::Copy), selected);
+        if (!selected.isEmpty()) QCOMPARE(v.clipboardAfter(QKeySequence::Copy), selected);
     }
 
     // Without the mouse: the keys move a caret, Shift extends the selection from it, and the
     // caret the operator cannot see starts from the last line shown.
-    void keyboardOnlySelects_data()
-    {
+    void keyboardOnlySelects_data() {
         QTest::addColumn<QList<QKeySequence>>("keys");
         QTest::addColumn<QString>("selected");
         using K = QKeySequence;
-        QTest::newRow("Ctrl+Home, Down, Shift+End") << QList<K>{K(Qt::CTRL | Qt::Key_Home), K(Qt::Key_Down), K(Qt::SHIFT | Qt::Key_End)}
-                                                    << QStringLiteral("linha 1");
+        QTest::newRow("Ctrl+Home, Down, Shift+End")
+            << QList<K>{K(Qt::CTRL | Qt::Key_Home), K(Qt::Key_Down), K(Qt::SHIFT | Qt::Key_End)}
+            << QStringLiteral("linha 1");
         QTest::newRow("Ctrl+Home, End, Left twice, Shift+Home")
-            << QList<K>{K(Qt::CTRL | Qt::Key_Home), K(Qt::Key_End), K(Qt::Key_Left), K(Qt::Key_Left), K(Qt::SHIFT | Qt::Key_Home)}
+            << QList<K>{K(Qt::CTRL | Qt::Key_Home), K(Qt::Key_End), K(Qt::Key_Left), K(Qt::Key_Left),
+                        K(Qt::SHIFT | Qt::Key_Home)}
             << QStringLiteral("linha");
         QTest::newRow("a plain key drops the selection")
             << QList<K>{K(Qt::CTRL | Qt::Key_Home), K(Qt::SHIFT | Qt::Key_End), K(Qt::Key_Right)} << QString();
-        QTest::newRow("Shift+Home from the last line shown") << QList<K>{K(Qt::Key_End), K(Qt::SHIFT | Qt::Key_Home)}
-                                                             << QStringLiteral("linha 99");
-        QTest::newRow("Shift+Up from the last line shown") << QList<K>{K(Qt::SHIFT | Qt::Key_Up)} << QStringLiteral("linha 98\n");
-        QTest::newRow("Ctrl+End, Shift+Ctrl+Home") << QList<K>{K(Qt::CTRL | Qt::Key_End), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Home)}
-                                                   << QStringLiteral("{all}");
+        QTest::newRow("Shift+Home from the last line shown")
+            << QList<K>{K(Qt::Key_End), K(Qt::SHIFT | Qt::Key_Home)} << QStringLiteral("linha 99");
+        QTest::newRow("Shift+Up from the last line shown")
+            << QList<K>{K(Qt::SHIFT | Qt::Key_Up)} << QStringLiteral("linha 98\n");
+        QTest::newRow("Ctrl+End, Shift+Ctrl+Home")
+            << QList<K>{K(Qt::CTRL | Qt::Key_End), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Home)} << QStringLiteral("{all}");
     }
 
-    void keyboardOnlySelects()
-    {
+    void keyboardOnlySelects() {
         QFETCH(QList<QKeySequence>, keys);
         QFETCH(QString, selected);
         View v;
@@ -275,18 +260,15 @@ private slots:
         QScrollBar* scroll = v.view.verticalScrollBar();
         QTRY_COMPARE(scroll->maximum(), 100 - scroll->pageStep());
         v.view.setFocus();
-        for (const QKeySequence& key : keys)
-            QTest::keySequence(&v.view, key);
-        if (selected == QStringLiteral("{all}"))
-            selected = v.view.toPlainText();
+        for (const QKeySequence& key : keys) QTest::keySequence(&v.view, key);
+        if (selected == QStringLiteral("{all}")) selected = v.view.toPlainText();
         QCOMPARE(v.view.selectedText(), selected.replace(QStringLiteral("\\n"), QStringLiteral("\n")));
         // the caret is where the view shows it
         QVERIFY(v.view.characterRect(v.view.cursorPosition()).intersects(v.view.viewport()->rect()));
     }
 
     // The caret is drawn while the log has the focus, and only then.
-    void caretShowsWithTheFocus()
-    {
+    void caretShowsWithTheFocus() {
         View v;
         v.fill(3);
         QTest::keyClick(&v.view, Qt::Key_Home, Qt::ControlModifier);
@@ -310,8 +292,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 dark with the focus, %2 without").arg(focused).arg(unfocused)));
     }
 
-    void contextMenuCopiesAndSelectsAll()
-    {
+    void contextMenuCopiesAndSelectsAll() {
         View v;
         v.fill(3);
         const auto chooseFromMenu = [&](const QString& text, bool& copyEnabled) {
@@ -319,8 +300,7 @@ private slots:
                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 QVERIFY(menu);
                 for (QAction* action : menu->actions()) {
-                    if (action->text().contains(QStringLiteral("Copy")))
-                        copyEnabled = action->isEnabled();
+                    if (action->text().contains(QStringLiteral("Copy"))) copyEnabled = action->isEnabled();
                     if (action->text() == text) {
                         menu->close();
                         action->trigger();
@@ -330,7 +310,8 @@ private slots:
                 menu->close();
                 QFAIL("no such action in the menu");
             });
-            QContextMenuEvent event(QContextMenuEvent::Mouse, v.rowPoint(0, 10), v.view.viewport()->mapToGlobal(v.rowPoint(0, 10)));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, v.rowPoint(0, 10),
+                                    v.view.viewport()->mapToGlobal(v.rowPoint(0, 10)));
             QApplication::sendEvent(v.view.viewport(), &event);
         };
         bool copyEnabled = true;
@@ -345,8 +326,7 @@ private slots:
 
     // New lines pull the view down while it is at the end; once the operator has
     // scrolled up it stays where it is, until they scroll back to the end.
-    void scrollingFollowsTheEndUnlessScrolledUp()
-    {
+    void scrollingFollowsTheEndUnlessScrolledUp() {
         View v;
         QScrollBar* scroll = v.view.verticalScrollBar();
         v.fill(100);
@@ -371,8 +351,7 @@ private slots:
     // A send logs a line and serves the events, over and over: the view paints once per
     // interval while the lines pour in, not once per line, and paints the last of them
     // once the interval has passed.
-    void repaintsArePacedAndTheLastLineIsPainted()
-    {
+    void repaintsArePacedAndTheLastLineIsPainted() {
         View v;
         constexpr int kInterval = 100;
         v.view.setRepaintInterval(kInterval);
@@ -389,8 +368,9 @@ private slots:
         }
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(lines > 100, "too few lines to tell paced painting from painting every line");
-        QVERIFY2(paints.count <= elapsed / kInterval + 2,
-                 qPrintable(QStringLiteral("%1 paints in %2 ms for %3 lines").arg(paints.count).arg(elapsed).arg(lines)));
+        QVERIFY2(
+            paints.count <= elapsed / kInterval + 2,
+            qPrintable(QStringLiteral("%1 paints in %2 ms for %3 lines").arg(paints.count).arg(elapsed).arg(lines)));
         // Still moving while the lines come: not held back until they stop.
         QVERIFY2(paints.count >= 2, qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.count).arg(elapsed)));
 
@@ -399,16 +379,14 @@ private slots:
     }
 
     // Where the operator scrolled up to, the same line stays on top when the width changes.
-    void resizingKeepsTheLineBeingRead()
-    {
+    void resizingKeepsTheLineBeingRead() {
         View v(QSize(600, 200));
         for (int i = 0; i < 60; ++i)
             v.view.appendLine(QStringLiteral("linha %1 ").arg(i) + QStringLiteral("palavra ").repeated(20));
         QScrollBar* scroll = v.view.verticalScrollBar();
         QTRY_VERIFY(scroll->maximum() > 0);
         int row = scroll->maximum() / 2;
-        while (!v.view.displayLine(row).startsWith(QStringLiteral("linha ")))
-            ++row;
+        while (!v.view.displayLine(row).startsWith(QStringLiteral("linha "))) ++row;
         scroll->setValue(row);
         const QString top = v.view.displayLine(scroll->value());
         QVERIFY(top.startsWith(QStringLiteral("linha ")));
@@ -418,8 +396,7 @@ private slots:
         QVERIFY(!v.view.followsEnd());
     }
 
-    void clearEmptiesTextAndSelection()
-    {
+    void clearEmptiesTextAndSelection() {
         View v;
         v.fill(5);
         v.view.selectAll();
@@ -433,8 +410,7 @@ private slots:
     }
 
     // The log's clock: local time (here three hours behind UTC), whole seconds.
-    void localClockGivesLocalTimeToTheSecond()
-    {
+    void localClockGivesLocalTimeToTheSecond() {
         const QByteArray previous = qgetenv("TZ");
         qputenv("TZ", "<-03>3");
         app::LocalClock clock;
@@ -442,10 +418,8 @@ private slots:
         const QDateTime first = clock.now();
         const QDateTime second = clock.now();
         const QDateTime after = QDateTime::currentDateTimeUtc();
-        if (previous.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", previous);
+        if (previous.isNull()) qunsetenv("TZ");
+        else qputenv("TZ", previous);
         QCOMPARE(first.timeSpec(), Qt::LocalTime);
         QCOMPARE(first.time().msec(), 0);
         QVERIFY(second >= first);
@@ -454,8 +428,7 @@ private slots:
         QVERIFY(asUtc <= after);
     }
 
-    void screenReadersReadTheText()
-    {
+    void screenReadersReadTheText() {
         View v;
         v.fill(3);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&v.view);

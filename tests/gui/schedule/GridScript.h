@@ -2,10 +2,10 @@
 // Drives the real window the way an operator does, from a short script: keys go to whatever
 // has the focus and clicks land where the mouse is, nothing reaches into the grid's editors.
 #include <QApplication>
-#include <QWheelEvent>
 #include <QKeySequence>
 #include <QStringList>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "WindowRun.h"
 #include "dispatch/ScheduleTable.h"

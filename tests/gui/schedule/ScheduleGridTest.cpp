@@ -1,13 +1,13 @@
 // The schedule grid on its own: its columns, its editors driven by typed keys, and its row actions.
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QTableView>
-#include <QToolButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -139,17 +139,17 @@ private slots:
     void dateThroughTheMaskedEditor() {
         struct Case {
             const char* keys;
-            const char* shown;       // the editor's text as displayed
+            const char* shown;  // the editor's text as displayed
             bool commits;
             const char* storedText;  // dt_envio's text after Enter (when committed) or after Escape
         };
         const Case cases[] = {
             {"25122010", "25/12/2010", true, "25/12/2010"},
             {"29022024", "29/02/2024", true, "29/02/2024"},
-            {"", "  /  /    ", true, ""},              // left empty
+            {"", "  /  /    ", true, ""},                     // left empty
             {"31022024", "31/02/2024", false, "01/01/2000"},  // no such day: refused
             {"29022023", "29/02/2023", false, "01/01/2000"},
-            {"2512", "25/12/    ", false, "01/01/2000"},     // half typed
+            {"2512", "25/12/    ", false, "01/01/2000"},         // half typed
             {"ab25x12y2010", "25/12/2010", true, "25/12/2010"},  // letters do not enter
         };
         for (const Case& c : cases) {
@@ -251,15 +251,15 @@ private slots:
         };
         const Case cases[] = {
             {{{0, "0830"}}, "08:30"},
-            {{{0, " 830"}}, " 8:30"},         // a blank hours place stays blank
-            {{{0, "8: 5"}}, " 8:05"},          // as the check reads it: 08:05
+            {{{0, " 830"}}, " 8:30"},  // a blank hours place stays blank
+            {{{0, "8: 5"}}, " 8:05"},  // as the check reads it: 08:05
             {{{0, "1 :3 "}}, " 1:03"},
             {{{0, "12:3"}}, "12:03"},
-            {{{0, "  :3"}}, "  :03"},          // minutes only: kept, the check refuses it
-            {{{0, "12"}}, "12:  "},            // hours only: kept, the check refuses it
-            {{{0, "1234567"}}, "12:34"},       // five characters at most
-            {{{0, "ab12cd"}}, "12:  "},        // letters do not enter
-            {{}, ""},                           // all blank: stored empty
+            {{{0, "  :3"}}, "  :03"},     // minutes only: kept, the check refuses it
+            {{{0, "12"}}, "12:  "},       // hours only: kept, the check refuses it
+            {{{0, "1234567"}}, "12:34"},  // five characters at most
+            {{{0, "ab12cd"}}, "12:  "},   // letters do not enter
+            {{}, ""},                     // all blank: stored empty
             {{{0, "  "}}, ""},
         };
         for (const Case& c : cases) {
@@ -434,8 +434,10 @@ private slots:
     }
 
     void dateMaskFollowsTheShortDateFormat() {
-        const QPair<const char*, const char*> cases[] = {
-            {"dd/MM/yyyy", "00/00/0000"}, {"d/M/yy", "00/00/0000"}, {"yyyy-MM-dd", "0000-00-00"}, {"dd.MM.yyyy", "00.00.0000"}};
+        const QPair<const char*, const char*> cases[] = {{"dd/MM/yyyy", "00/00/0000"},
+                                                         {"d/M/yy", "00/00/0000"},
+                                                         {"yyyy-MM-dd", "0000-00-00"},
+                                                         {"dd.MM.yyyy", "00.00.0000"}};
         for (const auto& [format, mask] : cases) {
             QCOMPARE(schedule::dateInputMask(QString::fromLatin1(format)), QString::fromLatin1(mask));
         }

@@ -43,8 +43,9 @@ struct Window : window_test::WindowRun {
 QByteArray batchFile(int nonBlank, QStringList* lines = nullptr) {
     QByteArray bytes = " \r\n";
     for (int n = 1; n <= nonBlank; ++n) {
-        const QString line = n == 1 ? QStringLiteral(" Layout") : n == 2 ? QStringLiteral("Oi $par1$")
-                                                                  : QStringLiteral("5511%1;Cliente %1").arg(n);
+        const QString line = n == 1   ? QStringLiteral(" Layout")
+                             : n == 2 ? QStringLiteral("Oi $par1$")
+                                      : QStringLiteral("5511%1;Cliente %1").arg(n);
         bytes += line.toLatin1() + (n % 9 == 0 ? "\r\n\t\r\n\r\n" : "\r\n");
         if (lines) *lines << line;
     }
@@ -63,8 +64,8 @@ private slots:
             int count;
             QList<int> logged;  // numbers of the "Analisando linha" lines
         };
-        const Case cases[] = {{252, 250, {100, 200}}, {0, 0, {}},  {1, 0, {}},       {2, 0, {}},
-                              {3, 1, {}},             {99, 97, {}}, {100, 98, {100}}, {101, 99, {100}}};
+        const Case cases[] = {{252, 250, {100, 200}}, {0, 0, {}},       {1, 0, {}},      {2, 0, {}}, {3, 1, {}},
+                              {99, 97, {}},           {100, 98, {100}}, {101, 99, {100}}};
         for (const Case& c : cases) {
             Window w;
             QVERIFY(w.ready());
@@ -193,7 +194,8 @@ private slots:
         QVERIFY(w.ready());
         w.scheduledMode(true);
         w.click("Button4");
-        QCOMPARE(w.errors(), std::vector<QString>{QStringLiteral("tmp: Cannot perform this operation on a closed dataset.")});
+        QCOMPARE(w.errors(),
+                 std::vector<QString>{QStringLiteral("tmp: Cannot perform this operation on a closed dataset.")});
         QCOMPARE(w.groupCaption(), kStartCaption);
         QVERIFY(w.grid()->updatesEnabled());  // the grid draws again after the error
     }

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "GridScript.h"
-#include "schedule/ScheduleDateEditor.h"
 #include "WindowRun.h"
+#include "schedule/ScheduleDateEditor.h"
 
 using app::ScriptedDialogs;
 
@@ -65,7 +65,8 @@ private slots:
         const QString row1Stored = QStringLiteral("150|15/01/2027|08:00");
 
         // Every way of leaving an editor keeps what it holds; only Escape drops it.
-        QTest::newRow("Down in the last row, date open") << "150 <Tab> 15012027 <Down>" << A{} << L{"150|15/01/2027|", "||"} << L{};
+        QTest::newRow("Down in the last row, date open")
+            << "150 <Tab> 15012027 <Down>" << A{} << L{"150|15/01/2027|", "||"} << L{};
         QTest::newRow("Down in the last row, time open") << row1 + " <Down>" << A{} << L{row1Stored, "||"} << L{};
         QTest::newRow("Up, time open") << row1 + " <Down> 100 <Tab> 16012027 <Tab> 0930 <Up>" << A{}
                                        << L{row1Stored, "100|16/01/2027|09:30"} << L{};
@@ -81,7 +82,8 @@ private slots:
             << row1 + " <Down> 100 <Tab> 16012027 <Tab> 0930 <Up> 0815 <Ctrl+Del>" << A{true}
             << L{"100|16/01/2027|09:30"} << L{kDeleteQuestion};
         QTest::newRow("Atualiza QTD, time open") << row1 + " !Button4" << A{} << L{row1Stored} << L{};
-        QTest::newRow("Enviar Remessa Programado, time open") << row1 + " !Button5" << A{} << L{row1Stored} << L{kTotalDiffers};
+        QTest::newRow("Enviar Remessa Programado, time open")
+            << row1 + " !Button5" << A{} << L{row1Stored} << L{kTotalDiffers};
         QTest::newRow("Enviar Remessa Instantânea, time open") << row1 + " !Button1" << A{} << L{row1Stored} << L{};
         QTest::newRow("closing the window, time open") << row1 + " !close" << A{} << L{row1Stored} << L{};
         QTest::newRow("Escape, time open") << row1 + " <Esc>" << A{} << L{"150|15/01/2027|"} << L{};
@@ -102,22 +104,24 @@ private slots:
         // Tab in the last cell of the last row appends a row and goes to its QTD.
         QTest::newRow("Tab past the last cell") << row1 + " <Tab> 100 <Tab> 17012027 <Tab> 0930 <Enter>" << A{}
                                                 << L{row1Stored, "100|17/01/2027|09:30"} << L{};
-        QTest::newRow("Tab past the last cell, no editor open") << row1 + " <Enter> <Tab> 100 <Enter>" << A{}
-                                                                << L{row1Stored, "100||"} << L{};
-        QTest::newRow("Shift+Tab back from the new row") << row1 + " <Tab> <Shift+Tab> 0930 <Enter>" << A{}
-                                                         << L{"150|15/01/2027|09:30"} << L{};
+        QTest::newRow("Tab past the last cell, no editor open")
+            << row1 + " <Enter> <Tab> 100 <Enter>" << A{} << L{row1Stored, "100||"} << L{};
+        QTest::newRow("Shift+Tab back from the new row")
+            << row1 + " <Tab> <Shift+Tab> 0930 <Enter>" << A{} << L{"150|15/01/2027|09:30"} << L{};
         // Shift+Tab in the first cell leaves the grid rather than wrap to its last cell.
         QTest::newRow("Shift+Tab in the first cell") << "30 <Shift+Tab> 1" << A{} << L{"30||"} << L{};
 
         // A new row starts in QTD.
-        QTest::newRow("Down appends a row in QTD") << row1 + " <Down> 100 <Enter>" << A{} << L{row1Stored, "100||"} << L{};
-        QTest::newRow("Insert starts its row in QTD") << row1 + " <Enter> <Ins> 100 <Enter>" << A{}
-                                                      << L{"100||", row1Stored} << L{};
+        QTest::newRow("Down appends a row in QTD")
+            << row1 + " <Down> 100 <Enter>" << A{} << L{row1Stored, "100||"} << L{};
+        QTest::newRow("Insert starts its row in QTD")
+            << row1 + " <Enter> <Ins> 100 <Enter>" << A{} << L{"100||", row1Stored} << L{};
 
         // Dates SQL Server's datetime cannot hold are refused like impossible ones.
         QTest::newRow("31/12/1752 refused") << "150 <Tab> 31121752 <Enter> <Esc>" << A{} << L{"150||"} << L{};
         QTest::newRow("01/01/1753 taken") << "150 <Tab> 01011753 <Enter>" << A{} << L{"150|01/01/1753|"} << L{};
-        QTest::newRow("impossible date refused on Down") << "150 <Tab> 31022027 <Down> <Esc>" << A{} << L{"150||"} << L{};
+        QTest::newRow("impossible date refused on Down")
+            << "150 <Tab> 31022027 <Down> <Esc>" << A{} << L{"150||"} << L{};
         // A date that is no day never replaces the day the cell held; Escape brings it back.
         QTest::newRow("impossible date, then a click elsewhere and Escape")
             << "150 <Tab> 15012027 <Enter> <F2> 31022027 !edtlogin @0,1 <Esc>" << A{} << L{"150|15/01/2027|"} << L{};
@@ -126,10 +130,11 @@ private slots:
             << "150 <Tab> 15012027 <Enter> <F2> 31022027 !Button5" << A{} << L{"150||"} << L{kBadDate};
 
         // Clicking the current cell and typing at once.
-        QTest::newRow("click the current cell and type") << "150 <Enter> <Right> @0,1 15012027 <Enter>" << A{}
-                                                         << L{"150|15/01/2027|"} << L{};
+        QTest::newRow("click the current cell and type")
+            << "150 <Enter> <Right> @0,1 15012027 <Enter>" << A{} << L{"150|15/01/2027|"} << L{};
         QTest::newRow("click the current cell of another row and type")
-            << row1 + " <Down> 100 <Enter> @0,1 @0,1 16012027 <Enter>" << A{} << L{"150|16/01/2027|08:00", "100||"} << L{};
+            << row1 + " <Down> 100 <Enter> @0,1 @0,1 16012027 <Enter>" << A{} << L{"150|16/01/2027|08:00", "100||"}
+            << L{};
     }
 
     // Every way of leaving a date that is no day keeps its editor open with the red frame and
@@ -149,12 +154,13 @@ private slots:
         QTest::newRow("Tab") << held + " <Tab>" << half << L{"150|16/01/2027|"};
         QTest::newRow("click into the login box") << held + " !edtlogin" << half << L{"150|16/01/2027|"};
         QTest::newRow("Atualiza QTD") << held + " !Button4" << half << L{"150|16/01/2027|"};
-        QTest::newRow("a whole impossible date, click on QTD")
-            << "150 <Tab> 16012027 <Enter> @0,1 31022027 @0,0" << "31/02/2027" << L{"150|16/01/2027|"};
+        QTest::newRow("a whole impossible date, click on QTD") << "150 <Tab> 16012027 <Enter> @0,1 31022027 @0,0"
+                                                               << "31/02/2027" << L{"150|16/01/2027|"};
         // Back in the editor after a click elsewhere, the date can be put right.
-        QTest::newRow("corrected after the click") << held + " @0,0 <Home> 28022027 <Enter>" << "" << L{"150|28/02/2027|"};
-        QTest::newRow("corrected after the login box")
-            << held + " !edtlogin @0,1 <Home> 28022027 <Enter>" << "" << L{"150|28/02/2027|"};
+        QTest::newRow("corrected after the click") << held + " @0,0 <Home> 28022027 <Enter>"
+                                                   << "" << L{"150|28/02/2027|"};
+        QTest::newRow("corrected after the login box") << held + " !edtlogin @0,1 <Home> 28022027 <Enter>"
+                                                       << "" << L{"150|28/02/2027|"};
     }
 
     void refusedDateStaysOpen() {
@@ -219,13 +225,15 @@ private slots:
         QVERIFY(editor->height() >= grid->fontMetrics().height());
         QTest::keyClick(editor, Qt::Key_Escape);
         for (const int steps : {1, 3, 5}) {
-            for (int i = 0; i < steps; ++i) grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            for (int i = 0; i < steps; ++i)
+                grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
             const QModelIndex top = grid->indexAt(QPoint(5, 0));
             QVERIFY(top.isValid());
             QCOMPARE(grid->visualRect(top).top(), 0);
         }
         QWheelEvent wheel(QPointF(20, 20), grid->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(0, -7),
-                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep / 3), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep / 3), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(grid->viewport(), &wheel);
         QCOMPARE(grid->visualRect(grid->indexAt(QPoint(5, 0))).top(), 0);
         // at the end the last row is whole too

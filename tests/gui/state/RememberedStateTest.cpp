@@ -22,13 +22,20 @@ namespace {
 
 using Kind = app::ScriptedDialogs::Kind;
 
-QByteArray screenSuffix(QSize size) { return '(' + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + ')'; }
-QByteArray currentSuffix() { return screenSuffix(QGuiApplication::primaryScreen()->size()); }
-QByteArray otherSuffix() { return screenSuffix(QGuiApplication::primaryScreen()->size() * 2); }
-int pixelsPerInch() { return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()); }
+QByteArray screenSuffix(QSize size) {
+    return '(' + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + ')';
+}
+QByteArray currentSuffix() {
+    return screenSuffix(QGuiApplication::primaryScreen()->size());
+}
+QByteArray otherSuffix() {
+    return screenSuffix(QGuiApplication::primaryScreen()->size() * 2);
+}
+int pixelsPerInch() {
+    return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+}
 
-QByteArray rectText(const QRect& r)
-{
+QByteArray rectText(const QRect& r) {
     return QByteArray::number(r.left()) + ',' + QByteArray::number(r.top()) + ',' +
            QByteArray::number(r.left() + r.width()) + ',' + QByteArray::number(r.top() + r.height());
 }
@@ -39,11 +46,9 @@ struct Run {
     std::unique_ptr<app::TForm1> form = std::make_unique<app::TForm1>(dialogs);
     QSize sizeBeforeShow = form->size();
 
-    Run()
-    {
+    Run() {
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()) && !form->isMinimized())
-            qWarning("Form1 was not exposed");
+        if (!QTest::qWaitForWindowExposed(form.get()) && !form->isMinimized()) qWarning("Form1 was not exposed");
         // the frame's margins arrive after the first show
         if (!QTest::qWaitFor([this] { return form->frameGeometry() != form->geometry(); }, 1000))
             qWarning("Form1's frame margins did not arrive");
@@ -59,42 +64,37 @@ class RememberedStateTest : public QObject {
     Q_OBJECT
 
     QString folder() const { return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("remessa")); }
-    QString path() const
-    {
+    QString path() const {
         return folder() + '/' + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".INI";
     }
-    QByteArray file() const
-    {
+    QByteArray file() const {
         QFile f(path());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    void writeFile(const QByteArray& text) const
-    {
+    void writeFile(const QByteArray& text) const {
         QDir().mkpath(folder());
         QFile f(path());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
     }
     // The ten entries a save writes, with the frame it should have stored.
-    QByteArray savedSection(const QRect& frame, int showCmd, int flags, int visible, const QByteArray& login) const
-    {
+    QByteArray savedSection(const QRect& frame, int showCmd, int flags, int visible, const QByteArray& login) const {
         const QByteArray none = "-1,-1,-1,-1";
         return "[TForm1]\r\nFormVersion=0\r\nFlags=" + QByteArray::number(flags) +
-               "\r\nShowCmd=" + QByteArray::number(showCmd) + "\r\nPixelsPerInch=" + QByteArray::number(pixelsPerInch()) +
-               "\r\nMinMaxPos" + currentSuffix() + '=' + none + "\r\nMinMaxPos=" + none + "\r\nNormPos" + currentSuffix() +
-               '=' + rectText(frame) + "\r\nNormPos=" + rectText(frame) + "\r\nVisible=" + QByteArray::number(visible) +
+               "\r\nShowCmd=" + QByteArray::number(showCmd) +
+               "\r\nPixelsPerInch=" + QByteArray::number(pixelsPerInch()) + "\r\nMinMaxPos" + currentSuffix() + '=' +
+               none + "\r\nMinMaxPos=" + none + "\r\nNormPos" + currentSuffix() + '=' + rectText(frame) +
+               "\r\nNormPos=" + rectText(frame) + "\r\nVisible=" + QByteArray::number(visible) +
                "\r\nedtlogin_Text=" + login + "\r\n";
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(folder()).removeRecursively();
     }
 
-    void firstStartWritesAllTenEntriesInOrder()
-    {
+    void firstStartWritesAllTenEntriesInOrder() {
         Run run;
         QCOMPARE(run.form->frameGeometry().topLeft(), QPoint(212, 65));
         QCOMPARE(run.form->size(), run.sizeBeforeShow);
@@ -114,8 +114,7 @@ private slots:
         QCOMPARE(again.form->size(), again.sizeBeforeShow);
     }
 
-    void destructionSavesWhenNoCloseDid()
-    {
+    void destructionSavesWhenNoCloseDid() {
         Run run;
         run.login()->setText(QStringLiteral("ana"));
         const QRect frame = run.form->frameGeometry();
@@ -123,8 +122,7 @@ private slots:
         QCOMPARE(file(), savedSection(frame, 1, 0, 1, "ana"));
     }
 
-    void loginRoundTrip_data()
-    {
+    void loginRoundTrip_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("restored");
@@ -134,12 +132,12 @@ private slots:
         QTest::newRow("double quotes") << "\"joao\"" << QByteArray("\"\"joao\"\"") << "\"joao\"";
         QTest::newRow("single quotes") << "'joao'" << QByteArray("\"'joao'\"") << "'joao'";
         QTest::newRow("quotes around blanks") << "\" x \"" << QByteArray("\"\" x \"\"") << "\" x \"";
-        QTest::newRow("accented, as 8-bit text") << QString::fromUtf8("José Conceição")
-                                                 << QByteArray("Jos\xE9 Concei\xE7\xE3o") << QString::fromUtf8("José Conceição");
+        QTest::newRow("accented, as 8-bit text")
+            << QString::fromUtf8("José Conceição") << QByteArray("Jos\xE9 Concei\xE7\xE3o")
+            << QString::fromUtf8("José Conceição");
         QTest::newRow("empty, written all the same") << "" << QByteArray("") << "";
     }
-    void loginRoundTrip()
-    {
+    void loginRoundTrip() {
         QFETCH(QString, typed);
         QFETCH(QByteArray, stored);
         QFETCH(QString, restored);
@@ -153,16 +151,14 @@ private slots:
         QCOMPARE(next.login()->text(), restored);
     }
 
-    void loginFromAHandWrittenFile_data()
-    {
+    void loginFromAHandWrittenFile_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("restored");
         QTest::newRow("blanks around '='") << QByteArray("edtlogin_text  =   ana  ") << "ana";
         QTest::newRow("blanks and controls inside quotes") << QByteArray("EDTLOGIN_TEXT=\"  ana\x01\"") << "ana";
         QTest::newRow("missing") << QByteArray("Other=1") << "";
     }
-    void loginFromAHandWrittenFile()
-    {
+    void loginFromAHandWrittenFile() {
         QFETCH(QByteArray, line);
         QFETCH(QString, restored);
         writeFile("[TForm1]\r\n" + line + "\r\n");
@@ -170,8 +166,7 @@ private slots:
         QCOMPARE(run.login()->text(), restored);
     }
 
-    void placementByResolutionAndDensity_data()
-    {
+    void placementByResolutionAndDensity_data() {
         QTest::addColumn<QByteArray>("entries");
         QTest::addColumn<QPoint>("position");
         QTest::addColumn<QSize>("frameSize");  // invalid: not checked
@@ -186,13 +181,14 @@ private slots:
             << ppi + other + "NormPos" + currentSuffix() + "=30,40,830,490\r\n" + plain << QPoint(30, 40)
             << QSize(800, 450) << false << "";
         QTest::newRow("empty entry for this resolution: the plain one")
-            << ppi + "NormPos" + currentSuffix() + "=\r\n" + plain << QPoint(100, 110) << QSize(800, 450) << false << "";
-        QTest::newRow("items separated by blanks")
-            << ppi + "NormPos=100 110 , 900 560\r\n" << QPoint(100, 110) << QSize(800, 450) << false << "";
-        QTest::newRow("items that are no numbers keep the current ones")
-            << ppi + "NormPos=300,abc\r\n" << QPoint(300, 65) << QSize() << false << "";
-        QTest::newRow("right not past left: not placed")
-            << ppi + "NormPos=600,110,100,510\r\n" << QPoint(212, 65) << QSize() << false << "";
+            << ppi + "NormPos" + currentSuffix() + "=\r\n" + plain << QPoint(100, 110) << QSize(800, 450) << false
+            << "";
+        QTest::newRow("items separated by blanks") << ppi + "NormPos=100 110 , 900 560\r\n"
+                                                   << QPoint(100, 110) << QSize(800, 450) << false << "";
+        QTest::newRow("items that are no numbers keep the current ones") << ppi + "NormPos=300,abc\r\n"
+                                                                         << QPoint(300, 65) << QSize() << false << "";
+        QTest::newRow("right not past left: not placed") << ppi + "NormPos=600,110,100,510\r\n"
+                                                         << QPoint(212, 65) << QSize() << false << "";
         QTest::newRow("missing density counts as the screen's")
             << plain << QPoint(100, 110) << QSize(800, 450) << false << "";
         QTest::newRow("another density: no placement, show state and login kept")
@@ -200,8 +196,7 @@ private slots:
                    "ShowCmd=2\r\nedtlogin_Text=ana\r\n"
             << QPoint(212, 65) << QSize() << true << "ana";
     }
-    void placementByResolutionAndDensity()
-    {
+    void placementByResolutionAndDensity() {
         QFETCH(QByteArray, entries);
         QFETCH(QPoint, position);
         QFETCH(QSize, frameSize);
@@ -210,14 +205,12 @@ private slots:
         writeFile("[TForm1]\r\n" + entries);
         Run run;
         QTRY_COMPARE(run.form->frameGeometry().topLeft(), position);
-        if (frameSize.isValid())
-            QTRY_COMPARE(run.form->frameGeometry().size(), frameSize);
+        if (frameSize.isValid()) QTRY_COMPARE(run.form->frameGeometry().size(), frameSize);
         QCOMPARE(run.form->isMinimized(), minimized);
         QCOMPARE(run.login()->text(), login);
     }
 
-    void showStateFromShowCmd_data()
-    {
+    void showStateFromShowCmd_data() {
         QTest::addColumn<QByteArray>("showCmd");
         QTest::addColumn<int>("state");
         const int normal = Qt::WindowNoState, minimized = Qt::WindowMinimized, maximized = Qt::WindowMaximized;
@@ -227,8 +220,7 @@ private slots:
         for (const char* n : {"0", "4", "8", "-2", "x"}) QTest::newRow(n) << QByteArray(n) << normal;
         QTest::newRow("empty") << QByteArray() << normal;
     }
-    void showStateFromShowCmd()
-    {
+    void showStateFromShowCmd() {
         QFETCH(QByteArray, showCmd);
         QFETCH(int, state);
         writeFile("[TForm1]\r\nShowCmd=" + showCmd + "\r\n");
@@ -236,8 +228,7 @@ private slots:
         QCOMPARE(int(run.form->windowState()), state);
     }
 
-    void showStateAtCloseComesBack_data()
-    {
+    void showStateAtCloseComesBack_data() {
         QTest::addColumn<int>("state");
         QTest::addColumn<QByteArray>("entries");
         QTest::newRow("minimised") << int(Qt::WindowMinimized) << QByteArray("Flags=0\r\nShowCmd=2\r\n");
@@ -245,8 +236,7 @@ private slots:
             << int(Qt::WindowMinimized | Qt::WindowMaximized) << QByteArray("Flags=2\r\nShowCmd=2\r\n");
         QTest::newRow("normal") << int(Qt::WindowNoState) << QByteArray("Flags=0\r\nShowCmd=1\r\n");
     }
-    void showStateAtCloseComesBack()
-    {
+    void showStateAtCloseComesBack() {
         QFETCH(int, state);
         QFETCH(QByteArray, entries);
         QRect normalFrame;
@@ -269,8 +259,7 @@ private slots:
         QTRY_COMPARE(next.form->frameGeometry(), normalFrame);
     }
 
-    void negativeFormVersionRestoresNothing()
-    {
+    void negativeFormVersionRestoresNothing() {
         writeFile("[TForm1]\r\nFormVersion=-1\r\nShowCmd=2\r\nPixelsPerInch=" + QByteArray::number(pixelsPerInch()) +
                   "\r\nNormPos=100,110,900,560\r\nedtlogin_Text=ana\r\n");
         Run run;
@@ -283,9 +272,9 @@ private slots:
         QVERIFY2(file().contains("\r\nedtlogin_Text=\r\n"), file().constData());
     }
 
-    void otherContentKept()
-    {
-        const QByteArray before = "; kept by hand\r\n[Other]\r\nk = v\r\n\r\n[tform1]\r\nCustom=1\r\nedtlogin_Text=ana\r\n";
+    void otherContentKept() {
+        const QByteArray before =
+            "; kept by hand\r\n[Other]\r\nk = v\r\n\r\n[tform1]\r\nCustom=1\r\nedtlogin_Text=ana\r\n";
         writeFile(before);
         {
             Run run;
@@ -294,34 +283,30 @@ private slots:
             run.close();
         }
         const QByteArray after = file();
-        QVERIFY2(after.startsWith("; kept by hand\r\n[Other]\r\nk = v\r\n\r\n[tform1]\r\nCustom=1\r\nedtlogin_Text=bia\r\n"
-                                  "FormVersion=0\r\nFlags=0\r\n"),
-                 after.constData());
+        QVERIFY2(
+            after.startsWith("; kept by hand\r\n[Other]\r\nk = v\r\n\r\n[tform1]\r\nCustom=1\r\nedtlogin_Text=bia\r\n"
+                             "FormVersion=0\r\nFlags=0\r\n"),
+            after.constData());
         QCOMPARE(after.count("edtlogin_Text"), 1);
         QVERIFY(after.endsWith("\r\nVisible=0\r\n"));
     }
 
-    void unwritableFileShowsTwoBoxesAndTheWindowStillCloses_data()
-    {
+    void unwritableFileShowsTwoBoxesAndTheWindowStillCloses_data() {
         QTest::addColumn<QString>("blocker");
         QTest::newRow("a folder in the file's place") << "folder";
         QTest::newRow("a read-only folder") << "read-only";
         QTest::newRow("an existing file that cannot be read") << "unreadable";
     }
-    void unwritableFileShowsTwoBoxesAndTheWindowStillCloses()
-    {
+    void unwritableFileShowsTwoBoxesAndTheWindowStillCloses() {
         QFETCH(QString, blocker);
-        if (blocker != "folder" && ::geteuid() == 0)
-            QSKIP("file permissions do not stop the superuser");
+        if (blocker != "folder" && ::geteuid() == 0) QSKIP("file permissions do not stop the superuser");
         const QByteArray kept = "[TForm1]\r\nedtlogin_Text=ana\r\n";
         if (blocker == "folder") {
             QVERIFY(QDir().mkpath(path()));
         } else {
             writeFile(kept);
-            if (blocker == "read-only")
-                QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
-            else
-                QVERIFY(QFile::setPermissions(path(), QFile::Permissions()));
+            if (blocker == "read-only") QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+            else QVERIFY(QFile::setPermissions(path(), QFile::Permissions()));
         }
         Run run;
         run.close();
@@ -341,15 +326,12 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // Before anything looks at the configuration folder: never the user's own.
     QTemporaryDir config;
-    if (!config.isValid())
-        return 1;
+    if (!config.isValid()) return 1;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     RememberedStateTest test;
     return QTest::qExec(&test, argc, argv);

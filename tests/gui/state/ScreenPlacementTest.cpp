@@ -20,30 +20,32 @@ struct Run {
     app::ScriptedDialogs dialogs;
     std::unique_ptr<app::TForm1> form = std::make_unique<app::TForm1>(dialogs);
 
-    Run()
-    {
+    Run() {
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qWarning("Form1 was not exposed");
+        if (!QTest::qWaitForWindowExposed(form.get())) qWarning("Form1 was not exposed");
         if (!QTest::qWaitFor([this] { return form->frameGeometry() != form->geometry(); }, 1000))
             qWarning("Form1's frame margins did not arrive");
     }
     QWidget* memo() const { return form->findChild<QWidget*>(QStringLiteral("Memo1")); }
 };
 
-QScreen* screen() { return QGuiApplication::primaryScreen(); }
-qreal scale() { return screen()->devicePixelRatio(); }
+QScreen* screen() {
+    return QGuiApplication::primaryScreen();
+}
+qreal scale() {
+    return screen()->devicePixelRatio();
+}
 
-int device(int logical) { return static_cast<int>(std::lround(logical * scale())); }
+int device(int logical) {
+    return static_cast<int>(std::lround(logical * scale()));
+}
 
-QByteArray suffix()
-{
+QByteArray suffix() {
     return '(' + QByteArray::number(device(screen()->size().width())) + 'x' +
            QByteArray::number(device(screen()->size().height())) + ')';
 }
 
-QByteArray deviceRectText(const QRect& logical)
-{
+QByteArray deviceRectText(const QRect& logical) {
     return QByteArray::number(device(logical.left())) + ',' + QByteArray::number(device(logical.top())) + ',' +
            QByteArray::number(device(logical.left() + logical.width())) + ',' +
            QByteArray::number(device(logical.top() + logical.height()));
@@ -54,18 +56,15 @@ QByteArray deviceRectText(const QRect& logical)
 class ScreenPlacementTest : public QObject {
     Q_OBJECT
 
-    QString path() const
-    {
+    QString path() const {
         return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("remessa/")) +
                QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".INI";
     }
-    QByteArray file() const
-    {
+    QByteArray file() const {
         QFile f(path());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    void writeFile(const QByteArray& text) const
-    {
+    void writeFile(const QByteArray& text) const {
         QDir().mkpath(QFileInfo(path()).absolutePath());
         QFile f(path());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -75,14 +74,15 @@ class ScreenPlacementTest : public QObject {
 
     // Whole inside the free part of the screen, the log's last line with it, and no smaller
     // than the size at which the controls keep clear of each other.
-    void verifyFits(const Run& run) const
-    {
+    void verifyFits(const Run& run) const {
         const QRect available = screen()->availableGeometry();
-        QVERIFY2(available.contains(run.form->frameGeometry()),
-                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
-                                .arg(run.form->frameGeometry().x()).arg(run.form->frameGeometry().y())
-                                .arg(run.form->frameGeometry().width()).arg(run.form->frameGeometry().height())
-                                .arg(available.width()).arg(available.height())));
+        QVERIFY2(available.contains(run.form->frameGeometry()), qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                                                               .arg(run.form->frameGeometry().x())
+                                                                               .arg(run.form->frameGeometry().y())
+                                                                               .arg(run.form->frameGeometry().width())
+                                                                               .arg(run.form->frameGeometry().height())
+                                                                               .arg(available.width())
+                                                                               .arg(available.height())));
         const QRect memo(run.memo()->mapToGlobal(QPoint(0, 0)), run.memo()->size());
         QVERIFY(available.contains(memo));
         QVERIFY(run.form->width() >= run.form->minimumWidth());
@@ -92,8 +92,7 @@ class ScreenPlacementTest : public QObject {
 private slots:
     void init() { QFile::remove(path()); }
 
-    void firstStartFitsTheScreen()
-    {
+    void firstStartFitsTheScreen() {
         Run run;
         verifyFits(run);
         const QRect frame = run.form->frameGeometry();
@@ -101,8 +100,10 @@ private slots:
         const QRect inner = run.form->geometry();
         const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                                frame.bottom() - inner.bottom());
-        const QRect design = QRect(QPoint(212, 65), QSize(773, 646)).marginsAdded(margins).translated(
-            QPoint(212, 65) - QRect(QPoint(212, 65), QSize(773, 646)).marginsAdded(margins).topLeft());
+        const QRect design =
+            QRect(QPoint(212, 65), QSize(773, 646))
+                .marginsAdded(margins)
+                .translated(QPoint(212, 65) - QRect(QPoint(212, 65), QSize(773, 646)).marginsAdded(margins).topLeft());
         if (screen()->availableGeometry().contains(design)) {
             QCOMPARE(frame, design);
             QCOMPARE(run.form->size(), QSize(773, 646));
@@ -116,8 +117,7 @@ private slots:
         QVERIFY2(file().contains("\r\nNormPos=" + deviceRectText(frame) + "\r\n"), file().constData());
     }
 
-    void storedPlacementComesBackInTheSameUnits()
-    {
+    void storedPlacementComesBackInTheSameUnits() {
         QRect frame;
         {
             Run run;
@@ -134,8 +134,7 @@ private slots:
     }
 
     // A placement saved on a larger screen, or edited by hand, is brought onto this one.
-    void storedPlacementOffTheScreenIsFitted_data()
-    {
+    void storedPlacementOffTheScreenIsFitted_data() {
         QTest::addColumn<QByteArray>("normPos");  // in device pixels
         const QSize size = screen()->size() * scale();
         QTest::newRow("off the right and bottom edges")
@@ -145,8 +144,7 @@ private slots:
             << "0,0," + QByteArray::number(size.width() * 2) + ',' + QByteArray::number(size.height() * 2);
         QTest::newRow("above and left of the screen") << QByteArray("-500,-400,400,400");
     }
-    void storedPlacementOffTheScreenIsFitted()
-    {
+    void storedPlacementOffTheScreenIsFitted() {
         QFETCH(QByteArray, normPos);
         writeFile("[TForm1]\r\nPixelsPerInch=" + pixelsPerInch() + "\r\nNormPos=" + normPos + "\r\n");
         Run run;
@@ -155,8 +153,7 @@ private slots:
     }
 
     // A maximised window comes back maximised, and its normal frame with it.
-    void maximisedThenMinimisedComesBackWhole()
-    {
+    void maximisedThenMinimisedComesBackWhole() {
         QRect normal;
         {
             Run run;
@@ -186,8 +183,7 @@ private slots:
         }
     }
 
-    void fitFrameTable_data()
-    {
+    void fitFrameTable_data() {
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("inside stays") << QRect(212, 65, 775, 500) << QRect(212, 65, 775, 500);
@@ -197,15 +193,13 @@ private slots:
         QTest::newRow("not below the minimum") << QRect(0, 0, 300, 100) << QRect(0, 0, 771, 384);
         QTest::newRow("off the top-left") << QRect(-50, -20, 775, 400) << QRect(0, 0, 775, 400);
     }
-    void fitFrameTable()
-    {
+    void fitFrameTable() {
         QFETCH(QRect, frame);
         QFETCH(QRect, expected);
         QCOMPARE(app::fitFrame(frame, QRect(0, 0, 1024, 600), QSize(771, 384)), expected);
     }
 
-    void devicePixelsRoundTrip()
-    {
+    void devicePixelsRoundTrip() {
         const QRect logical(185, 0, 775, 600);
         QCOMPARE(app::toDevicePixels(logical, 2.0), QRect(370, 0, 1550, 1200));
         QCOMPARE(app::toLogicalPixels(QRect(370, 0, 1550, 1200), 2.0), logical);

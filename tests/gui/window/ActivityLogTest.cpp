@@ -15,19 +15,16 @@
 
 namespace {
 
-QDateTime at(int hour, int minute, int second, int millisecond = 0)
-{
+QDateTime at(int hour, int minute, int second, int millisecond = 0) {
     return QDateTime(QDate(2024, 3, 5), QTime(hour, minute, second, millisecond));
 }
 
 // Display lines of the view as its own wrapping counts them.
-int displayLines(app::LogView* memo)
-{
+int displayLines(app::LogView* memo) {
     return memo->displayLineCount();
 }
 
-QString lastLine(app::LogView* memo)
-{
+QString lastLine(app::LogView* memo) {
     return memo->lineCount() == 0 ? QString() : memo->line(memo->lineCount() - 1);
 }
 
@@ -36,12 +33,11 @@ struct PaintRecorder : QObject {
     app::LogView& memo;
     QStringList painted;
     explicit PaintRecorder(app::LogView& view) : memo(view) { memo.viewport()->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
+    bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             const QScrollBar* scroll = memo.verticalScrollBar();
-            const bool inView = memo.displayLineCount() > 0
-                                && memo.displayLineCount() - 1 < scroll->value() + scroll->pageStep();
+            const bool inView =
+                memo.displayLineCount() > 0 && memo.displayLineCount() - 1 < scroll->value() + scroll->pageStep();
             painted << (inView ? lastLine(&memo) : QString());
         }
         return false;
@@ -55,56 +51,56 @@ class ActivityLogTest : public QObject {
 
     struct Log : WindowFixture {
         app::LogView* memo;
-        Log() : memo(child<app::LogView>("Memo1"))
-        {
+        Log() : memo(child<app::LogView>("Memo1")) {
             form.setClock([] { return at(14, 7, 9); });
             form.show();
-            if (!QTest::qWaitForWindowExposed(&form))
-                qFatal("Form1 was not shown");
+            if (!QTest::qWaitForWindowExposed(&form)) qFatal("Form1 was not shown");
         }
-        void fill(int lines)
-        {
-            for (int i = 0; i < lines; ++i)
-                form.LogLine(QStringLiteral("linha %1").arg(i));
+        void fill(int lines) {
+            for (int i = 0; i < lines; ++i) form.LogLine(QStringLiteral("linha %1").arg(i));
         }
         // A message whose log line (at the fixed clock) the view, at its present
         // width, lays out on exactly `wanted` lines.
-        QString messageOnLines(int wanted)
-        {
+        QString messageOnLines(int wanted) {
             QString message;
             for (int words = 1; words < 2000; ++words) {
                 message += QStringLiteral("palavra ");
                 const int lines = memo->displayLinesFor(QStringLiteral("05/03/2024 14:07:09> ") + message);
-                if (lines == wanted)
-                    return message;
-                if (lines > wanted)
-                    break;
+                if (lines == wanted) return message;
+                if (lines > wanted) break;
             }
             qFatal("no message fits on %d lines", wanted);
         }
     };
 
 private slots:
-    void lineFormat_data()
-    {
+    void lineFormat_data() {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("line");
-        QTest::newRow("afternoon") << at(14, 7, 9) << "Gravando em 100" << "05/03/2024 14:07:09> Gravando em 100";
-        QTest::newRow("midnight") << at(0, 0, 0) << "Gravando em 100" << "05/03/2024> Gravando em 100";
-        QTest::newRow("midnight and a half") << at(0, 0, 0, 500) << "x" << "05/03/2024> x";
-        QTest::newRow("one second past") << at(0, 0, 1) << "x" << "05/03/2024 00:00:01> x";
-        QTest::newRow("a minute past") << at(0, 1, 0) << "x" << "05/03/2024 00:01:00> x";
-        QTest::newRow("an hour past") << at(1, 0, 0) << "x" << "05/03/2024 01:00:00> x";
-        QTest::newRow("last second") << at(23, 59, 59, 999) << "x" << "05/03/2024 23:59:59> x";
-        QTest::newRow("empty message") << at(9, 5, 3) << "" << "05/03/2024 09:05:03> ";
-        QTest::newRow("blanks kept") << at(9, 5, 3) << "  dois  " << "05/03/2024 09:05:03>   dois  ";
-        QTest::newRow("single digits padded")
-            << QDateTime(QDate(987, 1, 2), QTime(3, 4, 5)) << "x" << "02/01/0987 03:04:05> x";
+        QTest::newRow("afternoon") << at(14, 7, 9) << "Gravando em 100"
+                                   << "05/03/2024 14:07:09> Gravando em 100";
+        QTest::newRow("midnight") << at(0, 0, 0) << "Gravando em 100"
+                                  << "05/03/2024> Gravando em 100";
+        QTest::newRow("midnight and a half") << at(0, 0, 0, 500) << "x"
+                                             << "05/03/2024> x";
+        QTest::newRow("one second past") << at(0, 0, 1) << "x"
+                                         << "05/03/2024 00:00:01> x";
+        QTest::newRow("a minute past") << at(0, 1, 0) << "x"
+                                       << "05/03/2024 00:01:00> x";
+        QTest::newRow("an hour past") << at(1, 0, 0) << "x"
+                                      << "05/03/2024 01:00:00> x";
+        QTest::newRow("last second") << at(23, 59, 59, 999) << "x"
+                                     << "05/03/2024 23:59:59> x";
+        QTest::newRow("empty message") << at(9, 5, 3) << ""
+                                       << "05/03/2024 09:05:03> ";
+        QTest::newRow("blanks kept") << at(9, 5, 3) << "  dois  "
+                                     << "05/03/2024 09:05:03>   dois  ";
+        QTest::newRow("single digits padded") << QDateTime(QDate(987, 1, 2), QTime(3, 4, 5)) << "x"
+                                              << "02/01/0987 03:04:05> x";
     }
 
-    void lineFormat()
-    {
+    void lineFormat() {
         QFETCH(QDateTime, now);
         QFETCH(QString, message);
         QFETCH(QString, line);
@@ -118,8 +114,7 @@ private slots:
 
     // The timestamp text is kept for the second it names; each new second, day or
     // a clock set back gives its own.
-    void consecutiveLinesEachCarryTheirSecond()
-    {
+    void consecutiveLinesEachCarryTheirSecond() {
         Log log;
         const QDate day(2024, 3, 5);
         const QDate next = day.addDays(1);
@@ -142,8 +137,7 @@ private slots:
     }
 
     // Whatever the regional settings were, the log keeps day/month/year and a 24-hour clock.
-    void formatsIgnoreTheSystemLocale()
-    {
+    void formatsIgnoreTheSystemLocale() {
         const QLocale previous;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         {
@@ -161,8 +155,7 @@ private slots:
         QLocale::setDefault(previous);
     }
 
-    void windowPortLinesArriveInTheCodePage()
-    {
+    void windowPortLinesArriveInTheCodePage() {
         Log log;
         app::FormPort formPort(log.form);
         dispatch::SendPort& port = formPort;
@@ -170,8 +163,7 @@ private slots:
         QCOMPARE(lastLine(log.memo), QStringLiteral("05/03/2024 14:07:09> Programação € ok"));
     }
 
-    void capacity_data()
-    {
+    void capacity_data() {
         QTest::addColumn<int>("before");        // short lines already logged
         QTest::addColumn<int>("messageLines");  // display lines of the next message
         QTest::addColumn<int>("after");         // display lines left by that call
@@ -182,8 +174,7 @@ private slots:
         QTest::newRow("wrapped 2 in an empty log") << 0 << 2 << 2;
     }
 
-    void capacity()
-    {
+    void capacity() {
         QFETCH(int, before);
         QFETCH(int, messageLines);
         QFETCH(int, after);
@@ -206,8 +197,7 @@ private slots:
 
     // The line that goes over the limit is on screen while events are dispatched:
     // painted, even when the line before it was painted a moment ago.
-    void overflowingLineIsShownBeforeTheLogEmpties()
-    {
+    void overflowingLineIsShownBeforeTheLogEmpties() {
         Log log;
         log.fill(999);
         PaintRecorder paints(*log.memo);
@@ -222,8 +212,7 @@ private slots:
     }
 
     // Another control's handler runs inside the log line, before the caller goes on.
-    void pendingClicksRunInsideTheLogLine()
-    {
+    void pendingClicksRunInsideTheLogLine() {
         Log log;
         QMetaObject::invokeMethod(log.child<QCheckBox>("CheckBox1"), &QCheckBox::click, Qt::QueuedConnection);
         log.form.LogLine(QStringLiteral("Gravando em 100"));
@@ -233,64 +222,59 @@ private slots:
 
     // During a send every log line serves the operator's input: a turn of the wheel up,
     // or a key, takes the view off the end, and the lines that follow leave it there.
-    void scrolledUpDuringASendStaysPut_data()
-    {
+    void scrolledUpDuringASendStaysPut_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("wheel") << "wheel";
         QTest::newRow("PageUp") << "PageUp";
         QTest::newRow("scroll bar dragged") << "bar";
     }
 
-    void scrolledUpDuringASendStaysPut()
-    {
+    void scrolledUpDuringASendStaysPut() {
         QFETCH(QString, how);
         Log log;
         QScrollBar* scroll = log.memo->verticalScrollBar();
-        for (int i = 0; i < 200; ++i)
-            log.form.LogLine(QStringLiteral("Linha %1").arg(i));
+        for (int i = 0; i < 200; ++i) log.form.LogLine(QStringLiteral("Linha %1").arg(i));
         QTRY_VERIFY(scroll->maximum() > 150);
         QCOMPARE(scroll->value(), scroll->maximum());
         // Served by the next log line's dispatch, as the operator's input is during a send.
         QWidget* viewport = log.memo->viewport();
         if (how == "wheel") {
             const QPoint at(viewport->width() / 2, viewport->height() / 2);
-            QCoreApplication::postEvent(viewport, new QWheelEvent(at, viewport->mapToGlobal(at), QPoint(),
-                                                                  QPoint(0, 3 * QWheelEvent::DefaultDeltasPerStep),
-                                                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+            QCoreApplication::postEvent(viewport,
+                                        new QWheelEvent(at, viewport->mapToGlobal(at), QPoint(),
+                                                        QPoint(0, 3 * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
+                                                        Qt::NoModifier, Qt::NoScrollPhase, false));
         } else if (how == "PageUp") {
             log.memo->setFocus();
             QCoreApplication::postEvent(log.memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier));
         } else {
-            QMetaObject::invokeMethod(scroll, [scroll] { scroll->setValue(scroll->value() - 20); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                scroll, [scroll] { scroll->setValue(scroll->value() - 20); }, Qt::QueuedConnection);
         }
         log.form.LogLine(QStringLiteral("durante"));
         const int readingAt = scroll->value();
         QVERIFY(readingAt < scroll->maximum());
-        for (int i = 0; i < 100; ++i)
-            log.form.LogLine(QStringLiteral("Entrega %1").arg(i));
+        for (int i = 0; i < 100; ++i) log.form.LogLine(QStringLiteral("Entrega %1").arg(i));
         QTest::qWait(50);
         QCOMPARE(scroll->value(), readingAt);
         QVERIFY(!log.memo->followsEnd());
     }
 
     // Lines that wrap only at the new width count with their new number of lines.
-    void narrowerViewCountsAgain_data()
-    {
+    void narrowerViewCountsAgain_data() {
         QTest::addColumn<bool>("narrower");
         QTest::addColumn<int>("after");
         QTest::newRow("same width keeps") << false << 601;
         QTest::newRow("narrower empties") << true << 0;
     }
 
-    void narrowerViewCountsAgain()
-    {
+    void narrowerViewCountsAgain() {
         QFETCH(bool, narrower);
         QFETCH(int, after);
         Log log;
         // The longest message still on one line at the full width.
         const QString message = log.messageOnLines(2).chopped(QStringLiteral("palavra ").size());
-        for (int i = 0; i < 600; ++i)
-            log.form.LogLine(message);
+        for (int i = 0; i < 600; ++i) log.form.LogLine(message);
         QCOMPARE(displayLines(log.memo), 600);
         if (narrower) {
             log.form.setMinimumSize(0, 0);  // the log's wrapping, not the window's limits
@@ -303,8 +287,7 @@ private slots:
 
     // A burst of lines is painted at most once per frame, but once it ends the view
     // is painted with the newest line; nothing stays unpainted.
-    void heldBackLinesArePaintedWhenTheBurstEnds()
-    {
+    void heldBackLinesArePaintedWhenTheBurstEnds() {
         Log log;
         log.fill(300);
         PaintRecorder paints(*log.memo);
@@ -316,8 +299,7 @@ private slots:
         QCOMPARE(lastLine(log.memo), last);
     }
 
-    void newestLineIsInView()
-    {
+    void newestLineIsInView() {
         Log log;
         log.fill(300);
         QScrollBar* scroll = log.memo->verticalScrollBar();

@@ -15,8 +15,7 @@ class ErrorDisplayTest : public QObject {
 
 private slots:
     // Messages are Windows-1252 bytes; the last byte is compared with "." unsigned.
-    void fullStopRule_data()
-    {
+    void fullStopRule_data() {
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("empty") << QByteArray("") << QByteArray("");
@@ -33,13 +32,13 @@ private slots:
         QTest::newRow("slash 2F") << QByteArray("a/") << QByteArray("a/.");
         QTest::newRow("colon") << QByteArray("Abrindo arquivo :") << QByteArray("Abrindo arquivo :.");
         QTest::newRow("line feed") << QByteArray("a\n") << QByteArray("a\n");
-        QTest::newRow("accented byte") << QByteArray("registro inv\xe1lido \xe9") << QByteArray("registro inv\xe1lido \xe9.");
+        QTest::newRow("accented byte") << QByteArray("registro inv\xe1lido \xe9")
+                                       << QByteArray("registro inv\xe1lido \xe9.");
         QTest::newRow("one full stop") << QByteArray(".") << QByteArray(".");
         QTest::newRow("one letter") << QByteArray("x") << QByteArray("x.");
     }
 
-    void fullStopRule()
-    {
+    void fullStopRule() {
         QFETCH(QByteArray, message);
         QFETCH(QByteArray, text);
         QCOMPARE(QByteArray::fromStdString(app::errorBoxText(message.toStdString())), text);
@@ -54,8 +53,7 @@ private slots:
         QCOMPARE(shown[0].text, QString::fromLatin1(text));
     }
 
-    void theHandlerEndsThereAndTheWindowKeepsItsState()
-    {
+    void theHandlerEndsThereAndTheWindowKeepsItsState() {
         WindowFixture window;
         QStringList steps;
         window.form.runGuarded([&] {
@@ -72,8 +70,7 @@ private slots:
         QCOMPARE(window.dialogs.shownOf(ScriptedDialogs::Kind::Error).size(), std::size_t(1));
     }
 
-    void nonStandardExceptionsAreShownToo()
-    {
+    void nonStandardExceptionsAreShownToo() {
         WindowFixture window;
         window.form.runGuarded([] { throw 42; });
         const auto errors = window.dialogs.shownOf(ScriptedDialogs::Kind::Error);
@@ -83,8 +80,7 @@ private slots:
 
     // A handler that fails inside another one's log line is shown on its own,
     // and the outer handler goes on.
-    void nestedHandlerFailureStaysInside()
-    {
+    void nestedHandlerFailureStaysInside() {
         WindowFixture window;
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
@@ -102,8 +98,7 @@ private slots:
         QCOMPARE(errors[0].text, QStringLiteral("interno."));
     }
 
-    void failureAtTheFirstShowIsShownAndTheWindowAppears()
-    {
+    void failureAtTheFirstShowIsShownAndTheWindowAppears() {
         WindowFixture window;
         QObject::connect(&window.form, &app::TForm1::firstShowing,
                          [] { throw std::runtime_error("Unable to read remessa.INI"); });

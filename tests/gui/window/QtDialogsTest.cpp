@@ -5,27 +5,25 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QLabel>
 #include <QTimer>
 
+#include "ModalAnswer.h"
 #include "app/QtDialogs.h"
 #include "app/ScriptedDialogs.h"
-#include "ModalAnswer.h"
 
 namespace {
 
 using testing_support::ModalAnswer;
 
-QStringList buttonTexts(QMessageBox* box)
-{
+QStringList buttonTexts(QMessageBox* box) {
     QStringList texts;
-    for (QAbstractButton* button : box->buttons())
-        texts << QString::number(box->standardButton(button), 16);
+    for (QAbstractButton* button : box->buttons()) texts << QString::number(box->standardButton(button), 16);
     texts.sort();
     return texts;
 }
@@ -36,16 +34,14 @@ class QtDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void plainAndErrorBoxes_data()
-    {
+    void plainAndErrorBoxes_data() {
         QTest::addColumn<bool>("error");
         QTest::addColumn<int>("icon");
         QTest::newRow("plain") << false << int(QMessageBox::NoIcon);
         QTest::newRow("error") << true << int(QMessageBox::Critical);
     }
 
-    void plainAndErrorBoxes()
-    {
+    void plainAndErrorBoxes() {
         QFETCH(bool, error);
         QFETCH(int, icon);
         app::QtDialogs dialogs;
@@ -61,10 +57,8 @@ private slots:
             buttons = buttonTexts(box);
             QTest::keyClick(box, Qt::Key_Return);
         });
-        if (error)
-            dialogs.error(nullptr, QStringLiteral("remessa"), QStringLiteral("Falhou."));
-        else
-            dialogs.message(nullptr, QStringLiteral("remessa"), QStringLiteral("Foram gravados 98 registros"));
+        if (error) dialogs.error(nullptr, QStringLiteral("remessa"), QStringLiteral("Falhou."));
+        else dialogs.message(nullptr, QStringLiteral("remessa"), QStringLiteral("Foram gravados 98 registros"));
         QVERIFY(answer.answered());
         QCOMPARE(title, QStringLiteral("remessa"));
         QCOMPARE(text, error ? QStringLiteral("Falhou.") : QStringLiteral("Foram gravados 98 registros"));
@@ -72,8 +66,7 @@ private slots:
         QCOMPARE(buttons, QStringList{QString::number(QMessageBox::Ok, 16)});
     }
 
-    void confirmation_data()
-    {
+    void confirmation_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("yes");
         QTest::newRow("Enter takes the default") << "enter" << true;
@@ -83,8 +76,7 @@ private slots:
         QTest::newRow("closed by the title bar") << "close" << false;
     }
 
-    void confirmation()
-    {
+    void confirmation() {
         QFETCH(QString, how);
         QFETCH(bool, yes);
         app::QtDialogs dialogs;
@@ -97,16 +89,11 @@ private slots:
             title = box->windowTitle();
             icon = box->icon();
             defaultButton = box->standardButton(box->defaultButton());
-            if (how == QLatin1String("enter"))
-                QTest::keyClick(box, Qt::Key_Return);
-            else if (how == QLatin1String("escape"))
-                QTest::keyClick(box, Qt::Key_Escape);
-            else if (how == QLatin1String("yes"))
-                box->button(QMessageBox::Yes)->click();
-            else if (how == QLatin1String("no"))
-                box->button(QMessageBox::No)->click();
-            else
-                box->close();
+            if (how == QLatin1String("enter")) QTest::keyClick(box, Qt::Key_Return);
+            else if (how == QLatin1String("escape")) QTest::keyClick(box, Qt::Key_Escape);
+            else if (how == QLatin1String("yes")) box->button(QMessageBox::Yes)->click();
+            else if (how == QLatin1String("no")) box->button(QMessageBox::No)->click();
+            else box->close();
         });
         const bool result = dialogs.confirm(nullptr, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?"));
         QVERIFY(answer.answered());
@@ -118,8 +105,7 @@ private slots:
 
     // The UTF-8 question: each way of answering the real box, and the scripted box
     // giving the same answer for it, so window tests answer as an operator would.
-    void yesNoCancel_data()
-    {
+    void yesNoCancel_data() {
         using Key = app::ScriptedDialogs::QuestionKey;
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("expected");
@@ -131,8 +117,7 @@ private slots:
         QTest::newRow("closed by the title bar") << int(Key::CloseButton) << int(dispatch::Answer::Cancel);
     }
 
-    void yesNoCancel()
-    {
+    void yesNoCancel() {
         using Key = app::ScriptedDialogs::QuestionKey;
         QFETCH(int, key);
         QFETCH(int, expected);
@@ -151,12 +136,12 @@ private slots:
             for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
                 captions << box->button(button)->text();
             switch (Key(key)) {
-            case Key::Sim: box->button(QMessageBox::Yes)->click(); break;
-            case Key::Nao: box->button(QMessageBox::No)->click(); break;
-            case Key::Cancelar: box->button(QMessageBox::Cancel)->click(); break;
-            case Key::Enter: QTest::keyClick(box, Qt::Key_Return); break;
-            case Key::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-            case Key::CloseButton: box->close(); break;
+                case Key::Sim: box->button(QMessageBox::Yes)->click(); break;
+                case Key::Nao: box->button(QMessageBox::No)->click(); break;
+                case Key::Cancelar: box->button(QMessageBox::Cancel)->click(); break;
+                case Key::Enter: QTest::keyClick(box, Qt::Key_Return); break;
+                case Key::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+                case Key::CloseButton: box->close(); break;
             }
         });
         const QString question =
@@ -173,8 +158,7 @@ private slots:
     }
 
     // A typed name need not exist, and the next dialog starts on the name chosen last.
-    void fileDialog()
-    {
+    void fileDialog() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString missing = folder.filePath(QStringLiteral("nao-existe.txt"));
@@ -186,7 +170,8 @@ private slots:
             title = dialog->windowTitle();
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
             QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
-            QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList{QStringLiteral("All Files (*)")});
+            QVERIFY(dialog->nameFilters().isEmpty() ||
+                    dialog->nameFilters() == QStringList{QStringLiteral("All Files (*)")});
             // Typed into the name box, as a user does: selectFile() leaves the box alone
             // once it has the focus, which it has whenever the dialog is active.
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -212,8 +197,7 @@ private slots:
 
     // After an accepted close the box that ends a send still waits for the operator;
     // no new question is asked.
-    void afterAnAcceptedCloseOnlyTheEndOfASendShows()
-    {
+    void afterAnAcceptedCloseOnlyTheEndOfASendShows() {
         app::QtDialogs dialogs;
         dialogs.noteCloseAccepted();
         QStringList seen;
@@ -241,8 +225,7 @@ private slots:
     }
 
     // Every box and the file dialog in the font of the window that opens them.
-    void dialogsTakeTheWindowsFont()
-    {
+    void dialogsTakeTheWindowsFont() {
         QWidget window;
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(11);
@@ -257,8 +240,7 @@ private slots:
                 seen << dialog->font();
                 // the text itself too, as the operator reads it
                 for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-                    if (!label->text().isEmpty() && label->font() != font)
-                        seen << label->font();
+                    if (!label->text().isEmpty() && label->font() != font) seen << label->font();
                 }
                 dialog->reject();
             }
@@ -268,7 +250,8 @@ private slots:
         dialogs.error(child, QStringLiteral("remessa"), QStringLiteral("Falhou."));
         dialogs.confirm(child, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?"));
         dialogs.confirmOkCancel(child, QStringLiteral("remessa"), QStringLiteral("Deseja excluir o registro ?"));
-        dialogs.yesNoCancel(child, QStringLiteral("remessa"), QStringLiteral("O arquivo parece estar em UTF-8. Converter?"));
+        dialogs.yesNoCancel(child, QStringLiteral("remessa"),
+                            QStringLiteral("O arquivo parece estar em UTF-8. Converter?"));
         dialogs.simNao(child, QStringLiteral("remessa"), QStringLiteral("Continuar ?"));
         dialogs.error(child, QStringLiteral("remessa"),
                       QStringLiteral("Não foi possível abrir o arquivo \"/tmp/x\". Arquivo ou diretório inexistente."));

@@ -29,15 +29,13 @@ class WindowBehaviourTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void modeSwitchEnablesTheScheduledControls_data()
-    {
+    void modeSwitchEnablesTheScheduledControls_data() {
         QTest::addColumn<bool>("byKeyboard");
         QTest::newRow("mouse") << false;
         QTest::newRow("keyboard") << true;
     }
 
-    void modeSwitchEnablesTheScheduledControls()
-    {
+    void modeSwitchEnablesTheScheduledControls() {
         QFETCH(bool, byKeyboard);
         WindowFixture window;
         QVERIFY(window.showAndActivate());
@@ -53,14 +51,12 @@ private slots:
         for (bool expected : {true, false, true}) {
             toggle();
             QCOMPARE(check->isChecked(), expected);
-            for (const char* name : scheduledControls)
-                QVERIFY2(window.child(name)->isEnabled() == expected, name);
+            for (const char* name : scheduledControls) QVERIFY2(window.child(name)->isEnabled() == expected, name);
             QVERIFY(window.child("Button1")->isEnabled());
         }
     }
 
-    void switchingOffForgetsTheChosenFile()
-    {
+    void switchingOffForgetsTheChosenFile() {
         WindowFixture window;
         QVERIFY(window.showAndActivate());
         auto* check = window.child<QCheckBox>("CheckBox1");
@@ -85,8 +81,7 @@ private slots:
         QCOMPARE(button2->text(), QStringLiteral("Arquivo : Selecionar"));
     }
 
-    void offAndOnEnablesButton5AgainButLeavesButton1()
-    {
+    void offAndOnEnablesButton5AgainButLeavesButton1() {
         WindowFixture window;
         QVERIFY(window.showAndActivate());
         auto* check = window.child<QCheckBox>("CheckBox1");
@@ -105,8 +100,7 @@ private slots:
     }
 
     // A send's port reaches its own start button and no other control.
-    void sendPortReachesOnlyItsStartButton()
-    {
+    void sendPortReachesOnlyItsStartButton() {
         WindowFixture window;
         const char* controls[] = {"Button1", "Button2", "Button4", "Button5", "CheckBox1", "dxDBGrid1"};
         for (const char* start : {"Button1", "Button5"}) {
@@ -130,8 +124,7 @@ private slots:
         QVERIFY(window.form.isEnabled());
     }
 
-    void firstActivationRetitlesOnce()
-    {
+    void firstActivationRetitlesOnce() {
         WindowFixture window;
         const QString before = app::defaultApplicationTitle(QCoreApplication::applicationFilePath());
         QCOMPARE(window.form.applicationTitle(), before);
@@ -154,8 +147,7 @@ private slots:
         QCOMPARE(window.form.applicationTitle(), after);
     }
 
-    void boxesCarryTheApplicationTitle()
-    {
+    void boxesCarryTheApplicationTitle() {
         WindowFixture window;
         app::FormPort port(window.form);
         const QString before = window.form.applicationTitle();
@@ -170,31 +162,33 @@ private slots:
         QCOMPARE(shown[2].title, QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c"));
     }
 
-    void defaultApplicationTitle_data()
-    {
+    void defaultApplicationTitle_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/usr/bin/remessa" << "remessa";
-        QTest::newRow("upper case with extension") << "C:/Programas/REMESSA.EXE" << "Remessa";
-        QTest::newRow("cut at the first dot") << "/opt/Envio.Sms.exe" << "Envio";
-        QTest::newRow("first letter kept") << "/opt/rEMESSA" << "remessa";
-        QTest::newRow("one letter") << "/opt/R.exe" << "R";
-        QTest::newRow("accented") << "/opt/PROGRAMAÇÃO.EXE" << "Programação";
+        QTest::newRow("plain") << "/usr/bin/remessa"
+                               << "remessa";
+        QTest::newRow("upper case with extension") << "C:/Programas/REMESSA.EXE"
+                                                   << "Remessa";
+        QTest::newRow("cut at the first dot") << "/opt/Envio.Sms.exe"
+                                              << "Envio";
+        QTest::newRow("first letter kept") << "/opt/rEMESSA"
+                                           << "remessa";
+        QTest::newRow("one letter") << "/opt/R.exe"
+                                    << "R";
+        QTest::newRow("accented") << "/opt/PROGRAMAÇÃO.EXE"
+                                  << "Programação";
     }
 
-    void defaultApplicationTitle()
-    {
+    void defaultApplicationTitle() {
         QFETCH(QString, path);
         QFETCH(QString, title);
         QCOMPARE(app::defaultApplicationTitle(path), title);
     }
 
-    void firstShowingComesOnceBeforeVisible()
-    {
+    void firstShowingComesOnceBeforeVisible() {
         WindowFixture window;
         QList<bool> visibleAtSignal;
-        QObject::connect(&window.form, &app::TForm1::firstShowing,
-                         [&] { visibleAtSignal << window.form.isVisible(); });
+        QObject::connect(&window.form, &app::TForm1::firstShowing, [&] { visibleAtSignal << window.form.isVisible(); });
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
         window.form.hide();
@@ -202,25 +196,21 @@ private slots:
         QCOMPARE(visibleAtSignal, QList<bool>{false});
     }
 
-    void closeIsAcceptedWithoutHiding_data()
-    {
+    void closeIsAcceptedWithoutHiding_data() {
         QTest::addColumn<bool>("viaButton3");
         QTest::newRow("Sair") << true;
         QTest::newRow("title bar") << false;
     }
 
-    void closeIsAcceptedWithoutHiding()
-    {
+    void closeIsAcceptedWithoutHiding() {
         QFETCH(bool, viaButton3);
         WindowFixture window;
         QVERIFY(window.showAndActivate());
         QList<bool> visibleAtSignal;
         QObject::connect(&window.form, &app::TForm1::closeAccepted,
                          [&] { visibleAtSignal << window.form.isVisible(); });
-        if (viaButton3)
-            QTest::mouseClick(window.child("Button3"), Qt::LeftButton);
-        else
-            window.form.close();
+        if (viaButton3) QTest::mouseClick(window.child("Button3"), Qt::LeftButton);
+        else window.form.close();
         QCOMPARE(visibleAtSignal, QList<bool>{true});
         QVERIFY(window.form.isVisible());
         QVERIFY(window.dialogs.closeAccepted());
@@ -228,8 +218,7 @@ private slots:
 
     // The event loop ends once the handler that saw the close returns to it; the box
     // that handler shows after the close is still shown, and no question is asked.
-    void closeDuringAHandlerEndsTheLoopAfterIt()
-    {
+    void closeDuringAHandlerEndsTheLoopAfterIt() {
         WindowFixture window;
         QVERIFY(window.showAndActivate());
         window.dialogs.queueConfirmation(true);
@@ -263,8 +252,7 @@ private slots:
     }
 
     // A failing save at the close is shown, and the close goes on all the same.
-    void failureWhileClosingIsShownAndTheCloseGoesOn()
-    {
+    void failureWhileClosingIsShownAndTheCloseGoesOn() {
         WindowFixture window;
         QVERIFY(window.showAndActivate());
         QObject::connect(&window.form, &app::TForm1::closeAccepted,

@@ -15,16 +15,13 @@ struct WindowFixture {
     app::TForm1 form{dialogs};
 
     template <typename Widget = QWidget>
-    Widget* child(const char* name)
-    {
+    Widget* child(const char* name) {
         auto* widget = form.findChild<Widget*>(QLatin1String(name));
-        if (!widget)
-            qFatal("Form1 has no control %s of the expected kind", name);
+        if (!widget) qFatal("Form1 has no control %s of the expected kind", name);
         return widget;
     }
 
-    bool showAndActivate()
-    {
+    bool showAndActivate() {
         form.show();
         form.activateWindow();
         return QTest::qWaitForWindowActive(&form);

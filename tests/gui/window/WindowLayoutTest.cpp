@@ -41,25 +41,18 @@ const ControlRow controls[] = {
     {"Memo1", "QAbstractScrollArea", "Form1", {0, 320, 773, 326}, "", true},
 };
 
-QString textOf(QWidget* widget)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text();
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text();
-    if (auto* group = qobject_cast<QGroupBox*>(widget))
-        return group->title();
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        return edit->text();
-    if (auto* memo = qobject_cast<app::LogView*>(widget))
-        return memo->toPlainText();
+QString textOf(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+    if (auto* memo = qobject_cast<app::LogView*>(widget)) return memo->toPlainText();
     return QString();
 }
 
 // Labels size themselves to their text and keep their right edge, so where the
 // substitute font is wider than MS Sans Serif they reach further left.
-void compareGeometry(QWidget* widget, QRect expected)
-{
+void compareGeometry(QWidget* widget, QRect expected) {
     const QRect actual = widget->geometry();
     if (qobject_cast<QLabel*>(widget)) {
         QCOMPARE(actual.right(), expected.right());
@@ -79,8 +72,7 @@ class WindowLayoutTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void controlsMatchTheTable()
-    {
+    void controlsMatchTheTable() {
         WindowFixture window;
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
@@ -92,16 +84,13 @@ private slots:
             QVERIFY2(widget->parentWidget(), where);
             QCOMPARE(widget->parentWidget()->objectName(), QLatin1String(row.parentName));
             compareGeometry(widget, row.geometry);
-            if (QTest::currentTestFailed())
-                return;
-            if (row.text)
-                QCOMPARE(textOf(widget), QString::fromUtf8(row.text));
+            if (QTest::currentTestFailed()) return;
+            if (row.text) QCOMPARE(textOf(widget), QString::fromUtf8(row.text));
             QVERIFY2(widget->isEnabled() == row.enabled, where);
         }
     }
 
-    void windowItself()
-    {
+    void windowItself() {
         WindowFixture window;
         QCOMPARE(window.form.objectName(), QStringLiteral("Form1"));
         QCOMPARE(window.form.metaObject()->className(), "app::TForm1");
@@ -119,8 +108,7 @@ private slots:
 
     // Whatever face stands in for MS Sans Serif, a label's whole text shows and keeps clear
     // of the box it names and of the control before it.
-    void labelsKeepClearOfTheirNeighbours()
-    {
+    void labelsKeepClearOfTheirNeighbours() {
         WindowFixture window;
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
@@ -129,7 +117,8 @@ private slots:
             const char* before;  // nullptr: the panel's edge
             const char* box;
         };
-        for (const Neighbours& n : {Neighbours{"Label5", nullptr, "edtlogin"}, Neighbours{"Label1", "edtlogin", "edtsenha"}}) {
+        for (const Neighbours& n :
+             {Neighbours{"Label5", nullptr, "edtlogin"}, Neighbours{"Label1", "edtlogin", "edtsenha"}}) {
             auto* label = window.child<QLabel>(n.label);
             const QRect text = label->geometry();
             const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
@@ -140,8 +129,7 @@ private slots:
         }
     }
 
-    void controlSettings()
-    {
+    void controlSettings() {
         WindowFixture window;
         QCOMPARE(window.child<QLineEdit>("edtsenha")->echoMode(), QLineEdit::Password);
         QCOMPARE(window.child<QLineEdit>("edtlogin")->echoMode(), QLineEdit::Normal);
@@ -166,30 +154,26 @@ private slots:
         }
     }
 
-    void tabOrder()
-    {
+    void tabOrder() {
         WindowFixture window;
-        const char* expected[] = {"Button1",  "Button3", "edtlogin", "CheckBox1", "dxDBGrid1",
-                                  "Button2",  "Button4", "Button5",  "edtsenha",  "Memo1"};
+        const char* expected[] = {"Button1", "Button3", "edtlogin", "CheckBox1", "dxDBGrid1",
+                                  "Button2", "Button4", "Button5",  "edtsenha",  "Memo1"};
         QStringList chain;
         QWidget* start = window.child("Button1");
         QWidget* widget = start;
         do {
-            if (widget->focusPolicy() & Qt::TabFocus)
-                chain << widget->objectName();
+            if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
             widget = widget->nextInFocusChain();
         } while (widget != start);
         QStringList expectedChain;
-        for (const char* name : expected)
-            expectedChain << QLatin1String(name);
+        for (const char* name : expected) expectedChain << QLatin1String(name);
         QCOMPARE(chain, expectedChain);
     }
 
     // Only Button3 follows the right edge; the panel follows the width, the log the rest.
     // The window gets no smaller than the size at which every control on the panel is
     // whole and none covers another.
-    void resizing_data()
-    {
+    void resizing_data() {
         QTest::addColumn<QSize>("asked");
         QTest::addColumn<QSize>("size");
         const QSize minimum(767, 380);
@@ -199,8 +183,7 @@ private slots:
         QTest::newRow("lower than the smallest") << QSize(773, 200) << QSize(773, 380);
     }
 
-    void resizing()
-    {
+    void resizing() {
         QFETCH(QSize, asked);
         QFETCH(QSize, size);
         WindowFixture window;
@@ -216,8 +199,7 @@ private slots:
             if (name == QLatin1String("Panel1") || name == QLatin1String("Memo1") || name == QLatin1String("Button3"))
                 continue;
             compareGeometry(window.child(row.name), row.geometry);
-            if (QTest::currentTestFailed())
-                return;
+            if (QTest::currentTestFailed()) return;
         }
         const QWidget* panel = window.child("Panel1");
         const QList<QWidget*> onPanel = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -234,8 +216,7 @@ private slots:
 
     // As a Windows form shows them: GroupBox1's frame around the grid with its top line
     // through the caption, and the grid's row indicator column before any row exists.
-    void groupFrameAndRowIndicatorAreDrawn()
-    {
+    void groupFrameAndRowIndicatorAreDrawn() {
         WindowFixture window;
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
@@ -244,10 +225,10 @@ private slots:
         const QColor face = group->palette().color(QPalette::Window);
         const auto darker = [&](QPoint at) { return QColor(box.pixel(at)).lightness() < face.lightness() - 20; };
         const int lineTop = group->fontMetrics().height() / 2;
-        QVERIFY(darker({0, box.height() / 2}));                  // left edge, beside the grid
-        QVERIFY(darker({box.width() - 2, lineTop}));              // top line, right of the caption
-        QVERIFY(darker({box.width() / 2, box.height() - 2}));     // bottom line
-        QVERIFY(!darker({box.width() / 2, lineTop - 3}));          // nothing above the line
+        QVERIFY(darker({0, box.height() / 2}));                // left edge, beside the grid
+        QVERIFY(darker({box.width() - 2, lineTop}));           // top line, right of the caption
+        QVERIFY(darker({box.width() / 2, box.height() - 2}));  // bottom line
+        QVERIFY(!darker({box.width() / 2, lineTop - 3}));      // nothing above the line
 
         auto* indicator = window.child<QTableView>("dxDBGrid1")->verticalHeader();
         QCOMPARE(indicator->count(), 0);

@@ -32,10 +32,12 @@ TEST_F(ColumnWidth, ValuesLongerThanTheirColumnFailWith2628AndAreNotStored) {
     } cases[] = {
         {newDoc("cinco"), ""},
         {newDoc("\xe7\xe3o12"), ""},  // five characters in Windows-1252, more bytes in UTF-8
-        {newDoc("seis c"), "String or binary data would be truncated in table 'msgstore.dbo.cliente_doc', column "
-                           "'mensagem'. Truncated value: 'seis '."},
-        {newDoc("ok", "1234"), "String or binary data would be truncated in table 'msgstore.dbo.cliente_doc', column "
-                               "'telefone'. Truncated value: '123'."},
+        {newDoc("seis c"),
+         "String or binary data would be truncated in table 'msgstore.dbo.cliente_doc', column "
+         "'mensagem'. Truncated value: 'seis '."},
+        {newDoc("ok", "1234"),
+         "String or binary data would be truncated in table 'msgstore.dbo.cliente_doc', column "
+         "'telefone'. Truncated value: '123'."},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.sql);

@@ -56,7 +56,7 @@ TEST_F(FaultOptions, HelpListsEveryFaultOption) {
 
 TEST_F(FaultOptions, RefusedValuesAreUsageErrors) {
     const std::vector<std::vector<std::string>> refused = {
-        {"--fail-call", "0"},         {"--fail-call", "x"},        {"--fail-phone"},
+        {"--fail-call", "0"},          {"--fail-call", "x"},        {"--fail-phone"},
         {"--drop-before-reply", "-1"}, {"--drop-after-commit", ""}, {"--lock-table", "0"},
         {"--exit-after-calls", "1.5"},
     };
@@ -72,9 +72,9 @@ TEST_F(FaultOptions, FailPhoneRefusesEveryCallForThosePhones) {
     auto sim = start({"--fail-phone", "5511900000002", "--fail-phone", "5511900000003"});
     tdstest::TdsTestClient c(sim->port());
     ASSERT_TRUE(c.logIn());
-    const auto errors = errorsOf(c, newDoc("um", "5511900000001") + newDoc("dois", "5511900000002") +
-                                        newDoc("tres", "5511900000003") + newDoc("quatro", "5511900000004") +
-                                        newDoc("dois de novo", "5511900000002"));
+    const auto errors =
+        errorsOf(c, newDoc("um", "5511900000001") + newDoc("dois", "5511900000002") + newDoc("tres", "5511900000003") +
+                        newDoc("quatro", "5511900000004") + newDoc("dois de novo", "5511900000002"));
     ASSERT_EQ(errors.size(), 3u);
     for (const auto& e : errors) {
         EXPECT_EQ(e.number, 50000);
@@ -155,8 +155,11 @@ TEST_F(FaultOptions, ExitAfterCallsEndsTheProcessKeepingWhatWasCommitted) {
         std::string batch;
         std::vector<std::string> kept;
     } cases[] = {
-        {"calls on their own", newDoc("1", "1") + newDoc("2", "2") + newDoc("3", "3") + newDoc("4", "4"), {"1", "2", "3"}},
-        {"calls in a transaction", withTryCatch(newDoc("1", "1") + newDoc("2", "2") + newDoc("3", "3") + newDoc("4", "4")),
+        {"calls on their own",
+         newDoc("1", "1") + newDoc("2", "2") + newDoc("3", "3") + newDoc("4", "4"),
+         {"1", "2", "3"}},
+        {"calls in a transaction",
+         withTryCatch(newDoc("1", "1") + newDoc("2", "2") + newDoc("3", "3") + newDoc("4", "4")),
          {}},
     };
     for (const auto& c : cases) {

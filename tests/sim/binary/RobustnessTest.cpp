@@ -109,7 +109,10 @@ TEST_F(Robustness, ClientTextCannotForgeLogLines) {
     tdstest::TdsTestClient c(sim->port());
     tdstest::LoginFields f;
     f.user = "ghost\nmessage-store-sim: session 99: 'sa' logged in";
-    f.user += "\x85" "nel\x9b" "2J";  // the client's UTF-16 of each byte: U+0085, U+009B
+    f.user +=
+        "\x85"
+        "nel\x9b"
+        "2J";  // the client's UTF-16 of each byte: U+0085, U+009B
     f.app = "app\r\x1b[2Jx\\y";
     c.logIn(f);
     EXPECT_TRUE(c.closedByServer());

@@ -26,7 +26,8 @@ protected:
         return std::make_unique<SimProcess>(args, folder.path() / "simulator.log");
     }
     // The rows the API-user query returns, as text.
-    static std::vector<std::vector<std::optional<std::string>>> apiUsers(std::uint16_t port, const std::string& celular) {
+    static std::vector<std::vector<std::optional<std::string>>> apiUsers(std::uint16_t port,
+                                                                         const std::string& celular) {
         tdstest::TdsTestClient c(port);
         if (!c.logIn()) throw std::runtime_error("login failed");
         c.send(0x01, tdstest::sqlBatchPayload("select celular, senha_api, nome from vexa_usuario where celular = '" +
@@ -83,9 +84,11 @@ TEST_F(SecretFiles, RefusedFilesNameTheProblemButNoSecret) {
     } cases[] = {
         {"logins readable by the group", "--logins-file", "sa:Secr3t-pw\n", 0640, "open to others (mode 0640)"},
         {"logins readable by all", "--logins-file", "sa:Secr3t-pw\n", 0644, "open to others (mode 0644)"},
-        {"API users writable by others", "--api-users-file", "1:Secr3t-pw:7:12:n\n", 0602, "open to others (mode 0602)"},
+        {"API users writable by others", "--api-users-file", "1:Secr3t-pw:7:12:n\n", 0602,
+         "open to others (mode 0602)"},
         {"a login without its colon", "--logins-file", "sa\nsaSecr3t-pw\n", 0600, "line 1: --login needs 2 fields"},
-        {"an API user short of fields", "--api-users-file", "1:Secr3t-pw:7\n", 0600, "line 1: --api-user needs 5 fields"},
+        {"an API user short of fields", "--api-users-file", "1:Secr3t-pw:7\n", 0600,
+         "line 1: --api-user needs 5 fields"},
         {"a login without a name", "--logins-file", "# x\n:Secr3t-pw\n", 0600, "line 2: --login needs a login name"},
     };
     for (const auto& c : cases) {

@@ -34,7 +34,9 @@ std::string readAll(int fd) {
     return out;
 }
 
-int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int exitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace
 
@@ -135,7 +137,9 @@ SimProcess::SimProcess(std::vector<std::string> options, const std::filesystem::
     port_ = static_cast<std::uint16_t>(std::stoi(m[1]));
 }
 
-SimProcess::~SimProcess() { stop(); }
+SimProcess::~SimProcess() {
+    stop();
+}
 
 std::optional<int> SimProcess::waitForExit(int timeoutMs) {
     if (exitCode_ || pid_ <= 0) return exitCode_;

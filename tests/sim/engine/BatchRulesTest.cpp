@@ -72,7 +72,8 @@ TEST_F(BatchRules, RuntimeErrorWithXactAbortRollsBackAndStops) {
         SCOPED_TRACE(c.name);
         session.reset();
         const auto before = store.calls().size();
-        const auto reply = run("set xact_abort on;\rbegin tran;\r" + newDoc("a") + c.failing + newDoc("b") + "commit;\r");
+        const auto reply =
+            run("set xact_abort on;\rbegin tran;\r" + newDoc("a") + c.failing + newDoc("b") + "commit;\r");
         EXPECT_EQ(reply.errorNumbers(), std::vector<std::int32_t>{c.number});
         EXPECT_EQ(store.calls().size(), before);
         // b never ran: one successful procedure only

@@ -72,31 +72,29 @@ ErrorCase statementError(const char* name, std::string failing, std::int32_t num
 
 // (1222, also statement-terminating, is in the lock time-out tests: a held table stops "a" too.)
 std::vector<ErrorCase> errorCases() {
-        const std::string badText = "exec cliente_NewDoc 'doze',7,0,'N','N','x','1','L',8,'','L','N';\r";
-        return {
-            statementError("8114 binding text to int", badText, 8114),
-            statementError("201 missing argument", "exec cliente_NewDoc 1,2,0;\r", 201),
-            statementError("8144 too many arguments",
-                           "exec cliente_NewDoc 1,2,0,'N','N','x','1','L',8,'','L','N','extra';\r", 8144),
-            statementError("515 NULL into a NOT NULL column",
-                           "exec cliente_NewDoc 1,2,0,'N','N','x','1','L',NULL,'','L','N';\r", 515),
-            statementError("2812 unknown procedure", "exec cliente_Nada 1;\r", 2812),
-            // RAISERROR ends only its statement: XACT_ABORT ON lets COMMIT keep the rest.
-            {"RAISERROR in the procedure (refused phone)", newDoc("x", "5511999"), 50000, kBoth, kBoth, kNothing,
-             kNothing, "5511999"},
-            {"RAISERROR in the batch", "RAISERROR('Recusado', 16, 1);\r", 50000, kBoth, kBoth, kNothing, kNothing},
-            // A conversion inside the procedure aborts the batch and its transaction, XACT_ABORT or not.
-            {"241 date conversion in the procedure", newDoc("x", "1", "'// 14:30'"), 241, kNothing, kNothing,
-             kNothing, kNothing},
-            // THROW ends the batch; it honours XACT_ABORT.
-            {"THROW in the batch", "THROW 50001, 'Lancado', 3;\r", 50001, kNothingYetOpen, kNothing, kNothing,
-             kNothing},
-            // Name resolution at run time escapes a TRY at the same level.
-            {"208 unknown table", "SELECT * FROM nada;\r", 208, kNothingYetOpen, kNothing, kNothingYetOpen,
-             kNothing},
-            // Nothing of a batch that does not compile runs.
-            {"102 syntax error", "exec cliente_NewDoc 1,,2;\r", 102, kNothing, kNothing, kNothing, kNothing},
-        };
+    const std::string badText = "exec cliente_NewDoc 'doze',7,0,'N','N','x','1','L',8,'','L','N';\r";
+    return {
+        statementError("8114 binding text to int", badText, 8114),
+        statementError("201 missing argument", "exec cliente_NewDoc 1,2,0;\r", 201),
+        statementError("8144 too many arguments",
+                       "exec cliente_NewDoc 1,2,0,'N','N','x','1','L',8,'','L','N','extra';\r", 8144),
+        statementError("515 NULL into a NOT NULL column",
+                       "exec cliente_NewDoc 1,2,0,'N','N','x','1','L',NULL,'','L','N';\r", 515),
+        statementError("2812 unknown procedure", "exec cliente_Nada 1;\r", 2812),
+        // RAISERROR ends only its statement: XACT_ABORT ON lets COMMIT keep the rest.
+        {"RAISERROR in the procedure (refused phone)", newDoc("x", "5511999"), 50000, kBoth, kBoth, kNothing, kNothing,
+         "5511999"},
+        {"RAISERROR in the batch", "RAISERROR('Recusado', 16, 1);\r", 50000, kBoth, kBoth, kNothing, kNothing},
+        // A conversion inside the procedure aborts the batch and its transaction, XACT_ABORT or not.
+        {"241 date conversion in the procedure", newDoc("x", "1", "'// 14:30'"), 241, kNothing, kNothing, kNothing,
+         kNothing},
+        // THROW ends the batch; it honours XACT_ABORT.
+        {"THROW in the batch", "THROW 50001, 'Lancado', 3;\r", 50001, kNothingYetOpen, kNothing, kNothing, kNothing},
+        // Name resolution at run time escapes a TRY at the same level.
+        {"208 unknown table", "SELECT * FROM nada;\r", 208, kNothingYetOpen, kNothing, kNothingYetOpen, kNothing},
+        // Nothing of a batch that does not compile runs.
+        {"102 syntax error", "exec cliente_NewDoc 1,,2;\r", 102, kNothing, kNothing, kNothing, kNothing},
+    };
 }
 
 TEST_F(ErrorClasses, EachClassInEachForm) {
@@ -137,7 +135,8 @@ TEST_F(ErrorClasses, RethrowKeepsTheOriginalError) {
     EXPECT_EQ(errors[0].text, "Recusado pelo servidor");
     EXPECT_EQ(errors[0].procedure, "cliente_NewDoc");
     bool rolledBack = false;
-    for (const auto& e : reply.all<EnvChangeInfo>()) rolledBack = rolledBack || e.kind == EnvChangeKind::RollbackTransaction;
+    for (const auto& e : reply.all<EnvChangeInfo>())
+        rolledBack = rolledBack || e.kind == EnvChangeKind::RollbackTransaction;
     EXPECT_TRUE(rolledBack);
     EXPECT_TRUE(store.calls().empty());
 }
@@ -153,25 +152,33 @@ TEST_F(ErrorClasses, RefusedPhoneFailsEveryCallForItAndOnlyThose) {
 
 // CATCH sees the error through ERROR_*() and XACT_STATE(); outside CATCH they are NULL.
 TEST_F(ErrorClasses, CatchSeesTheErrorAndTheTransactionState) {
-    const std::string query = "SELECT ERROR_NUMBER(), ERROR_SEVERITY(), ERROR_STATE(), ERROR_MESSAGE(), XACT_STATE();\r";
+    const std::string query =
+        "SELECT ERROR_NUMBER(), ERROR_SEVERITY(), ERROR_STATE(), ERROR_MESSAGE(), XACT_STATE();\r";
     const struct {
         const char* name;
         std::string xactAbort;
         std::string failing;
         std::vector<Value> row;
     } cases[] = {
-        {"RAISERROR leaves the transaction committable", "ON", "RAISERROR('Falhou', 16, 2);\r",
+        {"RAISERROR leaves the transaction committable",
+         "ON",
+         "RAISERROR('Falhou', 16, 2);\r",
          {std::int64_t{50000}, std::int64_t{16}, std::int64_t{2}, std::string("Falhou"), std::int64_t{1}}},
-        {"a run-time error under XACT_ABORT ON dooms it", "ON", "exec cliente_Nada;\r",
+        {"a run-time error under XACT_ABORT ON dooms it",
+         "ON",
+         "exec cliente_Nada;\r",
          {std::int64_t{2812}, std::int64_t{16}, std::int64_t{62},
           std::string("Could not find stored procedure 'cliente_Nada'."), std::int64_t{-1}}},
-        {"the same error under XACT_ABORT OFF does not", "OFF", "exec cliente_Nada;\r",
+        {"the same error under XACT_ABORT OFF does not",
+         "OFF",
+         "exec cliente_Nada;\r",
          {std::int64_t{2812}, std::int64_t{16}, std::int64_t{62},
           std::string("Could not find stored procedure 'cliente_Nada'."), std::int64_t{1}}},
-        {"a conversion error dooms it either way", "OFF", newDoc("x", "1", "'// 14:30'"),
+        {"a conversion error dooms it either way",
+         "OFF",
+         newDoc("x", "1", "'// 14:30'"),
          {std::int64_t{241}, std::int64_t{16}, std::int64_t{1},
-          std::string("Conversion failed when converting date and/or time from character string."),
-          std::int64_t{-1}}},
+          std::string("Conversion failed when converting date and/or time from character string."), std::int64_t{-1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,8 +204,9 @@ TEST_F(ErrorClasses, DoomedTransactionCanOnlyBeRolledBack) {
     EXPECT_EQ(run("SELECT @@TRANCOUNT").rows()[0][0], Value{std::int64_t{0}});
 
     session.reset();
-    const auto off = run("SET XACT_ABORT OFF;\rBEGIN TRY\rBEGIN TRAN;\r" + newDoc("a") + newDoc("x", "1", "'// 14:30'") +
-                         "END TRY\rBEGIN CATCH\r" + newDoc("in catch") + "COMMIT;\rSELECT XACT_STATE();\rEND CATCH;");
+    const auto off =
+        run("SET XACT_ABORT OFF;\rBEGIN TRY\rBEGIN TRAN;\r" + newDoc("a") + newDoc("x", "1", "'// 14:30'") +
+            "END TRY\rBEGIN CATCH\r" + newDoc("in catch") + "COMMIT;\rSELECT XACT_STATE();\rEND CATCH;");
     EXPECT_EQ(off.errorNumbers(), (std::vector<std::int32_t>{3930, 3930, 3998}));
     ASSERT_EQ(off.rows().size(), 1u);
     EXPECT_EQ(off.rows()[0][0], Value{std::int64_t{-1}});
@@ -207,17 +215,18 @@ TEST_F(ErrorClasses, DoomedTransactionCanOnlyBeRolledBack) {
 }
 
 TEST_F(ErrorClasses, CommittableTransactionMayBeCommittedInCatch) {
-    const auto reply = run("SET XACT_ABORT ON;\rBEGIN TRY\rBEGIN TRAN;\r" + newDoc("a") + "RAISERROR('x', 16, 1);\r" +
-                           newDoc("never") + "END TRY\rBEGIN CATCH\rIF XACT_STATE() = 1 COMMIT;\rEND CATCH;\r" +
-                           newDoc("after"));
+    const auto reply =
+        run("SET XACT_ABORT ON;\rBEGIN TRY\rBEGIN TRAN;\r" + newDoc("a") + "RAISERROR('x', 16, 1);\r" +
+            newDoc("never") + "END TRY\rBEGIN CATCH\rIF XACT_STATE() = 1 COMMIT;\rEND CATCH;\r" + newDoc("after"));
     EXPECT_TRUE(reply.errors().empty());
     EXPECT_EQ(storedMessages(), (std::vector<std::string>{"a", "after"}));
 }
 
 TEST_F(ErrorClasses, NestedTryHandsAnErrorOfItsCatchToTheOuterCatch) {
-    const auto reply = run("BEGIN TRY\rBEGIN TRY\rTHROW 50010, 'dentro', 1;\rEND TRY\rBEGIN CATCH\r"
-                           "SELECT ERROR_NUMBER();\rTHROW 50011, 'de novo', 1;\rEND CATCH\rEND TRY\r"
-                           "BEGIN CATCH\rSELECT ERROR_NUMBER(), ERROR_MESSAGE();\rEND CATCH\rSELECT 'depois';");
+    const auto reply =
+        run("BEGIN TRY\rBEGIN TRY\rTHROW 50010, 'dentro', 1;\rEND TRY\rBEGIN CATCH\r"
+            "SELECT ERROR_NUMBER();\rTHROW 50011, 'de novo', 1;\rEND CATCH\rEND TRY\r"
+            "BEGIN CATCH\rSELECT ERROR_NUMBER(), ERROR_MESSAGE();\rEND CATCH\rSELECT 'depois';");
     EXPECT_TRUE(reply.errors().empty());
     const auto rows = reply.rows();
     ASSERT_EQ(rows.size(), 3u);
@@ -232,10 +241,8 @@ TEST_F(ErrorClasses, RaiserrorForms) {
         std::vector<std::int32_t> errors;
         std::size_t infos;
     } cases[] = {
-        {"RAISERROR('so aviso', 10, 1)", {}, 1},
-        {"RAISERROR('erro', 11, 1)", {50000}, 0},
-        {"RAISERROR('grave', 19, 1)", {2754}, 0},
-        {"RAISERROR(50001, 16, 1)", {18054}, 0},
+        {"RAISERROR('so aviso', 10, 1)", {}, 1},  {"RAISERROR('erro', 11, 1)", {50000}, 0},
+        {"RAISERROR('grave', 19, 1)", {2754}, 0}, {"RAISERROR(50001, 16, 1)", {18054}, 0},
         {"THROW 100, 'baixo', 1", {35100}, 0},
     };
     for (const auto& c : cases) {

@@ -25,7 +25,9 @@ TEST(Login, ChecksLoginPasswordAndDatabase) {
         {"password with case", {"remessa", "S3CRET", "", "app"}, 18456, "Login failed for user 'remessa'."},
         {"wrong password", {"remessa", "s3cret ", "", "app"}, 18456, "Login failed for user 'remessa'."},
         {"unknown login", {"ghost", "s3cret", "", "app"}, 18456, "Login failed for user 'ghost'."},
-        {"unknown database", {"remessa", "s3cret", "nodb", "app"}, 4060,
+        {"unknown database",
+         {"remessa", "s3cret", "nodb", "app"},
+         4060,
          "Cannot open database \"nodb\" requested by the login. The login failed."},
         {"no default falls to master", {"nodefault", "pw", "", "app"}, 0, "master"},
     };

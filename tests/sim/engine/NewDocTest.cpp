@@ -182,9 +182,11 @@ TEST_F(NewDoc, NonUnicodeLiteralsPassThroughWindows1252) {
 
 TEST_F(NewDoc, ProcedureNameFollowsTheCollation) {
     const std::vector<std::pair<std::string, bool>> names = {
-        {"cliente_NewDoc", true},         {"dbo.cliente_NewDoc", true},     {"[dbo].[cliente_NewDoc]", true},
-        {"msgstore.dbo.cliente_NewDoc", true}, {"msgstore..cliente_NewDoc", true}, {"CLIENTE_NEWDOC", true},
-        {"cliente_NewDocs", false},       {"sys.cliente_NewDoc", false},    {"nodb.dbo.cliente_NewDoc", false},
+        {"cliente_NewDoc", true},           {"dbo.cliente_NewDoc", true},
+        {"[dbo].[cliente_NewDoc]", true},   {"msgstore.dbo.cliente_NewDoc", true},
+        {"msgstore..cliente_NewDoc", true}, {"CLIENTE_NEWDOC", true},
+        {"cliente_NewDocs", false},         {"sys.cliente_NewDoc", false},
+        {"nodb.dbo.cliente_NewDoc", false},
     };
     for (const auto& [name, found] : names) {
         SCOPED_TRACE(name);

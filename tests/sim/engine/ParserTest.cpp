@@ -6,7 +6,9 @@
 namespace sim {
 namespace {
 
-Statements parse(const std::string& sql) { return parseBatch(tokenize(sql)); }
+Statements parse(const std::string& sql) {
+    return parseBatch(tokenize(sql));
+}
 
 // SELECT 1 inside `depth` TRY blocks, each with an empty CATCH.
 std::string nestedTry(int depth) {
@@ -128,8 +130,7 @@ TEST(Parser, RejectsWithSqlServersMessages) {
         {"select " + std::string(100000, '(') + "1" + std::string(100000, ')'), 191,
          "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller "
          "queries."},
-        {"select * from vexa_usuario where " + std::string(100000, '(') + "codigo = 1" + std::string(100000, ')'),
-         191,
+        {"select * from vexa_usuario where " + std::string(100000, '(') + "codigo = 1" + std::string(100000, ')'), 191,
          "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller "
          "queries."},
         {nestedTry(100000), 191,
@@ -163,8 +164,9 @@ TEST(Parser, KeepsTheTextOfEveryArgument) {
     for (const auto& a : exec.arguments) got.emplace_back(a.value.kind, a.value.text);
     using LK = Literal::Kind;
     const std::vector<std::pair<Literal::Kind, std::string>> want = {
-        {LK::Integer, "-12"}, {LK::Integer, "7"},  {LK::String, "2010/12/25 08:00"}, {LK::String, "it's"},
-        {LK::NString, "ção"}, {LK::Word, "word"}, {LK::Null, ""}};
+        {LK::Integer, "-12"}, {LK::Integer, "7"},   {LK::String, "2010/12/25 08:00"},
+        {LK::String, "it's"}, {LK::NString, "ção"}, {LK::Word, "word"},
+        {LK::Null, ""}};
     EXPECT_EQ(got, want);
 }
 

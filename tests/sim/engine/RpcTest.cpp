@@ -31,8 +31,22 @@ RpcParameter integer(std::optional<std::int64_t> value, const std::string& name 
 }
 
 RpcRequest byId(std::uint16_t id, std::vector<RpcParameter> parameters) {
-    const char* names[] = {"", "", "", "", "", "", "", "", "", "", "sp_executesql", "sp_prepare", "sp_execute",
-                           "sp_prepexec", "sp_prepexecrpc", "sp_unprepare"};
+    const char* names[] = {"",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "sp_executesql",
+                           "sp_prepare",
+                           "sp_execute",
+                           "sp_prepexec",
+                           "sp_prepexecrpc",
+                           "sp_unprepare"};
     return {id, id < 16 ? names[id] : "#", std::move(parameters)};
 }
 
@@ -46,9 +60,18 @@ const std::string kNewDocDeclarations =
     "@P7 varchar(30),@P8 nvarchar(4000),@P9 bigint,@P10 nvarchar(4000),@P11 nvarchar(4000),@P12 nvarchar(4000)";
 
 std::vector<RpcParameter> newDocValues(const std::string& message, const std::string& phone = "123") {
-    return {integer(12), integer(7), integer(0), nvarchar("N"), nvarchar("N"), nvarchar(message),
-            varchar(phone), nvarchar("API LAYOUT ARQUIVO 2"), integer(8), nvarchar(""),
-            nvarchar("API LAYOUT 2 : L"), nvarchar("N")};
+    return {integer(12),
+            integer(7),
+            integer(0),
+            nvarchar("N"),
+            nvarchar("N"),
+            nvarchar(message),
+            varchar(phone),
+            nvarchar("API LAYOUT ARQUIVO 2"),
+            integer(8),
+            nvarchar(""),
+            nvarchar("API LAYOUT 2 : L"),
+            nvarchar("N")};
 }
 
 std::vector<RpcParameter> executeSql(const std::string& statement, const std::string& declarations,
@@ -110,8 +133,8 @@ TEST_F(Rpc, ApiUserQueryComparesBoundValuesNeverSql) {
 }
 
 TEST_F(Rpc, NewDocThroughExecuteSqlStoresEachValueAsSent) {
-    const std::vector<std::string> messages = {
-        "Ol\xc3\xa1 'mundo'; a\xc3\xa7\xc3\xa3o \xe2\x82\xac", "'); exec cliente_NewDoc 1,1,0 --", "@P1", ""};
+    const std::vector<std::string> messages = {"Ol\xc3\xa1 'mundo'; a\xc3\xa7\xc3\xa3o \xe2\x82\xac",
+                                               "'); exec cliente_NewDoc 1,1,0 --", "@P1", ""};
     for (const auto& m : messages) {
         auto r = call(byId(proc_id::kExecuteSql, executeSql(kNewDocCall, kNewDocDeclarations, newDocValues(m))));
         EXPECT_TRUE(r.errors().empty()) << m;
@@ -129,9 +152,10 @@ TEST_F(Rpc, NewDocThroughExecuteSqlStoresEachValueAsSent) {
 
 TEST_F(Rpc, StatementsInsideFollowTheBatchRules) {
     // the middle call fails at binding (8114): that statement ends, the others run
-    const std::string statement = "exec cliente_NewDoc @P1,7,0,'N','N','a','1','o',8,'','d','N';"
-                                  "exec cliente_NewDoc @P2,7,0,'N','N','b','1','o',8,'','d','N';"
-                                  "exec cliente_NewDoc @P1,7,0,'N','N','c','1','o',8,'','d','N'";
+    const std::string statement =
+        "exec cliente_NewDoc @P1,7,0,'N','N','a','1','o',8,'','d','N';"
+        "exec cliente_NewDoc @P2,7,0,'N','N','b','1','o',8,'','d','N';"
+        "exec cliente_NewDoc @P1,7,0,'N','N','c','1','o',8,'','d','N'";
     auto r = call(byId(proc_id::kExecuteSql,
                        executeSql(statement, "@P1 int, @P2 nvarchar(10)", {integer(12), nvarchar("doze")})));
     EXPECT_EQ(r.errorNumbers(), std::vector<std::int32_t>{8114});
@@ -174,11 +198,14 @@ TEST_F(Rpc, CallsThatCannotRunFailWithSqlServersErrors) {
     };
     const std::vector<Case> cases = {
         {"a declared parameter without a value", sql(kNewDocCall, kNewDocDeclarations, {integer(12)}), 8178},
-        {"a value that does not convert", sql(kNewDocCall, kNewDocDeclarations, [] {
-             auto v = newDocValues("x");
-             v[0] = nvarchar("doze");
-             return v;
-         }()), 8114},
+        {"a value that does not convert",
+         sql(kNewDocCall, kNewDocDeclarations,
+             [] {
+                 auto v = newDocValues("x");
+                 v[0] = nvarchar("doze");
+                 return v;
+             }()),
+         8114},
         {"a value past the declared type", sql("select @P1", "@P1 tinyint", {integer(300)}), 8114},
         {"an unknown declared type", sql("select @P1", "@P1 inteiro", {integer(1)}), 2715},
         {"a declaration that does not parse", sql("select @P1", "@P1 int @P2 int", {integer(1)}), 102},
@@ -227,8 +254,8 @@ TEST_F(Rpc, PreparedHandlesLiveInTheirSessionUntilUnprepared) {
     EXPECT_EQ(call(byId(proc_id::kExecute, {integer(handle), nvarchar("x")}), other.get()).errorNumbers(),
               std::vector<std::int32_t>{8179});
 
-    auto onlyPrepared = call(byId(proc_id::kPrepare, {integer(std::nullopt, "@h", true), nvarchar("@m nvarchar(9)"),
-                                                      nvarchar(statement)}));
+    auto onlyPrepared = call(
+        byId(proc_id::kPrepare, {integer(std::nullopt, "@h", true), nvarchar("@m nvarchar(9)"), nvarchar(statement)}));
     ASSERT_EQ(onlyPrepared.all<ReturnValue>().size(), 1u);
     EXPECT_NE(std::get<std::int64_t>(onlyPrepared.all<ReturnValue>()[0].value), handle);
     EXPECT_EQ(storedMessages(), (std::vector<std::string>{"um", "dois", "tr\xc3\xaas"}));
@@ -245,8 +272,9 @@ TEST_F(Rpc, PreparedHandlesLiveInTheirSessionUntilUnprepared) {
 
 TEST_F(Rpc, NewDocByNameTakesPositionalOrNamedParameters) {
     auto named = newDocValues("nomeado");
-    const char* names[] = {"@codigo_cliente", "@codigo_usuario", "@data_envio", "@opcao1", "@opcao2", "@mensagem",
-                           "@telefone", "@origem", "@tipo", "@referencia", "@descricao", "@opcao3"};
+    const char* names[] = {"@codigo_cliente", "@codigo_usuario", "@data_envio", "@opcao1",
+                           "@opcao2",         "@mensagem",       "@telefone",   "@origem",
+                           "@tipo",           "@referencia",     "@descricao",  "@opcao3"};
     for (std::size_t i = 0; i < named.size(); ++i) named[i].name = names[i];
     std::swap(named[0], named[11]);
     const std::vector<std::pair<std::string, std::vector<RpcParameter>>> calls = {

@@ -28,10 +28,10 @@ void FakeSession::executeBatch(std::string_view sql, sim::ReplySink& sink) {
                       {"t", sim::ColumnType::NVarChar, 40, true},
                       {"v", sim::ColumnType::VarChar, 40, true}});
         for (int i = 0; i < n; ++i) {
-            if (i % 10 == 9)
-                sink.row({sim::Value{}, sim::Value{}, sim::Value{}});
+            if (i % 10 == 9) sink.row({sim::Value{}, sim::Value{}, sim::Value{}});
             else
-                sink.row({std::int64_t{i}, "row " + std::to_string(i), std::string("a\xc3\xa7\xc3\xa3o \xe2\x82\xac \xe4\xb8\xad")});
+                sink.row({std::int64_t{i}, "row " + std::to_string(i),
+                          std::string("a\xc3\xa7\xc3\xa3o \xe2\x82\xac \xe4\xb8\xad")});
         }
         sink.done({sim::DoneKind::Done, sim::done_status::kCount, 0xC1, static_cast<std::uint64_t>(n)});
     } else if (text == "wait") {
@@ -70,7 +70,12 @@ sim::LoginResult FakeBackend::login(const sim::LoginRequest& request) {
     if (request.user != "sa" || request.password != "Secr3t")
         return {false, "", {sim::ServerMessage{18456, 1, 14, "Login failed for user '" + request.user + "'.", "", 1}}};
     if (!request.database.empty() && request.database != "msgstore")
-        return {false, "", {sim::ServerMessage{4060, 1, 11, "Cannot open database \"" + request.database + "\" requested by the login. The login failed.", "", 1}}};
+        return {
+            false,
+            "",
+            {sim::ServerMessage{
+                4060, 1, 11,
+                "Cannot open database \"" + request.database + "\" requested by the login. The login failed.", "", 1}}};
     return {true, "msgstore", {}};
 }
 

@@ -113,10 +113,18 @@ TEST(MessageStoreServer, DropAfterBatchCommitsAndSendsNothing) {
 namespace {
 
 tdstest::RpcPayload& newDocValues(tdstest::RpcPayload& p, const std::u16string& message) {
-    return p.intParam("", 12).intParam("", 7).intParam("", 0).nvarcharParam("", u"N").nvarcharParam("", u"N")
-        .nvarcharParam("@mensagem", message, true).varcharParam("@telefone", std::string("123"))
-        .nvarcharParam("@origem", u"API LAYOUT ARQUIVO 2").intParam("@tipo", 8).nvarcharParam("@referencia", u"")
-        .nvarcharParam("@descricao", u"API LAYOUT 2 : L").nvarcharParam("@opcao3", u"N");
+    return p.intParam("", 12)
+        .intParam("", 7)
+        .intParam("", 0)
+        .nvarcharParam("", u"N")
+        .nvarcharParam("", u"N")
+        .nvarcharParam("@mensagem", message, true)
+        .varcharParam("@telefone", std::string("123"))
+        .nvarcharParam("@origem", u"API LAYOUT ARQUIVO 2")
+        .intParam("@tipo", 8)
+        .nvarcharParam("@referencia", u"")
+        .nvarcharParam("@descricao", u"API LAYOUT 2 : L")
+        .nvarcharParam("@opcao3", u"N");
 }
 
 }  // namespace
@@ -127,8 +135,11 @@ TEST(MessageStoreServer, PreparedHandleComesBackAsReturnValueAndRunsAgain) {
     ASSERT_TRUE(c.logIn());
     const std::u16string statement = u"exec cliente_NewDoc 12,7,0,'N','N',@P1,'123','o',8,'','d','N'";
     tdstest::RpcPayload prepexec;
-    prepexec.procId(13).intParam("", std::nullopt, 4, 0x01).nvarcharParam("", u"@P1 nvarchar(max)")
-        .nvarcharParam("", statement).nvarcharParam("", u"um", true);
+    prepexec.procId(13)
+        .intParam("", std::nullopt, 4, 0x01)
+        .nvarcharParam("", u"@P1 nvarchar(max)")
+        .nvarcharParam("", statement)
+        .nvarcharParam("", u"um", true);
     c.send(0x03, prepexec.bytes());
     auto first = c.readReply();
     ASSERT_TRUE(first);
@@ -176,8 +187,11 @@ TEST(MessageStoreServer, MalformedRpcClosesThatSessionOnly) {
     sim::MessageStoreServer server(config(), sim::ServerOptions{false});
     const std::uint16_t port = server.start();
     const std::vector<tdstest::Bytes> bodies = {
-        tdstest::RpcPayload().procId(10).raw({0x00, 0x00, 0xE7, 0xFF, 0xFF, 9, 4, 0xD0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F}).bytes(),
+        tdstest::RpcPayload()
+            .procId(10)
+            .raw({0x00, 0x00, 0xE7, 0xFF, 0xFF, 9,    4,    0xD0, 0,    0,    0xFE,
+                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F})
+            .bytes(),
         tdstest::RpcPayload().procId(10).raw({0x00, 0x00, 0x26, 0x04, 0x09}).bytes(),
         tdstest::RpcPayload().raw({0x30, 0x00, 's', 0}).bytes(),
         // a good RPC before a bad one: the body is refused whole, nothing of it runs
@@ -219,7 +233,8 @@ namespace {
 // A transaction-manager request: ALL_HEADERS with the transaction descriptor, then the request.
 tdstest::Bytes tmPayload(std::uint16_t type, const tdstest::Bytes& body, const std::string& descriptor = {}) {
     tdstest::Bytes p = {22, 0, 0, 0, 18, 0, 0, 0, 2, 0};
-    for (std::size_t i = 0; i < 8; ++i) p.push_back(i < descriptor.size() ? static_cast<std::uint8_t>(descriptor[i]) : 0);
+    for (std::size_t i = 0; i < 8; ++i)
+        p.push_back(i < descriptor.size() ? static_cast<std::uint8_t>(descriptor[i]) : 0);
     p.insert(p.end(), {1, 0, 0, 0});
     p.push_back(static_cast<std::uint8_t>(type));
     p.push_back(static_cast<std::uint8_t>(type >> 8));
@@ -354,12 +369,12 @@ TEST(MessageStoreServer, MalformedTransactionManagerRequestsCloseTheSession) {
     sim::MessageStoreServer server(config(), sim::ServerOptions{false});
     const std::uint16_t port = server.start();
     const std::pair<std::uint16_t, tdstest::Bytes> bad[] = {
-        {4, {}},                  // no such request
-        {5, {0x09, 0x00}},        // isolation level 9
+        {4, {}},                    // no such request
+        {5, {0x09, 0x00}},          // isolation level 9
         {5, {0x00, 0x06, 'a', 0}},  // a name longer than the body
         {5, {0x00, 0x01, 'a'}},     // half a character
-        {7, {0x00}},              // commit without its flags
-        {8, {0x00, 0x00, 0x00}},  // a byte too many
+        {7, {0x00}},                // commit without its flags
+        {8, {0x00, 0x00, 0x00}},    // a byte too many
     };
     for (const auto& [type, body] : bad) {
         SCOPED_TRACE("request type " + std::to_string(type));

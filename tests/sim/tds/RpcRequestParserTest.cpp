@@ -17,7 +17,9 @@ namespace {
 constexpr std::uint32_t k74 = sim::tds::tds_version::k74;
 constexpr std::uint32_t k71 = sim::tds::tds_version::k71;
 
-std::string text(const sim::Value& v) { return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "?"; }
+std::string text(const sim::Value& v) {
+    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "?";
+}
 
 }  // namespace
 
@@ -105,13 +107,14 @@ TEST(RpcRequestParser, RefusesMalformedBodiesWithoutReadingPastThem) {
         {"PLP total past the message",
          body({0x00, 0x00, 0x00, 0xE7, 0xFF, 0xFF, 9, 4, 0xD0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0})},
         {"PLP chunk past the message",
-         body({0x00, 0x00, 0x00, 0xE7, 0xFF, 0xFF, 9, 4, 0xD0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-               0xF0, 0xFF, 0xFF, 0xFF, 'a', 0})},
-        {"PLP chunks that do not add up",
-         body({0x00, 0x00, 0x00, 0xE7, 0xFF, 0xFF, 9, 4, 0xD0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 0, 0, 0, 0})},
+         body({0x00, 0x00, 0x00, 0xE7, 0xFF, 0xFF, 9,    4,    0xD0, 0,    0,   0xFE, 0xFF,
+               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0xFF, 'a', 0})},
+        {"PLP chunks that do not add up", body({0x00, 0x00, 0x00, 0xE7, 0xFF, 0xFF, 9, 4, 0xD0, 0, 0, 4, 0, 0, 0,
+                                                0,    0,    0,    0,    2,    0,    0, 0, 'a',  0, 0, 0, 0, 0})},
         {"PLP without its terminator",
          body({0x00, 0x00, 0x00, 0xE7, 0xFF, 0xFF, 9, 4, 0xD0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'a', 0})},
-        {"NTEXT length past the message", body({0x00, 0x00, 0x00, 0x63, 0, 0, 0, 0, 9, 4, 0xD0, 0, 0, 0xF0, 0xFF, 0xFF, 0x7F})},
+        {"NTEXT length past the message",
+         body({0x00, 0x00, 0x00, 0x63, 0, 0, 0, 0, 9, 4, 0xD0, 0, 0, 0xF0, 0xFF, 0xFF, 0x7F})},
         {"a type that does not exist", body({0x00, 0x00, 0x00, 0x99, 0x01})},
         {"an encrypted parameter", body({0x00, 0x08, 0x26, 0x04, 0x00})},
         {"a separator of the older versions", plus(RpcPayload().procId(15).intParam("", 1).bytes(), {0x80})},

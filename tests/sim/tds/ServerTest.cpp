@@ -85,7 +85,8 @@ TEST_F(ServerTest, LoginAnswersLikeSqlServer) {
         ASSERT_TRUE(reply);
         std::vector<std::uint8_t> order;
         for (const auto& t : reply->tokens) order.push_back(t.type);
-        EXPECT_EQ(order, (std::vector<std::uint8_t>{kEnvChange, kInfo, kEnvChange, kEnvChange, kInfo, kLoginAck, kEnvChange, kDone}));
+        EXPECT_EQ(order, (std::vector<std::uint8_t>{kEnvChange, kInfo, kEnvChange, kEnvChange, kInfo, kLoginAck,
+                                                    kEnvChange, kDone}));
         const auto& t = reply->tokens;
         EXPECT_EQ(t[0].envType, 1);
         EXPECT_EQ(t[0].text, "msgstore");
@@ -169,7 +170,8 @@ TEST_F(ServerTest, RequestOverSeveralPacketsIsReassembled) {
     auto c = loggedIn();
     std::string sql;
     for (int i = 0; i < 100; ++i)
-        sql += "exec cliente_NewDoc 12,7,0,'N','N','Oi " + std::to_string(i) + "','123','API LAYOUT ARQUIVO 2',8,'','API LAYOUT 2 : L','N';\r";
+        sql += "exec cliente_NewDoc 12,7,0,'N','N','Oi " + std::to_string(i) +
+               "','123','API LAYOUT ARQUIVO 2',8,'','API LAYOUT 2 : L','N';\r";
     c->send(0x01, tdstest::sqlBatchPayload(sql), 512);
     ASSERT_TRUE(c->readReply());
     std::lock_guard lock(backend.state.mutex);
@@ -184,14 +186,48 @@ TEST_F(ServerTest, MalformedOrTruncatedRequestClosesOnlyThatSession) {
         bool afterLogin;
     };
     const std::vector<Case> cases = {
-        {"packet cut short", [](TdsTestClient& c) { c.sendRaw({0x01, 0x01, 0x00, 0x64, 0, 0, 1, 0, 'a', 0}); c.closeWrite(); }, true},
-        {"header cut short", [](TdsTestClient& c) { c.sendRaw({0x01, 0x01, 0x00}); c.closeWrite(); }, true},
-        {"length below the header", [](TdsTestClient& c) { c.sendRaw({0x01, 0x01, 0x00, 0x04, 0, 0, 1, 0}); }, true},
-        {"garbage LOGIN7", [](TdsTestClient& c) { c.send(0x10, {1, 2, 3, 4, 5}); }, false},
-        {"SQL batch without ALL_HEADERS", [](TdsTestClient& c) { c.send(0x01, tdstest::sqlBatchPayload("select 1", false)); }, true},
-        {"SQL text of odd length", [](TdsTestClient& c) { auto p = tdstest::sqlBatchPayload("x"); p.push_back(0); c.send(0x01, p); }, true},
-        {"request type not served", [](TdsTestClient& c) { c.send(0x07, {0, 0, 0, 0}); }, true},
-        {"message stopped half-way", [](TdsTestClient& c) { c.sendRaw({0x01, 0x00, 0x00, 0x0A, 0, 0, 1, 0, 'a', 0}); c.closeWrite(); }, true},
+        {"packet cut short",
+         [](TdsTestClient& c) {
+             c.sendRaw({0x01, 0x01, 0x00, 0x64, 0, 0, 1, 0, 'a', 0});
+             c.closeWrite();
+         },
+         true},
+        {"header cut short",
+         [](TdsTestClient& c) {
+             c.sendRaw({0x01, 0x01, 0x00});
+             c.closeWrite();
+         },
+         true},
+        {"length below the header",
+         [](TdsTestClient& c) {
+             c.sendRaw({0x01, 0x01, 0x00, 0x04, 0, 0, 1, 0});
+         },
+         true},
+        {"garbage LOGIN7",
+         [](TdsTestClient& c) {
+             c.send(0x10, {1, 2, 3, 4, 5});
+         },
+         false},
+        {"SQL batch without ALL_HEADERS",
+         [](TdsTestClient& c) { c.send(0x01, tdstest::sqlBatchPayload("select 1", false)); }, true},
+        {"SQL text of odd length",
+         [](TdsTestClient& c) {
+             auto p = tdstest::sqlBatchPayload("x");
+             p.push_back(0);
+             c.send(0x01, p);
+         },
+         true},
+        {"request type not served",
+         [](TdsTestClient& c) {
+             c.send(0x07, {0, 0, 0, 0});
+         },
+         true},
+        {"message stopped half-way",
+         [](TdsTestClient& c) {
+             c.sendRaw({0x01, 0x00, 0x00, 0x0A, 0, 0, 1, 0, 'a', 0});
+             c.closeWrite();
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

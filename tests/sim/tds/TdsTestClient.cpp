@@ -23,11 +23,30 @@ void put32(Bytes& b, std::uint32_t v) {
 class Cursor {
 public:
     explicit Cursor(const Bytes& b) : b_(b) {}
-    std::uint8_t u8() { need(1); return b_[p_++]; }
-    std::uint16_t u16() { need(2); std::uint16_t v = static_cast<std::uint16_t>(b_[p_] | b_[p_ + 1] << 8); p_ += 2; return v; }
-    std::uint32_t u32() { std::uint32_t lo = u16(); return lo | static_cast<std::uint32_t>(u16()) << 16; }
-    std::uint64_t u64() { std::uint64_t lo = u32(); return lo | static_cast<std::uint64_t>(u32()) << 32; }
-    std::uint32_t u32be() { need(4); std::uint32_t v = 0; for (int i = 0; i < 4; ++i) v = v << 8 | b_[p_++]; return v; }
+    std::uint8_t u8() {
+        need(1);
+        return b_[p_++];
+    }
+    std::uint16_t u16() {
+        need(2);
+        std::uint16_t v = static_cast<std::uint16_t>(b_[p_] | b_[p_ + 1] << 8);
+        p_ += 2;
+        return v;
+    }
+    std::uint32_t u32() {
+        std::uint32_t lo = u16();
+        return lo | static_cast<std::uint32_t>(u16()) << 16;
+    }
+    std::uint64_t u64() {
+        std::uint64_t lo = u32();
+        return lo | static_cast<std::uint64_t>(u32()) << 32;
+    }
+    std::uint32_t u32be() {
+        need(4);
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | b_[p_++];
+        return v;
+    }
     std::string ucs2(std::size_t chars) {
         need(chars * 2);
         std::string s;
@@ -37,8 +56,16 @@ public:
         }
         return s;
     }
-    std::string bytes(std::size_t n) { need(n); std::string s(b_.begin() + static_cast<long>(p_), b_.begin() + static_cast<long>(p_ + n)); p_ += n; return s; }
-    void skip(std::size_t n) { need(n); p_ += n; }
+    std::string bytes(std::size_t n) {
+        need(n);
+        std::string s(b_.begin() + static_cast<long>(p_), b_.begin() + static_cast<long>(p_ + n));
+        p_ += n;
+        return s;
+    }
+    void skip(std::size_t n) {
+        need(n);
+        p_ += n;
+    }
     bool done() const { return p_ >= b_.size(); }
 
 private:
@@ -70,8 +97,11 @@ Bytes utf16(const std::string& ascii) {
 }
 
 Bytes login7Payload(const LoginFields& f) {
-    const std::vector<Bytes> strings = {utf16("testhost"), utf16(f.user), utf16(f.password), utf16(f.app),
-                                        utf16("127.0.0.1"), {}, utf16("tds-test-lib"), {}, utf16(f.database)};
+    const std::vector<Bytes> strings = {utf16("testhost"),     utf16(f.user),
+                                        utf16(f.password),     utf16(f.app),
+                                        utf16("127.0.0.1"),    {},
+                                        utf16("tds-test-lib"), {},
+                                        utf16(f.database)};
     Bytes fixed;
     put32(fixed, 0);  // length, set below
     put32(fixed, f.tdsVersion);
@@ -111,8 +141,8 @@ Bytes login7Payload(const LoginFields& f) {
 
 Bytes preLoginPayload(std::uint8_t encryption) {
     // VERSION at 11 (6 bytes), ENCRYPTION at 17 (1 byte), terminator
-    return {0x00, 0x00, 0x0B, 0x00, 0x06, 0x01, 0x00, 0x11, 0x00, 0x01, 0xFF,
-            0x09, 0x00, 0x00, 0x00, 0x00, 0x00, encryption};
+    return {0x00, 0x00, 0x0B, 0x00, 0x06, 0x01, 0x00, 0x11, 0x00,
+            0x01, 0xFF, 0x09, 0x00, 0x00, 0x00, 0x00, 0x00, encryption};
 }
 
 Bytes sqlBatchPayload(const std::string& ascii, bool allHeaders) {
@@ -166,7 +196,8 @@ RpcPayload& RpcPayload::intParam(const std::string& name, std::optional<std::int
         return *this;
     }
     b_.push_back(size);
-    for (std::uint8_t i = 0; i < size; ++i) b_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(*value) >> (8 * i)));
+    for (std::uint8_t i = 0; i < size; ++i)
+        b_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(*value) >> (8 * i)));
     return *this;
 }
 
@@ -197,7 +228,8 @@ void putText(Bytes& b, const std::optional<Bytes>& data, bool max, std::uint16_t
     for (auto [from, to] : {std::pair{std::size_t{0}, half}, std::pair{half, data->size()}}) {
         if (from == to) continue;
         put32(b, static_cast<std::uint32_t>(to - from));
-        b.insert(b.end(), data->begin() + static_cast<std::ptrdiff_t>(from), data->begin() + static_cast<std::ptrdiff_t>(to));
+        b.insert(b.end(), data->begin() + static_cast<std::ptrdiff_t>(from),
+                 data->begin() + static_cast<std::ptrdiff_t>(to));
     }
     put32(b, 0);
 }
@@ -237,10 +269,13 @@ TdsTestClient::TdsTestClient(std::uint16_t port) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect failed");
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        throw std::runtime_error("connect failed");
 }
 
-TdsTestClient::~TdsTestClient() { ::close(fd_); }
+TdsTestClient::~TdsTestClient() {
+    ::close(fd_);
+}
 
 void TdsTestClient::sendRaw(const Bytes& bytes) {
     std::size_t sent = 0;
@@ -258,14 +293,17 @@ void TdsTestClient::send(std::uint8_t type, const Bytes& payload, std::size_t pa
         std::size_t n = std::min(body, payload.size() - pos);
         bool last = pos + n == payload.size();
         std::uint8_t status = static_cast<std::uint8_t>((last ? 0x01 : 0x00) | (pos == 0 ? firstStatus : 0));
-        Bytes p = {type, status, static_cast<std::uint8_t>((n + 8) >> 8), static_cast<std::uint8_t>(n + 8), 0, 0, id++, 0};
+        Bytes p = {type, status, static_cast<std::uint8_t>((n + 8) >> 8), static_cast<std::uint8_t>(n + 8), 0, 0,
+                   id++, 0};
         p.insert(p.end(), payload.begin() + static_cast<long>(pos), payload.begin() + static_cast<long>(pos + n));
         sendRaw(p);
         pos += n;
     } while (pos < payload.size());
 }
 
-void TdsTestClient::closeWrite() { ::shutdown(fd_, SHUT_WR); }
+void TdsTestClient::closeWrite() {
+    ::shutdown(fd_, SHUT_WR);
+}
 
 bool TdsTestClient::readExact(std::uint8_t* out, std::size_t n, int timeoutMs) {
     std::size_t got = 0;
@@ -340,12 +378,15 @@ std::vector<Token> parseTokens(const Bytes& stream, std::uint32_t tdsVersion) {
         Token t;
         t.type = c.u8();
         switch (t.type) {
-            case 0xFD: case 0xFE: case 0xFF:
+            case 0xFD:
+            case 0xFE:
+            case 0xFF:
                 t.status = c.u16();
                 t.command = c.u16();
                 t.rowCount = wide ? c.u64() : c.u32();
                 break;
-            case 0xAA: case 0xAB: {
+            case 0xAA:
+            case 0xAB: {
                 c.u16();
                 t.number = static_cast<std::int32_t>(c.u32());
                 c.u8();
@@ -353,7 +394,8 @@ std::vector<Token> parseTokens(const Bytes& stream, std::uint32_t tdsVersion) {
                 t.text = c.ucs2(c.u16());
                 c.ucs2(c.u8());
                 c.ucs2(c.u8());
-                if (wide) c.u32(); else c.u16();
+                if (wide) c.u32();
+                else c.u16();
                 break;
             }
             case 0xAD: {
@@ -378,14 +420,13 @@ std::vector<Token> parseTokens(const Bytes& stream, std::uint32_t tdsVersion) {
                 if (len != expect) throw std::runtime_error("ENVCHANGE length field wrong");
                 break;
             }
-            case 0x79:
-                t.returnStatus = static_cast<std::int32_t>(c.u32());
-                break;
+            case 0x79: t.returnStatus = static_cast<std::int32_t>(c.u32()); break;
             case 0xAC: {  // RETURNVALUE of an INTN
                 t.number = c.u16();
                 t.text = c.ucs2(c.u8());
                 t.status = c.u8();
-                if (wide) c.u32(); else c.u16();
+                if (wide) c.u32();
+                else c.u16();
                 c.u16();
                 if (c.u8() != 0x26) throw std::runtime_error("unexpected RETURNVALUE type");
                 if (c.u8() != 4) throw std::runtime_error("unexpected RETURNVALUE size");
@@ -399,15 +440,15 @@ std::vector<Token> parseTokens(const Bytes& stream, std::uint32_t tdsVersion) {
                 columns.clear();
                 std::uint16_t count = c.u16();
                 for (std::uint16_t i = 0; i < count; ++i) {
-                    if (wide) c.u32(); else c.u16();
+                    if (wide) c.u32();
+                    else c.u16();
                     c.u16();
                     ColumnInfo col{c.u8()};
                     if (col.type == 0x26) c.u8();
                     else if (col.type == 0xA7 || col.type == 0xE7) {
                         col.plp = c.u16() == 0xFFFF;
                         c.skip(5);
-                    }
-                    else throw std::runtime_error("unexpected column type");
+                    } else throw std::runtime_error("unexpected column type");
                     c.ucs2(c.u8());
                     columns.push_back(col);
                 }
@@ -437,8 +478,7 @@ std::vector<Token> parseTokens(const Bytes& stream, std::uint32_t tdsVersion) {
                     }
                 }
                 break;
-            default:
-                throw std::runtime_error("unknown token " + std::to_string(t.type));
+            default: throw std::runtime_error("unknown token " + std::to_string(t.type));
         }
         out.push_back(std::move(t));
     }

@@ -27,9 +27,9 @@ struct Token {
     std::uint8_t severity = 0;
     std::string text;  // message text, env change new value, LOGINACK program name
     std::uint8_t envType = 0;
-    std::string oldValue;  // ENVCHANGE old value (bytes for the binary kinds)
-    std::uint32_t tdsVersion = 0;  // LOGINACK
-    std::int32_t returnStatus = 0;  // RETURNSTATUS; RETURNVALUE: ordinal in number, name in text
+    std::string oldValue;                         // ENVCHANGE old value (bytes for the binary kinds)
+    std::uint32_t tdsVersion = 0;                 // LOGINACK
+    std::int32_t returnStatus = 0;                // RETURNSTATUS; RETURNVALUE: ordinal in number, name in text
     std::vector<std::optional<std::string>> row;  // ROW values as text
 };
 

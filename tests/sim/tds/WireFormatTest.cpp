@@ -38,7 +38,10 @@ TEST(MessageAssembler, JoinsPacketsUntilEndOfMessage) {
         {"one packet", {{0x01, 0x01, "abc"}}, {"abc"}, false},
         {"three packets", {{0x01, 0x00, "ab"}, {0x01, 0x00, "cd"}, {0x01, 0x01, "e"}}, {"abcde"}, false},
         {"two messages", {{0x01, 0x01, "a"}, {0x03, 0x01, "b"}}, {"a", "b"}, false},
-        {"attention drops a partial message", {{0x01, 0x00, "ab"}, {0x06, 0x01, ""}, {0x01, 0x01, "z"}}, {"!", "z"}, false},
+        {"attention drops a partial message",
+         {{0x01, 0x00, "ab"}, {0x06, 0x01, ""}, {0x01, 0x01, "z"}},
+         {"!", "z"},
+         false},
         {"ignore bit withdraws the message", {{0x01, 0x00, "ab"}, {0x01, 0x03, "c"}, {0x01, 0x01, "d"}}, {"d"}, false},
         {"type change mid-message", {{0x01, 0x00, "ab"}, {0x03, 0x01, "c"}}, {}, true},
         {"empty body", {{0x01, 0x01, ""}}, {""}, false},
@@ -73,7 +76,8 @@ TEST(MessageAssembler, RefusesAMessageOverItsLimit) {
 
 TEST(PacketHeader, RejectsLengthShorterThanHeader) {
     for (std::uint16_t length : {0, 1, 7}) {
-        std::array<std::uint8_t, 8> h = {0x01, 0x01, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0, 0, 1, 0};
+        std::array<std::uint8_t, 8> h = {
+            0x01, 0x01, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0, 0, 1, 0};
         EXPECT_THROW(parsePacketHeader(h), ProtocolError) << length;
     }
     std::array<std::uint8_t, 8> ok = {0x12, 0x01, 0x01, 0x2C, 0x00, 0x33, 0x01, 0x00};
@@ -89,8 +93,8 @@ TEST(PacketSplitter, SplitsAtPacketSize) {
         std::size_t packets;
     };
     const std::vector<Case> cases = {
-        {512, 0, 1}, {512, 1, 1}, {512, 504, 1}, {512, 505, 2}, {512, 504 * 3 + 5, 4}, {4096, 10000, 3},
-        {100, 600, 2},  // below the protocol's minimum: 512 is used
+        {512, 0, 1},           {512, 1, 1},      {512, 504, 1}, {512, 505, 2},
+        {512, 504 * 3 + 5, 4}, {4096, 10000, 3}, {100, 600, 2},  // below the protocol's minimum: 512 is used
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.packetSize << "/" << c.dataSize);
@@ -231,7 +235,11 @@ TEST(TdsReplySink, SetsDoneMoreOnEveryDoneButTheLast) {
     };
     const std::vector<Case> cases = {
         {"no DONE at all gets a final one", [](sim::ReplySink&) {}, {0x0000}},
-        {"one DONE", [](sim::ReplySink& s) { s.done({DoneKind::Done, 0x0010, 0xC1, 3}); }, {0x0010}},
+        {"one DONE",
+         [](sim::ReplySink& s) {
+             s.done({DoneKind::Done, 0x0010, 0xC1, 3});
+         },
+         {0x0010}},
         {"procedure reply",
          [](sim::ReplySink& s) {
              s.done({DoneKind::DoneInProc, 0x0010, 0xC3, 1});
@@ -242,7 +250,11 @@ TEST(TdsReplySink, SetsDoneMoreOnEveryDoneButTheLast) {
              s.done({DoneKind::DoneProc, 0, 0xE0, 0});
          },
          {0x0011, 0x0001, 0x0011, 0x0000}},
-        {"engine's own MORE bit on the last is cleared", [](sim::ReplySink& s) { s.done({DoneKind::Done, 0x0001, 0, 0}); }, {0x0000}},
+        {"engine's own MORE bit on the last is cleared",
+         [](sim::ReplySink& s) {
+             s.done({DoneKind::Done, 0x0001, 0, 0});
+         },
+         {0x0000}},
         {"error after the last DONE gets a closing DONE",
          [](sim::ReplySink& s) {
              s.done({DoneKind::Done, 0, 0, 0});
@@ -252,13 +264,16 @@ TEST(TdsReplySink, SetsDoneMoreOnEveryDoneButTheLast) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (std::uint32_t version : {0x71000001u, 0x74000004u}) EXPECT_EQ(doneStatuses(replyOf(version, c.script)), c.statuses);
+        for (std::uint32_t version : {0x71000001u, 0x74000004u})
+            EXPECT_EQ(doneStatuses(replyOf(version, c.script)), c.statuses);
     }
 }
 
 TEST(TdsReplySink, WritesRowsWithNullsAndCodePages) {
     auto tokens = replyOf(0x74000004, [](sim::ReplySink& s) {
-        s.columns({{"n", sim::ColumnType::Int, 0, true}, {"t", sim::ColumnType::NVarChar, 10, true}, {"v", sim::ColumnType::VarChar, 10, true}});
+        s.columns({{"n", sim::ColumnType::Int, 0, true},
+                   {"t", sim::ColumnType::NVarChar, 10, true},
+                   {"v", sim::ColumnType::VarChar, 10, true}});
         s.row({std::int64_t{-7}, std::string("Oi"), std::string("a\xc3\xa7\xe2\x82\xac\xe4\xb8\xad")});  // aç€中
         s.row({sim::Value{}, sim::Value{}, sim::Value{}});
         s.row({std::string("12"), std::int64_t{5}, std::string("0123456789ABC")});  // coerced, cut to 10
@@ -319,7 +334,8 @@ TEST(Text, ConvertsBetweenUtf8Utf16AndWindows1252) {
         {"bad \xff tail", "bad ? tail"},
     };
     for (const Case& c : cases) EXPECT_EQ(utf8ToVarchar(c.utf8), c.cp1252) << c.utf8;
-    for (const std::string s : {"", "abc", "S\xc3\xa3o", "\xf0\x9f\x98\x80 emoji"}) EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(s)), s);
+    for (const std::string s : {"", "abc", "S\xc3\xa3o", "\xf0\x9f\x98\x80 emoji"})
+        EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(s)), s);
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");  // lone surrogate
 }
 

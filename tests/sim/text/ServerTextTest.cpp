@@ -9,7 +9,9 @@ namespace {
 
 using namespace sim::text;
 
-std::string utf8Of(char16_t unit) { return utf16ToUtf8(std::u16string(1, unit)); }
+std::string utf8Of(char16_t unit) {
+    return utf16ToUtf8(std::u16string(1, unit));
+}
 
 TEST(ServerText, ReadsEveryByteAsThePublishedTable) {
     for (int b = 0; b < 256; ++b) {
@@ -59,9 +61,13 @@ TEST(ServerText, ConvertsBetweenUtf8AndUtf16) {
         EXPECT_EQ(utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
         EXPECT_EQ(utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
     }
-    EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");           // lone surrogate
-    EXPECT_EQ(utf16ToUtf8(u"a" + std::u16string(1, char16_t(0xDC00)) + u"b"), "a\xef\xbf\xbd" "b");
-    EXPECT_EQ(utf8ToUtf16("a\xff" "b"), u"a\uFFFDb");
+    EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");  // lone surrogate
+    EXPECT_EQ(utf16ToUtf8(u"a" + std::u16string(1, char16_t(0xDC00)) + u"b"),
+              "a\xef\xbf\xbd"
+              "b");
+    EXPECT_EQ(utf8ToUtf16("a\xff"
+                          "b"),
+              u"a\uFFFDb");
 }
 
 TEST(ServerText, FoldsCaseOnlyWithinTheCodePage) {

@@ -31,7 +31,9 @@ struct Case {
 
 // std::string(literal, size) keeps embedded NULs.
 template <std::size_t N>
-std::string bytes(const char (&literal)[N]) { return std::string(literal, N - 1); }
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> table{
@@ -43,7 +45,8 @@ const std::vector<Case>& cases() {
         {"blank lines anywhere keep the numbering",
          "\n \t\nLayout\n\t\t\nOla\n \n123;Ana\n\t \n\n456;Bia\n\n",
          {{1, "Layout"}, {2, "Ola"}, {3, "123;Ana"}, {4, "456;Bia"}}},
-        {"label and template untrimmed", "  Label  \n\tTempl \t\n  123 ; Ana ;  \n",
+        {"label and template untrimmed",
+         "  Label  \n\tTempl \t\n  123 ; Ana ;  \n",
          {{1, "  Label  "}, {2, "\tTempl \t"}, {3, "  123 ; Ana ;  "}}},
         {"CR LF ends", "L\r\nT\r\n1;a\r\n", {{1, "L"}, {2, "T"}, {3, "1;a"}}},
         {"mixed LF and CR LF", "L\nT\r\n1\n2\r\n", {{1, "L"}, {2, "T"}, {3, "1"}, {4, "2"}}},
@@ -51,12 +54,18 @@ const std::vector<Case>& cases() {
         {"lone CR inside a line is dropped", "a\rb\nc\r\r\nd", {{1, "ab"}, {2, "c"}, {3, "d"}}},
         {"last line without end", "L\nT\n123;Ana", {{1, "L"}, {2, "T"}, {3, "123;Ana"}}},
         {"last line of blanks without end", "L\n \t", {{1, "L"}}},
-        {"Ctrl-Z at the start of a line ends the file", "L\nT\n\x1A" "123\n456\n",
+        {"Ctrl-Z at the start of a line ends the file",
+         "L\nT\n\x1A"
+         "123\n456\n",
          {{1, "L"}, {2, "T"}}},
         {"Ctrl-Z as the first byte", "\x1AL\nT\n", {}},
-        {"Ctrl-Z after a blank line", "L\n\n\x1A" "9\n", {{1, "L"}}},
+        {"Ctrl-Z after a blank line",
+         "L\n\n\x1A"
+         "9\n",
+         {{1, "L"}}},
         {"Ctrl-Z right after CR LF", "L\r\n\x1A\r\nT\r\n", {{1, "L"}}},
-        {"Ctrl-Z inside a line cuts it", "L\nT\n123;Ana\x1Alixo;x\r\n456;Bia\n",
+        {"Ctrl-Z inside a line cuts it",
+         "L\nT\n123;Ana\x1Alixo;x\r\n456;Bia\n",
          {{1, "L"}, {2, "T"}, {3, "123;Ana"}, {4, "456;Bia"}}},
         {"skipped rest holds CRs and Ctrl-Z", "L\x1Ax\ry\x1Az\nT", {{1, "L"}, {2, "T"}}},
         {"Ctrl-Z inside the last line", "L\nT\x1Azzz", {{1, "L"}, {2, "T"}}},
@@ -118,18 +127,42 @@ TEST(BatchFileReader, TellsHowEachLineWasReadAndTalliesTheRest) {
     };
     const TallyCase table[] = {
         {"LF ends", "L\nT\n", {{LineEnd::LineFeed, 0, false}, {LineEnd::LineFeed, 0, false}}, 0, 2, 0, 0, {}},
-        {"CR LF ends and a last line without end", "L\r\nT",
-         {{LineEnd::CarriageReturnLineFeed, 0, false}, {LineEnd::None, 0, false}}, 0, 0, 1, 0, {}},
-        {"mixed ends, blank lines counted", "L\n\r\n \nT\r\n",
-         {{LineEnd::LineFeed, 0, false}, {LineEnd::CarriageReturnLineFeed, 0, false}}, 2, 2, 2, 0, {}},
+        {"CR LF ends and a last line without end",
+         "L\r\nT",
+         {{LineEnd::CarriageReturnLineFeed, 0, false}, {LineEnd::None, 0, false}},
+         0,
+         0,
+         1,
+         0,
+         {}},
+        {"mixed ends, blank lines counted",
+         "L\n\r\n \nT\r\n",
+         {{LineEnd::LineFeed, 0, false}, {LineEnd::CarriageReturnLineFeed, 0, false}},
+         2,
+         2,
+         2,
+         0,
+         {}},
         {"lone CRs inside a line", "a\rb\rc\n", {{LineEnd::LineFeed, 2, false}}, 0, 1, 0, 2, {}},
         {"CR CR LF: one lone, one end", "a\r\r\n", {{LineEnd::CarriageReturnLineFeed, 1, false}}, 0, 0, 1, 1, {}},
         {"trailing lone CR at the end of the file", "a\r", {{LineEnd::None, 1, false}}, 0, 0, 0, 1, {}},
         {"lone CR in a blank line only tallied", "a\n\r \n", {{LineEnd::LineFeed, 0, false}}, 1, 2, 0, 1, {}},
-        {"Ctrl-Z inside a line, CR LF after the skipped rest", "a\x1Ax\ry\r\nb\n",
-         {{LineEnd::CarriageReturnLineFeed, 0, true}, {LineEnd::LineFeed, 0, false}}, 0, 1, 1, 0, {}},
-        {"Ctrl-Z starting a line stops, offset after it", "a\nb\n\x1Arest\n",
-         {{LineEnd::LineFeed, 0, false}, {LineEnd::LineFeed, 0, false}}, 0, 2, 0, 0, 5},
+        {"Ctrl-Z inside a line, CR LF after the skipped rest",
+         "a\x1Ax\ry\r\nb\n",
+         {{LineEnd::CarriageReturnLineFeed, 0, true}, {LineEnd::LineFeed, 0, false}},
+         0,
+         1,
+         1,
+         0,
+         {}},
+        {"Ctrl-Z starting a line stops, offset after it",
+         "a\nb\n\x1Arest\n",
+         {{LineEnd::LineFeed, 0, false}, {LineEnd::LineFeed, 0, false}},
+         0,
+         2,
+         0,
+         0,
+         5},
         {"Ctrl-Z as the last byte", "a\r\n\x1A", {{LineEnd::CarriageReturnLineFeed, 0, false}}, 0, 0, 1, 0, 4},
         {"no line after the last end", "a\n", {{LineEnd::LineFeed, 0, false}}, 0, 1, 0, 0, {}},
     };
@@ -152,7 +185,9 @@ TEST(BatchFileReader, TellsHowEachLineWasReadAndTalliesTheRest) {
     }
 }
 
-std::string reason(int error) { return std::generic_category().message(error); }
+std::string reason(int error) {
+    return std::generic_category().message(error);
+}
 
 void expectFileError(const std::filesystem::path& path, const std::string& why) {
     try {

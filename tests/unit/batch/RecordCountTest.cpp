@@ -1,7 +1,7 @@
 #include "batch/RecordCount.h"
 
-#include "batch/FileError.h"
 #include "TempFolder.h"
+#include "batch/FileError.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,9 @@ TEST(RecordCount, CountsTheNonBlankLinesOfAFile) {
         {"L\n", 1},
         {"L\r\n\r\nT\r\n", 2},
         {"\nL\n\nT\n \n1\n\t\n2\n3", 5},
-        {"L\nT\n1\n\x1A" "2\n3\n", 3},
+        {"L\nT\n1\n\x1A"
+         "2\n3\n",
+         3},
         {"L\rT\r1\r2\r", 1},
     };
     testing_support::TempFolder folder;

@@ -30,9 +30,8 @@ TEST(SplitRecipientLine, CutsTheLineIntoSixFields) {
     };
     for (const Case& c : cases) {
         const batch::Record got = batch::SplitRecipientLine(c.line);
-        EXPECT_EQ(got, c.expected) << "line \"" << c.line << "\" gave [" << got.telefone << "|" << got.par1
-                                   << "|" << got.par2 << "|" << got.par3 << "|" << got.par4 << "|"
-                                   << got.par5 << "]";
+        EXPECT_EQ(got, c.expected) << "line \"" << c.line << "\" gave [" << got.telefone << "|" << got.par1 << "|"
+                                   << got.par2 << "|" << got.par3 << "|" << got.par4 << "|" << got.par5 << "]";
     }
 }
 

@@ -34,7 +34,9 @@ std::vector<Expected> found(const dispatch::BatchCheck& check) {
 }
 
 template <std::size_t N>
-std::string raw(const char (&literal)[N]) { return std::string(literal, N - 1); }
+std::string raw(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
 
 const std::string kHead = "Layout 1\r\nOla $par1$, pedido $par2$\r\n";
 
@@ -52,66 +54,113 @@ const std::vector<Case>& cases() {
         {"clean Windows-1252 file", "Layout\r\nOl\xE1 $par1$\r\n11987654321;Jo\xE3o\r\n", {}, Verdict::Ok},
         {"empty file", "", {{FindingKind::NoRecipients}}, Verdict::Blocking},
         {"label and template only", kHead, {{FindingKind::NoRecipients}}, Verdict::Blocking},
-        {"UTF-8 file: the trap", "Layout\r\nOl\xC3\xA1 $par1$\r\n11987654321;Jo\xC3\xA3o\r\n",
-         {{FindingKind::Utf8Text}}, Verdict::Warnings},
-        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFLayout\r\nOl\xC3\xA1\r\n11987654321\r\n",
-         {{FindingKind::Utf8Text}}, Verdict::Warnings},
-        {"UTF-8 with a character Windows-1252 lacks", "Layout\r\nOl\xC3\xA1\r\n11987654321;\xD0\x96\r\n",
-         {{FindingKind::Utf8Text}, {FindingKind::Utf8NotConvertible, 3}}, Verdict::Warnings},
-        {"UTF-16 is not text", raw("\xFF\xFEL\0a\0y\0\r\0\n\0T\0\r\0\n\0" "1\0\r\0\n\0"),
-         {{FindingKind::NotText, 0, 10}}, Verdict::Blocking},
-        {"binary data is not text", raw("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\n\0\0\0\0\0\0\n\x10\0\0"),
-         {{FindingKind::NotText, 0, 20}}, Verdict::Blocking},
-        {"a NUL byte in one recipient", kHead + raw("11987654321;Ana\0;1\r\n11987654322;Bia;2\r\n"),
-         {{FindingKind::NulBytes, 3, 1}}, Verdict::Warnings},
-        {"other control characters", kHead + "11987654321;Ana\x07\x0B;1\r\n11987654322;Bia\t;2\r\n",
-         {{FindingKind::ControlCharacters, 3, 2}}, Verdict::Warnings},
+        {"UTF-8 file: the trap",
+         "Layout\r\nOl\xC3\xA1 $par1$\r\n11987654321;Jo\xC3\xA3o\r\n",
+         {{FindingKind::Utf8Text}},
+         Verdict::Warnings},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBFLayout\r\nOl\xC3\xA1\r\n11987654321\r\n",
+         {{FindingKind::Utf8Text}},
+         Verdict::Warnings},
+        {"UTF-8 with a character Windows-1252 lacks",
+         "Layout\r\nOl\xC3\xA1\r\n11987654321;\xD0\x96\r\n",
+         {{FindingKind::Utf8Text}, {FindingKind::Utf8NotConvertible, 3}},
+         Verdict::Warnings},
+        {"UTF-16 is not text",
+         raw("\xFF\xFEL\0a\0y\0\r\0\n\0T\0\r\0\n\0"
+             "1\0\r\0\n\0"),
+         {{FindingKind::NotText, 0, 10}},
+         Verdict::Blocking},
+        {"binary data is not text",
+         raw("\x7F"
+             "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\n\0\0\0\0\0\0\n\x10\0\0"),
+         {{FindingKind::NotText, 0, 20}},
+         Verdict::Blocking},
+        {"a NUL byte in one recipient",
+         kHead + raw("11987654321;Ana\0;1\r\n11987654322;Bia;2\r\n"),
+         {{FindingKind::NulBytes, 3, 1}},
+         Verdict::Warnings},
+        {"other control characters",
+         kHead + "11987654321;Ana\x07\x0B;1\r\n11987654322;Bia\t;2\r\n",
+         {{FindingKind::ControlCharacters, 3, 2}},
+         Verdict::Warnings},
         // The second recipient ends up in the first one's par1.
-        {"lone CR joins lines", kHead + "11987654321;Ana\r11987654322;Bia\r\n",
-         {{FindingKind::LoneCarriageReturns, 3, 1}}, Verdict::Warnings},
-        {"Ctrl-Z inside a line", kHead + "11987654321;Ana\x1Alost\r\n11987654322;Bia\r\n",
-         {{FindingKind::CtrlZInsideLine, 3}}, Verdict::Warnings},
-        {"Ctrl-Z before the end loses lines", kHead + "11987654321;Ana\r\n\x1A" "11987654322;Bia\r\n",
-         {{FindingKind::CtrlZBeforeEnd, 0, 17}}, Verdict::Warnings},
+        {"lone CR joins lines",
+         kHead + "11987654321;Ana\r11987654322;Bia\r\n",
+         {{FindingKind::LoneCarriageReturns, 3, 1}},
+         Verdict::Warnings},
+        {"Ctrl-Z inside a line",
+         kHead + "11987654321;Ana\x1Alost\r\n11987654322;Bia\r\n",
+         {{FindingKind::CtrlZInsideLine, 3}},
+         Verdict::Warnings},
+        {"Ctrl-Z before the end loses lines",
+         kHead + "11987654321;Ana\r\n\x1A"
+                 "11987654322;Bia\r\n",
+         {{FindingKind::CtrlZBeforeEnd, 0, 17}},
+         Verdict::Warnings},
         {"Ctrl-Z as the last byte is only an end mark", kHead + "11987654321;Ana\r\n\x1A", {}, Verdict::Ok},
-        {"mixed line ends", "Layout\nOla $par1$\r\n11987654321;Ana\n11987654322;Bia\r\n",
-         {{FindingKind::MixedLineEnds, 0, 2}}, Verdict::Warnings},
-        {"template with $par6$ and $PAR1$", "Layout\r\nOla $par1$ $par6$ $PAR1$ $par6$\r\n11987654321;Ana\r\n",
-         {{FindingKind::UnfilledPlaceholder, 2}, {FindingKind::UnfilledPlaceholder, 2}}, Verdict::Warnings},
+        {"mixed line ends",
+         "Layout\nOla $par1$\r\n11987654321;Ana\n11987654322;Bia\r\n",
+         {{FindingKind::MixedLineEnds, 0, 2}},
+         Verdict::Warnings},
+        {"template with $par6$ and $PAR1$",
+         "Layout\r\nOla $par1$ $par6$ $PAR1$ $par6$\r\n11987654321;Ana\r\n",
+         {{FindingKind::UnfilledPlaceholder, 2}, {FindingKind::UnfilledPlaceholder, 2}},
+         Verdict::Warnings},
         {"empty phone", kHead + ";Ana;1\r\n", {{FindingKind::EmptyPhone, 3}}, Verdict::Warnings},
-        {"phone with non-digits", kHead + "(11) 98765-4321;Ana\r\n11987654322 ;Bia\r\n",
-         {{FindingKind::PhoneNotDigits, 3}, {FindingKind::PhoneNotDigits, 4}}, Verdict::Warnings},
-        {"phone too short and too long", kHead + "119876543;Ana\r\n11987654321012;Bia\r\n1198765432;Cid\r\n1198765432101;Dan\r\n",
-         {{FindingKind::PhoneTooShort, 3, 9}, {FindingKind::PhoneTooLong, 4, 14}}, Verdict::Warnings},
-        {"phone repeated, first line named", kHead + "11987654321;Ana\r\n\r\n11987654322;Bia\r\n11987654321;Ana de novo\r\n",
-         {{FindingKind::DuplicatePhone, 5, 0, 3}}, Verdict::Warnings},
+        {"phone with non-digits",
+         kHead + "(11) 98765-4321;Ana\r\n11987654322 ;Bia\r\n",
+         {{FindingKind::PhoneNotDigits, 3}, {FindingKind::PhoneNotDigits, 4}},
+         Verdict::Warnings},
+        {"phone too short and too long",
+         kHead + "119876543;Ana\r\n11987654321012;Bia\r\n1198765432;Cid\r\n1198765432101;Dan\r\n",
+         {{FindingKind::PhoneTooShort, 3, 9}, {FindingKind::PhoneTooLong, 4, 14}},
+         Verdict::Warnings},
+        {"phone repeated, first line named",
+         kHead + "11987654321;Ana\r\n\r\n11987654322;Bia\r\n11987654321;Ana de novo\r\n",
+         {{FindingKind::DuplicatePhone, 5, 0, 3}},
+         Verdict::Warnings},
         // Leading zeros make another phone; every later repeat names the earliest line.
         {"phone three times, and with a leading zero",
          kHead + "11987654321;a\r\n011987654321;b\r\n11987654321;c\r\n011987654321;d\r\n11987654321;e\r\n",
-         {{FindingKind::DuplicatePhone, 5, 0, 3}, {FindingKind::DuplicatePhone, 6, 0, 4},
+         {{FindingKind::DuplicatePhone, 5, 0, 3},
+          {FindingKind::DuplicatePhone, 6, 0, 4},
           {FindingKind::DuplicatePhone, 7, 0, 3}},
          Verdict::Warnings},
         // Phones that are not short runs of digits repeat too, among the others by line.
         {"repeats of odd phones keep their place in line order",
-         kHead + "(11) 9876;a\r\n11987654321;b\r\n(11) 9876;c\r\n11987654321;d\r\n" + std::string(20, '9') +
-             ";e\r\n" + std::string(20, '9') + ";f\r\n",
-         {{FindingKind::PhoneNotDigits, 3}, {FindingKind::PhoneNotDigits, 5}, {FindingKind::DuplicatePhone, 5, 0, 3},
-          {FindingKind::DuplicatePhone, 6, 0, 4}, {FindingKind::PhoneTooLong, 7, 20},
-          {FindingKind::PhoneTooLong, 8, 20}, {FindingKind::DuplicatePhone, 8, 0, 7}},
+         kHead + "(11) 9876;a\r\n11987654321;b\r\n(11) 9876;c\r\n11987654321;d\r\n" + std::string(20, '9') + ";e\r\n" +
+             std::string(20, '9') + ";f\r\n",
+         {{FindingKind::PhoneNotDigits, 3},
+          {FindingKind::PhoneNotDigits, 5},
+          {FindingKind::DuplicatePhone, 5, 0, 3},
+          {FindingKind::DuplicatePhone, 6, 0, 4},
+          {FindingKind::PhoneTooLong, 7, 20},
+          {FindingKind::PhoneTooLong, 8, 20},
+          {FindingKind::DuplicatePhone, 8, 0, 7}},
          Verdict::Warnings},
         // Within a line: what is wrong with the phone, the repeat, then the fields and the message.
         {"a repeat among the other findings of its line",
          "Layout\r\n$par1$\r\n119876543;a\r\n119876543;;b;c;d;e;f\r\n",
-         {{FindingKind::PhoneTooShort, 3, 9}, {FindingKind::PhoneTooShort, 4, 9}, {FindingKind::DuplicatePhone, 4, 0, 3},
-          {FindingKind::TooManyFields, 4, 7}, {FindingKind::EmptyMessage, 4}},
+         {{FindingKind::PhoneTooShort, 3, 9},
+          {FindingKind::PhoneTooShort, 4, 9},
+          {FindingKind::DuplicatePhone, 4, 0, 3},
+          {FindingKind::TooManyFields, 4, 7},
+          {FindingKind::EmptyMessage, 4}},
          Verdict::Warnings},
-        {"more than five parameters", kHead + "11987654321;a;b;c;d;e\r\n11987654322;a;b;c;d;e;f\r\n11987654323;a;b;c;d;e;\r\n",
-         {{FindingKind::TooManyFields, 4, 7}}, Verdict::Warnings},
-        {"empty composed message", "Layout\r\n$par1$\r\n11987654321;Ana\r\n11987654322;\r\n11987654323; \r\n",
-         {{FindingKind::EmptyMessage, 4}, {FindingKind::EmptyMessage, 5}}, Verdict::Warnings},
-        {"message longer than the scheduled send keeps", "Layout\r\n$par1$\r\n11987654321;" + std::string(161, 'x') +
-                                                             "\r\n11987654322;" + std::string(160, 'x') + "\r\n",
-         {{FindingKind::LongMessages, 0, 1}}, Verdict::Warnings},
+        {"more than five parameters",
+         kHead + "11987654321;a;b;c;d;e\r\n11987654322;a;b;c;d;e;f\r\n11987654323;a;b;c;d;e;\r\n",
+         {{FindingKind::TooManyFields, 4, 7}},
+         Verdict::Warnings},
+        {"empty composed message",
+         "Layout\r\n$par1$\r\n11987654321;Ana\r\n11987654322;\r\n11987654323; \r\n",
+         {{FindingKind::EmptyMessage, 4}, {FindingKind::EmptyMessage, 5}},
+         Verdict::Warnings},
+        {"message longer than the scheduled send keeps",
+         "Layout\r\n$par1$\r\n11987654321;" + std::string(161, 'x') + "\r\n11987654322;" + std::string(160, 'x') +
+             "\r\n",
+         {{FindingKind::LongMessages, 0, 1}},
+         Verdict::Warnings},
     };
     return table;
 }
@@ -160,8 +209,10 @@ TEST(BatchCheck, ReportsWhatTheSendsWouldRead) {
     testing_support::TempFolder folder;
     const auto file = folder.write("figures.txt",
                                    "\r\n  Layout X  \r\n\r\nOi $par2$ e $par1$ $par9$\r\n \t\r\n"
-                                   "11987654321;Ana;Bia\r\n11987654322;" + std::string(200, 'y') + "\r\n\r\n"
-                                   "11987654323;Jos\xE9\r\n11987654324;{x}\r\n");
+                                   "11987654321;Ana;Bia\r\n11987654322;" +
+                                       std::string(200, 'y') +
+                                       "\r\n\r\n"
+                                       "11987654323;Jos\xE9\r\n11987654324;{x}\r\n");
     const auto check = dispatch::checkBatchFile(file);
     EXPECT_EQ(check.layoutLabel, "  Layout X  ");
     EXPECT_EQ(check.messageTemplate, "Oi $par2$ e $par1$ $par9$");

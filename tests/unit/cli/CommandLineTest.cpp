@@ -16,8 +16,8 @@ TEST(CommandLine, TakesEachCommandWithItsOptions) {
     EXPECT_EQ(check.file, "a.txt");
     EXPECT_TRUE(check.json);
 
-    const auto send = cli::parseCommandLine(
-        {"enviar", "--login=5511", "b.txt", "--senha-arquivo", "s", "--log", "l", "--converter"});
+    const auto send =
+        cli::parseCommandLine({"enviar", "--login=5511", "b.txt", "--senha-arquivo", "s", "--log", "l", "--converter"});
     EXPECT_EQ(send.command, Command::Enviar);
     EXPECT_EQ(send.file, "b.txt");
     EXPECT_EQ(send.login, "5511");

@@ -24,7 +24,8 @@ TEST(ConnectionOptions, TestarConfigAndQuiet) {
     EXPECT_EQ(send.file, "-");  // standard input
     EXPECT_TRUE(send.quiet);
     EXPECT_EQ(send.configFile, "c");
-    const auto scheduled = cli::parseCommandLine({"programar", "a", "--login", "x", "--linha", "1,01/01/2030,08:00", "-q"});
+    const auto scheduled =
+        cli::parseCommandLine({"programar", "a", "--login", "x", "--linha", "1,01/01/2030,08:00", "-q"});
     EXPECT_TRUE(scheduled.quiet);
     EXPECT_FALSE(scheduled.configFile);
 

@@ -20,9 +20,9 @@ TEST(OptOutCommandLine, TakesPhonesAndTheHoursOption) {
     EXPECT_EQ(cli::parseCommandLine({"bloquear", "--help"}).command, Command::Help);
 
     EXPECT_TRUE(cli::parseCommandLine({"enviar", "a", "--login", "x", "--fora-do-horario"}).outsideHours);
-    EXPECT_TRUE(cli::parseCommandLine({"programar", "a", "--login", "x", "--linha", "1,01/01/2030,08:00",
-                                       "--fora-do-horario"})
-                    .outsideHours);
+    EXPECT_TRUE(
+        cli::parseCommandLine({"programar", "a", "--login", "x", "--linha", "1,01/01/2030,08:00", "--fora-do-horario"})
+            .outsideHours);
     EXPECT_FALSE(cli::parseCommandLine({"enviar", "a", "--login", "x"}).outsideHours);
 }
 

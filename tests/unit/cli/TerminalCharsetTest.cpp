@@ -21,7 +21,11 @@ TEST(TerminalCharset, ConvertsWithAQuestionMarkForWhatTheSetLacks) {
         {"ISO-8859-1", "Ol\xC3\xA1 \xE2\x82\xAC", "Ol\xE1 ?"},
         {"ISO-8859-15", "Ol\xC3\xA1 \xE2\x82\xAC", "Ol\xE1 \xA4"},
         // Four-byte characters and malformed bytes are one '?' each.
-        {"ISO-8859-1", "a\xF0\x9F\x98\x80" "b\xFF" "c\xC3", "a?b?c?"},
+        {"ISO-8859-1",
+         "a\xF0\x9F\x98\x80"
+         "b\xFF"
+         "c\xC3",
+         "a?b?c?"},
         // A set iconv does not know: ASCII stays, the rest is '?'.
         {"NO-SUCH-SET", "a\xC3\xA1", "a?"},
     };

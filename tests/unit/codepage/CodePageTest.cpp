@@ -37,7 +37,10 @@ TEST(CodePage, EveryByteRoundTripsThroughUtf16AndUtf8) {
 }
 
 TEST(CodePage, MapsTheHighRangeByTheTable) {
-    struct Case { unsigned char byte; char16_t unit; };
+    struct Case {
+        unsigned char byte;
+        char16_t unit;
+    };
     const Case cases[] = {
         {0x80, 0x20AC}, {0x81, 0x0081}, {0x8A, 0x0160}, {0x8C, 0x0152}, {0x93, 0x201C},
         {0x99, 0x2122}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE7, 0x00E7}, {0xFF, 0x00FF},
@@ -51,20 +54,23 @@ TEST(CodePage, MapsTheHighRangeByTheTable) {
 
 TEST(CodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(codepage::fromUtf16(u"a\u0394b\u4E2D"), "a?b?");
-    EXPECT_EQ(codepage::fromUtf16(u"\U0001F600"), "?");              // surrogate pair: one character
+    EXPECT_EQ(codepage::fromUtf16(u"\U0001F600"), "?");                        // surrogate pair: one character
     EXPECT_EQ(codepage::fromUtf16(std::u16string(1, char16_t(0xD800))), "?");  // lone surrogate
-    EXPECT_EQ(codepage::fromUtf8("\xC3\xA7\xE2\x82\xAC"), "\xE7\x80");  // c cedilla, euro
-    EXPECT_EQ(codepage::fromUtf8("x\xC3"), "x?");                     // truncated sequence
-    EXPECT_EQ(codepage::fromUtf8("\xC0\xAF"), "?");                   // overlong form
+    EXPECT_EQ(codepage::fromUtf8("\xC3\xA7\xE2\x82\xAC"), "\xE7\x80");         // c cedilla, euro
+    EXPECT_EQ(codepage::fromUtf8("x\xC3"), "x?");                              // truncated sequence
+    EXPECT_EQ(codepage::fromUtf8("\xC0\xAF"), "?");                            // overlong form
 }
 
 TEST(CodePage, UpperCasesByTheCodePageRules) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"abc xyz 019", "ABC XYZ 019"},
         {"\xE1\xE7\xE3\xE9\xF5\xFC", "\xC1\xC7\xC3\xC9\xD5\xDC"},  // accented Portuguese letters
         {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},                  // s/z caron, oe, y diaeresis
-        {"\xDF\xB5\xF7", "\xDF\xB5\xF7"},   // sharp s and micro: capital outside; division sign
+        {"\xDF\xB5\xF7", "\xDF\xB5\xF7"},                          // sharp s and micro: capital outside; division sign
         {"ABC\xC7", "ABC\xC7"},
         {"", ""},
     };
@@ -79,9 +85,9 @@ TEST(CodePage, ComparesNamesWithoutRegardToCase) {
         {"TForm1", "tform1", true},
         {"edtlogin_Text", "EDTLOGIN_TEXT", true},
         {"situa\xE7\xE3o", "SITUA\xC7\xC3O", true},  // c cedilla, a tilde
-        {"\x9C\xFF", "\x8C\x9F", true},               // oe, y diaeresis
-        {"\xDF", "SS", false},                         // sharp s has no capital here
-        {"a", "\xE1", false},                          // an accent is not its letter
+        {"\x9C\xFF", "\x8C\x9F", true},              // oe, y diaeresis
+        {"\xDF", "SS", false},                       // sharp s has no capital here
+        {"a", "\xE1", false},                        // an accent is not its letter
         {"abc", "abcd", false},
         {"", "", true},
     };
@@ -106,7 +112,10 @@ TEST(CodePage, TellsWellFormedUtf8FromTheRest) {
         {"Windows-1252 a acute", "Ol\xE1", false},
         {"lone continuation byte", "\x80", false},
         {"truncated sequence at the end", "\xC3", false},
-        {"truncated before ascii", "\xE2\x82" "a", false},
+        {"truncated before ascii",
+         "\xE2\x82"
+         "a",
+         false},
         {"overlong slash", "\xC0\xAF", false},
         {"overlong three-byte", "\xE0\x80\xAF", false},
         {"surrogate half", "\xED\xA0\x80", false},
@@ -129,7 +138,10 @@ TEST(CodePage, ConvertsUtf8ToWindows1252OnlyWhenEveryCharacterHasAByte) {
         {"a literal question mark stays", "?", std::string("?")},
         {"cyrillic has no byte", "\xD0\x96", std::nullopt},
         {"emoji has no byte", "ok \xF0\x9F\x98\x80", std::nullopt},
-        {"byte-order mark has no byte", "\xEF\xBB\xBF" "a", std::nullopt},
+        {"byte-order mark has no byte",
+         "\xEF\xBB\xBF"
+         "a",
+         std::nullopt},
         {"malformed input", "Ol\xE1", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(codepage::utf8ToCp1252Exact(c.utf8), c.cp1252) << c.name;

@@ -151,7 +151,8 @@ TEST(DeliveryReportFile, TheLogTellsTheCountsAndThePathOrWhyThereIsNone) {
     finishDeliveryReport(threeRecipients(), "/x/remessa.txt", log);
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0], "Entrega : 1 gravado(s), 1 nao gravado(s), 1 incerto(s)");
-    const std::string prefix = "Relatorio de entrega : " + (temp.path() / "data" / "remessa" / "entregas").string() + "/";
+    const std::string prefix =
+        "Relatorio de entrega : " + (temp.path() / "data" / "remessa" / "entregas").string() + "/";
     EXPECT_TRUE(log.lines[1].starts_with(prefix)) << log.lines[1];
     EXPECT_TRUE(std::filesystem::exists(log.lines[1].substr(std::string("Relatorio de entrega : ").size())));
 
@@ -182,8 +183,11 @@ TEST(DeliveryReport, RowsWrittenOutOfMemoryGiveTheSameReportAsRowsKept) {
         report.setHeader("L;1", "T \"$par1$\"");
         for (int n = 0; n < 40; ++n) {
             const std::string phone = "55" + std::to_string(n);
-            const std::size_t row = report.add(n + 3, phone, n % 2 ? "0" : "'2027/01/15 10:30'", phone + ";p" + std::to_string(n));
-            const Situacao situacao = n % 5 == 0 ? Situacao::NaoGravado : n % 7 == 0 ? Situacao::Incerto : Situacao::Gravado;
+            const std::size_t row =
+                report.add(n + 3, phone, n % 2 ? "0" : "'2027/01/15 10:30'", phone + ";p" + std::to_string(n));
+            const Situacao situacao = n % 5 == 0   ? Situacao::NaoGravado
+                                      : n % 7 == 0 ? Situacao::Incerto
+                                                   : Situacao::Gravado;
             if (n % 11 != 10) report.mark(row, situacao, "motivo; " + std::to_string(n % 3));
             // A row is final only once the next one is read: the last one stays open.
             if (settle && n > 0) report.settleBefore(row);
@@ -213,7 +217,8 @@ TEST(DeliveryReport, RowsWrittenOutOfMemoryGiveTheSameReportAsRowsKept) {
         }
 
         TempFolder folder;
-        const WrittenReport written = writeDeliveryReport(spilled, folder.path(), "lote.txt", at(2027, 1, 15, 10, 30, 0));
+        const WrittenReport written =
+            writeDeliveryReport(spilled, folder.path(), "lote.txt", at(2027, 1, 15, 10, 30, 0));
         EXPECT_EQ(readAll(written.report), spilled.csvText());
         ASSERT_TRUE(written.pendentes.has_value());
         EXPECT_EQ(readAll(*written.pendentes), spilled.pendentesText());

@@ -168,13 +168,15 @@ TEST(DeliveryReportCsv, CellsASpreadsheetWouldEvaluateStayText) {
     report.add(6, "@soma", "0", "@soma;d");
     report.add(7, "5511", "0", "5511;e");
     const std::string csv = report.csvText();
-    EXPECT_NE(csv.find("\r\n3;\"'=HYPERLINK(\"\"http://x\"\")\";0;nao_gravado;nao enviado\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n3;\"'=HYPERLINK(\"\"http://x\"\")\";0;nao_gravado;nao enviado\r\n"), std::string::npos)
+        << csv;
     EXPECT_NE(csv.find("\r\n4;'+5511;"), std::string::npos);
     EXPECT_NE(csv.find("\r\n5;'-1;"), std::string::npos);
     EXPECT_NE(csv.find("\r\n6;'@soma;"), std::string::npos);
     EXPECT_NE(csv.find("\r\n7;5511;"), std::string::npos);
     // The pendentes file is a batch file again: byte for byte.
-    EXPECT_EQ(report.pendentesText(), "L\r\nT\r\n=HYPERLINK(\"http://x\");a\r\n+5511;b\r\n-1;c\r\n@soma;d\r\n5511;e\r\n");
+    EXPECT_EQ(report.pendentesText(),
+              "L\r\nT\r\n=HYPERLINK(\"http://x\");a\r\n+5511;b\r\n-1;c\r\n@soma;d\r\n5511;e\r\n");
 }
 
 // Rows that left memory for a spill file the disk refused: the report must not come out

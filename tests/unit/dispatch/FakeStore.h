@@ -34,7 +34,8 @@ public:
 
     gateway::QueryResult open(const std::string& sql) override {
         // The sender's look for a transaction left open: the fake never leaves one.
-        if (sql == "SELECT @@TRANCOUNT") return gateway::QueryResult(std::vector<gateway::QueryResult::Column>{{"", "0"}});
+        if (sql == "SELECT @@TRANCOUNT")
+            return gateway::QueryResult(std::vector<gateway::QueryResult::Column>{{"", "0"}});
         throw gateway::DatabaseError("FakeStore: unexpected query " + sql);
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A SendPort that answers from a script and keeps, in order, everything the send did to it.
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>

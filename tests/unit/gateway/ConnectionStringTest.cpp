@@ -11,13 +11,8 @@ TEST(OdbcBraced, WrapsInBracesAndDoublesClosingBraces) {
     const struct {
         std::string value, expected;
     } cases[] = {
-        {"", "{}"},
-        {"plain", "{plain}"},
-        {"a;b=c", "{a;b=c}"},
-        {"}", "{}}}"},
-        {"{x}", "{{x}}}"},
-        {"}}", "{}}}}}"},
-        {" blanks ", "{ blanks }"},
+        {"", "{}"},        {"plain", "{plain}"}, {"a;b=c", "{a;b=c}"},       {"}", "{}}}"},
+        {"{x}", "{{x}}}"}, {"}}", "{}}}}}"},     {" blanks ", "{ blanks }"},
     };
     for (const auto& c : cases) EXPECT_EQ(gateway::odbcBraced(c.value), c.expected) << c.value;
 }
@@ -82,11 +77,8 @@ TEST(ConnectionString, FreeTdsRefusesAnEarlierValueBothCannotRead) {
         std::string database;
         std::optional<std::string> written;  // after "DATABASE="; nullopt: refused
     } cases[] = {
-        {"a;b", "{a;b};"},
-        {"a}b", "a}b;"},  // braced, the manager would read the value as "a"
-        {"{x", "{{x};"},
-        {"a}b;c", std::nullopt},
-        {"x};DRIVER={Evil}", std::nullopt},
+        {"a;b", "{a;b};"}, {"a}b", "a}b;"},  // braced, the manager would read the value as "a"
+        {"{x", "{{x};"},   {"a}b;c", std::nullopt}, {"x};DRIVER={Evil}", std::nullopt},
     };
     for (const auto& c : cases) {
         auto settings = freeTdsSettings();
@@ -124,7 +116,7 @@ TEST(ConnectionString, StandardQuotingKeepsHostileValuesWhole) {
     };
     for (const auto& c : cases) {
         gateway::ConnectionSettings settings{"db.example", c.value, c.value, c.value, "ODBC Driver 18 for SQL Server",
-                                             1444, "", "yes"};
+                                             1444,         "",      "yes"};
         EXPECT_EQ(gateway::connectionString(settings),
                   "DRIVER={ODBC Driver 18 for SQL Server};SERVER={db.example,1444};DATABASE=" + c.braced +
                       ";UID=" + c.braced + ";PWD=" + c.braced + ";Encrypt={yes}")

@@ -20,7 +20,11 @@ TEST(DatabaseError, JoinsEveryMessageWithCrLfAndKeepsTheFirstOnesNumbers) {
     } cases[] = {
         {{{"42000", 208, "Invalid object name 'x'.", 1, 16}}, "Invalid object name 'x'.", 208, 1, 16, "42000"},
         {{{"42000", 50001, "first", 2, 16}, {"01000", 0, "second", {}, {}}, {"HY000", 1222, "third", 56, 16}},
-         "first\r\nsecond\r\nthird", 50001, 2, 16, "42000"},
+         "first\r\nsecond\r\nthird",
+         50001,
+         2,
+         16,
+         "42000"},
         {{{"08S01", 20004, "link lost", {}, {}}}, "link lost", 20004, 0, 0, "08S01"},
         {{{"42000", 1, "", 1, 11}, {"42000", 2, "b", 1, 11}}, "\r\nb", 1, 1, 11, "42000"},
     };

@@ -27,7 +27,9 @@ struct Script {
 };
 Script script;
 
-SQLHSTMT fakeStatement() { return reinterpret_cast<SQLHSTMT>(&script); }
+SQLHSTMT fakeStatement() {
+    return reinterpret_cast<SQLHSTMT>(&script);
+}
 
 }  // namespace
 
@@ -49,7 +51,9 @@ SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT, SQLSMALLINT* columns) {
     return script.numResultCols;
 }
 
-SQLRETURN SQL_API SQLMoreResults(SQLHSTMT) { return SQL_NO_DATA; }
+SQLRETURN SQL_API SQLMoreResults(SQLHSTMT) {
+    return SQL_NO_DATA;
+}
 
 SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT, SQLHANDLE, SQLSMALLINT number, SQLWCHAR* state, SQLINTEGER* native,
                                  SQLWCHAR* text, SQLSMALLINT room, SQLSMALLINT* length) {
@@ -81,9 +85,11 @@ TEST(OpenFirstRow, AColumnCountTheDriverCannotGiveIsADatabaseError) {
         std::vector<FakeRecord> diagnostics;
         std::string message, sqlState;
     } cases[] = {
-        {"driver's diagnostics", SQL_ERROR,
+        {"driver's diagnostics",
+         SQL_ERROR,
          {{u"HY000", 0, u"[FreeTDS][SQL Server]Erro de protocolo"}, {u"08S01", 20017, u"[FreeTDS]Leitura falhou"}},
-         "Erro de protocolo\r\nLeitura falhou", "HY000"},
+         "Erro de protocolo\r\nLeitura falhou",
+         "HY000"},
         {"no diagnostics", SQL_ERROR, {}, "Falha ao contar os campos do resultado", ""},
         {"invalid handle", SQL_INVALID_HANDLE, {}, "Falha ao contar os campos do resultado", ""},
     };

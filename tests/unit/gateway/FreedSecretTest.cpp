@@ -86,7 +86,8 @@ TEST(FreedSecret, TheApiUserLookupWipesItsQueryWhetherTheStoreAnswersOrFails) {
     AnsweringStore answering;
     FailingStore failing;
     QuietLog log;
-    for (gateway::StorePort* store : {static_cast<gateway::StorePort*>(&answering), static_cast<gateway::StorePort*>(&failing)}) {
+    for (gateway::StorePort* store :
+         {static_cast<gateway::StorePort*>(&answering), static_cast<gateway::StorePort*>(&failing)}) {
         const FreedMemoryWatch watch(kNeedle);
         const gateway::ApiUserIdentity identity = gateway::AuthenticateApiUser(*store, "5511900000000", kPassword, log);
         EXPECT_EQ(identity.codigo, store == &answering ? 7 : 0);

@@ -46,7 +46,8 @@ TEST(QueryResult, ColumnNamesMatchAccentedLettersInEitherCase) {
 
 TEST(QueryResult, UnreadableValuesRaiseDatabaseError) {
     const auto row = sampleRow();
-    for (const std::string name : {"saldo", "semcampo", "cod"}) EXPECT_THROW(row.integer(name), gateway::DatabaseError) << name;
+    for (const std::string name : {"saldo", "semcampo", "cod"})
+        EXPECT_THROW(row.integer(name), gateway::DatabaseError) << name;
     EXPECT_THROW(row.text("semcampo"), gateway::DatabaseError);
     EXPECT_THROW(row.integerAt(7), gateway::DatabaseError);
     const QueryResult overflow(std::vector<QueryResult::Column>{{"n", "9223372036854775808"}});

@@ -15,14 +15,15 @@ const std::string kGoodText =
     "db.Server = sql.example.com\n"
     "db.Database=mensagens\n"
     "db.Username = remessa\n"
-    "db.Password = " + kPassword + "\n";
+    "db.Password = " +
+    kPassword + "\n";
 
 TEST(SettingsFile, PermissionsDecideWhetherTheFileIsRead) {
     const struct {
         mode_t mode;
         bool accepted;
     } cases[] = {
-        {0600, true}, {0400, true}, {0700, true}, {0644, false}, {0640, false},
+        {0600, true},  {0400, true},  {0700, true},  {0644, false}, {0640, false},
         {0604, false}, {0620, false}, {0602, false}, {0660, false}, {0666, false},
     };
     TempFolder folder;
@@ -94,7 +95,11 @@ TEST(SettingsFile, ControlBytesAroundKeysAndValuesAreBlanks) {
     } cases[] = {
         {"tabs and blanks", " \tdb.Password \t= \tpw\t \n", "pw"},
         {"form feed and vertical tab", "\fdb.Password\v=\vpw\f\n", "pw"},
-        {"other control bytes", "\x01" "db.Password=\x1F" "pw\x02\n", "pw"},
+        {"other control bytes",
+         "\x01"
+         "db.Password=\x1F"
+         "pw\x02\n",
+         "pw"},
         {"inside the quotes they stay", "db.Password=\"\x01 pw\t\"\n", "\x01 pw\t"},
         {"inside the value they stay", "db.Password=p\x01w\n", "p\x01w"},
     };

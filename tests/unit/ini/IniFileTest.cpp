@@ -12,7 +12,13 @@ using app::IniFile;
 using Text = std::optional<std::string>;
 
 TEST(IniFile, ReadsByTheProfileRules) {
-    struct Case { const char* name; std::string text; const char* section; const char* key; Text expected; };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* section;
+        const char* key;
+        Text expected;
+    };
     const Case cases[] = {
         {"names without regard to case", "[TForm1]\r\nLogin=abc\r\n", "tform1", "LOGIN", "abc"},
         {"accented names without regard to case", "[S]\n\xE7\xE3o=1\n", "s", "\xC7\xC3O", "1"},
@@ -28,8 +34,10 @@ TEST(IniFile, ReadsByTheProfileRules) {
         {"unmatched quotes kept", "[S]\nk=\"a'\n", "S", "k", "\"a'"},
         {"a lone quote kept", "[S]\nk=\"\n", "S", "k", "\""},
         {"a pair of quotes is empty", "[S]\nk=''\n", "S", "k", ""},
-        {"suffixed key", "[TForm1]\nNormPos(1920x1080)=1,2,3,4\nNormPos=5,6,7,8\n", "TForm1", "normpos(1920X1080)", "1,2,3,4"},
-        {"plain key next to a suffixed one", "[TForm1]\nNormPos(1920x1080)=1,2,3,4\nNormPos=5,6,7,8\n", "TForm1", "NormPos", "5,6,7,8"},
+        {"suffixed key", "[TForm1]\nNormPos(1920x1080)=1,2,3,4\nNormPos=5,6,7,8\n", "TForm1", "normpos(1920X1080)",
+         "1,2,3,4"},
+        {"plain key next to a suffixed one", "[TForm1]\nNormPos(1920x1080)=1,2,3,4\nNormPos=5,6,7,8\n", "TForm1",
+         "NormPos", "5,6,7,8"},
         {"a longer key is another key", "[S]\nNormPosX=1\n", "S", "NormPos", std::nullopt},
         {"missing key", "[S]\nk=1\n", "S", "x", std::nullopt},
         {"missing section", "[S]\nk=1\n", "T", "k", std::nullopt},
@@ -49,14 +57,32 @@ TEST(IniFile, ReadsByTheProfileRules) {
 }
 
 TEST(IniFile, NumbersThatDoNotParseAreMissing) {
-    struct Case { const char* value; std::optional<int> expected; };
+    struct Case {
+        const char* value;
+        std::optional<int> expected;
+    };
     const Case cases[] = {
-        {"0", 0}, {"-1", -1}, {"+7", 7}, {"  42  ", 42}, {"\"5\"", 5}, {"96", 96},
-        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
-        {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
-        {"12a", std::nullopt}, {"a", std::nullopt}, {"", std::nullopt}, {"1.5", std::nullopt},
-        {"1,2", std::nullopt}, {"+-1", std::nullopt}, {"--1", std::nullopt}, {"+", std::nullopt},
-        {"-", std::nullopt}, {"1 2", std::nullopt}, {"\" 5\"", std::nullopt},
+        {"0", 0},
+        {"-1", -1},
+        {"+7", 7},
+        {"  42  ", 42},
+        {"\"5\"", 5},
+        {"96", 96},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"12a", std::nullopt},
+        {"a", std::nullopt},
+        {"", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1,2", std::nullopt},
+        {"+-1", std::nullopt},
+        {"--1", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"1 2", std::nullopt},
+        {"\" 5\"", std::nullopt},
     };
     for (const Case& c : cases) {
         const IniFile ini(std::string("[S]\nk=") + c.value + "\n");
@@ -66,32 +92,32 @@ TEST(IniFile, NumbersThatDoNotParseAreMissing) {
 }
 
 TEST(IniFile, WritesInPlaceAndLeavesEverythingElseAsItWas) {
-    struct Case { const char* name; std::string before; const char* section; const char* key; const char* value; std::string after; };
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    };
     const Case cases[] = {
         {"updated in place, the file's spelling of the key kept",
-         "; top\r\n[A]\r\nx = 1\r\n\r\n[TForm1]\r\n; note\r\n  Login = old\r\nOther=2\r\n",
-         "tform1", "login", "new",
+         "; top\r\n[A]\r\nx = 1\r\n\r\n[TForm1]\r\n; note\r\n  Login = old\r\nOther=2\r\n", "tform1", "login", "new",
          "; top\r\n[A]\r\nx = 1\r\n\r\n[TForm1]\r\n; note\r\nLogin=new\r\nOther=2\r\n"},
-        {"added at the end of its section, before the blank line",
-         "[TForm1]\r\nA=1\r\n\r\n[B]\r\nC=2\r\n", "TForm1", "D", "3",
-         "[TForm1]\r\nA=1\r\nD=3\r\n\r\n[B]\r\nC=2\r\n"},
-        {"added after a trailing comment of its section",
-         "[S]\nA=1\n; end of S\n[T]\n", "S", "B", "2",
+        {"added at the end of its section, before the blank line", "[TForm1]\r\nA=1\r\n\r\n[B]\r\nC=2\r\n", "TForm1",
+         "D", "3", "[TForm1]\r\nA=1\r\nD=3\r\n\r\n[B]\r\nC=2\r\n"},
+        {"added after a trailing comment of its section", "[S]\nA=1\n; end of S\n[T]\n", "S", "B", "2",
          "[S]\nA=1\n; end of S\nB=2\n[T]\n"},
-        {"added to a bare header without a line break",
-         "[S]", "S", "k", "v", "[S]\r\nk=v\r\n"},
-        {"new section at the end, the file's line breaks kept",
-         "[A]\nx=1\n", "TForm1", "k", "v", "[A]\nx=1\n\n[TForm1]\nk=v\n"},
-        {"new section after a last line without a break",
-         "[A]\r\nx=1", "TForm1", "k", "v", "[A]\r\nx=1\r\n\r\n[TForm1]\r\nk=v\r\n"},
+        {"added to a bare header without a line break", "[S]", "S", "k", "v", "[S]\r\nk=v\r\n"},
+        {"new section at the end, the file's line breaks kept", "[A]\nx=1\n", "TForm1", "k", "v",
+         "[A]\nx=1\n\n[TForm1]\nk=v\n"},
+        {"new section after a last line without a break", "[A]\r\nx=1", "TForm1", "k", "v",
+         "[A]\r\nx=1\r\n\r\n[TForm1]\r\nk=v\r\n"},
         {"new file", "", "TForm1", "FormVersion", "0", "[TForm1]\r\nFormVersion=0\r\n"},
-        {"the same key in another section untouched",
-         "[A]\nk=1\n[S]\n", "S", "k", "2", "[A]\nk=1\n[S]\nk=2\n"},
-        {"a commented-out entry untouched",
-         "[S]\n;k=1\n", "S", "k", "2", "[S]\n;k=1\nk=2\n"},
-        {"a suffixed key is not the plain one",
-         "[TForm1]\nNormPos(800x600)=1,2,3,4\nNormPos=1,2,3,4\n", "TForm1", "NormPos", "5,6,7,8",
-         "[TForm1]\nNormPos(800x600)=1,2,3,4\nNormPos=5,6,7,8\n"},
+        {"the same key in another section untouched", "[A]\nk=1\n[S]\n", "S", "k", "2", "[A]\nk=1\n[S]\nk=2\n"},
+        {"a commented-out entry untouched", "[S]\n;k=1\n", "S", "k", "2", "[S]\n;k=1\nk=2\n"},
+        {"a suffixed key is not the plain one", "[TForm1]\nNormPos(800x600)=1,2,3,4\nNormPos=1,2,3,4\n", "TForm1",
+         "NormPos", "5,6,7,8", "[TForm1]\nNormPos(800x600)=1,2,3,4\nNormPos=5,6,7,8\n"},
         {"double-quoted value wrapped once more", "[S]\n", "S", "k", "\"abc\"", "[S]\nk=\"\"abc\"\"\n"},
         {"single-quoted value wrapped in double quotes", "[S]\n", "S", "k", "'abc'", "[S]\nk=\"'abc'\"\n"},
         {"a lone quote wrapped", "[S]\n", "S", "k", "\"", "[S]\nk=\"\"\"\n"},
@@ -107,8 +133,9 @@ TEST(IniFile, WritesInPlaceAndLeavesEverythingElseAsItWas) {
 }
 
 TEST(IniFile, WrittenTextsComeBackAsTheyWere) {
-    const char* values[] = {"plain", "", "\"abc\"", "'abc'", "\"", "'", "\"\"", "''", "\"a'", "x \"y\"",
-                            "\" padded \"", "a=b", "; not a comment", "[not a section]", "\xE7\xE3o"};
+    const char* values[] = {
+        "plain",        "",    "\"abc\"",         "'abc'",           "\"",       "'", "\"\"", "''", "\"a'", "x \"y\"",
+        "\" padded \"", "a=b", "; not a comment", "[not a section]", "\xE7\xE3o"};
     for (const char* before : {"", "[S]\r\nk=old\r\n", "[A]\nk=1\n"}) {
         for (const char* value : values) {
             IniFile ini(before);

@@ -82,15 +82,17 @@ void expectStartsWithoutCoreFiles(const std::vector<std::string>& argv) {
 }
 
 // The real program does it at start, before any password is typed.
-TEST(ProcessHardening, TheProgramStartsWithoutCoreFiles) { expectStartsWithoutCoreFiles({REMESSA_BINARY}); }
+TEST(ProcessHardening, TheProgramStartsWithoutCoreFiles) {
+    expectStartsWithoutCoreFiles({REMESSA_BINARY});
+}
 
 // The command line too; it waits at opening its log, a pipe nobody reads.
 TEST(ProcessHardening, TheCommandLineStartsWithoutCoreFiles) {
     testing_support::TempFolder folder;
     const std::string fifo = (folder.path() / "log").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    expectStartsWithoutCoreFiles({REMESSA_CLI_BINARY, "enviar", (folder.path() / "a.txt").string(), "--login", "x",
-                                  "--log", fifo});
+    expectStartsWithoutCoreFiles(
+        {REMESSA_CLI_BINARY, "enviar", (folder.path() / "a.txt").string(), "--login", "x", "--log", fifo});
 }
 
 }  // namespace

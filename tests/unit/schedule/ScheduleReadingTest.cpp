@@ -23,31 +23,31 @@ const ReadingCase kCases[] = {
     {"25/12/2010 ", true},
     {"25/12/2010      ", true},
     {"25/12/2010", true},
-    {"25/12/2010  8:30", true, 8, 30},   // blank hours place
-    {"25/12/2010 8: 5", true, 8, 5},     // blank minutes place
+    {"25/12/2010  8:30", true, 8, 30},  // blank hours place
+    {"25/12/2010 8: 5", true, 8, 5},    // blank minutes place
     {"25/12/2010 8 : 5 ", true, 8, 5},
-    {"25/12/2010 1:2", true, 1, 2},      // single digits
+    {"25/12/2010 1:2", true, 1, 2},  // single digits
     {"25/12/2010 08:3 ", true, 8, 3},
     {"  25/12/2010 08:00", true, 8, 0},
     {"25/12/2010 24:00", false},
     {"25/12/2010 12:60", false},
     {"25/12/2010 99:99", false},
-    {"25/12/2010 12:", false},           // hours only
+    {"25/12/2010 12:", false},  // hours only
     {"25/12/2010 12:  ", false},
-    {"25/12/2010 12", false},            // no colon
-    {"25/12/2010 :30", false},           // minutes only
+    {"25/12/2010 12", false},   // no colon
+    {"25/12/2010 :30", false},  // minutes only
     {"25/12/2010   :30", false},
-    {"25/12/2010  :  ", false},          // colon and nothing else
-    {"25/12/2010 1 2:30", false},        // blank inside the hours
-    {"25/12/2010 12:3 0", false},        // blank inside the minutes
+    {"25/12/2010  :  ", false},    // colon and nothing else
+    {"25/12/2010 1 2:30", false},  // blank inside the hours
+    {"25/12/2010 12:3 0", false},  // blank inside the minutes
     {"25/12/2010 123:0", false},
     {"25/12/2010 12:30x", false},
     {"25/12/2010 12:30:00", false},
     {"25/12/2010 -1:30", false},
-    {" 14:30", false},                   // a time without a date
-    {" ", false},                        // neither date nor time
+    {" 14:30", false},  // a time without a date
+    {" ", false},       // neither date nor time
     {"", false},
-    {"31/02/2024 08:00", false},         // no such day
+    {"31/02/2024 08:00", false},  // no such day
     {"29/02/2023 08:00", false},
     {"29/02/2024 08:00", true, 8, 0},
     {"00/01/2024 08:00", false},

@@ -14,7 +14,9 @@ using namespace std::chrono;
 using dispatch::ScheduleTable;
 using dispatch::TableError;
 
-std::string closedMessage() { return "tmp: Cannot perform this operation on a closed dataset"; }
+std::string closedMessage() {
+    return "tmp: Cannot perform this operation on a closed dataset";
+}
 
 TEST(ScheduleTable, ClosedTableHasNoRowsAndRefusesEveryAccess) {
     ScheduleTable tmp;
@@ -118,7 +120,12 @@ TEST(ScheduleTable, NewRowWithoutEntryIsDroppedWhenSettled) {
         {"qtd", [](ScheduleTable& t, std::size_t i) { t.setQtd(i, 0); }, 2},
         {"date", [](ScheduleTable& t, std::size_t i) { t.setDtEnvio(i, year{2010} / 1 / 1); }, 2},
         {"time", [](ScheduleTable& t, std::size_t i) { t.setHrEnvio(i, "  :  "); }, 2},
-        {"entry cleared again", [](ScheduleTable& t, std::size_t i) { t.setQtd(i, 3); t.setQtd(i, std::nullopt); }, 1},
+        {"entry cleared again",
+         [](ScheduleTable& t, std::size_t i) {
+             t.setQtd(i, 3);
+             t.setQtd(i, std::nullopt);
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +181,7 @@ TEST(ScheduleTable, InsertingPastAnUntouchedNewRowDropsItAndShiftsThePosition) {
     tmp.insertRow(0);
     const auto at = tmp.insertRow(2);
     EXPECT_EQ(at, 1u);
-    const std::vector<std::string> expected = {"aboutToInsert 0", "inserted 0",  "aboutToRemove 0",
+    const std::vector<std::string> expected = {"aboutToInsert 0", "inserted 0",      "aboutToRemove 0",
                                                "removed 0",       "aboutToInsert 1", "inserted 1"};
     EXPECT_EQ(listener.events, expected);
     tmp.close();

@@ -20,7 +20,7 @@ TEST(ScheduleText, FromDateAndTimeTexts) {
         {"25/12/2010", " 8: 5", "2010/12/25  8: 5"},  // the time text goes as stored
         {"", "14:30", "// 14:30"},
         {"", "", "// "},
-        {"25/12/20", "08:00", "20/12/25 08:00"},       // positions past the end give nothing
+        {"25/12/20", "08:00", "20/12/25 08:00"},  // positions past the end give nothing
         {"25/1", "08:00", "/1/25 08:00"},
         {"2", "", "//2 "},
     };
@@ -59,8 +59,9 @@ TEST(ScheduleDate, TextAndBack) {
 }
 
 TEST(ScheduleDate, ParseRefusesWhatIsNoDay) {
-    for (const char* text : {"31/02/2024", "29/02/2023", "00/01/2024", "01/00/2024", "01/13/2024", "01/01/0000",
-                             "31/12/1752", "01/01/0001", "1/1/2024", "01-01-2024", "01/01/2024 ", "", "  /  /    ", "ab/cd/efgh"}) {
+    for (const char* text :
+         {"31/02/2024", "29/02/2023", "00/01/2024", "01/00/2024", "01/13/2024", "01/01/0000", "31/12/1752",
+          "01/01/0001", "1/1/2024", "01-01-2024", "01/01/2024 ", "", "  /  /    ", "ab/cd/efgh"}) {
         EXPECT_FALSE(dispatch::parseScheduleDate(text)) << '"' << text << '"';
     }
     EXPECT_TRUE(dispatch::parseScheduleDate("29/02/2024"));

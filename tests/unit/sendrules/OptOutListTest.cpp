@@ -28,19 +28,19 @@ TEST(OptOutMatching, DigitsOnlyAndTheBrazilianCountryCodeOptional) {
     };
     const std::vector<Case> cases = {
         {"11987654321", "11987654321", true},
-        {"11987654321", "5511987654321", true},          // 13 digits with 55
+        {"11987654321", "5511987654321", true},  // 13 digits with 55
         {"5511987654321", "11987654321", true},
-        {"+55 (11) 98765-4321", "11987654321", true},    // written for people
-        {"1133334444", "551133334444", true},            // 10 digits, landline, 12 with 55
+        {"+55 (11) 98765-4321", "11987654321", true},  // written for people
+        {"1133334444", "551133334444", true},          // 10 digits, landline, 12 with 55
         {"551133334444", "1133334444", true},
-        {"11987654321", "11 98765.4321", true},          // a batch file's own way of writing it
+        {"11987654321", "11 98765.4321", true},  // a batch file's own way of writing it
         {"11987654321", "11987654320", false},
-        {"11987654321", "1198765432", false},            // one digit fewer is another number
-        {"11987654321", "011987654321", false},          // a trunk prefix is not the country code
-        {"5511987654321", "55987654321", false},         // 55 is only dropped from 12 or 13 digits
-        {"55119876543", "55119876543", true},            // 11 digits that start with 55: a DDD 55 number
+        {"11987654321", "1198765432", false},     // one digit fewer is another number
+        {"11987654321", "011987654321", false},   // a trunk prefix is not the country code
+        {"5511987654321", "55987654321", false},  // 55 is only dropped from 12 or 13 digits
+        {"55119876543", "55119876543", true},     // 11 digits that start with 55: a DDD 55 number
         {"55119876543", "119876543", false},
-        {"4915112345678", "4915112345678", true},        // another country's number is compared as is
+        {"4915112345678", "4915112345678", true},  // another country's number is compared as is
         {"11987654321", "", false},
         {"11987654321", "5511987654321119876543215511987654321", false},  // longer than any listed number
         {"11987654321", "sem telefone", false},
@@ -103,9 +103,10 @@ TEST_F(OptOutFileTest, AnAbsentListIsEmptyAndOneOthersMayReadOrChangeIsRefused) 
         const OptOutLoad load = loadOptOutList(path);
         EXPECT_EQ(load.state, OptOutLoad::State::Refused) << std::oct << mode;
         EXPECT_EQ(load.list.size(), 0u);
-        EXPECT_EQ(load.problem, "ERRO: a lista de bloqueio " + path.string() +
-                                    " pode ser lida ou alterada por outros usuarios; deixe-a so para o dono com chmod 600 " +
-                                    path.string());
+        EXPECT_EQ(load.problem,
+                  "ERRO: a lista de bloqueio " + path.string() +
+                      " pode ser lida ou alterada por outros usuarios; deixe-a so para o dono com chmod 600 " +
+                      path.string());
     }
 
     std::filesystem::remove(path);
@@ -129,7 +130,8 @@ TEST_F(OptOutFileTest, AddingKeepsWhatIsWrittenAndSkipsANumberListedInItsOtherFo
     EXPECT_FALSE(changes[3].changed) << "given twice, added once";
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(names(), (std::vector<std::string>{".bloqueados.txt.lock", "bloqueados.txt"})) << "no temporary file left";
+    EXPECT_EQ(names(), (std::vector<std::string>{".bloqueados.txt.lock", "bloqueados.txt"}))
+        << "no temporary file left";
 
     EXPECT_THROW(withPhonesAdded("", {"abc"}, changes), std::invalid_argument);
 }

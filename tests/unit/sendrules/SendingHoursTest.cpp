@@ -74,8 +74,8 @@ TEST(SendingHoursMoments, BothEndsCountAndHoursPastMidnightBelongToTheDayTheySta
         {"22:00-06:00", "", ter, 23, 30, true},
         {"22:00-06:00", "", ter, 5, 0, true},
         {"22:00-06:00", "", ter, 12, 0, false},
-        {"22:00-06:00", "sex", sab, 2, 0, true},       // Friday night's hours
-        {"22:00-06:00", "sex", sex, 2, 0, false},      // Thursday night's
+        {"22:00-06:00", "sex", sab, 2, 0, true},   // Friday night's hours
+        {"22:00-06:00", "sex", sex, 2, 0, false},  // Thursday night's
         {"22:00-06:00", "sex", sex, 23, 0, true},
     };
     for (const Case& c : cases) {

@@ -12,8 +12,12 @@ std::string shifted(std::string_view s, char first, char last, char to) {
 
 }  // namespace
 
-std::string asciiUpper(std::string_view s) { return shifted(s, 'a', 'z', 'A'); }
-std::string asciiLower(std::string_view s) { return shifted(s, 'A', 'Z', 'a'); }
+std::string asciiUpper(std::string_view s) {
+    return shifted(s, 'a', 'z', 'A');
+}
+std::string asciiLower(std::string_view s) {
+    return shifted(s, 'A', 'Z', 'a');
+}
 
 bool asciiEqualNoCase(std::string_view a, std::string_view b) {
     const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };

@@ -13,7 +13,7 @@ struct Literal {
     Literal() = default;
     Literal(Kind k, std::string t, std::string type = {}) : kind(k), text(std::move(t)), sqlType(std::move(type)) {}
     Kind kind = Kind::Null;
-    std::string text;  // digits with sign, the text (a non-Unicode one already in the code page), or @name
+    std::string text;     // digits with sign, the text (a non-Unicode one already in the code page), or @name
     std::string sqlType;  // a bound parameter's declared type, as conversion errors name it
 };
 
@@ -78,7 +78,7 @@ struct TransactionStatement {
     enum class Action { Begin, Commit, Rollback, Save };
     Action action = Action::Begin;
     std::optional<TransactionGuard> guard;  // runs only when it holds
-    std::string name;  // the transaction's or the save point's, as written; may be empty
+    std::string name;                       // the transaction's or the save point's, as written; may be empty
 };
 
 // THROW; inside CATCH re-raises the error being handled; THROW n, 'text', state raises a new one.

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-
 namespace sim {
 namespace {
 
@@ -12,7 +11,9 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads 1..maxDigits digits at s[pos].
 std::optional<int> digits(std::string_view s, std::size_t& pos, std::size_t minDigits, std::size_t maxDigits) {
@@ -93,7 +94,8 @@ DateTimeText classifyDateTimeText(std::string_view text) {
     if (!day) return DateTimeText::Malformed;
     // Well formed but not a day datetime holds (before 1753, a 13th month, 30 February):
     // SQL Server's out-of-range error rather than its conversion error.
-    const bool inRange = *year >= 1753 && *month >= 1 && *month <= 12 && *day >= 1 && *day <= daysInMonth(*year, *month);
+    const bool inRange =
+        *year >= 1753 && *month >= 1 && *month <= 12 && *day >= 1 && *day <= daysInMonth(*year, *month);
     if (pos < text.size()) {
         if (text[pos] != ' ') return DateTimeText::Malformed;
         while (pos < text.size() && text[pos] == ' ') ++pos;

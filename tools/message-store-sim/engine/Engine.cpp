@@ -42,8 +42,12 @@ std::unique_ptr<SqlSession> Engine::openSession(std::int32_t spid, const std::st
     return std::make_unique<Session>(*impl_, spid, user, database);
 }
 
-std::unique_ptr<TableLock> Engine::lockNewDocTable() { return impl_->newDocTable.holdFromOutside(); }
+std::unique_ptr<TableLock> Engine::lockNewDocTable() {
+    return impl_->newDocTable.holdFromOutside();
+}
 
-const Config& Engine::config() const { return impl_->config; }
+const Config& Engine::config() const {
+    return impl_->config;
+}
 
 }  // namespace sim

@@ -33,7 +33,9 @@ constexpr std::array<Parameter, 12> kParameters{{
     {"@opcao3", Kind::Text},
 }};
 
-[[noreturn]] void raise(ServerMessage message) { throw SqlError(ErrorScope::Statement, std::move(message)); }
+[[noreturn]] void raise(ServerMessage message) {
+    throw SqlError(ErrorScope::Statement, std::move(message));
+}
 
 std::array<std::optional<Literal>, 12> match(const std::vector<Argument>& arguments) {
     std::array<std::optional<Literal>, 12> slots;
@@ -42,8 +44,7 @@ std::array<std::optional<Literal>, 12> match(const std::vector<Argument>& argume
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Argument& a = arguments[i];
         if (!a.name) {
-            if (named)
-                raise(errors::mustPassByName(i + 1, 1));
+            if (named) raise(errors::mustPassByName(i + 1, 1));
             if (i >= slots.size()) raise(errors::tooManyArguments(kNewDocName));
             slots[i] = a.value;
             continue;
@@ -55,8 +56,7 @@ std::array<std::optional<Literal>, 12> match(const std::vector<Argument>& argume
             raise(errors::make(8145, 16, *a.name + " is not a parameter for procedure " + kNewDocName + ".", 0,
                                kNewDocName));
         if (slots[k])
-            raise(errors::make(8143, 16, "Parameter '" + *a.name + "' was supplied multiple times.", 0,
-                               kNewDocName));
+            raise(errors::make(8143, 16, "Parameter '" + *a.name + "' was supplied multiple times.", 0, kNewDocName));
         slots[k] = a.value;
     }
     for (std::size_t k = 0; k < slots.size(); ++k)
@@ -69,13 +69,10 @@ std::string typeName(const Literal& v) {
     if (!v.sqlType.empty()) return v.sqlType;
     switch (v.kind) {
         case Literal::Kind::NString:
-        case Literal::Kind::Word:
-            return "nvarchar";
+        case Literal::Kind::Word: return "nvarchar";
         case Literal::Kind::Integer:
-        case Literal::Kind::Decimal:
-            return "numeric";
-        default:
-            return "varchar";
+        case Literal::Kind::Decimal: return "numeric";
+        default: return "varchar";
     }
 }
 
@@ -106,8 +103,8 @@ std::string toText(const Literal& v) {
 
 std::string toSendAt(const Literal& v) {
     if (v.kind == Literal::Kind::Integer && literalToInt(v.text) == 0) return "0";
-    const bool text = v.kind == Literal::Kind::String || v.kind == Literal::Kind::NString ||
-                      v.kind == Literal::Kind::Word;
+    const bool text =
+        v.kind == Literal::Kind::String || v.kind == Literal::Kind::NString || v.kind == Literal::Kind::Word;
     // The procedure converts the text itself: a conversion error aborts the batch and the transaction.
     const DateTimeText kind = text ? classifyDateTimeText(v.text) : DateTimeText::Malformed;
     if (kind == DateTimeText::OutOfRange)
@@ -129,9 +126,8 @@ std::string firstCharacters(const std::string& utf8, std::size_t count) {
 void checkWidths(const NewDocCall& call, const std::string& database,
                  const std::vector<std::pair<std::string, std::size_t>>& widths) {
     const std::pair<const char*, const std::string*> texts[] = {
-        {"opcao1", &call.arg4},      {"opcao2", &call.arg5}, {"mensagem", &call.message},
-        {"telefone", &call.phone},   {"origem", &call.arg8}, {"referencia", &call.arg10},
-        {"descricao", &call.arg11},  {"opcao3", &call.arg12}};
+        {"opcao1", &call.arg4}, {"opcao2", &call.arg5},      {"mensagem", &call.message}, {"telefone", &call.phone},
+        {"origem", &call.arg8}, {"referencia", &call.arg10}, {"descricao", &call.arg11},  {"opcao3", &call.arg12}};
     const Collation names(false);
     for (const auto& [name, value] : texts) {
         for (const auto& [column, width] : widths) {

@@ -47,6 +47,8 @@ void NewDocTableLock::wakeWaiters() {
     changed_.notify_all();
 }
 
-std::unique_ptr<TableLock> NewDocTableLock::holdFromOutside() { return std::make_unique<OutsideHold>(*this); }
+std::unique_ptr<TableLock> NewDocTableLock::holdFromOutside() {
+    return std::make_unique<OutsideHold>(*this);
+}
 
 }  // namespace sim

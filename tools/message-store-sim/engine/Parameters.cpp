@@ -7,8 +7,8 @@
 
 #include "AsciiCase.h"
 #include "Conversions.h"
-#include "ServerText.h"
 #include "ServerErrors.h"
+#include "ServerText.h"
 #include "SqlError.h"
 #include "Tokenizer.h"
 
@@ -50,8 +50,7 @@ public:
         std::vector<DeclaredParameter> out;
         if (peek().kind == TokenKind::End) return out;
         for (;;) {
-            if (out.size() == kMaxRpcParameters)
-                throw SqlError(ErrorScope::Compile, errors::tooManyParameters());
+            if (out.size() == kMaxRpcParameters) throw SqlError(ErrorScope::Compile, errors::tooManyParameters());
             DeclaredParameter p = one(out.size() + 1);
             for (const auto& q : out)
                 if (asciiEqualNoCase(q.name, p.name))
@@ -122,7 +121,8 @@ private:
             if (take().kind != TokenKind::RightParen) fail(t_[pos_ - 1]);
         }
         const Token& next = peek();
-        if (next.kind == TokenKind::Identifier && (asciiUpper(next.text) == "OUTPUT" || asciiUpper(next.text) == "OUT")) {
+        if (next.kind == TokenKind::Identifier &&
+            (asciiUpper(next.text) == "OUTPUT" || asciiUpper(next.text) == "OUT")) {
             take();
             p.output = true;
         }
@@ -230,8 +230,7 @@ Literal argumentValue(const RpcParameter& actual, const std::string& procedure) 
             out.kind = Literal::Kind::NString;
             out.text = std::get<std::string>(actual.value);
             return out;
-        case RpcTypeKind::Other:
-            break;
+        case RpcTypeKind::Other: break;
     }
     unsupported(actual, procedure);
 }

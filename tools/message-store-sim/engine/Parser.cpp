@@ -6,26 +6,27 @@
 
 #include "AsciiCase.h"
 #include "Conversions.h"
-#include "ServerText.h"
 #include "Probes.h"
 #include "ServerErrors.h"
+#include "ServerText.h"
 
 namespace sim {
 namespace {
 
 constexpr std::array<std::string_view, 62> kReserved = {
-    "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BEGIN", "BETWEEN", "BREAK", "BY",
-    "CASE", "CLOSE", "COMMIT", "CONTINUE", "CREATE", "CURSOR", "DECLARE", "DEFAULT",
-    "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END", "EXEC", "EXECUTE", "EXISTS",
-    "FETCH", "FROM", "GOTO", "GROUP", "HAVING", "IF", "IN", "INSERT", "INTO", "IS", "JOIN",
-    "LIKE", "NOT", "NULL", "OF", "OFF", "ON", "OR", "ORDER", "PRINT", "PROC", "PROCEDURE",
-    "RETURN", "ROLLBACK", "SAVE", "SELECT", "SET", "TABLE", "TOP", "TRAN", "TRANSACTION",
-    "UPDATE", "USE", "WHERE"};
+    "ADD",     "ALL",    "ALTER", "AND",      "ANY",         "AS",       "ASC",      "BEGIN",  "BETWEEN",
+    "BREAK",   "BY",     "CASE",  "CLOSE",    "COMMIT",      "CONTINUE", "CREATE",   "CURSOR", "DECLARE",
+    "DEFAULT", "DELETE", "DESC",  "DISTINCT", "DROP",        "ELSE",     "END",      "EXEC",   "EXECUTE",
+    "EXISTS",  "FETCH",  "FROM",  "GOTO",     "GROUP",       "HAVING",   "IF",       "IN",     "INSERT",
+    "INTO",    "IS",     "JOIN",  "LIKE",     "NOT",         "NULL",     "OF",       "OFF",    "ON",
+    "OR",      "ORDER",  "PRINT", "PROC",     "PROCEDURE",   "RETURN",   "ROLLBACK", "SAVE",   "SELECT",
+    "SET",     "TABLE",  "TOP",   "TRAN",     "TRANSACTION", "UPDATE",   "USE",      "WHERE"};
 
 bool isValueOption(const std::string& option) {
     static constexpr std::array<std::string_view, 11> kValueOptions = {
-        "LOCK_TIMEOUT", "TEXTSIZE", "DATEFORMAT", "DATEFIRST", "LANGUAGE", "DEADLOCK_PRIORITY",
-        "ROWCOUNT", "QUERY_GOVERNOR_COST_LIMIT", "CONTEXT_INFO", "IDENTITY_INSERT", "OFFSETS"};
+        "LOCK_TIMEOUT", "TEXTSIZE",          "DATEFORMAT", "DATEFIRST",
+        "LANGUAGE",     "DEADLOCK_PRIORITY", "ROWCOUNT",   "QUERY_GOVERNOR_COST_LIMIT",
+        "CONTEXT_INFO", "IDENTITY_INSERT",   "OFFSETS"};
     return std::find(kValueOptions.begin(), kValueOptions.end(), option) != kValueOptions.end();
 }
 
@@ -46,9 +47,7 @@ public:
     }
 
 private:
-    const Token& peek(std::size_t ahead = 0) const {
-        return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)];
-    }
+    const Token& peek(std::size_t ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
     const Token& take() {
         const Token& t = peek();
         if (pos_ < tokens_.size() - 1) ++pos_;
@@ -63,9 +62,7 @@ private:
         return std::any_of(variables_.begin(), variables_.end(),
                            [&](const std::string& v) { return asciiEqualNoCase(v, t.text); });
     }
-    bool isReserved(const Token& t) const {
-        return t.kind == TokenKind::Identifier && isReservedWord(t.text);
-    }
+    bool isReserved(const Token& t) const { return t.kind == TokenKind::Identifier && isReservedWord(t.text); }
     bool accept(std::string_view word) {
         if (!isWord(peek(), word)) return false;
         ++pos_;
@@ -108,8 +105,8 @@ private:
         else if (accept("ROLLBACK")) s.body = finish(TransactionStatement::Action::Rollback);
         else if (accept("SAVE")) s.body = save();
         else if (accept("IF")) s.body = ifTranCount();
-        else if (first && (t.kind == TokenKind::QuotedIdentifier ||
-                           (t.kind == TokenKind::Identifier && !isReserved(t))))
+        else if (first &&
+                 (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))))
             s.body = execBody();  // a batch may open with a bare procedure call
         else fail();
         return s;
@@ -178,8 +175,7 @@ private:
 
     UseStatement use() {
         const Token& t = peek();
-        if (t.kind != TokenKind::QuotedIdentifier && !(t.kind == TokenKind::Identifier && !isReserved(t)))
-            fail();
+        if (t.kind != TokenKind::QuotedIdentifier && !(t.kind == TokenKind::Identifier && !isReserved(t))) fail();
         ++pos_;
         return {t.text};
     }
@@ -190,13 +186,10 @@ private:
             case TokenKind::Integer:
             case TokenKind::Decimal:
             case TokenKind::String:
-            case TokenKind::NString:
-                return true;
+            case TokenKind::NString: return true;
             case TokenKind::Plus:
-            case TokenKind::Minus:
-                return peek(1).kind == TokenKind::Integer || peek(1).kind == TokenKind::Decimal;
-            default:
-                return isWord(t, "NULL") || isDeclared(t);
+            case TokenKind::Minus: return peek(1).kind == TokenKind::Integer || peek(1).kind == TokenKind::Decimal;
+            default: return isWord(t, "NULL") || isDeclared(t);
         }
     }
 
@@ -209,12 +202,8 @@ private:
         }
         const Token& t = peek();
         switch (t.kind) {
-            case TokenKind::Integer:
-                ++pos_;
-                return {Literal::Kind::Integer, sign + t.text};
-            case TokenKind::Decimal:
-                ++pos_;
-                return {Literal::Kind::Decimal, sign + t.text};
+            case TokenKind::Integer: ++pos_; return {Literal::Kind::Integer, sign + t.text};
+            case TokenKind::Decimal: ++pos_; return {Literal::Kind::Decimal, sign + t.text};
             case TokenKind::String:
                 if (!sign.empty()) fail();
                 ++pos_;
@@ -223,8 +212,7 @@ private:
                 if (!sign.empty()) fail();
                 ++pos_;
                 return {Literal::Kind::NString, t.text};
-            default:
-                fail();
+            default: fail();
         }
     }
 
@@ -243,16 +231,14 @@ private:
             if (!accept(TokenKind::Dot)) break;
         }
         if (name.parts.size() > 4) fail();
-        for (std::size_t i = 0; i < name.parts.size(); ++i)
-            name.written += (i ? "." : "") + name.parts[i];
+        for (std::size_t i = 0; i < name.parts.size(); ++i) name.written += (i ? "." : "") + name.parts[i];
         return name;
     }
 
     std::optional<std::string> alias() {
         if (accept("AS")) {
             const Token& t = take();
-            if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier &&
-                t.kind != TokenKind::String)
+            if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier && t.kind != TokenKind::String)
                 fail(t);
             return t.text;
         }
@@ -441,7 +427,8 @@ private:
             fail(op);
         guard.comparison = op.text;
         bool negative = false;
-        if (peek().kind == TokenKind::Minus || peek().kind == TokenKind::Plus) negative = take().kind == TokenKind::Minus;
+        if (peek().kind == TokenKind::Minus || peek().kind == TokenKind::Plus)
+            negative = take().kind == TokenKind::Minus;
         const Token& number = take();
         if (number.kind != TokenKind::Integer) fail(number);
         const auto value = literalToInt(number.text);

@@ -12,12 +12,12 @@ namespace sim {
 namespace {
 
 constexpr std::array<std::string_view, 16> kSystemVariables = {
-    "@@VERSION", "@@SPID", "@@TRANCOUNT", "@@SERVERNAME", "@@SERVICENAME", "@@MAX_PRECISION",
-    "@@LANGUAGE", "@@LOCK_TIMEOUT", "@@TEXTSIZE", "@@DATEFIRST", "@@ERROR", "@@ROWCOUNT",
-    "@@NESTLEVEL", "@@IDENTITY", "@@MICROSOFTVERSION", "@@OPTIONS"};
+    "@@VERSION",   "@@SPID",         "@@TRANCOUNT",        "@@SERVERNAME", "@@SERVICENAME", "@@MAX_PRECISION",
+    "@@LANGUAGE",  "@@LOCK_TIMEOUT", "@@TEXTSIZE",         "@@DATEFIRST",  "@@ERROR",       "@@ROWCOUNT",
+    "@@NESTLEVEL", "@@IDENTITY",     "@@MICROSOFTVERSION", "@@OPTIONS"};
 
 constexpr std::array<std::string_view, 12> kFunctions = {
-    "DB_NAME",      "USER_NAME",      "SUSER_NAME",   "SUSER_SNAME", "SCHEMA_NAME",     "XACT_STATE",
+    "DB_NAME",      "USER_NAME",     "SUSER_NAME",     "SUSER_SNAME", "SCHEMA_NAME",     "XACT_STATE",
     "ERROR_NUMBER", "ERROR_MESSAGE", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_PROCEDURE", "ERROR_LINE"};
 
 // 15.0.2000: the version the LOGINACK of the TDS layer announces too.
@@ -41,8 +41,7 @@ std::pair<Column, Value> nameColumn(const std::string& value) {
 
 // ERROR_*(): NULL outside a CATCH block.
 std::pair<Column, Value> errorColumn(const std::string& name, const ServerMessage* m) {
-    if (name == "ERROR_MESSAGE")
-        return {Column{"", ColumnType::NVarChar, 4000, true}, m ? Value{m->text} : Value{}};
+    if (name == "ERROR_MESSAGE") return {Column{"", ColumnType::NVarChar, 4000, true}, m ? Value{m->text} : Value{}};
     if (name == "ERROR_PROCEDURE")
         return {Column{"", ColumnType::NVarChar, 128, true},
                 m && !m->procedure.empty() ? Value{m->procedure} : Value{}};
@@ -74,7 +73,8 @@ std::string versionText() {
 std::pair<Column, Value> constantColumn(const Literal& literal) {
     switch (literal.kind) {
         case Literal::Kind::Integer:
-            if (auto v = literalToInt(literal.text)) return {Column{"", ColumnType::Int, 0, false}, Value{std::int64_t{*v}}};
+            if (auto v = literalToInt(literal.text))
+                return {Column{"", ColumnType::Int, 0, false}, Value{std::int64_t{*v}}};
             [[fallthrough]];  // numeric in SQL Server; the text keeps every digit
         case Literal::Kind::Decimal:
             return {Column{"", ColumnType::VarChar, characters(literal.text, false), false}, Value{literal.text}};

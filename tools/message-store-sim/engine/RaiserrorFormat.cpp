@@ -11,7 +11,9 @@
 namespace sim {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 [[noreturn]] void wrongType(std::size_t argument, int line) {
     throw SqlError(ErrorScope::Statement,
@@ -75,9 +77,11 @@ std::string formatRaiserror(const std::string& format, const std::vector<Literal
         }
         const std::size_t start = i++;
         std::string flags;
-        while (i < format.size() && std::string_view("-+0 #").find(format[i]) != std::string_view::npos) flags += format[i++];
+        while (i < format.size() && std::string_view("-+0 #").find(format[i]) != std::string_view::npos)
+            flags += format[i++];
         std::size_t width = 0;
-        while (i < format.size() && isDigit(format[i]) && width < 10000) width = width * 10 + static_cast<std::size_t>(format[i++] - '0');
+        while (i < format.size() && isDigit(format[i]) && width < 10000)
+            width = width * 10 + static_cast<std::size_t>(format[i++] - '0');
         std::optional<std::size_t> precision;
         if (i < format.size() && format[i] == '.') {
             ++i;

@@ -81,8 +81,7 @@ void checkSelect(const SelectStatement& select, const NameResolver& names, bool 
 }
 
 SelectResult runSelect(const SelectStatement& select, const std::vector<std::vector<Value>>* tableRows,
-                       const Collation& data, const NameResolver& names, const ProbeContext& context,
-                       int line) {
+                       const Collation& data, const NameResolver& names, const ProbeContext& context, int line) {
     SelectResult result;
     if (!tableRows) {
         std::vector<Value> row;

@@ -21,7 +21,6 @@ void checkSelect(const SelectStatement& select, const NameResolver& names, bool 
 
 // tableRows: vexa_usuario's rows when the select has FROM. Conversion failures throw 245.
 SelectResult runSelect(const SelectStatement& select, const std::vector<std::vector<Value>>* tableRows,
-                       const Collation& data, const NameResolver& names, const ProbeContext& context,
-                       int line);
+                       const Collation& data, const NameResolver& names, const ProbeContext& context, int line);
 
 }  // namespace sim

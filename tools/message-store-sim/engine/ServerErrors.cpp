@@ -4,8 +4,8 @@
 
 namespace sim::errors {
 
-ServerMessage make(std::int32_t number, std::uint8_t severity, std::string text, int line,
-                   std::string procedure, std::uint8_t state) {
+ServerMessage make(std::int32_t number, std::uint8_t severity, std::string text, int line, std::string procedure,
+                   std::uint8_t state) {
     ServerMessage m;
     m.number = number;
     m.severity = severity;
@@ -57,20 +57,15 @@ ServerMessage procedureNotFound(const std::string& name, int line) {
 }
 
 ServerMessage databaseNotFound(const std::string& name, int line) {
-    return make(911, 16,
-                "Database '" + name +
-                    "' does not exist. Make sure that the name is entered correctly.",
-                line);
+    return make(911, 16, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.", line);
 }
 
 ServerMessage commitWithoutBegin(int line) {
-    return make(3902, 16,
-                "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", line);
+    return make(3902, 16, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", line);
 }
 
 ServerMessage rollbackWithoutBegin(int line) {
-    return make(3903, 16,
-                "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", line);
+    return make(3903, 16, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", line);
 }
 
 ServerMessage saveWithoutTransaction(int line) {
@@ -90,26 +85,22 @@ ServerMessage conversion(const std::string& fromType, const std::string& toType,
 }
 
 ServerMessage conversionFailedToInt(const std::string& value, int line) {
-    return make(245, 16,
-                "Conversion failed when converting the varchar value '" + value +
-                    "' to data type int.",
-                line);
+    return make(245, 16, "Conversion failed when converting the varchar value '" + value + "' to data type int.", line);
 }
 
 ServerMessage dateConversion(const std::string& procedure, int line) {
-    return make(241, 16, "Conversion failed when converting date and/or time from character string.",
-                line, procedure);
+    return make(241, 16, "Conversion failed when converting date and/or time from character string.", line, procedure);
 }
 
 ServerMessage dateOutOfRange(const std::string& fromType, const std::string& procedure, int line) {
-    return make(242, 16,
-                "The conversion of a " + fromType + " data type to a datetime data type resulted in an out-of-range value.",
-                line, procedure, 3);
+    return make(
+        242, 16,
+        "The conversion of a " + fromType + " data type to a datetime data type resulted in an out-of-range value.",
+        line, procedure, 3);
 }
 
 ServerMessage tooManyArguments(const std::string& procedure) {
-    return make(8144, 16, "Procedure or function " + procedure + " has too many arguments specified.",
-                0, procedure, 2);
+    return make(8144, 16, "Procedure or function " + procedure + " has too many arguments specified.", 0, procedure, 2);
 }
 
 ServerMessage tooManyParameters() {
@@ -133,14 +124,13 @@ ServerMessage mustPassByName(std::size_t parameterNumber, int line, std::string 
 }
 
 ServerMessage missingArgument(const std::string& procedure, const std::string& parameter) {
-    return make(201, 16,
-                "Procedure or function '" + procedure + "' expects parameter '" + parameter +
-                    "', which was not supplied.",
-                0, procedure, 4);
+    return make(
+        201, 16,
+        "Procedure or function '" + procedure + "' expects parameter '" + parameter + "', which was not supplied.", 0,
+        procedure, 4);
 }
 
-ServerMessage nullNotAllowed(const std::string& column, const std::string& table,
-                             const std::string& procedure) {
+ServerMessage nullNotAllowed(const std::string& column, const std::string& table, const std::string& procedure) {
     return make(515, 16,
                 "Cannot insert the value NULL into column '" + column + "', table '" + table +
                     "'; column does not allow nulls. INSERT fails.",
@@ -188,10 +178,7 @@ ServerMessage loginFailed(const std::string& login) {
 }
 
 ServerMessage cannotOpenDatabase(const std::string& database) {
-    return make(4060, 11,
-                "Cannot open database \"" + database +
-                    "\" requested by the login. The login failed.",
-                1);
+    return make(4060, 11, "Cannot open database \"" + database + "\" requested by the login. The login failed.", 1);
 }
 
 ServerMessage databaseChanged(const std::string& database) {

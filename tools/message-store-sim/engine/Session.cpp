@@ -102,7 +102,9 @@ void Session::cancel() {
     engine_.newDocTable.wakeWaiters();
 }
 
-void Session::executeBatch(std::string_view sqlUtf8, ReplySink& sink) { runText(sqlUtf8, sink, {}); }
+void Session::executeBatch(std::string_view sqlUtf8, ReplySink& sink) {
+    runText(sqlUtf8, sink, {});
+}
 
 void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vector<BoundVariable>& variables) {
     cancelled_ = false;
@@ -323,8 +325,8 @@ void Session::execute(const SelectStatement& s, int line, ReplySink& sink) {
     context.lastRowCount = lastRowCount_;
     context.xactState = xactState();
     context.handling = handling_.empty() ? nullptr : &handling_.back();
-    const auto result = runSelect(s, table ? &*table : nullptr, Collation(engine_.config.caseSensitive), names_,
-                                  context, line);
+    const auto result =
+        runSelect(s, table ? &*table : nullptr, Collation(engine_.config.caseSensitive), names_, context, line);
     sink.columns(result.columns);
     for (const auto& row : result.rows) sink.row(row);
     lastRowCount_ = static_cast<std::int64_t>(result.rows.size());
@@ -413,7 +415,7 @@ void Session::execute(const TransactionStatement& s, int line, ReplySink& sink) 
     }
     if (tranCount_ == 0) {
         throw SqlError(ErrorScope::Statement, s.action == Action::Commit ? errors::commitWithoutBegin(line)
-                                                                       : errors::rollbackWithoutBegin(line));
+                                                                         : errors::rollbackWithoutBegin(line));
     }
     // A name other than the outermost transaction's is a save point's: back to the latest of
     // that name, the transaction and @@TRANCOUNT as they are. Names are compared exactly, as
@@ -466,7 +468,9 @@ void Session::endTransaction(bool commit, ReplySink* sink) {
         sink->envChange({commit ? EnvChangeKind::CommitTransaction : EnvChangeKind::RollbackTransaction, {}, {}, id});
 }
 
-std::int64_t Session::xactState() const { return tranCount_ == 0 ? 0 : doomed_ ? -1 : 1; }
+std::int64_t Session::xactState() const {
+    return tranCount_ == 0 ? 0 : doomed_ ? -1 : 1;
+}
 
 bool Session::holds(const TransactionGuard& guard) const {
     const std::int64_t left = guard.xactState ? xactState() : tranCount_;
@@ -479,7 +483,9 @@ bool Session::holds(const TransactionGuard& guard) const {
     return left >= guard.value;
 }
 
-std::uint16_t Session::inTransaction() const { return tranCount_ > 0 ? done_status::kInTransaction : 0; }
+std::uint16_t Session::inTransaction() const {
+    return tranCount_ > 0 ? done_status::kInTransaction : 0;
+}
 
 void Session::done(ReplySink& sink, DoneKind kind, std::uint16_t status, std::uint16_t command,
                    std::uint64_t rows) const {

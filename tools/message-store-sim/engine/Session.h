@@ -51,13 +51,13 @@ private:
     void executePrepared(const RpcRequest& request, ReplySink& sink);
     void unprepare(const RpcRequest& request, ReplySink& sink);
     std::int32_t prepareText(const RpcParameter* declarations, const RpcParameter* statement, const char* procedure);
-    void runPrepared(const Prepared& prepared, const RpcRequest& request, std::size_t firstValue,
-                     const char* procedure, ReplySink& sink);
+    void runPrepared(const Prepared& prepared, const RpcRequest& request, std::size_t firstValue, const char* procedure,
+                     ReplySink& sink);
     void endRpc(const RpcRequest& request, ReplySink& sink, const std::optional<std::int32_t>& handle = {});
 
     void compile(const Statements& statements);
     bool runBlock(const Statements& block, ReplySink& sink);  // false: the batch stops
-    bool run(const Statement& statement, ReplySink& sink);      // false: the batch stops
+    bool run(const Statement& statement, ReplySink& sink);    // false: the batch stops
     bool runTryCatch(const TryCatchStatement& s, ReplySink& sink);
     bool fail(SqlError& failure, const Statement& statement, ReplySink& sink);
     bool rollsBack(const SqlError& failure) const;
@@ -90,8 +90,8 @@ private:
     SessionOptions options_;
     std::atomic<bool> cancelled_{false};
     std::int64_t tranCount_ = 0;
-    bool doomed_ = false;  // XACT_STATE() = -1: only a rollback may follow
-    int tryDepth_ = 0;     // TRY blocks the running statement is inside
+    bool doomed_ = false;                  // XACT_STATE() = -1: only a rollback may follow
+    int tryDepth_ = 0;                     // TRY blocks the running statement is inside
     std::vector<ServerMessage> handling_;  // errors of the CATCH blocks running, innermost last
     std::uint64_t transactionId_ = 0;
     std::string transactionName_;          // of the outermost BEGIN TRANSACTION

@@ -66,7 +66,9 @@ Procedure byId(std::uint16_t id) {
     }
 }
 
-[[noreturn]] void raise(ServerMessage m) { throw SqlError(ErrorScope::Statement, std::move(m)); }
+[[noreturn]] void raise(ServerMessage m) {
+    throw SqlError(ErrorScope::Statement, std::move(m));
+}
 
 // sp_executesql's statement and declarations must be Unicode text (error 214).
 const std::string* unicodeText(const RpcParameter* p, const char* role, const char* procedure, bool required) {
@@ -77,8 +79,8 @@ const std::string* unicodeText(const RpcParameter* p, const char* role, const ch
     if (std::holds_alternative<std::monostate>(p->value) && !required) return nullptr;
     if (p->type.kind != RpcTypeKind::NVarChar || !std::holds_alternative<std::string>(p->value))
         raise(errors::make(214, 16,
-                           std::string("Procedure expects parameter '") + role + "' of type 'ntext/nchar/nvarchar'.",
-                           0, procedure, 2));
+                           std::string("Procedure expects parameter '") + role + "' of type 'ntext/nchar/nvarchar'.", 0,
+                           procedure, 2));
     return &std::get<std::string>(p->value);
 }
 
@@ -165,8 +167,7 @@ void Session::callNewDocByRpc(const RpcRequest& request, ReplySink& sink) {
 void Session::executeSql(const RpcRequest& request, ReplySink& sink) {
     const auto& ps = request.parameters;
     const std::string* statement = unicodeText(ps.empty() ? nullptr : &ps[0], "@statement", "sp_executesql", true);
-    const std::string* declarations =
-        unicodeText(ps.size() > 1 ? &ps[1] : nullptr, "@params", "sp_executesql", false);
+    const std::string* declarations = unicodeText(ps.size() > 1 ? &ps[1] : nullptr, "@params", "sp_executesql", false);
     Prepared prepared;
     prepared.statement = *statement;
     if (declarations) {
@@ -212,8 +213,7 @@ void Session::executePrepared(const RpcRequest& request, ReplySink& sink) {
     const auto& ps = request.parameters;
     const std::int32_t handle = handleValue(ps.empty() ? nullptr : &ps[0], "sp_execute");
     const auto found = prepared_.find(handle);
-    if (found == prepared_.end())
-        raise(errors::preparedStatementNotFound(std::to_string(handle), "sp_execute"));
+    if (found == prepared_.end()) raise(errors::preparedStatementNotFound(std::to_string(handle), "sp_execute"));
     const Prepared prepared = found->second;  // a statement in it may not unprepare it under us, but be safe
     runPrepared(prepared, request, 1, "sp_execute", sink);
     endRpc(request, sink);
@@ -222,8 +222,7 @@ void Session::executePrepared(const RpcRequest& request, ReplySink& sink) {
 void Session::unprepare(const RpcRequest& request, ReplySink& sink) {
     const auto& ps = request.parameters;
     const std::int32_t handle = handleValue(ps.empty() ? nullptr : &ps[0], "sp_unprepare");
-    if (prepared_.erase(handle) == 0)
-        raise(errors::preparedStatementNotFound(std::to_string(handle), "sp_unprepare"));
+    if (prepared_.erase(handle) == 0) raise(errors::preparedStatementNotFound(std::to_string(handle), "sp_unprepare"));
     endRpc(request, sink);
 }
 
@@ -237,13 +236,11 @@ void Session::runPrepared(const Prepared& prepared, const RpcRequest& request, s
     for (std::size_t i = firstValue; i < ps.size(); ++i) {
         const RpcParameter& p = ps[i];
         if (p.name.empty()) {
-            if (named)
-                raise(errors::mustPassByName(i + 1, 0, procedure));
+            if (named) raise(errors::mustPassByName(i + 1, 0, procedure));
             if (positional >= declared.size())
-                raise(errors::make(8144, 16,
-                                   std::string("Procedure or function ") + procedure +
-                                       " has too many arguments specified.",
-                                   0, procedure));
+                raise(errors::make(
+                    8144, 16, std::string("Procedure or function ") + procedure + " has too many arguments specified.",
+                    0, procedure));
             values[positional++] = &p;
             continue;
         }
@@ -253,8 +250,8 @@ void Session::runPrepared(const Prepared& prepared, const RpcRequest& request, s
                          [&](const DeclaredParameter& d) { return asciiEqualNoCase(d.name, p.name); }) -
             declared.begin());
         if (k == declared.size())
-            raise(errors::make(8145, 16, p.name + " is not a parameter for procedure " + procedure + ".", 0,
-                               procedure));
+            raise(
+                errors::make(8145, 16, p.name + " is not a parameter for procedure " + procedure + ".", 0, procedure));
         if (values[k])
             raise(errors::make(8143, 16, "Parameter '" + p.name + "' was supplied multiple times.", 0, procedure));
         values[k] = &p;

@@ -16,9 +16,9 @@ std::int64_t integerValue(const SetStatement& set) {
         throw SqlError(ErrorScope::Statement, errors::incorrectSyntax(set.value.text, set.valueLine));
     const auto value = literalToInt(set.value.text);
     if (!value)
-        throw SqlError(ErrorScope::Statement,
-                       errors::make(8115, 16, "Arithmetic overflow error converting expression to data type int.",
-                                    set.valueLine));
+        throw SqlError(
+            ErrorScope::Statement,
+            errors::make(8115, 16, "Arithmetic overflow error converting expression to data type int.", set.valueLine));
     return *value;
 }
 
@@ -51,9 +51,10 @@ void applySet(SessionOptions& o, const SetStatement& set, int line) {
     } else if (option == "DATEFIRST") {
         const auto v = integerValue(set);
         if (v < 1 || v > 7)
-            throw SqlError(ErrorScope::Statement,
-                           errors::make(1005, 15, "Line " + std::to_string(line) +
-                                                      ": Invalid or missing value for SET DATEFIRST.", line));
+            throw SqlError(
+                ErrorScope::Statement,
+                errors::make(1005, 15, "Line " + std::to_string(line) + ": Invalid or missing value for SET DATEFIRST.",
+                             line));
         o.dateFirst = v;
     } else if (option == "DATEFORMAT") {
         static constexpr std::array<std::string_view, 6> kOrders = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
@@ -61,9 +62,9 @@ void applySet(SessionOptions& o, const SetStatement& set, int line) {
         bool known = false;
         for (auto k : kOrders) known = known || order == k;
         if (!known)
-            throw SqlError(ErrorScope::Statement,
-                           errors::make(2741, 16, "SET DATEFORMAT date order '" + set.value.text + "' is invalid.",
-                                        line));
+            throw SqlError(
+                ErrorScope::Statement,
+                errors::make(2741, 16, "SET DATEFORMAT date order '" + set.value.text + "' is invalid.", line));
         o.dateFormat = order;
     } else if (option == "LANGUAGE") {
         o.language = set.value.text;

@@ -17,7 +17,8 @@ enum class ErrorScope {
 struct SqlError : std::runtime_error {
     SqlError(ErrorScope scope, std::vector<ServerMessage> messages)
         : std::runtime_error(messages.empty() ? std::string() : messages.front().text),
-          scope(scope), messages(std::move(messages)) {}
+          scope(scope),
+          messages(std::move(messages)) {}
     SqlError(ErrorScope scope, ServerMessage message)
         : SqlError(scope, std::vector<ServerMessage>{std::move(message)}) {}
     ErrorScope scope;

@@ -14,13 +14,14 @@ constexpr int kBusyTimeoutMs = 10000;
 
 }  // namespace
 
-void Connection::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void Connection::Closer::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
 
 Connection::Connection(const std::string& path) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK) fail(raw, rc, "cannot open the store");
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
@@ -36,16 +37,21 @@ void Connection::exec(const std::string& sql) {
     }
 }
 
-Statement Connection::prepare(const std::string& sql) { return Statement(*this, sql); }
+Statement Connection::prepare(const std::string& sql) {
+    return Statement(*this, sql);
+}
 
-std::int64_t Connection::changes() const { return sqlite3_changes(db_.get()); }
+std::int64_t Connection::changes() const {
+    return sqlite3_changes(db_.get());
+}
 
-void Statement::Finalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+void Statement::Finalizer::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
 
 Statement::Statement(Connection& connection, const std::string& sql) : connection_(&connection) {
     sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(connection.handle(), sql.c_str(), static_cast<int>(sql.size()),
-                                      &raw, nullptr);
+    const int rc = sqlite3_prepare_v2(connection.handle(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
     statement_.reset(raw);
     if (rc != SQLITE_OK) fail(connection.handle(), rc, "cannot prepare");
 }
@@ -55,8 +61,7 @@ void Statement::bind(int index, std::int64_t value) {
 }
 
 void Statement::bind(int index, const std::string& value) {
-    sqlite3_bind_text(statement_.get(), index, value.data(), static_cast<int>(value.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement_.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 
 void Statement::bind(int index, const std::optional<std::string>& value) {
@@ -76,7 +81,9 @@ bool Statement::step() {
     fail(connection_->handle(), rc, "statement failed");
 }
 
-void Statement::reset() { sqlite3_reset(statement_.get()); }  // a failed step was reported already
+void Statement::reset() {
+    sqlite3_reset(statement_.get());
+}  // a failed step was reported already
 
 bool Statement::isNull(int column) const {
     return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL;
@@ -89,8 +96,7 @@ std::int64_t Statement::integer(int column) const {
 std::string Statement::text(int column) const {
     const auto* data = sqlite3_column_text(statement_.get(), column);
     const int size = sqlite3_column_bytes(statement_.get(), column);
-    return data ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size))
-                : std::string();
+    return data ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
 }
 
 }  // namespace sim::sqlite

@@ -42,7 +42,7 @@ public:
     void bind(int index, const std::string& value);
     void bind(int index, const std::optional<std::string>& value);
     void bind(int index, const std::optional<std::int64_t>& value);
-    bool step();  // true: a row is ready
+    bool step();   // true: a row is ready
     void reset();  // ready to be bound and stepped again
     bool isNull(int column) const;
     std::int64_t integer(int column) const;

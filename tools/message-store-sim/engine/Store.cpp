@@ -39,7 +39,8 @@ void makeOwnerOnly(const std::string& path, bool create) {
     const bool exposed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0;
     const bool tightened = !exposed || ::fchmod(fd, st.st_mode & 0700) == 0;
     ::close(fd);
-    if (!tightened) throw std::runtime_error("the store '" + path + "' is open to others and cannot be made owner-only");
+    if (!tightened)
+        throw std::runtime_error("the store '" + path + "' is open to others and cannot be made owner-only");
 }
 
 // The store holds the API users' passwords: only its owner may read it, whatever the umask.
@@ -62,8 +63,7 @@ TemporaryDatabaseFile::TemporaryDatabaseFile() {
 
 TemporaryDatabaseFile::~TemporaryDatabaseFile() {
     std::error_code ignored;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        std::filesystem::remove(path_ + suffix, ignored);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path_ + suffix, ignored);
 }
 
 Store::Impl::Impl(const std::string& requestedPath)
@@ -110,9 +110,13 @@ void SessionStore::rollback() {
     connection_.exec("ROLLBACK");
 }
 
-void SessionStore::savePoint(std::size_t number) { connection_.exec("SAVEPOINT s" + std::to_string(number)); }
+void SessionStore::savePoint(std::size_t number) {
+    connection_.exec("SAVEPOINT s" + std::to_string(number));
+}
 
-void SessionStore::rollbackTo(std::size_t number) { connection_.exec("ROLLBACK TO s" + std::to_string(number)); }
+void SessionStore::rollbackTo(std::size_t number) {
+    connection_.exec("ROLLBACK TO s" + std::to_string(number));
+}
 
 void SessionStore::insertCall(NewDocCall call) {
     call.sequence = sequence_.fetch_add(1);
@@ -146,8 +150,7 @@ void SessionStore::insertCall(NewDocCall call) {
 }
 
 bool SessionStore::apiUserTableExists() {
-    auto exists = connection_.prepare(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'vexa_usuario'");
+    auto exists = connection_.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'vexa_usuario'");
     return exists.step();
 }
 
@@ -191,8 +194,7 @@ void insertApiUser(sqlite::Connection& db, const ApiUser& user) {
 }
 
 void checkApiUser(const ApiUser& user) {
-    const std::optional<std::string> texts[] = {user.celular, user.senhaApi, user.mestre,
-                                                user.bloqueado};
+    const std::optional<std::string> texts[] = {user.celular, user.senhaApi, user.mestre, user.bloqueado};
     for (std::size_t i = 0; i < 4; ++i) checkLength(texts[i], i);
     checkLength(user.nome, 6);
 }
@@ -275,6 +277,8 @@ std::vector<NewDocCall> Store::calls() const {
     return out;
 }
 
-Store::Impl& Store::impl() { return *impl_; }
+Store::Impl& Store::impl() {
+    return *impl_;
+}
 
 }  // namespace sim

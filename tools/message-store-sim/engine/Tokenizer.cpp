@@ -13,7 +13,9 @@ bool isIdentifierPart(unsigned char c) {
     return isIdentifierStart(c) || (c >= '0' && c <= '9') || c == '@' || c == '$';
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool isHexDigit(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -37,9 +39,7 @@ public:
     }
 
 private:
-    char peek(std::size_t ahead = 0) const {
-        return pos_ + ahead < sql_.size() ? sql_[pos_ + ahead] : '\0';
-    }
+    char peek(std::size_t ahead = 0) const { return pos_ + ahead < sql_.size() ? sql_[pos_ + ahead] : '\0'; }
 
     void advance(std::size_t n = 1) {
         for (std::size_t i = 0; i < n && pos_ < sql_.size(); ++i)
@@ -137,8 +137,7 @@ private:
         if (c == '"') {
             advance();
             auto text = delimited('"', line);
-            return make(quotedIdentifier_ ? TokenKind::QuotedIdentifier : TokenKind::String, line,
-                        std::move(text));
+            return make(quotedIdentifier_ ? TokenKind::QuotedIdentifier : TokenKind::String, line, std::move(text));
         }
         if (c == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
             advance(2);

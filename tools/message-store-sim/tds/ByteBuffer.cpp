@@ -31,7 +31,9 @@ void ByteWriter::u64(std::uint64_t v) {
     u32(static_cast<std::uint32_t>(v >> 32));
 }
 
-void ByteWriter::raw(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+void ByteWriter::raw(std::span<const std::uint8_t> data) {
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+}
 
 void ByteWriter::utf16(std::string_view utf8) {
     for (char16_t unit : utf8ToUtf16(utf8)) u16(static_cast<std::uint16_t>(unit));
@@ -46,7 +48,8 @@ void ByteWriter::bVarChar(std::string_view utf8) {
 
 void ByteWriter::usVarChar(std::string_view utf8) {
     std::u16string units = utf8ToUtf16(utf8);
-    if (units.size() > std::numeric_limits<std::uint16_t>::max()) units.resize(std::numeric_limits<std::uint16_t>::max());
+    if (units.size() > std::numeric_limits<std::uint16_t>::max())
+        units.resize(std::numeric_limits<std::uint16_t>::max());
     u16(static_cast<std::uint16_t>(units.size()));
     for (char16_t unit : units) u16(static_cast<std::uint16_t>(unit));
 }
@@ -56,7 +59,9 @@ void ByteWriter::patchU16(std::size_t pos, std::uint16_t v) {
     bytes_.at(pos + 1) = static_cast<std::uint8_t>(v >> 8);
 }
 
-std::uint8_t ByteReader::u8() { return take(1)[0]; }
+std::uint8_t ByteReader::u8() {
+    return take(1)[0];
+}
 
 std::uint16_t ByteReader::u16() {
     auto b = take(2);

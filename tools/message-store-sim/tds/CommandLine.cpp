@@ -37,7 +37,8 @@ std::vector<std::string> splitColons(const std::string& text, std::size_t parts,
     std::size_t pos = 0;
     while (out.size() + 1 < parts) {
         std::size_t colon = text.find(':', pos);
-        if (colon == std::string::npos) throw UsageError(option + " needs " + std::to_string(parts) + " fields separated by ':'");
+        if (colon == std::string::npos)
+            throw UsageError(option + " needs " + std::to_string(parts) + " fields separated by ':'");
         out.push_back(text.substr(pos, colon - pos));
         pos = colon + 1;
     }
@@ -55,7 +56,8 @@ std::vector<std::pair<int, std::string>> secretLines(const std::string& path, co
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw UsageError(option + ": '" + path + "' is not a regular file");
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw UsageError(option + ": '" + path + "' is not a regular file");
     if ((st.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
@@ -103,13 +105,14 @@ std::pair<std::string, std::size_t> parseColumnWidth(const std::string& text) {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos) throw UsageError("--column-width needs PARAMETER=CHARACTERS");
     std::string name = text.substr(0, equals);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     const std::vector<std::string> known = newDocTextParameters();
     if (std::find(known.begin(), known.end(), name) == known.end()) {
         std::string list;
         for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-        throw UsageError("--column-width: '" + text.substr(0, equals) + "' is not a text parameter of cliente_NewDoc (" +
-                         list + ")");
+        throw UsageError("--column-width: '" + text.substr(0, equals) +
+                         "' is not a text parameter of cliente_NewDoc (" + list + ")");
     }
     return {name, static_cast<std::size_t>(parseCount(text.substr(equals + 1), "--column-width"))};
 }

@@ -50,7 +50,9 @@ Connection::~Connection() {
     if (reader_.joinable()) reader_.join();
 }
 
-void Connection::say(const std::string& text) { log_.line("session " + std::to_string(spid_) + ": " + text); }
+void Connection::say(const std::string& text) {
+    log_.line("session " + std::to_string(spid_) + ": " + text);
+}
 
 void Connection::interrupt() {
     std::lock_guard lock(mutex_);
@@ -81,8 +83,9 @@ void Connection::readLoop() {
             bool timedOut = false;
             std::size_t got = socket_.readFullyBefore(head, readDeadline(), timedOut);
             if (timedOut) {
-                endReason = loggedIn_ ? "a request stopped half way for " + std::to_string(limits_.idleTimeout.count()) + " s"
-                                      : "no login within " + std::to_string(limits_.loginTimeout.count()) + " s";
+                endReason = loggedIn_
+                                ? "a request stopped half way for " + std::to_string(limits_.idleTimeout.count()) + " s"
+                                : "no login within " + std::to_string(limits_.loginTimeout.count()) + " s";
                 break;
             }
             if (got == 0 && !assembler.midMessage()) break;
@@ -99,8 +102,9 @@ void Connection::readLoop() {
             Bytes body(header.length - kPacketHeaderSize);
             got = socket_.readFullyBefore(body, readDeadline(), timedOut);
             if (timedOut) {
-                endReason = loggedIn_ ? "a request stopped half way for " + std::to_string(limits_.idleTimeout.count()) + " s"
-                                      : "no login within " + std::to_string(limits_.loginTimeout.count()) + " s";
+                endReason = loggedIn_
+                                ? "a request stopped half way for " + std::to_string(limits_.idleTimeout.count()) + " s"
+                                : "no login within " + std::to_string(limits_.loginTimeout.count()) + " s";
                 break;
             }
             if (got < body.size()) throw ProtocolError("truncated packet");
@@ -163,7 +167,8 @@ Connection::Wait Connection::waitForRequest() {
             if (executing_) idleSince = Clock::now();
         }
         const auto now = Clock::now();
-        if (!loggedIn_ && limits_.loginTimeout.count() > 0 && now - opened_ >= limits_.loginTimeout) return Wait::NoLogin;
+        if (!loggedIn_ && limits_.loginTimeout.count() > 0 && now - opened_ >= limits_.loginTimeout)
+            return Wait::NoLogin;
         if (idleLimit && now - idleSince >= limit) return Wait::Idle;
     }
 }
@@ -200,7 +205,9 @@ bool Connection::attentionQueued() {
     return false;
 }
 
-void Connection::sendPacket(std::span<const std::uint8_t> packet) { socket_.writeAll(packet); }
+void Connection::sendPacket(std::span<const std::uint8_t> packet) {
+    socket_.writeAll(packet);
+}
 
 void Connection::serve() {
     try {
@@ -290,12 +297,13 @@ bool Connection::logIn() {
     session_ = backend_.openSession(spid_, user_, database_);
 
     writeEnvChange(w, env_type::kDatabase, database_, "master");
-    writeMessage(w, context_, ServerMessage{kChangedDatabase, 2, 0,
-                                            "Changed database context to '" + database_ + "'.", "", 1});
+    writeMessage(w, context_,
+                 ServerMessage{kChangedDatabase, 2, 0, "Changed database context to '" + database_ + "'.", "", 1});
     writeEnvChangeBytes(w, env_type::kSqlCollation, kDefaultCollation, {});
     writeEnvChange(w, env_type::kLanguage, kDefaultLanguage, "");
-    writeMessage(w, context_, ServerMessage{kChangedLanguage, 1, 0,
-                                            std::string("Changed language setting to ") + kDefaultLanguage + ".", "", 1});
+    writeMessage(w, context_,
+                 ServerMessage{kChangedLanguage, 1, 0,
+                               std::string("Changed language setting to ") + kDefaultLanguage + ".", "", 1});
     writeLoginAck(w, context_.tdsVersion);
     writeEnvChange(w, env_type::kPacketSize, std::to_string(packetSize_), std::to_string(kDefaultPacketSize));
     writeDone(w, context_, token::kDone, 0, done_command::kNone, 0);
@@ -358,7 +366,11 @@ bool Connection::runTransactionRequest(const Message& request) {
 }
 
 bool Connection::execute(const Message& request, bool dropAfter, const std::function<void(TdsReplySink&)>& run) {
-    ReplyStream stream([this, dropAfter](auto p) { if (!dropAfter) sendPacket(p); }, spid_, packetSize_);
+    ReplyStream stream(
+        [this, dropAfter](auto p) {
+            if (!dropAfter) sendPacket(p);
+        },
+        spid_, packetSize_);
     TdsReplySink sink(stream, context_);
     if (request.status & (packet_status::kResetConnection | packet_status::kResetConnectionSkipTran)) {
         session_.reset();

@@ -70,7 +70,7 @@ private:
     TokenContext context_;
     std::uint32_t packetSize_ = kDefaultPacketSize;
     ServerLimits limits_;
-    std::atomic<std::size_t> maxMessage_;  // raised at login to what SQL Server takes: 65,536 packets
+    std::atomic<std::size_t> maxMessage_;                    // raised at login to what SQL Server takes: 65,536 packets
     std::atomic<std::uint32_t> maxPacket_ = kMaxPacketSize;  // the negotiated size, once logged in
     std::atomic<bool> loggedIn_ = false;
     const Clock::time_point opened_ = Clock::now();

@@ -17,7 +17,9 @@ std::string escapeControls(std::string_view utf8, bool shortForms) {
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        const auto next = [&](std::size_t k) { return i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0u; };
+        const auto next = [&](std::size_t k) {
+            return i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0u;
+        };
         if (c == '\\') {
             out += "\\\\";
         } else if (shortForms && (c == '\t' || c == '\r' || c == '\n')) {

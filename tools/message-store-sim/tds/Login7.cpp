@@ -8,8 +8,8 @@
 namespace sim::tds {
 namespace {
 
-constexpr std::size_t kFixedPart = 36;          // Length .. ClientLCID
-constexpr std::size_t kOffsetsUpTo71 = 86;      // through ibAtchDBFile/cchAtchDBFile
+constexpr std::size_t kFixedPart = 36;              // Length .. ClientLCID
+constexpr std::size_t kOffsetsUpTo71 = 86;          // through ibAtchDBFile/cchAtchDBFile
 constexpr std::uint8_t kIntegratedSecurity = 0x80;  // OptionFlags2 fIntSecurity
 constexpr std::size_t kOptionFlags2At = 25;
 

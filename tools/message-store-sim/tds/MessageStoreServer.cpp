@@ -32,7 +32,11 @@ ServerLimits withFreshSpids(ServerLimits limits, const Store& store) {
 
 struct MessageStoreServer::Impl {
     Impl(Config c, ServerOptions options)
-        : store(c.storePath), engine(c, store, faults), backend(engine), log(!options.logToStderr), server(backend, &faults, log, withFreshSpids(options.limits, store)) {}
+        : store(c.storePath),
+          engine(c, store, faults),
+          backend(engine),
+          log(!options.logToStderr),
+          server(backend, &faults, log, withFreshSpids(options.limits, store)) {}
     Store store;
     Faults faults;
     Engine engine;
@@ -44,18 +48,30 @@ struct MessageStoreServer::Impl {
 MessageStoreServer::MessageStoreServer(Config config, ServerOptions options)
     : impl_(std::make_unique<Impl>(std::move(config), options)) {}
 
-MessageStoreServer::~MessageStoreServer() { stop(); }
+MessageStoreServer::~MessageStoreServer() {
+    stop();
+}
 
 std::uint16_t MessageStoreServer::start(const std::string& host, std::uint16_t port) {
     return impl_->server.start(host, port);
 }
 
-void MessageStoreServer::stop() { impl_->server.stop(); }
+void MessageStoreServer::stop() {
+    impl_->server.stop();
+}
 
-std::uint16_t MessageStoreServer::port() const { return impl_->server.port(); }
+std::uint16_t MessageStoreServer::port() const {
+    return impl_->server.port();
+}
 
-Store& MessageStoreServer::store() { return impl_->store; }
-Faults& MessageStoreServer::faults() { return impl_->faults; }
-Engine& MessageStoreServer::engine() { return impl_->engine; }
+Store& MessageStoreServer::store() {
+    return impl_->store;
+}
+Faults& MessageStoreServer::faults() {
+    return impl_->faults;
+}
+Engine& MessageStoreServer::engine() {
+    return impl_->engine;
+}
 
 }  // namespace sim

@@ -27,7 +27,8 @@ std::optional<Message> MessageAssembler::add(const PacketHeader& header, std::sp
     } else if (partial_->type != header.type) {
         throw ProtocolError("packet type changes in the middle of a message");
     }
-    if (partial_->payload.size() + body.size() > maxMessage_) throw ProtocolError("a message of more than " + std::to_string(maxMessage_) + " bytes");
+    if (partial_->payload.size() + body.size() > maxMessage_)
+        throw ProtocolError("a message of more than " + std::to_string(maxMessage_) + " bytes");
     partial_->payload.insert(partial_->payload.end(), body.begin(), body.end());
     if (!(header.status & packet_status::kEndOfMessage)) return std::nullopt;
     Message done = std::move(*partial_);

@@ -17,7 +17,7 @@ public:
     ReplyStream(PacketOut out, std::uint16_t spid, std::uint32_t packetSize);
     ByteWriter& tokens() { return buffer_; }
     void flushFullPackets();  // keeps the tail so the message always ends with a packet
-    void end();                // sends the rest with end-of-message
+    void end();               // sends the rest with end-of-message
 
 private:
     PacketOut out_;

@@ -11,10 +11,22 @@ namespace {
 constexpr std::size_t kHeaderFixed = 6;  // HeaderLength + HeaderType
 
 // Procedure ids 1..15 of RPC requests that name their procedure by number.
-constexpr std::array<const char*, 16> kProcIdNames = {
-    "",          "sp_cursor",      "sp_cursoropen", "sp_cursorprepare", "sp_cursorexecute",
-    "sp_cursorprepexec", "sp_cursorunprepare", "sp_cursorfetch", "sp_cursoroption", "sp_cursorclose",
-    "sp_executesql", "sp_prepare", "sp_execute", "sp_prepexec", "sp_prepexecrpc", "sp_unprepare"};
+constexpr std::array<const char*, 16> kProcIdNames = {"",
+                                                      "sp_cursor",
+                                                      "sp_cursoropen",
+                                                      "sp_cursorprepare",
+                                                      "sp_cursorexecute",
+                                                      "sp_cursorprepexec",
+                                                      "sp_cursorunprepare",
+                                                      "sp_cursorfetch",
+                                                      "sp_cursoroption",
+                                                      "sp_cursorclose",
+                                                      "sp_executesql",
+                                                      "sp_prepare",
+                                                      "sp_execute",
+                                                      "sp_prepexec",
+                                                      "sp_prepexecrpc",
+                                                      "sp_unprepare"};
 
 }  // namespace
 

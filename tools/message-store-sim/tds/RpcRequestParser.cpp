@@ -35,10 +35,18 @@ struct FixedType {
 };
 
 constexpr std::array<FixedType, 12> kFixedTypes{{
-    {data_type::kNull, 0, "null"},         {data_type::kInt1, 1, "tinyint"},     {data_type::kBit, 1, "bit"},
-    {data_type::kInt2, 2, "smallint"},     {data_type::kInt4, 4, "int"},         {data_type::kInt8, 8, "bigint"},
-    {data_type::kDateTim4, 4, "smalldatetime"}, {data_type::kFlt4, 4, "real"},   {data_type::kMoney, 8, "money"},
-    {data_type::kDateTime, 8, "datetime"}, {data_type::kFlt8, 8, "float"},       {data_type::kMoney4, 4, "smallmoney"},
+    {data_type::kNull, 0, "null"},
+    {data_type::kInt1, 1, "tinyint"},
+    {data_type::kBit, 1, "bit"},
+    {data_type::kInt2, 2, "smallint"},
+    {data_type::kInt4, 4, "int"},
+    {data_type::kInt8, 8, "bigint"},
+    {data_type::kDateTim4, 4, "smalldatetime"},
+    {data_type::kFlt4, 4, "real"},
+    {data_type::kMoney, 8, "money"},
+    {data_type::kDateTime, 8, "datetime"},
+    {data_type::kFlt8, 8, "float"},
+    {data_type::kMoney4, 4, "smallmoney"},
 }};
 
 const char* integerName(std::uint32_t size) {
@@ -171,13 +179,17 @@ private:
                 r_.u8();  // length
                 r_.u8();  // precision
                 r_.u8();  // scale
-                return otherByteLength(p, id == data_type::kDecimalN || id == data_type::kDecimal ? "decimal" : "numeric", false);
+                return otherByteLength(
+                    p, id == data_type::kDecimalN || id == data_type::kDecimal ? "decimal" : "numeric", false);
             case data_type::kDateN: return otherByteLength(p, "date", false);
             case data_type::kTimeN:
             case data_type::kDateTime2N:
             case data_type::kDateTimeOffsetN:
                 r_.u8();  // scale
-                return otherByteLength(p, id == data_type::kTimeN ? "time" : id == data_type::kDateTime2N ? "datetime2" : "datetimeoffset",
+                return otherByteLength(p,
+                                       id == data_type::kTimeN        ? "time"
+                                       : id == data_type::kDateTime2N ? "datetime2"
+                                                                      : "datetimeoffset",
                                        false);
             case data_type::kChar:
             case data_type::kVarChar: {
@@ -190,14 +202,11 @@ private:
                 return;
             }
             case data_type::kBinary:
-            case data_type::kVarBinary:
-                r_.u8();
-                return otherByteLength(p, "varbinary", false);
+            case data_type::kVarBinary: r_.u8(); return otherByteLength(p, "varbinary", false);
             case data_type::kBigVarChar:
             case data_type::kBigChar:
             case data_type::kNVarChar:
-            case data_type::kNChar:
-                return shortLengthText(p, id);
+            case data_type::kNChar: return shortLengthText(p, id);
             case data_type::kBigVarBinary:
             case data_type::kBigBinary: {
                 p.type.name = id == data_type::kBigBinary ? "binary" : "varbinary";
@@ -213,8 +222,7 @@ private:
             case data_type::kText:
             case data_type::kNText:
             case data_type::kImage: return longLengthValue(p, id);
-            default:
-                throw ProtocolError("parameter type " + std::to_string(id) + " is not served");
+            default: throw ProtocolError("parameter type " + std::to_string(id) + " is not served");
         }
     }
 
@@ -242,7 +250,10 @@ private:
     void shortLengthText(RpcParameter& p, std::uint8_t id) {
         const bool unicode = id == data_type::kNVarChar || id == data_type::kNChar;
         p.type.kind = unicode ? RpcTypeKind::NVarChar : RpcTypeKind::VarChar;
-        p.type.name = id == data_type::kBigChar ? "char" : id == data_type::kNChar ? "nchar" : unicode ? "nvarchar" : "varchar";
+        p.type.name = id == data_type::kBigChar ? "char"
+                      : id == data_type::kNChar ? "nchar"
+                      : unicode                 ? "nvarchar"
+                                                : "varchar";
         const std::uint16_t size = r_.u16();
         r_.skip(kCollationSize);
         std::optional<std::span<const std::uint8_t>> bytes;
@@ -287,8 +298,9 @@ private:
 
     void longLengthValue(RpcParameter& p, std::uint8_t id) {
         const bool text = id != data_type::kImage;
-        p.type.kind = id == data_type::kNText ? RpcTypeKind::NVarChar : id == data_type::kText ? RpcTypeKind::VarChar
-                                                                                      : RpcTypeKind::Other;
+        p.type.kind = id == data_type::kNText  ? RpcTypeKind::NVarChar
+                      : id == data_type::kText ? RpcTypeKind::VarChar
+                                               : RpcTypeKind::Other;
         p.type.name = id == data_type::kNText ? "ntext" : id == data_type::kText ? "text" : "image";
         p.type.max = true;
         r_.u32();  // declared size

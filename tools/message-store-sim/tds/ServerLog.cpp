@@ -6,7 +6,9 @@
 
 namespace sim::tds {
 
-std::string ServerLog::escaped(std::string_view text) { return escapeControls(text, false); }
+std::string ServerLog::escaped(std::string_view text) {
+    return escapeControls(text, false);
+}
 
 void ServerLog::line(const std::string& text) {
     if (quiet_) return;

@@ -14,7 +14,9 @@
 
 namespace sim::tds {
 
-Socket::~Socket() { close(); }
+Socket::~Socket() {
+    close();
+}
 
 Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
@@ -42,7 +44,8 @@ std::size_t Socket::readFullyBefore(std::span<std::uint8_t> buffer, std::chrono:
     timedOut = false;
     std::size_t got = 0;
     while (got < buffer.size()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;

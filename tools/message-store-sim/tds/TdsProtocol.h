@@ -46,14 +46,13 @@ constexpr std::uint8_t kDoneInProc = 0xFF;
 // TDS data types (MS-TDS 2.2.5.4), for the parameters read and the columns written.
 namespace data_type {
 constexpr std::uint8_t kNull = 0x1F, kInt1 = 0x30, kBit = 0x32, kInt2 = 0x34, kInt4 = 0x38, kInt8 = 0x7F;
-constexpr std::uint8_t kDateTim4 = 0x3A, kFlt4 = 0x3B, kMoney = 0x3C, kDateTime = 0x3D, kFlt8 = 0x3E,
-                       kMoney4 = 0x7A;
-constexpr std::uint8_t kGuid = 0x24, kIntN = 0x26, kBitN = 0x68, kDecimalN = 0x6A, kNumericN = 0x6C,
-                       kFltN = 0x6D, kMoneyN = 0x6E, kDateTimN = 0x6F, kDecimal = 0x37, kNumeric = 0x3F;
+constexpr std::uint8_t kDateTim4 = 0x3A, kFlt4 = 0x3B, kMoney = 0x3C, kDateTime = 0x3D, kFlt8 = 0x3E, kMoney4 = 0x7A;
+constexpr std::uint8_t kGuid = 0x24, kIntN = 0x26, kBitN = 0x68, kDecimalN = 0x6A, kNumericN = 0x6C, kFltN = 0x6D,
+                       kMoneyN = 0x6E, kDateTimN = 0x6F, kDecimal = 0x37, kNumeric = 0x3F;
 constexpr std::uint8_t kDateN = 0x28, kTimeN = 0x29, kDateTime2N = 0x2A, kDateTimeOffsetN = 0x2B;
 constexpr std::uint8_t kChar = 0x2F, kVarChar = 0x27, kBinary = 0x2D, kVarBinary = 0x25;
-constexpr std::uint8_t kBigVarBinary = 0xA5, kBigVarChar = 0xA7, kBigBinary = 0xAD, kBigChar = 0xAF,
-                       kNVarChar = 0xE7, kNChar = 0xEF;
+constexpr std::uint8_t kBigVarBinary = 0xA5, kBigVarChar = 0xA7, kBigBinary = 0xAD, kBigChar = 0xAF, kNVarChar = 0xE7,
+                       kNChar = 0xEF;
 constexpr std::uint8_t kImage = 0x22, kText = 0x23, kNText = 0x63;
 }  // namespace data_type
 

@@ -4,8 +4,7 @@
 
 namespace sim::tds {
 
-TdsReplySink::TdsReplySink(ReplyStream& stream, TokenContext context)
-    : stream_(stream), context_(std::move(context)) {}
+TdsReplySink::TdsReplySink(ReplyStream& stream, TokenContext context) : stream_(stream), context_(std::move(context)) {}
 
 void TdsReplySink::beforeToken() {
     if (pendingDone_) writePendingDone(true);

@@ -14,7 +14,9 @@ namespace sim::tds {
 TdsServer::TdsServer(SessionBackend& backend, Faults* faults, ServerLog& log, ServerLimits limits)
     : backend_(backend), faults_(faults), log_(log), limits_(limits), nextSpid_(limits.firstSpid) {}
 
-TdsServer::~TdsServer() { stop(); }
+TdsServer::~TdsServer() {
+    stop();
+}
 
 std::uint16_t TdsServer::start(const std::string& host, std::uint16_t port) {
     if (acceptor_.joinable()) throw std::logic_error("server already started");

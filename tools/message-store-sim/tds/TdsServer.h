@@ -36,7 +36,7 @@ private:
     };
     void acceptLoop();
     void backOff(std::chrono::milliseconds pause);  // waits, or less when stopping
-    std::size_t reapFinished();  // the connections still served
+    std::size_t reapFinished();                     // the connections still served
     std::uint16_t takeSpid();
 
     SessionBackend& backend_;

@@ -68,7 +68,9 @@ std::optional<std::int64_t> asInt(const Value& v) {
 
 }  // namespace
 
-bool TokenContext::wideCounts() const { return tdsVersion >= tds_version::k72; }
+bool TokenContext::wideCounts() const {
+    return tdsVersion >= tds_version::k72;
+}
 
 std::uint8_t doneToken(DoneKind kind) {
     switch (kind) {
@@ -112,9 +114,7 @@ void writeEnvChange(ByteWriter& w, const EnvChangeInfo& change) {
     descriptor.u64(change.transactionId);
     const std::span<const std::uint8_t> none;
     switch (change.kind) {
-        case EnvChangeKind::Database:
-            writeEnvChange(w, env_type::kDatabase, change.newValue, change.oldValue);
-            break;
+        case EnvChangeKind::Database: writeEnvChange(w, env_type::kDatabase, change.newValue, change.oldValue); break;
         case EnvChangeKind::BeginTransaction:
             writeEnvChangeBytes(w, env_type::kBeginTransaction, descriptor.bytes(), none);
             break;
@@ -136,10 +136,8 @@ void writeMessage(ByteWriter& w, const TokenContext& ctx, const ServerMessage& m
     w.usVarChar(message.text);
     w.bVarChar(ctx.serverName);
     w.bVarChar(message.procedure);
-    if (ctx.wideCounts())
-        w.u32(static_cast<std::uint32_t>(message.line));
-    else
-        w.u16(static_cast<std::uint16_t>(message.line));
+    if (ctx.wideCounts()) w.u32(static_cast<std::uint32_t>(message.line));
+    else w.u16(static_cast<std::uint16_t>(message.line));
 }
 
 void writeDone(ByteWriter& w, const TokenContext& ctx, std::uint8_t tokenType, std::uint16_t status,
@@ -147,8 +145,7 @@ void writeDone(ByteWriter& w, const TokenContext& ctx, std::uint8_t tokenType, s
     w.u8(tokenType);
     w.u16(status);
     w.u16(currentCommand);
-    if (ctx.wideCounts())
-        w.u64(rowCount);
+    if (ctx.wideCounts()) w.u64(rowCount);
     else
         w.u32(static_cast<std::uint32_t>(std::min<std::uint64_t>(rowCount, std::numeric_limits<std::uint32_t>::max())));
 }
@@ -163,10 +160,8 @@ void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue&
     w.u16(value.ordinal);
     w.bVarChar(value.name);
     w.u8(return_value_status::kOutputParameter);
-    if (ctx.wideCounts())
-        w.u32(0);  // UserType
-    else
-        w.u16(0);
+    if (ctx.wideCounts()) w.u32(0);  // UserType
+    else w.u16(0);
     w.u16(column_flag::kNullable);
     const bool isNull = std::holds_alternative<std::monostate>(value.value);
     switch (value.type.kind) {
@@ -182,14 +177,16 @@ void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue&
                 return;
             }
             w.u8(size);
-            for (std::uint8_t i = 0; i < size; ++i) w.u8(static_cast<std::uint8_t>(static_cast<std::uint64_t>(*n) >> (8 * i)));
+            for (std::uint8_t i = 0; i < size; ++i)
+                w.u8(static_cast<std::uint8_t>(static_cast<std::uint64_t>(*n) >> (8 * i)));
             return;
         }
         case RpcTypeKind::VarChar:
         case RpcTypeKind::NVarChar: {
             const bool unicode = value.type.kind == RpcTypeKind::NVarChar;
             w.u8(unicode ? data_type::kNVarChar : data_type::kBigVarChar);
-            w.u16(value.type.max ? kMaxUShortLength : static_cast<std::uint16_t>(std::min<std::uint32_t>(value.type.size, kMaxVarBytes)));
+            w.u16(value.type.max ? kMaxUShortLength
+                                 : static_cast<std::uint16_t>(std::min<std::uint32_t>(value.type.size, kMaxVarBytes)));
             w.raw(kDefaultCollation);
             Bytes bytes;
             if (!isNull) {
@@ -223,8 +220,7 @@ void writeReturnValue(ByteWriter& w, const TokenContext& ctx, const ReturnValue&
             w.raw(bytes);
             return;
         }
-        case RpcTypeKind::Other:
-            break;
+        case RpcTypeKind::Other: break;
     }
     // The engine returns only the kinds above; anything else goes back as a NULL int.
     w.u8(data_type::kIntN);
@@ -236,10 +232,8 @@ void writeColMetadata(ByteWriter& w, const TokenContext& ctx, const std::vector<
     w.u8(token::kColMetadata);
     w.u16(static_cast<std::uint16_t>(columns.size()));
     for (const Column& c : columns) {
-        if (ctx.wideCounts())
-            w.u32(0);  // UserType
-        else
-            w.u16(0);
+        if (ctx.wideCounts()) w.u32(0);  // UserType
+        else w.u16(0);
         w.u16(c.nullable ? column_flag::kNullable : 0);
         switch (c.type) {
             case ColumnType::Int:

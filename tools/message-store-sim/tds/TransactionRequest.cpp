@@ -76,11 +76,8 @@ TransactionRequest parseTransactionRequest(std::span<const std::uint8_t> payload
                 name(r);  // the new transaction's name
             }
             break;
-        case tm_request::kSave:
-            t.name = name(r);
-            break;
-        default:
-            throw ProtocolError("transaction-manager request " + std::to_string(t.type) + " is not defined");
+        case tm_request::kSave: t.name = name(r); break;
+        default: throw ProtocolError("transaction-manager request " + std::to_string(t.type) + " is not defined");
     }
     if (r.remaining() != 0) throw ProtocolError("bytes after the transaction-manager request");
     return t;
@@ -94,7 +91,8 @@ bool isDistributed(const TransactionRequest& request) {
 std::optional<std::string> transactionBatch(const TransactionRequest& request) {
     switch (request.type) {
         case tm_request::kBegin:
-            return request.name.empty() ? begin(request.isolation) : begin(request.isolation) + " " + quoted(request.name);
+            return request.name.empty() ? begin(request.isolation)
+                                        : begin(request.isolation) + " " + quoted(request.name);
         case tm_request::kCommit:
             return request.beginNew ? "COMMIT TRANSACTION;\n" + begin(request.isolation) : "COMMIT TRANSACTION";
         case tm_request::kRollback: {

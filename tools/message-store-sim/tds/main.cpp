@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CommandLine.h"
@@ -20,7 +20,9 @@ namespace {
 
 // A value of a --dump line: tab, CR, LF and backslash as \t, \r, \n and \\, other control
 // characters and the line separators escaped as well, so that a terminal shows them inert.
-std::string field(std::string_view value) { return sim::tds::escapeControls(value, true); }
+std::string field(std::string_view value) {
+    return sim::tds::escapeControls(value, true);
+}
 
 // The API users' passwords are in this process's memory: no core file, no debugger attaching.
 void keepMemoryPrivate() {

@@ -18,7 +18,9 @@ constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF
 constexpr const char* kUtf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isUndefinedControl(char32_t c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
+bool isUndefinedControl(char32_t c) {
+    return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+}
 
 bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -187,16 +189,14 @@ std::string throughCodePage(std::string_view utf8) {
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
     thread_local Converter converter(kUtf16, "UTF-8");
-    return unitsOf<char16_t>(converter.convert(utf8, 1, 2, [](std::string_view, std::string& out) {
-        out += utf16BytesOf(kReplacement);
-    }));
+    return unitsOf<char16_t>(
+        converter.convert(utf8, 1, 2, [](std::string_view, std::string& out) { out += utf16BytesOf(kReplacement); }));
 }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {
     thread_local Converter converter("UTF-8", kUtf16);
-    return converter.convert(bytesOf(utf16), 2, 3, [](std::string_view, std::string& out) {
-        out += utf8Of(kReplacement);
-    });
+    return converter.convert(bytesOf(utf16), 2, 3,
+                             [](std::string_view, std::string& out) { out += utf8Of(kReplacement); });
 }
 
 std::string utf16leToUtf8(std::string_view utf16le) {

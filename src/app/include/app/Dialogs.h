@@ -21,8 +21,7 @@ public:
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
     // OK/Cancel question with the given (application) title; true only for OK.
     // Answered like confirm() unless a seam has a box of its own for it.
-    virtual bool confirmOkCancel(QWidget* parent, const QString& title, const QString& text)
-    {
+    virtual bool confirmOkCancel(QWidget* parent, const QString& title, const QString& text) {
         (void)title;
         return confirm(parent, text);
     }

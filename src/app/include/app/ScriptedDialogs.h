@@ -16,8 +16,8 @@ public:
     enum class QuestionKey { Sim, Nao, Cancelar, Enter, Escape, CloseButton };
     struct Box {
         Kind kind;
-        QString title;  // empty for the file dialog
-        QString text;   // empty for the file dialog
+        QString title;    // empty for the file dialog
+        QString text;     // empty for the file dialog
         bool afterClose;  // opened after the window's close was accepted
     };
 

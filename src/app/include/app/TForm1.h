@@ -13,12 +13,12 @@
 
 #include "app/Dialogs.h"
 #include "dispatch/ChosenFile.h"
-#include "dispatch/MessageTable.h"
 #include "dispatch/FileFingerprint.h"
+#include "dispatch/MessageTable.h"
 #include "dispatch/ScheduleTable.h"
+#include "dispatch/SendPort.h"
 #include "dispatch/SendSession.h"
 #include "dispatch/TextEncoding.h"
-#include "dispatch/SendPort.h"
 #include "gateway/StorePort.h"
 #include "log/LogTimestamp.h"
 
@@ -115,8 +115,7 @@ private:
 
     // Connects a signal to a handler that runs inside the guard.
     template <typename Sender, typename Signal>
-    void onEvent(Sender* sender, Signal signal, void (TForm1::*handler)())
-    {
+    void onEvent(Sender* sender, Signal signal, void (TForm1::*handler)()) {
         connect(sender, signal, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
     }
     // Ends the event loop for an accepted close once no handler runs any more.

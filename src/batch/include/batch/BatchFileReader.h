@@ -55,7 +55,7 @@ public:
     const ReadTally& tally() const { return tally_; }
 
 private:
-    bool fill();       // false at the end of the file
+    bool fill();  // false at the end of the file
     void close() noexcept;
     [[noreturn]] void fail(FileError::Step step, int error) const;
 

@@ -15,17 +15,17 @@ struct Options {
     Command command = Command::Help;
     std::string file;
     bool json = false;
-    std::optional<std::string> login;        // UTF-8, as given
+    std::optional<std::string> login;  // UTF-8, as given
     std::optional<std::string> passwordFile;
     std::optional<std::string> logFile;
-    std::vector<std::string> rows;           // --linha texts, in order
-    bool ask = false;                        // --perguntar
-    bool sendAnyway = false;                 // --enviar-mesmo-assim
-    bool outsideHours = false;               // --fora-do-horario
-    std::vector<std::string> phones;         // bloquear, desbloquear
+    std::vector<std::string> rows;    // --linha texts, in order
+    bool ask = false;                 // --perguntar
+    bool sendAnyway = false;          // --enviar-mesmo-assim
+    bool outsideHours = false;        // --fora-do-horario
+    std::vector<std::string> phones;  // bloquear, desbloquear
     Utf8Choice utf8 = Utf8Choice::Ask;
-    std::optional<std::string> configFile;   // --config, instead of the usual settings file
-    bool quiet = false;                      // -q: no log on standard output
+    std::optional<std::string> configFile;  // --config, instead of the usual settings file
+    bool quiet = false;                     // -q: no log on standard output
 };
 
 // A usage mistake: the message says what is wrong, in Portuguese.

@@ -11,10 +11,9 @@ namespace detail {
 
 // Code points of bytes 0x80..0x9F; the rest of the code page equals Latin-1.
 inline constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 constexpr std::array<char16_t, 256> unitTable() {
@@ -29,7 +28,9 @@ inline constexpr std::array<char16_t, 256> kUnits = unitTable();
 }  // namespace detail
 
 // The UTF-16 unit of one byte: a table look-up, for the loops that convert whole statements.
-inline char16_t utf16Unit(char byte) { return detail::kUnits[static_cast<unsigned char>(byte)]; }
+inline char16_t utf16Unit(char byte) {
+    return detail::kUnits[static_cast<unsigned char>(byte)];
+}
 
 // Every byte maps to one UTF-16 unit; the five bytes Windows-1252 leaves
 // undefined map to the C1 control of the same value, as Windows does.

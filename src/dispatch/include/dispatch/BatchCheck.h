@@ -13,25 +13,25 @@ namespace dispatch {
 
 enum class FindingKind {
     // The file as a whole
-    NotText,             // blocking: binary data, or UTF-16/UTF-32
-    NoRecipients,        // blocking: fewer than three non-blank lines
-    Utf8Text,            // would reach the store as "OlÃ¡" unless converted
-    Utf8NotConvertible,  // a character Windows-1252 lacks (first such line)
-    MixedLineEnds,       // LF and CR LF in one file
-    CtrlZBeforeEnd,      // text after a Ctrl-Z that starts a line is never read
-    UnfilledPlaceholder, // $par...$-like text in the template that no field fills
-    LongMessages,        // composed messages over 160 characters: the scheduled send cuts them
+    NotText,              // blocking: binary data, or UTF-16/UTF-32
+    NoRecipients,         // blocking: fewer than three non-blank lines
+    Utf8Text,             // would reach the store as "OlÃ¡" unless converted
+    Utf8NotConvertible,   // a character Windows-1252 lacks (first such line)
+    MixedLineEnds,        // LF and CR LF in one file
+    CtrlZBeforeEnd,       // text after a Ctrl-Z that starts a line is never read
+    UnfilledPlaceholder,  // $par...$-like text in the template that no field fills
+    LongMessages,         // composed messages over 160 characters: the scheduled send cuts them
     // One line each
     NulBytes,
-    ControlCharacters,   // below 32 (tab aside) or 127
-    LoneCarriageReturns, // dropped by the reading: the text around them is joined
-    CtrlZInsideLine,     // the rest of the line is skipped
+    ControlCharacters,    // below 32 (tab aside) or 127
+    LoneCarriageReturns,  // dropped by the reading: the text around them is joined
+    CtrlZInsideLine,      // the rest of the line is skipped
     EmptyPhone,
     PhoneNotDigits,
     PhoneTooShort,
     PhoneTooLong,
     DuplicatePhone,
-    TooManyFields,       // past telefone and par1..par5: ignored
+    TooManyFields,  // past telefone and par1..par5: ignored
     EmptyMessage,
 };
 
@@ -42,18 +42,18 @@ const char* findingCode(FindingKind kind);
 
 struct Finding {
     FindingKind kind;
-    int line = 0;         // non-blank line number as the log shows it; 0 for the file
-    int firstLine = 0;    // DuplicatePhone: the line that had the phone first
+    int line = 0;            // non-blank line number as the log shows it; 0 for the file
+    int firstLine = 0;       // DuplicatePhone: the line that had the phone first
     std::int64_t count = 0;  // how many: bytes, fields, digits, messages, as the kind says
-    std::string detail;   // Windows-1252: the phone, the placeholder
+    std::string detail;      // Windows-1252: the phone, the placeholder
 };
 
 enum class Verdict { Ok, Warnings, Blocking };
 
 struct MessageFigures {
-    std::int64_t longest = 0;   // characters of the longest composed message
+    std::int64_t longest = 0;  // characters of the longest composed message
     int longestLine = 0;
-    std::int64_t overLimit = 0; // messages longer than the scheduled send keeps
+    std::int64_t overLimit = 0;  // messages longer than the scheduled send keeps
     std::int64_t gsm7Messages = 0;
     std::int64_t ucs2Messages = 0;
     std::int64_t mostParts = 0;
@@ -66,12 +66,12 @@ struct BatchCheck {
     std::string layoutLabel, messageTemplate;  // as read (Windows-1252 bytes, or UTF-8 ones)
     std::int64_t recipientLines = 0;
     std::int64_t blankLines = 0;
-    std::vector<int> placeholdersUsed;          // 1..5: $par1$..$par5$ in the template
+    std::vector<int> placeholdersUsed;  // 1..5: $par1$..$par5$ in the template
     std::vector<std::string> unfilledPlaceholders;
     EncodingScan encoding;
     MessageFigures messages;
-    std::vector<Finding> findings;              // file-wide ones first, then by line
-    std::vector<int> listedLines;               // recipients on the opt-out list: no send reaches them
+    std::vector<Finding> findings;  // file-wide ones first, then by line
+    std::vector<int> listedLines;   // recipients on the opt-out list: no send reaches them
 
     Verdict verdict() const;
 };

@@ -112,7 +112,7 @@ private:
     std::string messageTemplate_;
     std::string text_;
     std::vector<std::string> texts_;  // envio and detalhe values, each once
-    std::vector<StoredRow> rows_;  // rows from index base_ on
+    std::vector<StoredRow> rows_;     // rows from index base_ on
 
     std::size_t settledRowsInMemory_;
     SpillOpener openSpill_;

@@ -6,10 +6,10 @@
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliverySender.h"
 #include "dispatch/SendOutcome.h"
+#include "dispatch/SendPort.h"
 #include "dispatch/SendRules.h"
 #include "dispatch/SendSession.h"
 #include "dispatch/TextEncoding.h"
-#include "dispatch/SendPort.h"
 #include "gateway/StorePort.h"
 
 namespace dispatch {

@@ -11,7 +11,7 @@
 namespace dispatch {
 
 struct OptOutChange {
-    std::string phone;  // as given
+    std::string phone;     // as given
     bool changed = false;  // added, or taken off
     int line = 0;          // where it already was (adding) or was (taking off)
 };

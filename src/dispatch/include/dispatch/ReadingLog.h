@@ -37,8 +37,7 @@ void readLogged(Reader& reader, gateway::LogSink& log, LineLog which, Visit&& vi
 // A send's reading: the label and the template set the report's header, and each
 // recipient line is composed and handed to visit with its message.
 template <typename Visit>
-void readRecipients(RecipientFile& file, gateway::LogSink& log, LineLog which, DeliveryReport& report,
-                    Visit&& visit) {
+void readRecipients(RecipientFile& file, gateway::LogSink& log, LineLog which, DeliveryReport& report, Visit&& visit) {
     readLogged(file, log, which, [&](const NumberedLine& line) {
         if (!line.isRecipient()) {
             report.setHeader(file.layoutLabel(), file.messageTemplate());

@@ -15,8 +15,8 @@ class RepeatedPhones {
 public:
     struct Repeat {
         int line;
-        int firstLine;          // the earliest line with the same phone
-        std::string telefone;   // as the line has it
+        int firstLine;         // the earliest line with the same phone
+        std::string telefone;  // as the line has it
     };
 
     // Lines come in increasing order; an empty phone is not a phone.

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch/ScheduleDate.h"
 #include "dispatch/Dataset.h"
+#include "dispatch/ScheduleDate.h"
 
 namespace dispatch {
 

@@ -9,10 +9,10 @@
 #include "dispatch/ChosenFile.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliverySender.h"
-#include "dispatch/SendOutcome.h"
 #include "dispatch/MessageTable.h"
 #include "dispatch/SchedulePort.h"
 #include "dispatch/ScheduleTable.h"
+#include "dispatch/SendOutcome.h"
 #include "dispatch/SendRules.h"
 #include "dispatch/SendSession.h"
 #include "gateway/StorePort.h"
@@ -53,8 +53,7 @@ private:
                     DeliverySender& sender);
     // Reads the file and sends it; false when it is not the file that was counted.
     bool sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
-                        std::int64_t expected, const OptOutList& list, DeliveryReport& report,
-                        DeliverySender& sender);
+                        std::int64_t expected, const OptOutList& list, DeliveryReport& report, DeliverySender& sender);
 
     gateway::StorePort& store_;
     SchedulePort& window_;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dispatch/OptOutList.h"
-#include "dispatch/SendingHours.h"
 #include "dispatch/SendPort.h"
+#include "dispatch/SendingHours.h"
 #include "gateway/LogSink.h"
 #include "gateway/StorePort.h"
 

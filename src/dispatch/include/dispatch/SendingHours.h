@@ -11,8 +11,8 @@
 namespace dispatch {
 
 struct SendingHours {
-    int from = 0;             // minutes after midnight, inclusive
-    int to = 24 * 60 - 1;     // inclusive; before `from` when the hours run past midnight
+    int from = 0;          // minutes after midnight, inclusive
+    int to = 24 * 60 - 1;  // inclusive; before `from` when the hours run past midnight
     std::array<bool, 7> days{true, true, true, true, true, true, true};  // dom (0) to sab (6)
 
     // "HH:MM-HH:MM".

@@ -7,8 +7,8 @@
 namespace dispatch {
 
 struct SmsEstimate {
-    bool gsm7 = true;          // every character is in the GSM 7-bit alphabet
-    std::int64_t length = 0;   // characters; septets for GSM 7-bit (extension characters take two)
+    bool gsm7 = true;         // every character is in the GSM 7-bit alphabet
+    std::int64_t length = 0;  // characters; septets for GSM 7-bit (extension characters take two)
     std::int64_t parts = 0;
 };
 

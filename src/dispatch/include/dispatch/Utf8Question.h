@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "dispatch/TextEncoding.h"
 #include "dispatch/SendPort.h"
+#include "dispatch/TextEncoding.h"
 
 namespace dispatch {
 

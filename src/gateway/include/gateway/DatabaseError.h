@@ -10,7 +10,7 @@ namespace gateway {
 
 // One diagnostic record; texts in Windows-1252.
 struct DiagnosticRecord {
-    std::string sqlState;  // five characters, "" when the client raised it itself
+    std::string sqlState;     // five characters, "" when the client raised it itself
     std::int32_t number = 0;  // the server's error number (native error)
     std::string message;      // the server's own text, client prefixes removed
     std::optional<std::int32_t> state;

@@ -18,8 +18,7 @@ inline constexpr const char* kSendNow = "0";
 // One cliente_NewDoc call with its twelve arguments, ending in ";" and CR (no LF).
 // The customer's code comes first, then the user's. sendAtArgument is already
 // written SQL: kSendNow, or the SqlStr of a scheduled date-time ("yyyy/MM/dd HH:mm").
-std::string NewDocStatement(std::int64_t codigoCliente, std::int64_t codigo,
-                            std::string_view sendAtArgument, std::string_view mensagem,
-                            std::string_view telefone, std::string_view layoutLabel);
+std::string NewDocStatement(std::int64_t codigoCliente, std::int64_t codigo, std::string_view sendAtArgument,
+                            std::string_view mensagem, std::string_view telefone, std::string_view layoutLabel);
 
 }  // namespace gateway

@@ -24,7 +24,7 @@ struct LoginRequest {
 
 struct LoginResult {
     bool ok = false;
-    std::string database;  // the database the session opens in
+    std::string database;               // the database the session opens in
     std::vector<ServerMessage> errors;  // when !ok: 18456, or 4060 then 18456 as SQL Server sends them
 };
 
@@ -55,8 +55,7 @@ public:
     ~Engine();
 
     LoginResult login(const LoginRequest& request) const;
-    std::unique_ptr<SqlSession> openSession(std::int32_t spid, const std::string& user,
-                                            const std::string& database);
+    std::unique_ptr<SqlSession> openSession(std::int32_t spid, const std::string& user, const std::string& database);
     std::unique_ptr<TableLock> lockNewDocTable();
     const Config& config() const;
 

@@ -32,14 +32,14 @@ public:
     void failCall(std::int64_t nth, ServerMessage error,
                   CallErrorKind kind = CallErrorKind::RunTime);  // the nth cliente_NewDoc call raises error
     void failPhone(const std::string& phone);  // every call for this phone raises refusedByServer() (RAISERROR)
-    void dropAtStatement(std::int64_t nth);                // the connection drops as the nth statement is about to run
+    void dropAtStatement(std::int64_t nth);    // the connection drops as the nth statement is about to run
     // Once the nth cliente_NewDoc call has run (committed when no transaction holds it), `exit`
     // runs; the executable passes one that ends the process at once, as a crash would.
     void exitAfterCalls(std::int64_t nth, std::function<void()> exit);
 
     // TDS side.
     void dropBeforeReply(std::int64_t nthRequest);  // the nth request is read, then the socket closes unanswered
-    void dropAfterBatch(std::int64_t nthBatch);     // the nth SQL batch runs to its end, then the socket closes unanswered
+    void dropAfterBatch(std::int64_t nthBatch);  // the nth SQL batch runs to its end, then the socket closes unanswered
     void delayReplies(std::chrono::milliseconds delay);
     void refuseConnections(bool refuse);  // accept, then close at once
     void stallLogins(bool stall);         // read LOGIN7 and never answer
@@ -47,12 +47,12 @@ public:
     void clear();
 
     // Consulted per event; each call advances its counter.
-    std::optional<CallFault> onNewDocCall();                     // before the arguments are bound
+    std::optional<CallFault> onNewDocCall();                                 // before the arguments are bound
     std::optional<CallFault> onNewDocPhone(const std::string& phone) const;  // once they are
-    bool onStatement();  // true: drop now
-    std::function<void()> onCallDone();  // the exit to run now, or none
-    bool onRequest();    // true: drop before replying
-    bool onBatch();      // true: run it, then drop instead of replying
+    bool onStatement();                                                      // true: drop now
+    std::function<void()> onCallDone();                                      // the exit to run now, or none
+    bool onRequest();                                                        // true: drop before replying
+    bool onBatch();  // true: run it, then drop instead of replying
     std::chrono::milliseconds replyDelay() const;
     bool refusing() const;
     bool stalling() const;

@@ -13,7 +13,7 @@
 namespace sim {
 
 struct ServerOptions {
-    bool logToStderr = true;  // one line per session event (login, refusal, malformed request)
+    bool logToStderr = true;   // one line per session event (login, refusal, malformed request)
     ServerLimits limits = {};  // firstSpid is taken past the sessions the store already holds
 };
 

@@ -41,8 +41,8 @@ constexpr std::uint16_t kUnprepare = 15;
 inline constexpr std::size_t kMaxRpcParameters = 2100;
 
 struct RpcRequest {
-    std::uint16_t procId = 0;  // 0: the procedure is named
-    std::string procName;      // the name as sent, or the system procedure's name for an id
+    std::uint16_t procId = 0;              // 0: the procedure is named
+    std::string procName;                  // the name as sent, or the system procedure's name for an id
     std::vector<RpcParameter> parameters;  // the first kMaxRpcParameters of them
     bool tooManyParameters = false;
 };

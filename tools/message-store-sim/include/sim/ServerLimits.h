@@ -7,7 +7,7 @@
 namespace sim {
 
 struct ServerLimits {
-    std::size_t maxConnections = 256;        // more are accepted and closed at once, with a logged reason
+    std::size_t maxConnections = 256;  // more are accepted and closed at once, with a logged reason
     // A connection that sends nothing this long outside a request ends, and so does one whose packet
     // (or the next packet of its request) takes longer than this to arrive; 0: never.
     std::chrono::seconds idleTimeout{0};
@@ -15,7 +15,7 @@ struct ServerLimits {
     // usual client login time-outs; 0: never.
     std::chrono::seconds loginTimeout{15};
     std::size_t maxMessageBeforeLogin = 32 * 1024;  // PRELOGIN and LOGIN7 are far smaller
-    std::uint16_t firstSpid = 51;            // session numbers count up from here
+    std::uint16_t firstSpid = 51;                   // session numbers count up from here
 };
 
 }  // namespace sim

@@ -20,10 +20,8 @@ public:
 
     // Latin-1 (most of Windows-1252) from a table; every other character is
     // looked up once and kept.
-    const Glyph& of(char32_t codePoint) const
-    {
-        if (codePoint < latin1_.size())
-            return latin1_[codePoint];
+    const Glyph& of(char32_t codePoint) const {
+        if (codePoint < latin1_.size()) return latin1_[codePoint];
         return other(codePoint);
     }
 

@@ -14,8 +14,7 @@ class GlyphAdvances;
 inline constexpr int kMaxDisplayLineChars = 4096;
 
 // The next code point of `text` at `i`, which moves past it (a surrogate pair is one).
-inline char32_t nextCodePoint(QStringView text, qsizetype& i)
-{
+inline char32_t nextCodePoint(QStringView text, qsizetype& i) {
     const char16_t unit = text[i++].unicode();
     if (unit >= 0xD800 && unit <= 0xDBFF && i < text.size()) {
         const char16_t low = text[i].unicode();
@@ -27,8 +26,7 @@ inline char32_t nextCodePoint(QStringView text, qsizetype& i)
     return unit;
 }
 
-inline bool isBlank(char32_t c)
-{
+inline bool isBlank(char32_t c) {
     return c == u' ' || c == u'\t';
 }
 

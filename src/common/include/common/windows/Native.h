@@ -48,7 +48,9 @@ inline int errnoOf(DWORD error) {
     }
 }
 
-inline HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+inline HANDLE handleOf(int fd) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
 
 // A handle made by the caller, handed to the C runtime as a descriptor, which then owns
 // it; -1 with errno set when the handle is not valid.
