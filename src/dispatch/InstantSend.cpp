@@ -73,7 +73,7 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
         readRecipients(
             file, window_, LineLog::EveryLine, report, [&](const NumberedLine& line, const ComposedMessage& message) {
                 const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
-                if (keptBackByList(list, message.telefone, window_)) {
+                if (keptBackByList(list, message.telefone, line.number, window_)) {
                     sender.keepBack(row);
                 } else {
                     batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,

@@ -139,7 +139,7 @@ std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, const OptOutL
                        ++loaded;
                        dados_.append(message.telefone, message.mensagem);
                        const std::size_t row = report.add(line.number, message.telefone, std::string(), line.text);
-                       listed.push_back(keptBackByList(list, message.telefone, window_));
+                       listed.push_back(keptBackByList(list, message.telefone, line.number, window_));
                        // Marked at once, so a read that fails further on never names it pending.
                        if (listed.back()) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
                    });

@@ -101,10 +101,9 @@ std::optional<OptOutList> openOptOutList(SendPort& window, const SendRules& rule
     return load.list;
 }
 
-bool keptBackByList(const OptOutList& list, std::string_view telefone, gateway::LogSink& log) {
-    const auto line = list.lineOf(telefone);
-    if (!line) return false;
-    log.logLine("Bloqueado pela lista : " + std::string(telefone) + " (linha " + std::to_string(*line) + ")");
+bool keptBackByList(const OptOutList& list, std::string_view telefone, std::int64_t linha, gateway::LogSink& log) {
+    if (!list.lineOf(telefone)) return false;
+    log.logLine("Bloqueado pela lista : " + std::string(telefone) + " (linha " + std::to_string(linha) + ")");
     return true;
 }
 

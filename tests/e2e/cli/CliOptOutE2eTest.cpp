@@ -131,9 +131,9 @@ private slots:
         QVERIFY(QString::fromStdString(calls[1].sendAt).startsWith(QStringLiteral("2030/12/26 09:30")));
         QVERIFY(QString::fromStdString(calls[2].sendAt).startsWith(QStringLiteral("2030/12/26 09:30")));
         const QStringList log = cli.logMessages(result.out);
-        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : 5511987650002 (linha 1)")),
+        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : 5511987650002 (linha 4)")),
                  qPrintable(result.out));
-        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : 5511987650004 (linha 2)")),
+        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : 5511987650004 (linha 6)")),
                  qPrintable(result.out));
         QVERIFY2(log.contains(QStringLiteral("Entrega : 3 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")),
                  qPrintable(result.out));

@@ -98,8 +98,8 @@ TEST_F(SendRulesInstantTest, ListedRecipientsAreKeptBackAndNamedInTheReport) {
     EXPECT_EQ(opening, (std::vector<std::string>{"Lista de bloqueio : 2 telefone(s) (" + list.string() + ")",
                                                  "Lista de bloqueio : linha 5 ignorada (nao e um telefone)"}))
         << "told before connecting";
-    EXPECT_TRUE(logged("Bloqueado pela lista : 11987650002 (linha 2)"));
-    EXPECT_TRUE(logged("Bloqueado pela lista : 5511987650004 (linha 4)"));
+    EXPECT_TRUE(logged("Bloqueado pela lista : 11987650002 (linha 4)"));
+    EXPECT_TRUE(logged("Bloqueado pela lista : 5511987650004 (linha 6)"));
     EXPECT_TRUE(logged("Entrega : 2 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)"));
     EXPECT_EQ(window.messages, std::vector<std::string>{"Foram gravados 2 registros"}) << "no error box";
     EXPECT_TRUE(outcome.allStored());

@@ -59,10 +59,10 @@ private slots:
         QCOMPARE(calls[1].sendAt, std::string("2030/12/26 09:30"));
         QCOMPARE(calls[2].phone, batch.expected[4].first);
         const QStringList log = run.logMessages();
-        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : %1 (linha 1)")
+        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : %1 (linha 4)")
                                   .arg(QString::fromStdString(batch.expected[1].first))),
                  qPrintable(log.join('\n')));
-        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : %1 (linha 3)")
+        QVERIFY2(log.contains(QStringLiteral("Bloqueado pela lista : %1 (linha 6)")
                                   .arg(QString::fromStdString(batch.expected[3].first))),
                  qPrintable(log.join('\n')));
         QVERIFY(log.contains(QStringLiteral("Entrega : 3 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")));

@@ -15,8 +15,8 @@ options() { grep -oE '(^|[^[:alnum:]-])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z][
 words() { grep -oE '[[:alnum:]-]+' | sort -u; }
 
 # Each argument: PAGE=PROGRAM [COMMAND...]
-for spec in "$@"; do
-  read -r -a parts <<<"$spec"
+for entry in "$@"; do
+  read -r -a parts <<<"$entry"
   page=${parts[0]%%=*} program=${parts[0]#*=}
   commands=("${parts[@]:1}")
   source=$pages/$page.1

@@ -1,6 +1,7 @@
 #pragma once
 // What a send checks before it connects and as it reads: the sending hours of the
 // settings file, and the opt-out list no recipient on it may pass.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -52,7 +53,7 @@ bool scheduleInHours(const gateway::StorePort& store, SendPort& window, const Se
 std::optional<OptOutList> openOptOutList(SendPort& window, const SendRules& rules);
 
 // True for a listed recipient, after its log line "Bloqueado pela lista : <telefone> (linha N)",
-// N the list's line.
-bool keptBackByList(const OptOutList& list, std::string_view telefone, gateway::LogSink& log);
+// N the recipient's non-blank line in the batch file, as the log and the report number it.
+bool keptBackByList(const OptOutList& list, std::string_view telefone, std::int64_t linha, gateway::LogSink& log);
 
 }  // namespace dispatch
