@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,22 @@ namespace {
 using testing_support::SimulatedStore;
 using testing_support::TempFolder;
 
+// The simulated store, its settings, and a data folder of the test's own.
+class ScheduledSendTest : public ::testing::Test {
+protected:
+    SimulatedStore sim;
+    TempFolder folder;
+    std::optional<gateway::MessageStore> connection;
+    gateway::MessageStore& store = connection.emplace(settingsFor(sim, folder));
+
+    static std::filesystem::path settingsFor(SimulatedStore& sim, const TempFolder& folder) {
+        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+        const auto settings = folder.path() / "remessa.conf";
+        sim.writeSettings(settings);
+        return settings;
+    }
+};
+
 void addRow(ScheduleTable& tmp, std::int32_t qtd, int day) {
     const std::size_t row = tmp.appendRow();
     tmp.setQtd(row, qtd);
@@ -36,13 +53,7 @@ void addRow(ScheduleTable& tmp, std::int32_t qtd, int day) {
     tmp.setHrEnvio(row, "08:00");
 }
 
-TEST(ScheduledSend, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
-    SimulatedStore sim;
-    TempFolder folder;
-    ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
-    const auto settings = folder.path() / "remessa.conf";
-    sim.writeSettings(settings);
-    gateway::MessageStore store(settings);
+TEST_F(ScheduledSendTest, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
     std::string file = "L\r\nOla $par1$\r\n";
     for (int n = 1; n <= 280; ++n) file += "55" + std::to_string(10000 + n) + ";x\r\n";
 
@@ -92,13 +103,7 @@ namespace {
 // A row whose recipients are all on the opt-out list sends nothing, yet its recipients
 // are dealt with: the progress still reaches the file's count, and the rows after it
 // keep their own recipients.
-TEST(ScheduledSend, ARowOfListedRecipientsOnlyStillCountsInTheProgress) {
-    SimulatedStore sim;
-    TempFolder folder;
-    ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
-    const auto settings = folder.path() / "remessa.conf";
-    sim.writeSettings(settings);
-    gateway::MessageStore store(settings);
+TEST_F(ScheduledSendTest, ARowOfListedRecipientsOnlyStillCountsInTheProgress) {
     std::string file = "L\r\nOla $par1$\r\n";
     std::string list;
     for (int n = 1; n <= 9; ++n) {

@@ -23,9 +23,9 @@ bool isDigit(char c) {
                                 line));
 }
 
-[[noreturn]] void badSpecification(const std::string& spec, int line) {
+[[noreturn]] void badSpecification(const std::string& conversion, int line) {
     throw SqlError(ErrorScope::Statement,
-                   errors::make(2787, 16, "Invalid format specification: '" + spec + "'.", line));
+                   errors::make(2787, 16, "Invalid format specification: '" + conversion + "'.", line));
 }
 
 std::string pad(std::string text, std::size_t width, bool left, char fill) {
