@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnvironment.h"
 #include "ScriptedWindow.h"
 #include "SimulatedStore.h"
 #include "TempFolder.h"
@@ -20,6 +21,7 @@
 namespace dispatch::test {
 namespace {
 
+using testing_support::ScopedEnvironment;
 using testing_support::SimulatedStore;
 using testing_support::TempFolder;
 
@@ -27,13 +29,13 @@ class InstantSendTest : public ::testing::Test {
 protected:
     SimulatedStore sim;
     TempFolder folder;
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", (folder.path() / "data").string()};
     std::filesystem::path settings = folder.path() / "remessa.conf";
     std::optional<gateway::MessageStore> store;
     ScriptedWindow window;
     ApiCredentials typed{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
 
     void SetUp() override {
-        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
         sim.writeSettings(settings);
         store.emplace(settings);
     }
@@ -210,7 +212,7 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
         SCOPED_TRACE(c.name);
         SimulatedStore caseSim;
         TempFolder caseFolder;
-        ::setenv("XDG_DATA_HOME", (caseFolder.path() / "data").c_str(), 1);
+        const ScopedEnvironment caseDataHome{"XDG_DATA_HOME", (caseFolder.path() / "data").string()};
         const auto caseSettings = caseFolder.path() / "remessa.conf";
         caseSim.writeSettings(caseSettings, c.loginRefused ? "not-the-password" : SimulatedStore::kLoginPassword);
         gateway::MessageStore caseStore(caseSettings);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnvironment.h"
 #include "ScriptedWindow.h"
 #include "SimulatedStore.h"
 #include "TempFolder.h"
@@ -26,6 +27,7 @@
 namespace dispatch::test {
 namespace {
 
+using testing_support::ScopedEnvironment;
 using testing_support::SimulatedStore;
 using testing_support::TempFolder;
 
@@ -34,11 +36,11 @@ class ScheduledSendTest : public ::testing::Test {
 protected:
     SimulatedStore sim;
     TempFolder folder;
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", (folder.path() / "data").string()};
     std::optional<gateway::MessageStore> connection;
     gateway::MessageStore& store = connection.emplace(settingsFor(sim, folder));
 
     static std::filesystem::path settingsFor(SimulatedStore& sim, const TempFolder& folder) {
-        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
         const auto settings = folder.path() / "remessa.conf";
         sim.writeSettings(settings);
         return settings;

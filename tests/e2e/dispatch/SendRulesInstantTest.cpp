@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ReportFiles.h"
+#include "ScopedEnvironment.h"
 #include "ScriptedWindow.h"
 #include "SimulatedStore.h"
 #include "TempFolder.h"
@@ -20,6 +21,7 @@
 namespace dispatch::test {
 namespace {
 
+using testing_support::ScopedEnvironment;
 using testing_support::SimulatedStore;
 using testing_support::TempFolder;
 
@@ -46,6 +48,7 @@ class SendRulesInstantTest : public ::testing::Test {
 protected:
     SimulatedStore sim;
     TempFolder folder;
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", (folder.path() / "data").string()};
     std::filesystem::path settings = folder.path() / "remessa.conf";
     std::filesystem::path list = folder.path() / "data" / "remessa" / "bloqueados.txt";
     std::optional<gateway::MessageStore> store;
@@ -55,7 +58,6 @@ protected:
     std::size_t since = 0;  // calls before this are an earlier click's
 
     void SetUp() override {
-        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
         sim.writeSettings(settings);
         store.emplace(settings);
         rules.optOutList = list;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnvironment.h"
 #include "ScriptedWindow.h"
 #include "SimulatedStore.h"
 #include "TempFolder.h"
@@ -20,6 +21,7 @@
 namespace dispatch::test {
 namespace {
 
+using testing_support::ScopedEnvironment;
 using testing_support::SimulatedStore;
 using testing_support::TempFolder;
 
@@ -29,6 +31,7 @@ const std::string kUtf8File = "Layout\r\nOl\xC3\xA1 $par1$\r\n11987654321;Jo\xC3
 struct Rig {
     SimulatedStore sim;
     TempFolder folder;
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", (folder.path() / "data").string()};
     std::filesystem::path settings = folder.path() / "remessa.conf";
     std::optional<gateway::MessageStore> store;
     ScriptedWindow window;

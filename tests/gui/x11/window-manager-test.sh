@@ -18,11 +18,19 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# Waits up to 10 s for a command to succeed; a loaded machine (sanitizers, parallel
+# Waits up to 30 s for a command to succeed; a loaded machine (sanitizers, parallel
 # tests) is slow, so no fixed pause.
 wait_for() {
-  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
   return 1
+}
+# Waits for a command to succeed as long as the process that should make it true lives;
+# CTest's time-out is the only bound, since a busy machine can take long to start a program.
+wait_while_alive() {
+  local pid=$1
+  shift
+  while kill -0 "$pid" 2>/dev/null; do "$@" && return 0; sleep 0.1; done
+  "$@"
 }
 
 # An X server of the given size on a free display, with Openbox managing it.
@@ -32,16 +40,15 @@ start_desktop() {
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   pids+=($!)
-  read -r -t 10 number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+  # Returns when Xvfb names its display, or at once if it ends without one.
+  read -r number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
   export DISPLAY=":$number"
-  openbox --sm-disable >/dev/null 2>&1 &
+  openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  echo "openbox did not start"; exit 1
+  wait_while_alive $! wm_running && return 0
+  cat "$scratch/openbox.log"; echo "openbox did not start"; exit 1
 }
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 app_pid=""
 # Starts the tool and waits for its window; extra arguments are environment settings.
@@ -50,15 +57,12 @@ start_tool() {
     DBUS_SESSION_BUS_ADDRESS=disabled: "$@" "$remessa" >"$scratch/tool.log" 2>&1 &
   app_pid=$!
   window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vuvaz ev OZE' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
+  wait_while_alive "$app_pid" found_window
   [ -n "$window" ] || { cat "$scratch/tool.log"; echo "the window did not appear"; exit 1; }
   # mapped and framed by the window manager
   wait_for has_frame || { echo "the window got no frame"; exit 1; }
 }
+found_window() { window=$(xdotool search --name '^Vuvaz ev OZE' 2>/dev/null | head -1); [ -n "$window" ]; }
 has_frame() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
 
 wait_tool_end() {

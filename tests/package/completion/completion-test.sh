@@ -45,7 +45,9 @@ expect "" bloquear "$scratch/remessa.t"
 expect "--fora-do-horario" programar --fo
 
 # Every option offered is one --help names, and every option --help names is offered.
-help=$("$cli" --help | grep -oE '(^|[^[:alnum:]-])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+# An option starts a word of the help: after a blank, a bracket, a bar or a comma, never inside
+# a word such as "mostrá-lo" (whose accent is no letter to grep in the C locale).
+help=$("$cli" --help | grep -oE '(^|[[:space:]([|,])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
 offered=$( { offers ""; for c in conferir enviar programar testar bloquear; do offers "$c" -; done; } | sort -u)
 diff <(echo "$help") <(echo "$offered" | grep -- '^-') >&2 ||
   fail "the options of remessa-cli --help (<) and of the completion (>) differ"

@@ -25,7 +25,8 @@ if dpkg-deb --contents "$deb" | grep -q message-store-sim; then fail "the simula
 # Debian's own checker: any error or warning fails. Pedantic, info and experimental
 # tags are shown too; none is expected today (each one that ever has to stay is to be
 # named here with why), and the hardening ones count as failures.
-lintian --pedantic --info --display-experimental --no-tag-display-limit "$deb" >"$scratch/lintian" 2>&1 ||
+# lintian leaves a cache behind in the temporary folder; keep it in the scratch one.
+TMPDIR="$scratch" lintian --pedantic --info --display-experimental --no-tag-display-limit "$deb" >"$scratch/lintian" 2>&1 ||
   { cat "$scratch/lintian" >&2; fail "lintian failed"; }
 # "running with root privileges is not recommended!" is lintian's own note when run as root.
 if grep -E '^(E|W): ' "$scratch/lintian" >&2; then fail "lintian reports errors or warnings"; fi
