@@ -327,10 +327,13 @@ LogView::Position LogView::positionAt(QPoint point) const {
     const int row = verticalScrollBar()->value() + (y < 0 ? -1 : y / glyphs_->lineHeight());
     if (row < 0) return {};
     if (row >= rows_) return {lineCount() - 1, static_cast<int>(lines_.back().text.size())};
+    return positionInRow(row, point.x() - kMargin);
+}
+
+LogView::Position LogView::positionInRow(int row, qreal wanted) const {
     const Row r = rowAt(row);
     const QString& text = line(r.line);
     qreal x = 0;
-    const qreal wanted = point.x() - kMargin;
     for (qsizetype i = r.start; i < r.end;) {
         const qsizetype at = i;
         nextCodePoint(text, i);

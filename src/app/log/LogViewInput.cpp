@@ -122,15 +122,14 @@ LogView::Position LogView::moved(Position from, int key, bool word) const {
         case Qt::Key_End: return rowEnd(row);
         default: break;
     }
-    // Up and down by rows, keeping the column's x where it can.
+    // Up and down by rows, keeping the column's x where it can. The target row is taken
+    // by its number, not by a point in the viewport: a page away lies outside it.
     const int step = key == Qt::Key_PageUp || key == Qt::Key_PageDown ? visibleRows() : 1;
     const int target = key == Qt::Key_Up || key == Qt::Key_PageUp ? row - step : row + step;
     if (target < 0) return {};
     if (target >= rows_) return {lineCount() - 1, static_cast<int>(lines_.back().text.size())};
-    const QRect here = characterRect(from);
-    const int x = desiredX_ >= 0 ? static_cast<int>(desiredX_) : here.left();
-    const int y = kMargin + (target - verticalScrollBar()->value()) * glyphs_->lineHeight() + 1;
-    return positionAt(QPoint(x, y));
+    const qreal x = desiredX_ >= 0 ? desiredX_ : characterRect(from).left();
+    return positionInRow(target, x - kMargin);
 }
 
 void LogView::keyPressEvent(QKeyEvent* event) {
@@ -185,6 +184,11 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         const Position to = moved(cursor_, extension.key, extension.word);
         if (!vertical) desiredX_ = -1;
         moveCursor(to, extend);
+        // A page key turns the view a page too, so the caret keeps its place on the screen.
+        if (extension.key == Qt::Key_PageUp || extension.key == Qt::Key_PageDown) {
+            QScrollBar* bar = verticalScrollBar();
+            bar->setValue(bar->value() + (extension.key == Qt::Key_PageUp ? -visibleRows() : visibleRows()));
+        }
         scrollToPosition(cursor_);
         return;
     }

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <vector>
+
 #include "WindowFixture.h"
 #include "app/FormPort.h"
 #include "dispatch/SendPort.h"
@@ -258,6 +260,63 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(scroll->value(), readingAt);
         QVERIFY(!log.memo->followsEnd());
+    }
+
+    // After a long send the operator pages back through the log: each Page Up or Page
+    // Down turns the view a whole page and takes the caret a page along, Shift selecting
+    // what it passed; at either end the caret stops at the first or the last line.
+    void pageKeysMoveAPageEach() {
+        struct Press {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        struct Case {
+            const char* name;
+            std::vector<Press> presses;
+            int pagesUp;  // where the view ends, in pages from the end
+            bool selects;
+        };
+        const Case cases[] = {
+            {"one Page Up", {{Qt::Key_PageUp, {}}}, 1, false},
+            {"three Page Up", {{Qt::Key_PageUp, {}}, {Qt::Key_PageUp, {}}, {Qt::Key_PageUp, {}}}, 3, false},
+            {"Page Up twice, Page Down once",
+             {{Qt::Key_PageUp, {}}, {Qt::Key_PageUp, {}}, {Qt::Key_PageDown, {}}},
+             1,
+             false},
+            {"Shift+Page Up twice",
+             {{Qt::Key_PageUp, Qt::ShiftModifier}, {Qt::Key_PageUp, Qt::ShiftModifier}},
+             2,
+             true},
+        };
+        for (const Case& c : cases) {
+            Log log;
+            QScrollBar* scroll = log.memo->verticalScrollBar();
+            log.fill(300);
+            QTRY_COMPARE(scroll->maximum(), 300 - scroll->pageStep());
+            const int page = scroll->pageStep();
+            QVERIFY2(page > 5, c.name);
+            QTest::mouseClick(log.memo->viewport(), Qt::LeftButton, {},
+                              QPoint(10, log.memo->viewport()->height() - 8));  // the last line shown
+            const int caretRow = log.memo->cursorPosition().line;
+            QVERIFY2(caretRow >= 300 - 2, c.name);
+            for (const Press& press : c.presses) QTest::keyClick(log.memo, press.key, press.modifiers);
+            QCOMPARE(scroll->value(), scroll->maximum() - c.pagesUp * page);
+            QCOMPARE(log.memo->cursorPosition().line, caretRow - c.pagesUp * page);
+            QCOMPARE(log.memo->hasSelection(), c.selects);
+        }
+        // From near the top, Page Up goes to the first line and Page Down to the last.
+        Log log;
+        log.fill(300);
+        QScrollBar* scroll = log.memo->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        QTest::keyClick(log.memo, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(log.memo, Qt::Key_Down);
+        QTest::keyClick(log.memo, Qt::Key_PageUp);
+        QCOMPARE(log.memo->cursorPosition(), app::LogView::Position{});
+        QCOMPARE(scroll->value(), 0);
+        for (int i = 0; i < 300 / scroll->pageStep() + 1; ++i) QTest::keyClick(log.memo, Qt::Key_PageDown);
+        QCOMPARE(log.memo->cursorPosition().line, 299);
+        QCOMPARE(scroll->value(), scroll->maximum());
     }
 
     // Lines that wrap only at the new width count with their new number of lines.

@@ -109,6 +109,8 @@ private:
     int rowOf(Position position) const;
     Position rowStart(int row) const;
     Position rowEnd(int row) const;
+    // The place in display line `row` nearest to `x`, measured from the text's left edge.
+    Position positionInRow(int row, qreal x) const;
     Position moved(Position from, int key, bool word) const;
     void moveCursor(Position to, bool extend);
     void selectionChanged();
