@@ -1,5 +1,9 @@
 #include "gateway/MessageStore.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "OdbcDiagnostics.h"
 #include "OdbcHandles.h"
 #include "OdbcStatement.h"
@@ -21,6 +25,28 @@ void check(SQLRETURN rc, SQLSMALLINT kind, SQLHANDLE handle, const std::string& 
 
 SQLPOINTER integerAttribute(SQLULEN value) {
     return reinterpret_cast<SQLPOINTER>(value);
+}
+
+// The driver's messages on one log line, each once; a message that would show the
+// password never does.
+std::string failureReason(const std::string& messages, const std::string& passwordUtf8) {
+    std::string password = codepage::fromUtf8(passwordUtf8);
+    const bool showsPassword = !password.empty() && messages.find(password) != std::string::npos;
+    common::wipeSecret(password);
+    if (showsPassword) return "a mensagem do driver foi omitida porque cita a senha";
+    std::vector<std::string_view> seen;
+    std::string line;
+    for (std::size_t start = 0; start <= messages.size();) {
+        const std::size_t end = std::min(messages.find("\r\n", start), messages.size());
+        const std::string_view message = std::string_view(messages).substr(start, end - start);
+        if (!message.empty() && std::find(seen.begin(), seen.end(), message) == seen.end()) {
+            if (!line.empty()) line += " / ";
+            line += message;
+            seen.push_back(message);
+        }
+        start = end + 2;
+    }
+    return line;
 }
 
 }  // namespace
@@ -102,6 +128,7 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
         return true;
     }
     impl_->server.clear();
+    std::string reason;  // the driver's, for the line after the failure's own
     try {
         SettingsLoad load = loadSettingsFile(impl_->settingsFile);
         // Needed only until the session is open, whichever way this ends.
@@ -121,14 +148,17 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
         } catch (const UnquotableSetting& problem) {
             log.logLine(problem.what());
             throw;
+        } catch (const std::exception& error) {
+            reason = failureReason(error.what(), load.settings->password);
+            throw;
         }
         impl_->connected = true;
         log.logLine(success + impl_->server);
         return true;
     } catch (const std::exception&) {
-        // The reason is dropped on purpose: it is shown nowhere.
         DisconnectMessageStore();
         log.logLine(failure + impl_->server);
+        if (!reason.empty()) log.logLine("Motivo : " + reason);
         return false;
     }
 }

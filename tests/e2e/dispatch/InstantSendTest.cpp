@@ -145,7 +145,7 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
          true,
          false,
          false,
-         "ERRO: banco nao conectou em 127.0.0.1",
+         "Motivo : Login failed for user 'remessa'. / Unable to connect to data source",
          true,
          false,
          false,

@@ -48,7 +48,7 @@ TEST_F(Connection, DisconnectEndsTheSessionAndReconnectOpensANewOne) {
     EXPECT_NE(probe(*store, "@@SPID"), spid);  // no pooled session came back
 }
 
-TEST_F(Connection, FailuresLogOneLineAndLeaveTheConnectionClosed) {
+TEST_F(Connection, FailuresLogTheirLineAndTheReasonAndLeaveTheConnectionClosed) {
     // A port on which nothing listens: one the system just handed out, then closed.
     std::uint16_t closedPort = 0;
     {
@@ -59,11 +59,22 @@ TEST_F(Connection, FailuresLogOneLineAndLeaveTheConnectionClosed) {
     const struct {
         const char* what;
         SettingsOverride settings;
+        std::string motivo;  // the driver's reason, on the line after the design's own
     } cases[] = {
-        {"wrong SQL password", {.password = kWrongSqlPassword}},
-        {"unknown login", {.username = "ninguem"}},
-        {"database missing", {.database = "nao_existe"}},
-        {"nothing listening", {.port = closedPort}},
+        {"wrong SQL password",
+         {.password = kWrongSqlPassword},
+         "Motivo : Login failed for user 'remessa'. / Unable to connect to data source"},
+        {"unknown login",
+         {.username = "ninguem"},
+         "Motivo : Login failed for user 'ninguem'. / Unable to connect to data source"},
+        {"database missing",
+         {.database = "nao_existe"},
+         "Motivo : Login failed for user 'remessa'. / Cannot open database \"nao_existe\" requested by the login. "
+         "The login failed. / Unable to connect to data source"},
+        {"nothing listening",
+         {.port = closedPort},
+         "Motivo : Unable to connect: Adaptive Server is unavailable or does not exist / Unable to connect to data "
+         "source"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,7 +84,7 @@ TEST_F(Connection, FailuresLogOneLineAndLeaveTheConnectionClosed) {
         EXPECT_FALSE(store->ConnectMessageStore(attempt));
         // Refused at once, not after the login time-out.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-        EXPECT_EQ(attempt.lines, std::vector<std::string>{kFailure});
+        EXPECT_EQ(attempt.lines, (std::vector<std::string>{kFailure, c.motivo}));
         EXPECT_FALSE(store->isConnected());
     }
     // Once the settings are right again, the next try connects.
@@ -85,7 +96,9 @@ TEST_F(Connection, ServerSettingIsLoggedExactlyAsConfigured) {
     writeSettings({.server = "localhost", .port = 1});
     TestLog attempt;
     EXPECT_FALSE(store->ConnectMessageStore(attempt));
-    EXPECT_EQ(attempt.lines, std::vector<std::string>{"ERRO: banco nao conectou em localhost"});
+    ASSERT_EQ(attempt.lines.size(), 2u);
+    EXPECT_EQ(attempt.lines[0], "ERRO: banco nao conectou em localhost");
+    EXPECT_TRUE(attempt.lines[1].starts_with("Motivo : ")) << attempt.lines[1];
 }
 
 // The connection string's quoting: passwords made of ODBC's own delimiters log in.

@@ -15,7 +15,10 @@ TEST_F(LoginTimeout, ConnectGivesUpAfterFifteenSeconds) {
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(waited, std::chrono::seconds(14));
     EXPECT_LT(waited, std::chrono::seconds(40));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"ERRO: banco nao conectou em 127.0.0.1"});
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], "ERRO: banco nao conectou em 127.0.0.1");
+    // The driver's own words for the time-out, after the design's line.
+    EXPECT_TRUE(log.lines[1].starts_with("Motivo : ")) << log.lines[1];
     EXPECT_FALSE(store->isConnected());
 }
 
