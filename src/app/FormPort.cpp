@@ -21,6 +21,10 @@ void FormPort::showMessage(const std::string& text) {
     form_.messageBox(fromCp1252(text));
 }
 
+void FormPort::showError(const std::string& text) {
+    form_.noticeBox(fromCp1252(text));
+}
+
 bool FormPort::askConfirmation(const std::string& text) {
     return form_.confirmationBox(fromCp1252(text));
 }

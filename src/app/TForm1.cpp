@@ -36,6 +36,11 @@ namespace {
 // moving and cost a send about one per cent, where sixty cost it several.
 constexpr int kLogRepaintInterval = 100;
 
+// The caption from the first activation on, and so the title of the window's boxes.
+QString activatedCaption() {
+    return QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c");
+}
+
 }  // namespace
 
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
@@ -100,7 +105,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormActivate() {
-    setWindowTitle(QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c"));
+    setWindowTitle(activatedCaption());
     applicationTitle_ = windowTitle();
 }
 
@@ -279,6 +284,11 @@ bool TForm1::confirmationBox(const QString& text) {
 void TForm1::errorBox(const std::string& message) {
     if (common::stopRequested()) return;
     dialogs_.error(this, applicationTitle_, fromCp1252(errorBoxText(message)));
+}
+
+void TForm1::noticeBox(const QString& text) {
+    if (common::stopRequested()) return;
+    dialogs_.error(this, activated_ ? applicationTitle_ : activatedCaption(), text);
 }
 
 dispatch::Answer TForm1::questionBox(const QString& text) {

@@ -108,9 +108,17 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
 }
 
 std::string deliveryCountsLine(const DeliveryCounts& counts) {
-    return "Entrega : " + std::to_string(counts.gravado) + " gravado(s), " + std::to_string(counts.naoGravado) +
-           " nao gravado(s), " + std::to_string(counts.incerto) + " incerto(s)" +
+    return "Entrega : " + deliveryCountsText(counts);
+}
+
+std::string deliveryCountsText(const DeliveryCounts& counts) {
+    return std::to_string(counts.gravado) + " gravado(s), " + std::to_string(counts.naoGravado) + " nao gravado(s), " +
+           std::to_string(counts.incerto) + " incerto(s)" +
            (counts.bloqueado > 0 ? ", " + std::to_string(counts.bloqueado) + " bloqueado(s)" : std::string());
+}
+
+std::string pendentesLine(const std::filesystem::path& pendentes) {
+    return "Pendentes : " + codepage::fromUtf8(common::pathText(pendentes));
 }
 
 FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::filesystem::path& batchFile,
@@ -126,6 +134,7 @@ FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::fil
                 writeDeliveryReport(report, defaultDeliveryFolder(), batchFile, common::localTime(std::time(nullptr)));
         }
         log.logLine("Relatorio de entrega : " + codepage::fromUtf8(common::pathText(finished.written->report)));
+        if (finished.written->pendentes) log.logLine(pendentesLine(*finished.written->pendentes));
     } catch (const std::exception& error) {
         finished.error = error.what();
         log.logLine("Relatorio de entrega nao gravado : " + finished.error);

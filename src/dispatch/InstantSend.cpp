@@ -56,7 +56,8 @@ void InstantSend::run() {
     endSend(report, sender, *journal, *path, window_, outcome_, failure);
     // The box counts what was stored; listed recipients were never owed.
     if (outcome_.counts.gravado > 0)
-        window_.showMessage("Foram gravados " + std::to_string(outcome_.counts.gravado) + " registros");
+        window_.showMessage(withListedLine("Foram gravados " + std::to_string(outcome_.counts.gravado) + " registros",
+                                           outcome_.counts));
     else if (outcome_.onlyListed()) window_.showMessage(kOnlyListed);
     // Its start control stays off: one completed send per run of the tool.
 }
@@ -84,13 +85,14 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
                 window_.progressed(++dealtWith);  // a listed recipient is dealt with too
                 // The file's lines set the submissions, listed ones too.
                 if (line.number % kSubmitEvery == 0 && !batch.isEmpty()) {
-                    window_.logLine("Gravando em " + std::to_string(line.number));
+                    // After a broken link nothing more goes out: no line says it is being written.
+                    if (!sender.halted()) window_.logLine("Gravando em " + std::to_string(line.number));
                     sender.SubmitBatch(batch);
                 }
             });
     }  // the file is closed before the rest goes out
     if (!batch.isEmpty()) {
-        window_.logLine("Gravando final ");
+        if (!sender.halted()) window_.logLine("Gravando final ");
         sender.SubmitFinal(batch);
     }
     return count;

@@ -265,6 +265,8 @@ std::optional<RecoveredSend> recoverOne(const std::filesystem::path& path) {
         rebuild(report, parsed, mapped.bytes());
         const WrittenReport written = writeUnderFreeName(report, path.parent_path(), common::pathText(path.stem()));
         recovered.report = written.report;
+        recovered.pendentes = written.pendentes;
+        recovered.counts = report.counts();
         std::filesystem::remove(path, ignored);
         common::syncFolder(path.parent_path());
     } catch (const std::exception& error) {
@@ -291,8 +293,13 @@ std::string interruptedSendNotice(const RecoveredSend& send) {
     const std::string where = send.report
                                   ? codepage::fromUtf8(common::pathText(*send.report))
                                   : codepage::fromUtf8(common::pathText(send.journal)) + " (" + send.error + ")";
-    return "A remessa " + codepage::fromUtf8(common::pathText(send.batchFile.filename())) +
-           " foi interrompida; confira o relatorio de entrega : " + where;
+    std::string notice = "A remessa " + codepage::fromUtf8(common::pathText(send.batchFile.filename())) +
+                         " foi interrompida; confira o relatorio de entrega : " + where;
+    if (!send.report) return notice;
+    notice += "\r\n" + deliveryCountsText(send.counts);
+    if (send.pendentes) notice += "\r\n" + pendentesLine(*send.pendentes);
+    if (send.counts.incerto > 0) notice += std::string("\r\n") + kIncertoAdvice;
+    return notice;
 }
 
 void recoverAndTell(SendPort& window) {
@@ -300,7 +307,8 @@ void recoverAndTell(SendPort& window) {
         window.logLine("Remessa interrompida : " + pathText(send.batchFile));
         if (send.report) window.logLine("Relatorio de entrega : " + codepage::fromUtf8(common::pathText(*send.report)));
         else window.logLine("Relatorio de entrega nao gravado : " + send.error);
-        window.showMessage(interruptedSendNotice(send));
+        if (send.pendentes) window.logLine(pendentesLine(*send.pendentes));
+        window.showError(interruptedSendNotice(send));
     }
 }
 

@@ -99,7 +99,7 @@ void ScheduledSend::run() {
     if (!failure && report.counts().naoGravado == 0 && report.counts().incerto == 0) store_.DisconnectMessageStore();
     // The report comes before the last box, whichever it is.
     endSend(report, sender, *journal, path, window_, outcome_, failure);
-    window_.showMessage(outcome_.onlyListed() ? kOnlyListed : kDone);
+    window_.showMessage(outcome_.onlyListed() ? kOnlyListed : withListedLine(kDone, outcome_.counts));
     // Its start control stays off until the mode is switched off and on.
 }
 
@@ -188,7 +188,9 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                     }
                     if (position % kSubmitEvery == 0) {
                         if (!batch.isEmpty()) {
-                            window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
+                            // After a broken link nothing more goes out: no line says it is being written.
+                            if (!sender.halted())
+                                window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
                             sender.SubmitBatch(batch);
                         }
                         progressed(next + 1);
@@ -199,7 +201,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
             }
             bool whole = true;
             if (!batch.isEmpty()) {
-                window_.logLine("Gravando final as " + when);
+                if (!sender.halted()) window_.logLine("Gravando final as " + when);
                 whole = sender.SubmitFinal(batch);
             }
             // A row of listed recipients only is dealt with too.

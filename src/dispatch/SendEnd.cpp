@@ -46,7 +46,10 @@ void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJou
     outcome.interrupted = sender.interrupted();
     outcome.lastMessage = sender.lastMessage();
     const FinishedReport finished = finishDeliveryReport(report, batchFile, window, &journal);
-    if (finished.written) outcome.report = finished.written->report;
+    if (finished.written) {
+        outcome.report = finished.written->report;
+        outcome.pendentes = finished.written->pendentes;
+    }
     outcome.reportError = finished.error;
     if (!finished.written)
         throw std::runtime_error("Relatorio de entrega nao gravado : " + finished.error + "\r\n" +
@@ -56,10 +59,18 @@ void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJou
     if (c.naoGravado > 0 || c.incerto > 0) {
         std::string text = outcome.lastMessage;
         if (!text.empty()) text += "\r\n";
+        // Before the count, so the box's closing full stop never lands on the path.
+        if (outcome.pendentes) text += pendentesLine(*outcome.pendentes) + "\r\n";
         text += std::to_string(c.naoGravado) + " registro(s) nao gravado(s) e " + std::to_string(c.incerto) +
                 " incerto(s): confira o relatorio de entrega";
+        if (c.incerto > 0) text += std::string("\r\n") + kIncertoAdvice;
         throw std::runtime_error(text);
     }
+}
+
+std::string withListedLine(std::string text, const DeliveryCounts& counts) {
+    if (counts.bloqueado > 0) text += "\r\n" + std::to_string(counts.bloqueado) + " na lista de bloqueio";
+    return text;
 }
 
 }  // namespace dispatch

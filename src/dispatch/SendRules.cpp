@@ -1,6 +1,7 @@
 #include "dispatch/SendRules.h"
 
 #include <string>
+#include <string_view>
 
 #include "common/CodePage.h"
 #include "common/SecretText.h"
@@ -16,6 +17,15 @@ constexpr const char* kUnreadableHours =
 
 std::string outsideQuestion(const SendingHours& hours) {
     return "Fora do hor\xE1rio de envio (" + hours.text() + "). Enviar mesmo assim ?";
+}
+
+// The log's "ERRO: ..." line as the box's second line: which file, and the way out.
+std::string boxSentence(std::string problem) {
+    constexpr std::string_view kErrorPrefix = "ERRO: ";
+    if (problem.starts_with(kErrorPrefix)) problem.erase(0, kErrorPrefix.size());
+    if (!problem.empty() && problem[0] >= 'a' && problem[0] <= 'z')
+        problem[0] = static_cast<char>(problem[0] - 'a' + 'A');
+    return problem;
 }
 
 void logSentAnyway(SendPort& window, const SendingHours& hours) {
@@ -91,7 +101,7 @@ std::optional<OptOutList> openOptOutList(SendPort& window, const SendRules& rule
         case OptOutLoad::State::Absent: return OptOutList{};
         case OptOutLoad::State::Refused:
             window.logLine(load.problem);
-            window.showMessage(kOptOutUnusable);
+            window.showError(std::string(kOptOutUnusable) + "\r\n" + boxSentence(load.problem));
             return std::nullopt;
         case OptOutLoad::State::Loaded: break;
     }

@@ -137,7 +137,7 @@ private slots:
                  qPrintable(result.out));
         QVERIFY2(log.contains(QStringLiteral("Entrega : 3 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")),
                  qPrintable(result.out));
-        QCOMPARE(result.err.trimmed(), QStringLiteral("Registros gravados com sucesso !"));
+        QCOMPARE(result.err.trimmed(), QStringLiteral("Registros gravados com sucesso !\r\n2 na lista de bloqueio"));
         QCOMPARE(reportRows(cli), (QStringList{
                                       QStringLiteral("3;5511987650001;2030/12/25 08:00;gravado;"),
                                       QStringLiteral("4;5511987650002;2030/12/25 08:00;bloqueado;lista de bloqueio"),

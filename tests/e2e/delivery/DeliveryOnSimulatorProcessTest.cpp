@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -73,12 +74,14 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
         gateway::MessageStore messageStore(settings);
 
         bool failed = false;
+        std::string box;
         try {
             dispatch::InstantSend(messageStore, window, [] {
                 return dispatch::ApiCredentials{"11999990000", "api-senha"};
             }).run();
         } catch (const std::runtime_error& error) {
-            failed = std::string(error.what()).find("confira o relatorio de entrega") != std::string::npos;
+            box = error.what();
+            failed = box.find("confira o relatorio de entrega") != std::string::npos;
         }
         EXPECT_TRUE(failed);  // every case leaves something not stored
         messageStore.DisconnectMessageStore();
@@ -89,7 +92,15 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
         std::map<std::string, int> inStore;
         for (const auto& row : rows) ++inStore[row.at(kPhoneField)];
 
-        ASSERT_GE(window.log.size(), 2u);
+        // Every case leaves a recipient nao_gravado: the file to send next closes the log and is in the box.
+        ASSERT_GE(window.log.size(), 3u);
+        const std::string pendentesLine = window.log.back();
+        ASSERT_TRUE(pendentesLine.starts_with("Pendentes : ")) << pendentesLine;
+        EXPECT_TRUE(std::filesystem::exists(pendentesLine.substr(std::string("Pendentes : ").size())));
+        EXPECT_NE(box.find("\r\n" + pendentesLine + "\r\n"), std::string::npos) << box;
+        // Only incerto rows need the look into the store before a resend.
+        EXPECT_EQ(box.ends_with("\r\nconfira no banco os registros incertos antes de reenviar"), c.incerto > 0) << box;
+        window.log.pop_back();
         const std::string reportLine = window.log.back();
         ASSERT_TRUE(reportLine.starts_with("Relatorio de entrega : ")) << reportLine;
         EXPECT_EQ(window.log[window.log.size() - 2], "Entrega : " + std::to_string(c.gravado) + " gravado(s), " +

@@ -144,7 +144,7 @@ TEST_F(ScheduledSendTest, ARowOfListedRecipientsOnlyStillCountsInTheProgress) {
     EXPECT_EQ(calls[2].sendAt, "2030/12/27 08:00");
     EXPECT_EQ(std::count(script.log.begin(), script.log.end(), "Gravando final as 2030/12/26 08:00"), 0)
         << "a row with nothing to send submits nothing";
-    EXPECT_EQ(script.messages.back(), "Registros gravados com sucesso !");
+    EXPECT_EQ(script.messages.back(), "Registros gravados com sucesso !\r\n3 na lista de bloqueio");
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ TEST_F(SendRulesInstantTest, ListedRecipientsAreKeptBackAndNamedInTheReport) {
     EXPECT_TRUE(logged("Bloqueado pela lista : 11987650002 (linha 4)"));
     EXPECT_TRUE(logged("Bloqueado pela lista : 5511987650004 (linha 6)"));
     EXPECT_TRUE(logged("Entrega : 2 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)"));
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Foram gravados 2 registros"}) << "no error box";
+    // The count box names the recipients the list kept back, on a line of its own.
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Foram gravados 2 registros\r\n2 na lista de bloqueio"})
+        << "no error box";
     EXPECT_TRUE(outcome.allStored());
     EXPECT_EQ(outcome.counts.bloqueado, 2);
 
@@ -155,7 +157,13 @@ TEST_F(SendRulesInstantTest, WithoutAListNothingChangesAndAListOthersMayReadStop
                                                     "dono com chmod 600 " +
                                                     list.string()}))
         << "nothing connected";
-    EXPECT_EQ(window.messages, std::vector<std::string>{kOptOutUnusable});
+    // An error box: the design's words, then the file and the way out.
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.errors,
+              std::vector<std::string>{std::string(kOptOutUnusable) + "\r\nA lista de bloqueio " + list.string() +
+                                       " pode ser lida ou alterada por outros usuarios; deixe-a so "
+                                       "para o dono com chmod 600 " +
+                                       list.string()});
 }
 
 TEST_F(SendRulesInstantTest, OutsideTheHoursTheOperatorIsAskedAndNaoSendsNothing) {

@@ -46,8 +46,33 @@ private slots:
         QVERIFY(
             log.contains(QStringLiteral("Entrega : 146 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")));
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message),
-                 std::vector<QString>{QStringLiteral("Foram gravados 146 registros")});
+                 std::vector<QString>{QStringLiteral("Foram gravados 146 registros\r\n2 na lista de bloqueio")});
         QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Error).empty());
+    }
+
+    // A list others may read: nothing is sent, and the error box names the file and the fix.
+    void aListOthersMayReadStopsTheSendWithTheFixInTheErrorBox() {
+        InstantFixture run;
+        const std::filesystem::path list = dispatch::defaultOptOutPath();
+        std::filesystem::create_directories(list.parent_path());
+        std::ofstream(list, std::ios::trunc) << "5511987650002\n";
+        ::chmod(list.c_str(), 0644);
+        run.dialogs.queueFile(run.writeFile("remessa.txt", instant_e2e::generateBatch(5).bytes));
+        run.clickSend();
+        const QString shown = QString::fromStdString(list.string());
+        QCOMPARE(
+            run.boxTexts(ScriptedDialogs::Kind::Error),
+            std::vector<QString>{QStringLiteral("A lista de bloqueio não pode ser lida: nada foi enviado, confira o "
+                                                "registro de atividades !\r\nA lista de bloqueio ") +
+                                 shown +
+                                 QStringLiteral(" pode ser lida ou alterada por outros usuarios; deixe-a so para "
+                                                "o dono com chmod 600 ") +
+                                 shown});
+        QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).front().title,
+                 QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c"));
+        QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Message).empty());
+        QVERIFY(run.calls().empty());
+        std::filesystem::remove(list);
     }
 
     void outsideTheHoursTheQuestionComesFirstAndNaoIsTheDefault() {

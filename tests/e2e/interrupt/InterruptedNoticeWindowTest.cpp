@@ -20,41 +20,59 @@ private slots:
 };
 
 void InterruptedNoticeWindowTest::theNextStartTellsOfTheInterruptedSend() {
-    window_test::WindowRun run;
-    const QString batch = run.writeFile(QStringLiteral("campanha.txt"), "Layout\r\nOla $par1$\r\n5511;a\r\n5512;b\r\n");
-    {
-        // A send that got its first recipient out and was killed.
-        dispatch::JournalHeader header;
-        header.batchFile = batch.toStdString();
-        header.fingerprint = dispatch::fingerprintFile(header.batchFile);
-        header.layoutLabel = "Layout";
-        header.messageTemplate = "Ola $par1$";
-        header.bootId = dispatch::currentBootId();
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        ::localtime_r(&now, &local);
-        auto journal = dispatch::SendJournal::create(dispatch::defaultDeliveryFolder(), local, header);
-        dispatch::DeliveryReport report;
-        report.add(3, "5511", "0", "5511;a");
-        report.add(4, "5512", "0", "5512;b");
-        journal.allowThrough(1);
-        journal.recordSubmitting(report, {0});
-        report.mark(0, dispatch::Situacao::Gravado);
-        journal.recordOutcome(report, {0});
+    // The box comes whether or not the window was activated yet, titled as the window's boxes.
+    for (const bool activate : {true, false}) {
+        window_test::WindowRun run;
+        const QString batch = run.writeFile(QStringLiteral("campanha.txt"),
+                                            "Layout\r\nOla $par1$\r\n5511;a\r\n5512;b\r\n5513;c\r\n5514;d\r\n");
+        {
+            // A send that got its first recipient stored, its second on the wire with no
+            // answer, and was killed before the other two.
+            dispatch::JournalHeader header;
+            header.batchFile = batch.toStdString();
+            header.fingerprint = dispatch::fingerprintFile(header.batchFile);
+            header.layoutLabel = "Layout";
+            header.messageTemplate = "Ola $par1$";
+            header.bootId = dispatch::currentBootId();
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            ::localtime_r(&now, &local);
+            auto journal = dispatch::SendJournal::create(dispatch::defaultDeliveryFolder(), local, header);
+            dispatch::DeliveryReport report;
+            report.add(3, "5511", "0", "5511;a");
+            report.add(4, "5512", "0", "5512;b");
+            report.add(5, "5513", "0", "5513;c");
+            report.add(6, "5514", "0", "5514;d");
+            journal.allowThrough(2);
+            journal.recordSubmitting(report, {0});
+            report.mark(0, dispatch::Situacao::Gravado);
+            journal.recordOutcome(report, {0});
+            journal.recordSubmitting(report, {1});
+        }
+        run.open(activate);
+        QTRY_COMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).size(), std::size_t{1});
+        QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Message).empty());
+        const QString report = run.lastReportPath();
+        QVERIFY(QFile::exists(report));
+        const QString pendentes = report.chopped(4) + QStringLiteral("-pendentes.txt");
+        QVERIFY(QFile::exists(pendentes));
+        const ScriptedDialogs::Box box = run.dialogs.shownOf(ScriptedDialogs::Kind::Error).front();
+        QCOMPARE(box.title, QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c"));
+        QCOMPARE(box.text,
+                 QStringLiteral("A remessa campanha.txt foi interrompida; confira o relatorio de entrega : ") + report +
+                     QStringLiteral("\r\n1 gravado(s), 2 nao gravado(s), 1 incerto(s)\r\nPendentes : ") + pendentes +
+                     QStringLiteral("\r\nconfira no banco os registros incertos antes de reenviar"));
+        QCOMPARE(run.logMessages(), (QStringList{QStringLiteral("Remessa interrompida : ") + batch,
+                                                 QStringLiteral("Relatorio de entrega : {report}"),
+                                                 QStringLiteral("Pendentes : ") + pendentes}));
+        QFile csv(report);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray text = csv.readAll();
+        QVERIFY2(text.contains("\r\n3;5511;0;gravado;\r\n4;5512;0;incerto;"), text.constData());
+        QVERIFY2(text.contains("\r\n5;5513;0;nao_gravado;nao enviado\r\n6;5514;0;nao_gravado;nao enviado\r\n"),
+                 text.constData());
+        QVERIFY(QDir(run.entregasFolder()).entryList({QStringLiteral("*.jornal")}, QDir::Files).isEmpty());
     }
-    run.open(/*activate=*/true);
-    QTRY_COMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Message).size(), std::size_t{1});
-    const QString report = run.lastReportPath();
-    QVERIFY(QFile::exists(report));
-    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message).front(),
-             QStringLiteral("A remessa campanha.txt foi interrompida; confira o relatorio de entrega : ") + report);
-    QCOMPARE(run.logMessages(), (QStringList{QStringLiteral("Remessa interrompida : ") + batch,
-                                             QStringLiteral("Relatorio de entrega : {report}")}));
-    QFile csv(report);
-    QVERIFY(csv.open(QIODevice::ReadOnly));
-    const QByteArray text = csv.readAll();
-    QVERIFY(text.contains("\r\n3;5511;0;gravado;\r\n4;5512;0;nao_gravado;nao enviado\r\n"));
-    QVERIFY(QDir(run.entregasFolder()).entryList({QStringLiteral("*.jornal")}, QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(InterruptedNoticeWindowTest)

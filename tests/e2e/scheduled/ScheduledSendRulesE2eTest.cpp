@@ -66,7 +66,8 @@ private slots:
                                   .arg(QString::fromStdString(batch.expected[3].first))),
                  qPrintable(log.join('\n')));
         QVERIFY(log.contains(QStringLiteral("Entrega : 3 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")));
-        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message),
+                 std::vector<QString>{kDone + QStringLiteral("\r\n2 na lista de bloqueio")});
     }
 
     void aRowOutsideTheHoursIsRefusedBeforeTheConfirmation() {

@@ -149,12 +149,15 @@ TEST(DeliveryReportFile, TheLogTellsTheCountsAndThePathOrWhyThereIsNone) {
     ::setenv("XDG_DATA_HOME", (temp.path() / "data").c_str(), 1);
     ::RecordingLog log;
     finishDeliveryReport(threeRecipients(), "/x/remessa.txt", log);
-    ASSERT_EQ(log.lines.size(), 2u);
+    ASSERT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(log.lines[0], "Entrega : 1 gravado(s), 1 nao gravado(s), 1 incerto(s)");
-    const std::string prefix =
-        "Relatorio de entrega : " + (temp.path() / "data" / "remessa" / "entregas").string() + "/";
-    EXPECT_TRUE(log.lines[1].starts_with(prefix)) << log.lines[1];
+    const std::string folder = (temp.path() / "data" / "remessa" / "entregas").string() + "/";
+    EXPECT_TRUE(log.lines[1].starts_with("Relatorio de entrega : " + folder)) << log.lines[1];
     EXPECT_TRUE(std::filesystem::exists(log.lines[1].substr(std::string("Relatorio de entrega : ").size())));
+    // A recipient not stored: the file to send next is named too.
+    EXPECT_TRUE(log.lines[2].starts_with("Pendentes : " + folder)) << log.lines[2];
+    EXPECT_TRUE(log.lines[2].ends_with("-pendentes.txt")) << log.lines[2];
+    EXPECT_TRUE(std::filesystem::exists(log.lines[2].substr(std::string("Pendentes : ").size())));
 
     // A file where the folder should be: no report, and the reason instead.
     temp.write("blocker", "x");

@@ -20,6 +20,7 @@ public:
 
     std::vector<std::string> log;
     std::vector<std::string> messages;
+    std::vector<std::string> errors;  // the error boxes of the tool's own notices
     // Log lines, "[Button1 off]"/"[Button1 on]" and "[box] text" as they happened.
     std::vector<std::string> trace;
     // The start control of the send this port drives, as the window names it.
@@ -35,6 +36,10 @@ public:
     void showMessage(const std::string& text) override {
         messages.push_back(text);
         trace.push_back("[box] " + text);
+    }
+    void showError(const std::string& text) override {
+        errors.push_back(text);
+        trace.push_back("[error box] " + text);
     }
     // The UTF-8 question: answered from the queue, Cancel when it is empty.
     std::vector<Answer> questionAnswers;

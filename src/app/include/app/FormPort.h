@@ -22,6 +22,7 @@ public:
     // dispatch::SendPort
     void logLine(const std::string& message) override;
     void showMessage(const std::string& text) override;
+    void showError(const std::string& text) override;
     bool askConfirmation(const std::string& text) override;
     dispatch::Answer askYesNoCancel(const std::string& text) override;
     std::optional<std::filesystem::path> chooseFile() override;

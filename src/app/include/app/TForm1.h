@@ -95,6 +95,9 @@ private:
     dispatch::Answer questionBox(const QString& text);
     bool simNaoBox(const QString& text);
     void errorBox(const std::string& message);
+    // An error box of the tool's own notices, shown as written and titled as the window's
+    // boxes are once it is up, also when it comes before the first activation.
+    void noticeBox(const QString& text);
     // OpenDialog1: the chosen file, named as the file system names it.
     std::optional<std::filesystem::path> openDialog();
 

@@ -35,16 +35,24 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
                                   const std::filesystem::path& batchFile, const std::tm& localTime);
 
-// "Entrega : N gravado(s), M nao gravado(s), K incerto(s)", and ", B bloqueado(s)" when B > 0.
+// "N gravado(s), M nao gravado(s), K incerto(s)", and ", B bloqueado(s)" when B > 0.
+std::string deliveryCountsText(const DeliveryCounts& counts);
+// "Entrega : " and the counts.
 std::string deliveryCountsLine(const DeliveryCounts& counts);
+
+// "Pendentes : <path>": the batch file to send next, named wherever one is written.
+std::string pendentesLine(const std::filesystem::path& pendentes);
+// What the operator does before an incerto recipient goes out again: a resend could deliver it twice.
+inline constexpr const char* kIncertoAdvice = "confira no banco os registros incertos antes de reenviar";
 
 struct FinishedReport {
     std::optional<WrittenReport> written;
     std::string error;  // why it was not written (Windows-1252)
 };
 
-// Writes the report (under the journal's name, then the journal goes) and logs "Entrega : ..."
-// and "Relatorio de entrega : <path>", or "Relatorio de entrega nao gravado : <reason>";
+// Writes the report (under the journal's name, then the journal goes) and logs "Entrega : ...",
+// "Relatorio de entrega : <path>" and, when written, "Pendentes : <path>"; or "Relatorio de
+// entrega nao gravado : <reason>";
 // never throws, so the send's own end still shows. Without a journal the report is named
 // after the batch file and the time.
 FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::filesystem::path& batchFile,

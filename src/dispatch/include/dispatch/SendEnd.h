@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dispatch/DeliveryReport.h"
@@ -32,5 +33,8 @@ void readFileHead(const std::filesystem::path& path, TextConversion conversion, 
 void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
              const std::filesystem::path& batchFile, SendPort& window, SendOutcome& outcome,
              std::exception_ptr failure);
+
+// A success box's text, with "N na lista de bloqueio" on a second line when the list kept any back.
+std::string withListedLine(std::string text, const DeliveryCounts& counts);
 
 }  // namespace dispatch

@@ -16,7 +16,8 @@ struct SendOutcome {
     // The server's or the link's last message, or why the send stopped (Windows-1252).
     std::string lastMessage;
     std::optional<std::filesystem::path> report;
-    std::string reportError;  // why the report was not written
+    std::optional<std::filesystem::path> pendentes;  // written when a recipient is nao_gravado
+    std::string reportError;                         // why the report was not written
 
     // Every recipient not on the opt-out list was stored.
     bool allStored() const { return counts.gravado > 0 && counts.naoGravado == 0 && counts.incerto == 0; }

@@ -17,6 +17,9 @@ class SendPort : public gateway::LogSink {
 public:
     // A plain message box (application title, no icon, OK); texts in Windows-1252.
     virtual void showMessage(const std::string& text) = 0;
+    // An error box (stop icon, OK) for a notice that something needs the operator,
+    // shown as written, without the default error box's full stop.
+    virtual void showError(const std::string& text) { showMessage(text); }
     // The Yes/No confirmation box; true only for an explicit Yes.
     virtual bool askConfirmation(const std::string& text) = 0;
     // The Sim/Não/Cancelar question; Cancel also for Escape and the close button.
