@@ -4,6 +4,7 @@
 #include "batch/RecordCount.h"
 #include "dispatch/FileHazards.h"
 #include "dispatch/ReadingLog.h"
+#include "dispatch/SendTexts.h"
 #include "dispatch/Utf8Question.h"
 
 namespace dispatch {
@@ -23,22 +24,35 @@ void SchedulePreparation::chooseFile() {
     const auto conversion = askTextConversion(window_, *path);
     if (!conversion) return;
     if (!acceptFileHazards(window_, *path)) return;
+    // A file that cannot be read leaves the mode as the operator had it: the caption,
+    // the count and the schedule of the earlier choice, or none.
+    const ChosenFile before = chosen_;
+    try {
+        countFile(*path, *conversion);
+    } catch (...) {
+        chosen_ = before;
+        window_.showChosenFile(before.chosen() ? "Arquivo : " + pathText(before.arq_programado) : kNoFileCaption);
+        throw;
+    }
+}
+
+void SchedulePreparation::countFile(const std::filesystem::path& path, TextConversion conversion) {
     chosen_.qtd_destinos = 0;
     chosen_.fingerprint = std::nullopt;
-    chosen_.arq_programado = *path;
-    chosen_.conversion = *conversion;
-    window_.showChosenFile("Arquivo : " + pathText(*path));
-    logOpening(window_, *path, *conversion);
+    chosen_.arq_programado = path;
+    chosen_.conversion = conversion;
+    window_.showChosenFile("Arquivo : " + pathText(path));
+    logOpening(window_, path, conversion);
 
     int lines = 0;
     {
-        batch::BatchFileReader reader(*path);
+        batch::BatchFileReader reader(path);
         readLogged(reader, window_, LineLog::EveryHundredth,
                    [&](const batch::NonBlankLine& line) { lines = line.number; });
     }
     const int count = batch::numberOfRecords(lines);
     // The send refuses any other file, also one with the same count.
-    chosen_.fingerprint = fingerprintFile(*path);
+    chosen_.fingerprint = fingerprintFile(path);
     window_.showScheduleCount(scheduleReport(count, count));
     window_.letEventsRun();
     chosen_.qtd_destinos = count;

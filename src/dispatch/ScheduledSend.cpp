@@ -7,6 +7,7 @@
 #include "dispatch/FileFingerprint.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleText.h"
 #include "dispatch/SendEnd.h"
 #include "dispatch/SendTexts.h"
@@ -23,6 +24,18 @@ constexpr const char* kTotalDiffers =
 constexpr const char* kConfirmation = "Deseja realmente enviar a vuvaz ev OZE ?";
 constexpr const char* kFileChanged = "O arquivo foi alterado depois de selecionado, selecione-o novamente !";
 constexpr const char* kDone = "Registros gravados com sucesso !";
+// More rows than this are not named one by one.
+constexpr std::size_t kRowsNamed = 10;
+
+// Which rows of the schedule to put right, counting from 1 as the sending-hours box does.
+std::string unreadableRowsText(const std::vector<std::size_t>& rows) {
+    std::string numbers;
+    for (std::size_t i = 0; i < rows.size() && i < kRowsNamed; ++i)
+        numbers += (i == 0 ? "" : ", ") + std::to_string(rows[i]);
+    if (rows.size() > kRowsNamed) numbers += ", ...";
+    return rows.size() == 1 ? "A linha " + numbers + " da programa\xE7\xE3o tem data ou hora inv\xE1lida"
+                            : "As linhas " + numbers + " da programa\xE7\xE3o t\xEAm data ou hora inv\xE1lida";
+}
 
 }  // namespace
 
@@ -37,8 +50,11 @@ ScheduledSend::CheckResult ScheduledSend::checkSchedule() {
     for (const ScheduleRow& row : tmp_.fromFirst()) {
         result.total += row.qtdValue();
         // A row without a date does not read either: "// 14:30" is no send date.
-        if (!readScheduleDateTime(scheduleEntryText(row))) result.readable = false;
         result.rows.push_back(row);
+        if (!readScheduleDateTime(scheduleEntryText(row))) {
+            result.readable = false;
+            result.unreadable.push_back(result.rows.size());
+        }
     }
     return result;
 }
@@ -49,7 +65,7 @@ void ScheduledSend::run() {
 
     const CheckResult check = checkSchedule();
     if (!check.readable) {
-        window_.showMessage(kUnreadableDate);
+        window_.showMessage(std::string(kUnreadableDate) + "\r\n" + unreadableRowsText(check.unreadable));
         return;
     }
     const std::int64_t expected = chosen_.qtd_destinos;
@@ -212,6 +228,12 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
         }
     }
     tmp_.close();  // the schedule is used up
+    // Every recipient had its slot and was dealt with: none is left without one.
+    if (!sender.interrupted()) {
+        std::int64_t total = 0;
+        for (const ScheduleRow& row : rows) total += row.qtdValue();
+        window_.showScheduleCount(scheduleReport(total, 0));
+    }
 }
 
 }  // namespace dispatch

@@ -20,6 +20,13 @@ namespace {
 const QString kConnected = QStringLiteral("banco conectado com sucesso em 127.0.0.1");
 const QString kIdentified = QStringLiteral("Usuario identificado : Ana Operadora");
 const QString kUnreadable = QStringLiteral("Existem(m) campo(s) em formato de data invalido, confira !");
+
+// The date box, with the rows to put right on its second line.
+QString unreadableRows(const QString& rows, bool several = false) {
+    return kUnreadable + (several ? QStringLiteral("\r\nAs linhas %1 da programação têm data ou hora inválida")
+                                  : QStringLiteral("\r\nA linha %1 da programação tem data ou hora inválida"))
+                             .arg(rows);
+}
 const QString kTotalDiffers =
     QStringLiteral("Total de registros do arquivo é DIFERENTE da programação de envio, confira !");
 const QString kConfirmation = QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?");
@@ -311,17 +318,20 @@ private slots:
         QTest::addColumn<std::vector<TypedRow>>("rows");
         QTest::addColumn<QString>("box");
         const QString d = QStringLiteral("25/12/2010");
-        QTest::newRow("no date") << std::vector<TypedRow>{{"250", "", "08:00"}} << kUnreadable;
-        QTest::newRow("no date, no time") << std::vector<TypedRow>{{"250", "", ""}} << kUnreadable;
-        QTest::newRow("24:00") << std::vector<TypedRow>{{"250", d, "24:00"}} << kUnreadable;
-        QTest::newRow("12:60") << std::vector<TypedRow>{{"250", d, "12:60"}} << kUnreadable;
-        QTest::newRow("hours only") << std::vector<TypedRow>{{"250", d, "12"}} << kUnreadable;
-        QTest::newRow("minutes only") << std::vector<TypedRow>{{"250", d, ":30"}} << kUnreadable;
+        QTest::newRow("no date") << std::vector<TypedRow>{{"250", "", "08:00"}} << unreadableRows("1");
+        QTest::newRow("no date, no time") << std::vector<TypedRow>{{"250", "", ""}} << unreadableRows("1");
+        QTest::newRow("24:00") << std::vector<TypedRow>{{"250", d, "24:00"}} << unreadableRows("1");
+        QTest::newRow("12:60") << std::vector<TypedRow>{{"250", d, "12:60"}} << unreadableRows("1");
+        QTest::newRow("hours only") << std::vector<TypedRow>{{"250", d, "12"}} << unreadableRows("1");
+        QTest::newRow("minutes only") << std::vector<TypedRow>{{"250", d, ":30"}} << unreadableRows("1");
         QTest::newRow("quantity 0 still read")
-            << std::vector<TypedRow>{{"250", d, "08:00"}, {"0", d, "25:00"}} << kUnreadable;
+            << std::vector<TypedRow>{{"250", d, "08:00"}, {"0", d, "25:00"}} << unreadableRows("2");
         QTest::newRow("two bad rows, one box")
-            << std::vector<TypedRow>{{"100", d, "24:00"}, {"150", "", "08:00"}} << kUnreadable;
-        QTest::newRow("bad time wins over the total") << std::vector<TypedRow>{{"10", d, "99:99"}} << kUnreadable;
+            << std::vector<TypedRow>{{"100", d, "24:00"}, {"150", "", "08:00"}} << unreadableRows("1, 2", true);
+        QTest::newRow("bad time wins over the total") << std::vector<TypedRow>{{"10", d, "99:99"}} << unreadableRows("1");
+        std::vector<TypedRow> many{{"1", d, "08:00"}};
+        for (int i = 0; i < 11; ++i) many.push_back({"1", d, "30:00"});
+        QTest::newRow("more than ten bad rows") << many << unreadableRows("2, 3, 4, 5, 6, 7, 8, 9, 10, 11, ...", true);
         QTest::newRow("total short") << std::vector<TypedRow>{{"249", d, "08:00"}} << kTotalDiffers;
         QTest::newRow("total over") << std::vector<TypedRow>{{"200", d, "08:00"}, {"51", d, ""}} << kTotalDiffers;
         QTest::newRow("no rows") << std::vector<TypedRow>{} << kTotalDiffers;
@@ -539,6 +549,7 @@ private slots:
         run.choose(path);
         QVERIFY(run.addRows({{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}}));
         const QString caption = run.groupCaption();
+        QString captionAfterClicks;
         bool clicked = false;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -552,6 +563,7 @@ private slots:
             QTest::mouseClick(run.button("Button5"), Qt::LeftButton);
             run.scheduledMode(false);
             QTest::keyClick(run.grid(), Qt::Key_Insert);
+            captionAfterClicks = run.groupCaption();
         });
         probe.start(0);
         run.send();
@@ -562,7 +574,10 @@ private slots:
         QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Confirmation).size(), std::size_t{1});
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
         QCOMPARE(run.arqProgramado(), testing_support::dialogPath(path));
-        QCOMPARE(run.groupCaption(), caption);
+        QCOMPARE(captionAfterClicks, caption);
+        // All 250 were sent: none is left without a slot.
+        QCOMPARE(caption, QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 250"));
+        QCOMPARE(run.groupCaption(), QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 0"));
         QVERIFY(run.form->findChild<QCheckBox*>("CheckBox1")->isChecked());
     }
 };

@@ -118,7 +118,9 @@ private slots:
         QCOMPARE(w.logMessages(), logBefore);
     }
 
-    void unreadableFileEndsInTheErrorBox() {
+    // A mistyped name: the error box, and the mode stays as it was before the choice
+    // (caption, count, schedule), so the schedule typed for the earlier file still sends.
+    void unreadableFileEndsInTheErrorBoxAndChangesNothing() {
         Window w;
         QVERIFY(w.ready());
         w.scheduledMode(true);
@@ -129,16 +131,23 @@ private slots:
         w.choose(missing);
         QCOMPARE(w.errors().size(), 1u);
         QVERIFY2(w.errors().front().contains("nao-existe.txt"), qPrintable(w.errors().front()));
-        // Left as the error found it: the new file named, count 0, caption and rows as before.
-        QCOMPARE(w.qtdDestinos(), 0);
-        QCOMPARE(w.arqProgramado(), testing_support::dialogPath(missing));
-        QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + missing);
+        QCOMPARE(w.qtdDestinos(), 10);
+        QCOMPARE(w.arqProgramado(), testing_support::dialogPath(good));
+        QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + good);
         QCOMPARE(w.logMessages().last(), QStringLiteral("Abrindo arquivo : ") + missing);
         QCOMPARE(w.groupCaption(), report(10, 10));
         QCOMPARE(w.tmp().rowCount(), 1u);
+        // The grid still takes what the operator types, and the schedule adds up.
+        QVERIFY(schedule_test::appendTypedRow(w.grid(), {"6", "26/12/2010", "09:30"}));
+        QCOMPARE(w.tmp().rowCount(), 2u);
+        w.click("Button4");
+        QCOMPARE(w.groupCaption(), report(10, 0));
+        QCOMPARE(w.errors().size(), 1u);
     }
 
-    void unreadableFirstFileLeavesTheTableClosed() {
+    // On a fresh start nothing was chosen before: the caption says so again, and the
+    // next good choice gives a grid that takes input.
+    void unreadableFirstFileLeavesNothingChosen() {
         Window w;
         QVERIFY(w.ready());
         w.scheduledMode(true);
@@ -146,6 +155,13 @@ private slots:
         QCOMPARE(w.errors().size(), 1u);
         QVERIFY(!w.tmp().isOpen());
         QCOMPARE(w.groupCaption(), kStartCaption);
+        QCOMPARE(w.button2Caption(), kNoFile);
+        QVERIFY(w.arqProgramado().empty());
+        QCOMPARE(w.qtdDestinos(), 0);
+        w.choose(w.writeFile("remessa.txt", batchFile(12)));
+        QVERIFY(w.tmp().isOpen());
+        QVERIFY(schedule_test::appendTypedRow(w.grid(), {"10", "25/12/2010", "08:00"}));
+        QCOMPARE(w.tmp().rowCount(), 1u);
     }
 
     void updateShowsTheRemainder() {

@@ -14,7 +14,8 @@ using app::ScriptedDialogs;
 namespace {
 
 const QString kDeleteQuestion = QStringLiteral("Deseja excluir o registro ?");
-const QString kBadDate = QStringLiteral("Existem(m) campo(s) em formato de data invalido, confira !");
+const QString kBadDate = QStringLiteral(
+    "Existem(m) campo(s) em formato de data invalido, confira !\r\nA linha 1 da programação tem data ou hora inválida");
 const QString kTotalDiffers =
     QStringLiteral("Total de registros do arquivo é DIFERENTE da programação de envio, confira !");
 
