@@ -50,7 +50,7 @@ void FormPort::setSendAvailable(bool available) {
 }
 
 void FormPort::showChosenFile(const std::string& caption) {
-    form_.Button2->setText(fromCp1252(caption));
+    form_.showChosenFile(fromCp1252(caption));
 }
 
 void FormPort::showScheduleCount(const std::string& caption) {

@@ -124,8 +124,14 @@ void TForm1::CheckBox1Click() {
         // The file is forgotten; its count stays, as the schedule typed for it does.
         programado_.arq_programado.clear();
         programado_.conversion = dispatch::TextConversion::None;
-        Button2->setText(fromCp1252(dispatch::kNoFileCaption));
+        showChosenFile(fromCp1252(dispatch::kNoFileCaption));
     }
+}
+
+void TForm1::showChosenFile(const QString& caption) {
+    Button2->setText(caption);
+    Button2->setToolTip(programado_.chosen() ? QFile::decodeName(programado_.arq_programado.string().c_str())
+                                             : QString());
 }
 
 void TForm1::Button3Click() {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/ElidedButton.h"
 #include "app/EtchedGroupBox.h"
 #include "app/TForm1.h"
 #include "dispatch/SendTexts.h"
@@ -99,7 +100,10 @@ void TForm1::buildControls() {
     CheckBox1 = make<QCheckBox>(Panel1, "CheckBox1", QRect(12, 42, 175, 17));
     CheckBox1->setText(QStringLiteral("Enviar programado e em partes"));
 
-    Button2 = makeButton(Panel1, "Button2", fromCp1252(dispatch::kNoFileCaption), QRect(28, 64, 723, 25), false);
+    // A long path is cut in the middle, and shown whole in the tooltip.
+    Button2 = make<ElidedButton>(Panel1, "Button2", QRect(28, 64, 723, 25));
+    Button2->setEnabled(false);
+    showChosenFile(fromCp1252(dispatch::kNoFileCaption));
 
     GroupBox1 = make<EtchedGroupBox>(Panel1, "GroupBox1", QRect(4, 90, 759, 191));
     GroupBox1->setTitle(QStringLiteral(" Programação de envio "));

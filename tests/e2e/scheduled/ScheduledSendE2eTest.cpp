@@ -328,7 +328,8 @@ private slots:
             << std::vector<TypedRow>{{"250", d, "08:00"}, {"0", d, "25:00"}} << unreadableRows("2");
         QTest::newRow("two bad rows, one box")
             << std::vector<TypedRow>{{"100", d, "24:00"}, {"150", "", "08:00"}} << unreadableRows("1, 2", true);
-        QTest::newRow("bad time wins over the total") << std::vector<TypedRow>{{"10", d, "99:99"}} << unreadableRows("1");
+        QTest::newRow("bad time wins over the total")
+            << std::vector<TypedRow>{{"10", d, "99:99"}} << unreadableRows("1");
         std::vector<TypedRow> many{{"1", d, "08:00"}};
         for (int i = 0; i < 11; ++i) many.push_back({"1", d, "30:00"});
         QTest::newRow("more than ten bad rows") << many << unreadableRows("2, 3, 4, 5, 6, 7, 8, 9, 10, 11, ...", true);

@@ -8,6 +8,7 @@
 #include "DialogPath.h"
 #include "GridTyping.h"
 #include "WindowRun.h"
+#include "app/ElidedButton.h"
 
 using app::ScriptedDialogs;
 using schedule_test::TypedRow;
@@ -256,6 +257,50 @@ private slots:
             QCOMPARE(w.arqProgramado(), testing_support::dialogPath(path));
             QCOMPARE(w.qtdDestinos(), 10);
         }
+    }
+
+    // A name too long for the button is cut in the middle, so its start and the file name
+    // both show; the tooltip holds the whole path. A short one shows whole.
+    void longNamesAreCutInTheMiddleAndWholeInTheTooltip() {
+        struct Case {
+            QString folder;
+            QString name;
+            bool cut;
+        };
+        const QString deep = QStringLiteral(
+            "clientes/regiao_sudeste/sao_paulo/capital/zona_sul/campanhas_de_janeiro/"
+            "segunda_quinzena/revisadas_pelo_juridico");
+        const Case cases[] = {{QString(), QStringLiteral("curto.txt"), false},
+                              {deep, QStringLiteral("lote_0001_versao_final.txt"), true},
+                              {deep, QStringLiteral("lote_0002_versao_final.txt"), true}};
+        QStringList shown;
+        for (const Case& c : cases) {
+            Window w;
+            QVERIFY(w.ready());
+            w.scheduledMode(true);
+            QDir(w.files.path()).mkpath(c.folder);
+            const QString path = w.writeFile(c.folder.isEmpty() ? c.name : c.folder + u'/' + c.name, batchFile(12));
+            w.choose(path);
+            auto* button = w.form->findChild<app::ElidedButton*>("Button2");
+            QVERIFY(button);
+            QCOMPARE(button->text(), QStringLiteral("Arquivo : ") + path);  // the caption itself stays whole
+            QCOMPARE(button->toolTip(), path);
+            const QString painted = button->shownText();
+            QCOMPARE(painted.contains(QChar(0x2026)), c.cut);
+            QVERIFY2(painted.startsWith(QStringLiteral("Arquivo : /")), qPrintable(painted));
+            QVERIFY2(painted.endsWith(QStringLiteral("versao_final.txt")) || !c.cut, qPrintable(painted));
+            QVERIFY(button->fontMetrics().horizontalAdvance(painted) < button->width());
+            shown << painted;
+        }
+        QVERIFY2(shown[1] != shown[2], "the part that tells the files apart shows");
+        // Nothing chosen any more: no tooltip.
+        Window w;
+        QVERIFY(w.ready());
+        w.scheduledMode(true);
+        w.choose(w.writeFile("remessa.txt", batchFile(12)));
+        w.scheduledMode(false);
+        QCOMPARE(w.button2Caption(), kNoFile);
+        QVERIFY(w.button("Button2")->toolTip().isEmpty());
     }
 
     void gridIsDisabledAndClosedAtStart() {

@@ -106,6 +106,8 @@ private:
     // The texts of edtlogin and edtsenha, as Windows-1252.
     dispatch::ApiCredentials apiCredentials() const;
 
+    // Button2's caption, and the chosen file's whole path in its tooltip (none while none is chosen).
+    void showChosenFile(const QString& caption);
     void buildControls();
     void setTabOrder();
     void placeControls();

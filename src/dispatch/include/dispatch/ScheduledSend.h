@@ -35,9 +35,9 @@ public:
     void setRules(SendRules rules) { rules_ = std::move(rules); }
 
     struct CheckResult {
-        bool readable = true;    // every row's date and time read
+        bool readable = true;                 // every row's date and time read
         std::vector<std::size_t> unreadable;  // the rows that did not, counting from 1
-        std::int64_t total = 0;  // the quantities added up
+        std::int64_t total = 0;               // the quantities added up
         // The rows as checked; the send walks these, whatever happens to the grid meanwhile.
         std::vector<ScheduleRow> rows;
     };
