@@ -1,10 +1,13 @@
 #include "app/QtDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 #include "text/DateTimeText.h"
 
@@ -30,6 +33,37 @@ public:
             return QIdentityProxyModel::data(index, role);
         return namesLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
     }
+};
+
+// The list's size, type and date columns as wide as what they show, so "Documento de
+// texto" is not cut to "Docu...exto"; the name column keeps the rest. Redone whenever a
+// folder's entries arrive, which the file system model reads in the background.
+class ColumnsWhole {
+public:
+    explicit ColumnsWhole(QFileDialog& dialog)
+        : list_(dialog.findChild<QTreeView*>(QStringLiteral("treeView"))),
+          files_(dialog.findChild<QFileSystemModel*>()) {
+        if (!list_ || !files_) return;
+        list_->header()->setStretchLastSection(false);
+        list_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+        connection_ = QObject::connect(files_, &QFileSystemModel::directoryLoaded, list_, [this] { fit(); });
+        fit();
+    }
+    ~ColumnsWhole() { QObject::disconnect(connection_); }
+    ColumnsWhole(const ColumnsWhole&) = delete;
+    ColumnsWhole& operator=(const ColumnsWhole&) = delete;
+
+private:
+    static constexpr int kNameColumn = 0;
+    static constexpr int kLastColumn = 3;
+
+    void fit() {
+        for (int column = kNameColumn + 1; column <= kLastColumn; ++column) list_->resizeColumnToContents(column);
+    }
+
+    QTreeView* list_;
+    QFileSystemModel* files_;
+    QMetaObject::Connection connection_;
 };
 
 }  // namespace
@@ -112,6 +146,8 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* parent) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setSizeGripEnabled(true);
     if (!lastChosen_.isEmpty()) dialog.selectFile(lastChosen_);
+    else if (!startFolder().isEmpty() && QFileInfo(startFolder()).isDir()) dialog.setDirectory(startFolder());
+    ColumnsWhole columns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastChosen_ = dialog.selectedFiles().constFirst();
     return lastChosen_;

@@ -83,6 +83,7 @@ void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)
 std::optional<QString> ScriptedDialogs::chooseFile(QWidget*) {
     if (closeAccepted()) return std::nullopt;
     record(Kind::File, QString(), QString());
+    shown_.back().startFolder = startFolder();
     if (files_.empty()) {
         ++unanswered_;
         return std::nullopt;

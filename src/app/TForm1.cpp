@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,6 +78,7 @@ void TForm1::connectHandlers() {
     onEvent(Button5, &QPushButton::clicked, &TForm1::Button5Click);
     connect(this, &TForm1::firstShowing, this, [this] {
         FormStorage1->restore();
+        dialogs_.setStartFolder(FormStorage1->lastFolder());
         // Once the window is up and before any click: sends an earlier run left without a report.
         QTimer::singleShot(0, this, [this] { runGuarded([this] { reportInterruptedSends(); }); });
     });
@@ -309,6 +311,8 @@ std::optional<std::filesystem::path> TForm1::openDialog() {
     // The one conversion of a chosen name: from here on it is the file system's own bytes.
     const std::optional<QString> chosen = dialogs_.chooseFile(this);
     if (!chosen) return std::nullopt;
+    // The next start opens the dialog where this file is.
+    FormStorage1->setLastFolder(QFileInfo(*chosen).absolutePath());
     return std::filesystem::path(QFile::encodeName(*chosen).toStdString());
 }
 

@@ -28,6 +28,8 @@ namespace {
 
 constexpr const char* section = "TForm1";
 constexpr const char* loginKey = "edtlogin_Text";
+// Not one of the form storage's: named as it would name the file dialog's InitialDir.
+constexpr const char* lastFolderKey = "OpenDialog1_InitialDir";
 
 // Windows' show commands and placement flag, as the file stores them.
 constexpr int showNormal = 1;
@@ -157,7 +159,9 @@ void RememberedState::restore() {
             case showMinimized:
             case minimize:
             case showMinNoActive:
-                state = (flags & restoreToMaximized) ? Qt::WindowMinimized | Qt::WindowMaximized : Qt::WindowMinimized;
+                // A window closed while minimised starts as it was before: a start as an
+                // icon shows nothing, and a desktop without a task bar has no way back to it.
+                state = (flags & restoreToMaximized) ? Qt::WindowMaximized : Qt::WindowNoState;
                 break;
             case showMaximized: state = Qt::WindowMaximized; break;
             default: break;
@@ -165,6 +169,8 @@ void RememberedState::restore() {
 
         const std::string login = ini.readString(section, loginKey).value_or(toCp1252(login_.text()));
         login_.setText(fromCp1252(common::trimmed(login)));
+        if (const auto folder = ini.readString(section, lastFolderKey); folder && !folder->empty())
+            lastFolder_ = fromCp1252(*folder);
     }
     // Stored or not, the placement must fit the screen as it is now.
     placeFrame(frame, screen.available, placed);
@@ -286,6 +292,10 @@ void RememberedState::write(int visible) {
     ini.writeString(section, "NormPos", norm);
     ini.writeInteger(section, "Visible", visible);
     ini.writeString(section, loginKey, common::trimmed(toCp1252(login_.text())));
+    // After the design's entries, and only a folder the file's code page spells exactly:
+    // any other would come back as another folder.
+    if (!lastFolder_.isEmpty() && fromCp1252(toCp1252(lastFolder_)) == lastFolder_)
+        ini.writeString(section, lastFolderKey, toCp1252(lastFolder_));
 
     // A temporary file renamed over the old one: a crash never leaves half a file.
     makeFolder(info.absolutePath());

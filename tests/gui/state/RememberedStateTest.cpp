@@ -2,10 +2,12 @@
 // Form1 shown, closed and destroyed, with the state file in a temporary
 // configuration folder.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,7 +172,7 @@ private slots:
         QTest::addColumn<QByteArray>("entries");
         QTest::addColumn<QPoint>("position");
         QTest::addColumn<QSize>("frameSize");  // invalid: not checked
-        QTest::addColumn<bool>("minimized");
+        QTest::addColumn<bool>("maximized");
         QTest::addColumn<QString>("login");
         const QByteArray ppi = "PixelsPerInch=" + QByteArray::number(pixelsPerInch()) + "\r\n";
         const QByteArray plain = "NormPos=100,110,900,560\r\n";
@@ -193,29 +195,34 @@ private slots:
             << plain << QPoint(100, 110) << QSize(800, 450) << false << "";
         QTest::newRow("another density: no placement, show state and login kept")
             << "PixelsPerInch=" + QByteArray::number(pixelsPerInch() + 24) + "\r\n" + plain +
-                   "ShowCmd=2\r\nedtlogin_Text=ana\r\n"
+                   "ShowCmd=3\r\nedtlogin_Text=ana\r\n"
             << QPoint(212, 65) << QSize() << true << "ana";
     }
     void placementByResolutionAndDensity() {
         QFETCH(QByteArray, entries);
         QFETCH(QPoint, position);
         QFETCH(QSize, frameSize);
-        QFETCH(bool, minimized);
+        QFETCH(bool, maximized);
         QFETCH(QString, login);
         writeFile("[TForm1]\r\n" + entries);
         Run run;
+        if (maximized) {
+            QTRY_VERIFY(run.form->isMaximized());
+            run.form->setWindowState(Qt::WindowNoState);  // the normal frame underneath
+        }
         QTRY_COMPARE(run.form->frameGeometry().topLeft(), position);
         if (frameSize.isValid()) QTRY_COMPARE(run.form->frameGeometry().size(), frameSize);
-        QCOMPARE(run.form->isMinimized(), minimized);
+        QCOMPARE(run.form->isMaximized(), false);
         QCOMPARE(run.login()->text(), login);
     }
 
     void showStateFromShowCmd_data() {
         QTest::addColumn<QByteArray>("showCmd");
         QTest::addColumn<int>("state");
-        const int normal = Qt::WindowNoState, minimized = Qt::WindowMinimized, maximized = Qt::WindowMaximized;
+        const int normal = Qt::WindowNoState, maximized = Qt::WindowMaximized;
         for (const char* n : {"1", "5", "9"}) QTest::newRow(n) << QByteArray(n) << normal;
-        for (const char* n : {"2", "6", "7"}) QTest::newRow(n) << QByteArray(n) << minimized;
+        // Minimised at the close: the next start shows the window all the same.
+        for (const char* n : {"2", "6", "7"}) QTest::newRow(n) << QByteArray(n) << normal;
         QTest::newRow("3") << QByteArray("3") << maximized;
         for (const char* n : {"0", "4", "8", "-2", "x"}) QTest::newRow(n) << QByteArray(n) << normal;
         QTest::newRow("empty") << QByteArray() << normal;
@@ -228,17 +235,23 @@ private slots:
         QCOMPARE(int(run.form->windowState()), state);
     }
 
+    // The file keeps the show state at the close; a minimised one starts as it was before
+    // it was minimised, normal or maximised, never as an icon.
     void showStateAtCloseComesBack_data() {
         QTest::addColumn<int>("state");
         QTest::addColumn<QByteArray>("entries");
-        QTest::newRow("minimised") << int(Qt::WindowMinimized) << QByteArray("Flags=0\r\nShowCmd=2\r\n");
-        QTest::newRow("minimised from maximised")
-            << int(Qt::WindowMinimized | Qt::WindowMaximized) << QByteArray("Flags=2\r\nShowCmd=2\r\n");
-        QTest::newRow("normal") << int(Qt::WindowNoState) << QByteArray("Flags=0\r\nShowCmd=1\r\n");
+        QTest::addColumn<int>("next");
+        QTest::newRow("minimised") << int(Qt::WindowMinimized) << QByteArray("Flags=0\r\nShowCmd=2\r\n")
+                                   << int(Qt::WindowNoState);
+        QTest::newRow("minimised from maximised") << int(Qt::WindowMinimized | Qt::WindowMaximized)
+                                                  << QByteArray("Flags=2\r\nShowCmd=2\r\n") << int(Qt::WindowMaximized);
+        QTest::newRow("normal") << int(Qt::WindowNoState) << QByteArray("Flags=0\r\nShowCmd=1\r\n")
+                                << int(Qt::WindowNoState);
     }
     void showStateAtCloseComesBack() {
         QFETCH(int, state);
         QFETCH(QByteArray, entries);
+        QFETCH(int, next);
         QRect normalFrame;
         {
             Run run;
@@ -252,11 +265,11 @@ private slots:
         QVERIFY2(file().contains("\r\n" + entries), file().constData());
         // the normal rectangle, not the minimised or maximised one
         QVERIFY2(file().contains("\r\nNormPos=" + rectText(normalFrame) + "\r\n"), file().constData());
-        Run next;
-        QCOMPARE(int(next.form->windowState()), state);
-        QCOMPARE(next.form->isMinimized(), bool(state & Qt::WindowMinimized));
-        next.form->setWindowState(Qt::WindowNoState);  // back to normal: the frame as it was
-        QTRY_COMPARE(next.form->frameGeometry(), normalFrame);
+        Run again;
+        QTRY_COMPARE(int(again.form->windowState()), next);
+        QVERIFY(!again.form->isMinimized());
+        again.form->setWindowState(Qt::WindowNoState);  // back to normal: the frame as it was
+        QTRY_COMPARE(again.form->frameGeometry(), normalFrame);
     }
 
     void negativeFormVersionRestoresNothing() {
@@ -270,6 +283,43 @@ private slots:
         run.close();
         QVERIFY2(file().startsWith("[TForm1]\r\nFormVersion=0\r\nShowCmd=1\r\n"), file().constData());
         QVERIFY2(file().contains("\r\nedtlogin_Text=\r\n"), file().constData());
+    }
+
+    // The file dialog opens where the file chosen last was, in the next run too: the folder
+    // is kept after the design's entries, under a key of its own. One the file's code page
+    // cannot spell is not written, and an older one stays.
+    void theFolderOfTheLastFileIsKeptForTheNextStart() {
+        struct Case {
+            QString folder;
+            bool kept;
+        };
+        const Case cases[] = {{QStringLiteral("remessas de março"), true}, {QStringLiteral("Ωmega"), false}};
+        for (const Case& c : cases) {
+            init();
+            QTemporaryDir files;
+            const QString folder = QDir(files.path()).filePath(c.folder);
+            QVERIFY(QDir().mkpath(folder));
+            const QString batch = folder + QStringLiteral("/remessa.txt");
+            QFile(batch).open(QIODevice::WriteOnly);
+            {
+                Run run;
+                run.dialogs.queueFile(batch);
+                // The scheduled mode's file choice, as an operator makes it.
+                QTest::mouseClick(run.form->findChild<QCheckBox*>(QStringLiteral("CheckBox1")), Qt::LeftButton, {},
+                                  QPoint(5, 8));
+                QTest::mouseClick(run.form->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+                QCOMPARE(run.dialogs.shownOf(Kind::File).size(), std::size_t{1});
+                QCOMPARE(run.dialogs.shownOf(Kind::File).front().startFolder, QString());
+                run.close();
+            }
+            const QByteArray entry = "\r\nOpenDialog1_InitialDir=" + folder.toLatin1() + "\r\n";
+            QCOMPARE(file().endsWith(entry), c.kept);
+            QVERIFY2(file().contains("\r\nedtlogin_Text=\r\n"), file().constData());
+            Run next;
+            QTest::mouseClick(next.form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+            QCOMPARE(next.dialogs.shownOf(Kind::File).size(), std::size_t{1});
+            QCOMPARE(next.dialogs.shownOf(Kind::File).front().startFolder, c.kept ? folder : QString());
+        }
     }
 
     void otherContentKept() {

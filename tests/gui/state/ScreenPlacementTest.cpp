@@ -152,7 +152,8 @@ private slots:
         verifyFits(run);
     }
 
-    // A maximised window comes back maximised, and its normal frame with it.
+    // A maximised window comes back maximised, and its normal frame with it; minimised
+    // on top of that, it comes back maximised and shown.
     void maximisedThenMinimisedComesBackWhole() {
         QRect normal;
         {
@@ -172,7 +173,8 @@ private slots:
         QVERIFY2(file().contains("\r\nNormPos=" + deviceRectText(normal) + "\r\n"), file().constData());
         for (int cycle = 0; cycle < 2; ++cycle) {
             Run next;
-            QTRY_VERIFY(next.form->isMaximized() && next.form->isMinimized());
+            QTRY_VERIFY(next.form->isMaximized());
+            QVERIFY(!next.form->isMinimized());
             next.form->setWindowState(Qt::WindowNoState);
             QTRY_COMPARE(next.form->frameGeometry(), normal);
             next.form->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);

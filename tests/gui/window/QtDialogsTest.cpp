@@ -1,17 +1,23 @@
 // The real boxes and file dialog: their titles, icons, buttons and answers, and
 // that after an accepted close none of them waits.
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 
 #include "ModalAnswer.h"
 #include "app/QtDialogs.h"
@@ -193,6 +199,83 @@ private slots:
         QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
         QVERIFY(second.answered());
         QCOMPARE(startedOn, QStringList{missing});
+    }
+
+    // A start folder from an earlier run is where the dialog opens; one that is gone leaves
+    // the dialog where Qt would open it, a folder that is there.
+    void fileDialogStartsInTheRememberedFolder() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        struct Case {
+            QString start;
+            bool opensThere;
+        };
+        const Case cases[] = {{folder.filePath(QStringLiteral("sumiu")), false}, {folder.path(), true}};
+        for (const Case& c : cases) {
+            app::QtDialogs dialogs;
+            dialogs.setStartFolder(c.start);
+            QString openedIn;
+            ModalAnswer look(
+                [&](QWidget* modal) {
+                    auto* dialog = qobject_cast<QFileDialog*>(modal);
+                    QVERIFY(dialog);
+                    openedIn = dialog->directory().absolutePath();
+                },
+                ModalAnswer::Then::Reject);
+            QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
+            QVERIFY(look.answered());
+            QCOMPARE(openedIn == QDir(c.start).absolutePath(), c.opensThere);
+            QVERIFY2(QDir(openedIn).exists(), qPrintable(openedIn));
+        }
+    }
+
+    // The size, type and date columns are as wide as what they show, once the folder is read.
+    void fileDialogColumnsShowTheirTextsWhole() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const char* name : {"remessa.txt", "lote_0001_versao_final.txt", "planilha.csv"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Layout\r\nOla $par1$\r\n");
+        }
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("arquivadas")));
+        app::QtDialogs dialogs;
+        dialogs.setStartFolder(folder.path());
+        QList<int> widths, needed;
+        ModalAnswer look(
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                QVERIFY(list);
+                // The detail view, as the operator switches to it.
+                auto* detail = dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton"));
+                QVERIFY(detail);
+                detail->click();
+                QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 4);
+                QTest::qWait(50);  // the types and sizes the model fills in behind
+                // What each column's widest text needs, as the list's own delegate measures it.
+                QStyleOptionViewItem option;
+                option.initFrom(list);
+                for (int column = 1; column <= 3; ++column) {
+                    int widest = 0;
+                    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+                        const QModelIndex index = list->model()->index(row, column, list->rootIndex());
+                        widest = std::max(widest, list->itemDelegate()->sizeHint(option, index).width());
+                    }
+                    widths << list->header()->sectionSize(column);
+                    needed << widest;
+                }
+            },
+            ModalAnswer::Then::Reject);
+        dialogs.chooseFile(nullptr);
+        QVERIFY(look.answered());
+        QCOMPARE(widths.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(
+                widths[i] >= needed[i],
+                qPrintable(
+                    QStringLiteral("column %1: %2 wide, its texts need %3").arg(i + 1).arg(widths[i]).arg(needed[i])));
     }
 
     // After an accepted close the box that ends a send still waits for the operator;

@@ -91,7 +91,8 @@ frame_is() { [ "$(frame_of)" = "$1" ]; }
 ini() { cat "$scratch/config/remessa/remessa.INI" 2>/dev/null; }
 norm_pos() { ini | tr -d '\r' | sed -n 's/^NormPos=//p'; }
 
-# 1. Maximise, minimise, close, three times over: the normal frame survives unchanged.
+# 1. Maximise, minimise, close, three times over: the normal frame survives unchanged, and
+#    the window starts maximised and shown, not as an icon.
 start_desktop 1280x1024
 start_tool
 first=$(frame_of)
@@ -107,7 +108,8 @@ for cycle in 1 2 3; do
   ini | tr -d '\r' | grep -qx 'ShowCmd=2' || fail "cycle $cycle: ShowCmd is not 2"
   ini | tr -d '\r' | grep -qx 'Flags=2' || fail "cycle $cycle: Flags is not 2"
   start_tool
-  wait_for has_state MAXIMIZED_HORZ HIDDEN || fail "cycle $cycle: not maximised and minimised again: $(states)"
+  wait_for has_state MAXIMIZED_HORZ || fail "cycle $cycle: not maximised again: $(states)"
+  lacks_state HIDDEN || fail "cycle $cycle: started minimised: $(states)"
   wmctrl -i -r "$window" -b remove,maximized_vert,maximized_horz
   wait_for lacks_state MAXIMIZED_HORZ || fail "cycle $cycle: still maximised"
   wait_for frame_is "$first" || fail "cycle $cycle: un-maximised at $(frame_of), not $first"

@@ -42,8 +42,14 @@ public:
     void noteCloseAccepted() { closeAccepted_ = true; }
     bool closeAccepted() const { return closeAccepted_; }
 
+    // The folder the file dialog opens in until a name is chosen in this run: the folder of
+    // the file chosen last in an earlier one. Empty: the working folder.
+    void setStartFolder(const QString& folder) { startFolder_ = folder; }
+    const QString& startFolder() const { return startFolder_; }
+
 private:
     bool closeAccepted_ = false;
+    QString startFolder_;
 };
 
 }  // namespace app

@@ -16,9 +16,10 @@ public:
     enum class QuestionKey { Sim, Nao, Cancelar, Enter, Escape, CloseButton };
     struct Box {
         Kind kind;
-        QString title;    // empty for the file dialog
-        QString text;     // empty for the file dialog
-        bool afterClose;  // opened after the window's close was accepted
+        QString title;             // empty for the file dialog
+        QString text;              // empty for the file dialog
+        bool afterClose;           // opened after the window's close was accepted
+        QString startFolder = {};  // the file dialog's, as the real one would open in it
     };
 
     void queueConfirmation(bool yes) { confirmations_.push_back(yes); }

@@ -33,6 +33,11 @@ public:
     // succeeded since the restore. Throws like save().
     void saveAtDestruction();
 
+    // The folder of the file chosen last, kept beside the design's entries under a key of
+    // its own; empty until restored from the file or chosen in this run.
+    const QString& lastFolder() const { return lastFolder_; }
+    void setLastFolder(const QString& folder) { lastFolder_ = folder; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,6 +53,7 @@ private:
     QWidget& window_;
     QLineEdit& login_;
     QString filePath_;
+    QString lastFolder_;
     bool restored_ = false;
     bool savedSinceRestore_ = false;
     // The outer size asked for before the window manager's frame was known.
