@@ -21,6 +21,22 @@ got=$(env -u LANG -u LC_ALL "$top/scripts/start-tool" "$scratch/show-env")
 got=$(env -u LC_ALL LANG=fr_FR.UTF-8 "$top/scripts/start-tool" "$scratch/show-env")
 [ "$got" = "LANG=fr_FR.UTF-8 LC_ALL=" ] || fail "the user's locale not kept: $got"
 
+# Under a bus of its own: the tool's standard error and exit status come through, the
+# bus's complaint about the open-files limit (root in a container) does not.
+if command -v dbus-run-session >/dev/null 2>&1; then
+  cat >"$scratch/complain" <<'SH'
+#!/bin/sh
+echo "a line of the tool's" >&2
+exit 3
+SH
+  chmod +x "$scratch/complain"
+  env -u DBUS_SESSION_BUS_ADDRESS "$top/scripts/start-tool" "$scratch/complain" 2>"$scratch/stderr"
+  status=$?
+  [ "$status" -eq 3 ] || fail "the tool's exit status was $status, not 3"
+  grep -qx "a line of the tool's" "$scratch/stderr" || fail "the tool's standard error was lost: $(cat "$scratch/stderr")"
+  ! grep -q 'fd limit' "$scratch/stderr" || fail "the bus's complaint reached the terminal: $(cat "$scratch/stderr")"
+fi
+
 # The real window on an X server without a session bus: once it ends, no bus it had
 # started is left running.
 if command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1 &&
