@@ -3,11 +3,14 @@
 # - docs/main-window-file-dialog.png: the window with its file dialog open on the sample
 #   folder, without a window manager;
 # - docs/small-screen.png and docs/scaled-screen.png: the whole screen as the window first
-#   shows on a 1024 x 600 screen and on a 1920 x 1200 one at scale 2, under Openbox.
+#   shows on a 1024 x 600 screen and on a 1920 x 1200 one at scale 2, under Openbox;
+# - docs/box-*.png and docs/long-name.png: the window's boxes after real sends against the
+#   simulator (a broken link, the next start after a killed send, the opt-out list counted
+#   and refused, a schedule row that does not read), and a long file name with its tooltip.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$(pwd)
-cmake --build --preset default --target readme-screenshot
+cmake --build --preset default --target readme-screenshot box-screenshots
 scratch=$(mktemp -d)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$scratch"' EXIT
@@ -34,6 +37,12 @@ cp samples/demo-remessa.txt "$folder/remessa_março.txt"
 (cd "$folder" && DISPLAY=":$number" XDG_CONFIG_HOME="$scratch/config" QT_QPA_PLATFORM=xcb LANG=pt_BR.UTF-8 \
   DBUS_SESSION_BUS_ADDRESS=disabled: "$shot" "$top/docs/main-window-file-dialog.png")
 echo "wrote docs/main-window-file-dialog.png"
+
+# The boxes, each in folders of its own, on the same screen without a window manager.
+DISPLAY=":$number" QT_QPA_PLATFORM=xcb LANG=pt_BR.UTF-8 DBUS_SESSION_BUS_ADDRESS=disabled: \
+  "$top/build/docs/screenshots/box-screenshots" "$top/docs" 2>"$scratch/boxes.log" ||
+  { cat "$scratch/boxes.log" >&2; exit 1; }
+echo "wrote docs/box-link-lost.png, box-interrupted.png, box-listed.png, box-list-refused.png, box-bad-date.png, long-name.png"
 
 for case in "small-screen 1024x600 1" "scaled-screen 1920x1200 2"; do
   set -- $case
