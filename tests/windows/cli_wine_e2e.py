@@ -93,8 +93,15 @@ class Run:
             message = message.replace(self.file_shown, "{file}")
             if message.startswith("Relatorio de entrega : " + self.reports):
                 message = "Relatorio de entrega : {report}"
+            if message.startswith("Pendentes : " + self.reports):
+                message = "Pendentes : {pendentes}"
             out.append(message)
         return out
+
+    def errors(self):
+        """Standard error with the pendentes file named by role, as the log's lines are."""
+        return "\n".join("Pendentes : {pendentes}" if line.startswith("Pendentes : " + self.reports) else line
+                         for line in self.err.split("\n"))
 
 
 class Side:
@@ -188,7 +195,7 @@ class CliUnderWine(unittest.TestCase):
         for number, (got, expected) in enumerate(zip(win_calls, linux_calls), 1):
             self.assertEqual(got, expected, "submission %d" % number)
         self.assertEqual(win.messages(), linux.messages())
-        self.assertEqual(win.err, linux.err)
+        self.assertEqual(win.errors(), linux.errors())
         return win, win_calls
 
     def test_conferir_reads_an_accented_file_name_as_linux_does(self):
@@ -281,7 +288,8 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(win_calls, linux_calls)
         self.assertEqual(win.messages(), linux.messages())
         self.assertIn("Remessa interrompida : nada mais sera enviado", win.err)
-        self.assertEqual(win.messages()[-1], "Relatorio de entrega : {report}")
+        # What the stop kept back is in the pendentes file, named after the report.
+        self.assertEqual(win.messages()[-2:], ["Relatorio de entrega : {report}", "Pendentes : {pendentes}"])
 
     def test_a_send_killed_mid_way_is_reported_at_the_next_start(self):
         """As a power cut or TerminateProcess: the journal tells the truth on the next run."""
