@@ -57,14 +57,17 @@ QString writeBatch(const QString& folder, const QString& name, int recipients) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
     file.write("LAYOUT DEMO\r\nOla $par1$, sua fatura vence amanha.\r\n");
-    for (int n = 1; n <= recipients; ++n) file.write(QStringLiteral("55119%1;Cliente %1\r\n").arg(n, 8, 10, QChar(u'0')).toLatin1());
+    for (int n = 1; n <= recipients; ++n)
+        file.write(QStringLiteral("55119%1;Cliente %1\r\n").arg(n, 8, 10, QChar(u'0')).toLatin1());
     return path;
 }
 
 // Saves the screen where the window and `over` (a box or a tooltip) are.
 bool grab(const QWidget& form, const QWidget& over, const QString& output) {
     const QRect area = form.frameGeometry().united(over.frameGeometry());
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(output);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(output);
 }
 
 // One picture: a window of its own in folders of its own, a simulator when it sends.
@@ -93,7 +96,8 @@ public:
         form->activateWindow();
         if (!QTest::qWaitForWindowExposed(form.get())) qWarning("the window was not shown");
         form->findChild<QLineEdit*>(QStringLiteral("edtlogin"))->setText(QString::fromLatin1(SimulatedStore::kCelular));
-        form->findChild<QLineEdit*>(QStringLiteral("edtsenha"))->setText(QString::fromLatin1(SimulatedStore::kSenhaApi));
+        form->findChild<QLineEdit*>(QStringLiteral("edtsenha"))
+            ->setText(QString::fromLatin1(SimulatedStore::kSenhaApi));
     }
     QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(QLatin1String(name)); }
     void scheduledMode() { form->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(true); }
@@ -212,9 +216,10 @@ int main(int argc, char* argv[]) {
     }
     {  // A long name in the scheduled mode, and its tooltip.
         Shot shot;
-        shot.dialogs.file = writeBatch(shot.files.path() + QStringLiteral("/clientes/regiao_sudeste/sao_paulo/capital/"
-                                                                          "campanhas_de_janeiro/revisadas_pelo_juridico"),
-                                       QStringLiteral("lote_0001_versao_final.txt"), 12);
+        shot.dialogs.file =
+            writeBatch(shot.files.path() + QStringLiteral("/clientes/regiao_sudeste/sao_paulo/capital/"
+                                                          "campanhas_de_janeiro/revisadas_pelo_juridico"),
+                       QStringLiteral("lote_0001_versao_final.txt"), 12);
         shot.open();
         shot.scheduledMode();
         QPushButton* button2 = shot.button("Button2");
