@@ -13,6 +13,7 @@
 
 int main(int argc, char* argv[]) {
     common::hardenProcess();
+    common::ignoreFileSizeSignal();
     if (const auto status = app::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr)) return *status;
     app::prepareRuntimeDirectory();
     common::installStopHandlers();

@@ -18,6 +18,8 @@
 int main(int argc, char** argv) {
     // Before any password is read: no core file, no debugger attach.
     common::hardenProcess();
+    // From the first write on: the recovery of an earlier send writes reports too.
+    common::ignoreFileSizeSignal();
     common::setUpConsole();
     const std::vector<std::string> args = common::commandArguments(argc, argv);
     const cli::TerminalOutput terminal;

@@ -3,8 +3,7 @@
 // down for SIGHUP and SIGTERM. A closed pipe raises nothing here: writes just fail.
 #include <windows.h>
 
-#include <atomic>
-
+#include "StopRecord.h"
 #include "common/Interruption.h"
 
 namespace common {
@@ -14,8 +13,6 @@ namespace {
 constexpr int kHangUp = 1;
 constexpr int kInterrupt = 2;
 constexpr int kTerminate = 15;
-
-std::atomic<int> pendingSignal{0};
 
 int signalOf(DWORD event) {
     switch (event) {
@@ -30,8 +27,7 @@ int signalOf(DWORD event) {
 // close, logoff or shutdown Windows ends the process once the handler returns (or after its
 // grace time, about five seconds), so the handler waits there while the send finishes.
 BOOL WINAPI onControl(DWORD event) {
-    int expected = 0;
-    if (!pendingSignal.compare_exchange_strong(expected, signalOf(event))) return FALSE;  // the second: end now
+    if (!detail::recordStop(signalOf(event))) return FALSE;  // the second: end now
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
     Sleep(INFINITE);
     return TRUE;
@@ -39,33 +35,16 @@ BOOL WINAPI onControl(DWORD event) {
 
 }  // namespace
 
+// No file size limit raises a signal here.
+void ignoreFileSizeSignal() {}
+
 void installStopHandlers() {
     SetConsoleCtrlHandler(onControl, TRUE);
-}
-
-bool stopRequested() noexcept {
-    return pendingSignal.load() != 0;
-}
-
-int stopSignal() noexcept {
-    return pendingSignal.load();
-}
-
-int stopExitStatus() noexcept {
-    return 128 + pendingSignal.load();
 }
 
 // No descriptor to wait on: a Windows event loop asks stopRequested() instead.
 int stopNotifier() noexcept {
     return -1;
-}
-
-void requestStop(int signal) noexcept {
-    pendingSignal.store(signal);
-}
-
-void clearStopRequest() noexcept {
-    pendingSignal.store(0);
 }
 
 }  // namespace common

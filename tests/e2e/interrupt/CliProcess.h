@@ -3,7 +3,6 @@
 // so a test can stop it at a chosen moment with a chosen signal.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,11 +23,18 @@ struct Exit {
 
 class CliProcess {
 public:
-    // env: NAME=value pairs on top of a bare environment; fileSizeLimit > 0 caps what it may write to a file.
+    // env: NAME=value pairs on top of a bare environment; fileSizeLimit > 0 starts it as a shell's
+    // `ulimit -f` would (in KiB), with SIGXFSZ at its default, so a write past it kills a process
+    // that does not guard against it.
     CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
                const std::filesystem::path& errFile, long fileSizeLimit = 0) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) std::abort();
+        std::vector<std::string> command{REMESSA_CLI};
+        if (fileSizeLimit > 0)
+            command = {"/bin/bash", "-c", "ulimit -f \"$1\" && shift && exec \"$0\" \"$@\"", REMESSA_CLI,
+                       std::to_string(fileSizeLimit)};
+        command.insert(command.end(), args.begin(), args.end());
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(out[1], STDOUT_FILENO);
@@ -36,20 +42,15 @@ public:
             ::dup2(err, STDERR_FILENO);
             const int none = ::open("/dev/null", O_RDONLY);
             ::dup2(none, STDIN_FILENO);
-            ::setsid();  // no terminal to prompt on
-            if (fileSizeLimit > 0) {
-                // Past the limit a write fails with EFBIG, as on a full disk, instead of ending the process.
-                ::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            std::vector<char*> argv{const_cast<char*>(REMESSA_CLI)};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            ::setsid();                  // no terminal to prompt on
+            ::signal(SIGXFSZ, SIG_DFL);  // whatever the test runner left it at
+            std::vector<char*> argv;
+            for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             std::vector<char*> envp;
             for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
             envp.push_back(nullptr);
-            ::execve(REMESSA_CLI, argv.data(), envp.data());
+            ::execve(argv.front(), argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(out[1]);

@@ -6,9 +6,13 @@
 namespace common {
 
 // SIGTERM, SIGINT and SIGHUP: the first one asks for a stop, a second one ends the
-// process at once. SIGPIPE is ignored: a closed output never ends a send.
+// process at once. SIGPIPE is ignored: a closed output never ends a send. SIGXFSZ too.
 // Interrupted system calls restart, so a round trip on the wire is never cut.
 void installStopHandlers();
+
+// A write past the file size limit (ulimit -f) fails with EFBIG, as on a full disk, and
+// is told and handled as such, instead of ending the process with nothing said.
+void ignoreFileSizeSignal();
 
 bool stopRequested() noexcept;
 // The signal that asked for the stop, 0 when none did.
