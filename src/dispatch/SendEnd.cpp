@@ -44,6 +44,7 @@ void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJou
     outcome.counts = report.counts();
     outcome.submitted = sender.anySubmitted();
     outcome.interrupted = sender.interrupted();
+    outcome.linkLost = sender.linkLost();
     outcome.lastMessage = sender.lastMessage();
     const FinishedReport finished = finishDeliveryReport(report, batchFile, window, &journal);
     if (finished.written) {

@@ -1,6 +1,7 @@
 #include "gateway/Submission.h"
 
 #include <string>
+#include <utility>
 
 #include "gateway/DatabaseError.h"
 
@@ -39,18 +40,32 @@ bool isLinkFailure(const std::exception& error) {
     return !serverError;
 }
 
+std::string linkLostText(std::string_view driverMessage) {
+    // A driver that says nothing still leaves the operator with what happened.
+    const std::string_view said = driverMessage.empty() ? std::string_view("sem mensagem do driver") : driverMessage;
+    std::string text = "A conexao com o banco caiu (";
+    text += said;
+    text += ')';
+    return text;
+}
+
 namespace {
 
 // SQL Server's lock time-out.
 constexpr std::int32_t kLockTimeout = 1222;
 
+RoundTrip linkLost(std::string driverMessage) {
+    RoundTrip trip;
+    trip.result = RoundTrip::Result::LinkLost;
+    trip.message = linkLostText(driverMessage);
+    trip.driverMessage = std::move(driverMessage);
+    return trip;
+}
+
 RoundTrip classified(const std::exception& error) {
+    if (isLinkFailure(error)) return linkLost(error.what());
     RoundTrip trip;
     trip.message = error.what();
-    if (isLinkFailure(error)) {
-        trip.result = RoundTrip::Result::LinkLost;
-        return trip;
-    }
     trip.result = RoundTrip::Result::Refused;
     if (const auto* database = dynamic_cast<const DatabaseError*>(&error))
         for (const DiagnosticRecord& record : database->records())
@@ -70,8 +85,7 @@ RoundTrip submitInOneTransaction(StorePort& store, std::string_view statements) 
     } catch (const std::exception& error) {
         trip = classified(error);
     } catch (...) {
-        trip.result = RoundTrip::Result::LinkLost;
-        trip.message = "Erro desconhecido";
+        trip = linkLost("Erro desconhecido");
     }
     if (trip.result == RoundTrip::Result::Refused) rollBackLeftover(store);
     return trip;

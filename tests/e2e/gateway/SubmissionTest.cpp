@@ -63,7 +63,7 @@ TEST_F(Submission, EachFailureIsTypedOnceWithItsMessage) {
         Fault fault;
         RoundTrip::Result result;
         bool lockTimeout;
-        const char* message;  // nullptr: the driver's own words
+        const char* message;  // nullptr: the lost link in the operator's words, around the driver's
     } cases[] = {
         {"statement error", Fault::StatementError, RoundTrip::Result::Refused, false, "Falha do procedimento"},
         {"lock time-out", Fault::LockTimeout, RoundTrip::Result::Refused, true,
@@ -86,8 +86,10 @@ TEST_F(Submission, EachFailureIsTypedOnceWithItsMessage) {
         EXPECT_EQ(trip.lockTimeout, c.lockTimeout);
         if (c.message != nullptr) {
             EXPECT_EQ(trip.message, c.message);
+            EXPECT_TRUE(trip.driverMessage.empty());
         } else {
-            EXPECT_FALSE(trip.message.empty());
+            EXPECT_FALSE(trip.driverMessage.empty());
+            EXPECT_EQ(trip.message, "A conexao com o banco caiu (" + trip.driverMessage + ")");
         }
         EXPECT_EQ(caseLog.lines.size(), 1u);
         EXPECT_TRUE(server().store().calls().empty());  // nothing of it applied

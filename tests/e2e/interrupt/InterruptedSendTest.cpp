@@ -207,13 +207,14 @@ TEST(InterruptedSend, NothingIsSentWithoutAPlaceForTheReport) {
     EXPECT_TRUE(rig.storedPhones().empty());
 }
 
-TEST(InterruptedSend, AFullDiskStopsTheSendAndLeavesNoFileCutUnderItsName) {
+TEST(InterruptedSend, AFileSizeLimitStopsTheSendAsAFullDiskAndLeavesNoFileCutUnderItsName) {
     Rig rig;
     const auto batch = rig.folder.write("remessa.txt", batchOf(kRecipients));
-    // Room for part of the journal only, and for none of the report.
-    auto send = rig.enviar(batch, 256 * 1024);
+    // `ulimit -f 256`: room for part of the journal only, and for none of the report.
+    auto send = rig.enviar(batch, 256);
     const Exit exit = send->wait();
     const std::string err = readText(rig.folder.path() / "enviar.err");
+    EXPECT_EQ(exit.signal, 0) << "ended by SIGXFSZ";
     EXPECT_EQ(exit.code, 1) << err;
     EXPECT_NE(err.find("Relatorio de entrega nao gravado : "), std::string::npos) << err;
     EXPECT_TRUE(rig.files(".csv").empty());
@@ -225,6 +226,27 @@ TEST(InterruptedSend, AFullDiskStopsTheSendAndLeavesNoFileCutUnderItsName) {
     EXPECT_LT(stored, static_cast<std::size_t>(kRecipients));
 
     // With room again, the next start makes the report from the journal.
+    EXPECT_NE(rig.nextStart(batch).find("foi interrompida"), std::string::npos);
+    expectTruthfulReport(rig, batch);
+}
+
+// Two stops pending at once (the process held with SIGSTOP meanwhile): the first asks
+// for the orderly stop, the second ends the process by itself; the journal covers it.
+TEST(InterruptedSend, ASecondSignalEndsTheProgramAtOnce) {
+    Rig rig;
+    const auto batch = rig.folder.write("remessa.txt", batchOf(kRecipients));
+    auto send = rig.enviar(batch);
+    ASSERT_TRUE(send->readUntil("Gravando em 5000"));
+    send->signal(SIGSTOP);
+    send->signal(SIGTERM);
+    send->signal(SIGINT);
+    send->signal(SIGCONT);
+    const Exit exit = send->wait();
+    EXPECT_TRUE(exit.signal == SIGTERM || exit.signal == SIGINT)
+        << "exit code " << exit.code << ", signal " << exit.signal << ": "
+        << readText(rig.folder.path() / "enviar.err");
+    EXPECT_TRUE(rig.files(".csv").empty());
+    ASSERT_EQ(rig.files(".jornal").size(), 1u);
     EXPECT_NE(rig.nextStart(batch).find("foi interrompida"), std::string::npos);
     expectTruthfulReport(rig, batch);
 }
@@ -275,19 +297,65 @@ TEST(InterruptedSend, AFileWithALoneCrIsRefusedUnlessSentAnyway) {
     EXPECT_EQ(rig.storedPhones().size(), 1u);  // the two lines are read as one
 }
 
-// Batches on the session: SET LOCK_TIMEOUT, the API user query, then the one submission,
-// whose commit goes through and whose reply is lost: every recipient incerto, none refused.
-TEST(InterruptedSend, ASendWithOnlyUncertainRecipientsIsNoSuccess) {
-    Rig rig({"--drop-after-commit", "3"});
-    const auto batch = rig.folder.write("remessa.txt", batchOf(5));
-    auto send = rig.enviar(batch);
-    const Exit exit = send->wait();
-    const std::string err = readText(rig.folder.path() / "enviar.err");
-    EXPECT_EQ(exit.code, 1) << err;
-    EXPECT_NE(err.find("0 registro(s) nao gravado(s) e 5 incerto(s): confira o relatorio de entrega"),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(err.find("Foram gravados"), std::string::npos) << err;
+// Batches on the session: SET LOCK_TIMEOUT, the API user query, then the submissions.
+// A link that breaks under a submission is told in the operator's words around the
+// driver's, on standard error and in the report's detalhe of every incerto row.
+TEST(InterruptedSend, ALostLinkIsToldInWordsAndIsNoSuccess) {
+    const struct {
+        const char* name;
+        std::vector<std::string> faults;
+        int recipients;
+        std::string summary;
+        int gravado;
+    } cases[] = {
+        {"the reply of a committed batch lost",
+         {"--drop-after-commit", "3"},
+         5,
+         "0 registro(s) nao gravado(s) e 5 incerto(s): confira o relatorio de entrega",
+         0},
+        {"the store gone in mid-send",
+         {"--exit-after-calls", "120"},
+         250,
+         "52 registro(s) nao gravado(s) e 100 incerto(s): confira o relatorio de entrega",
+         98},
+    };
+    const std::string words = "A conexao com o banco caiu (";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.faults);
+        const auto batch = rig.folder.write("remessa.txt", batchOf(c.recipients));
+        auto send = rig.enviar(batch);
+        const Exit exit = send->wait();
+        const std::string err = readText(rig.folder.path() / "enviar.err");
+        EXPECT_EQ(exit.code, 1) << err;
+        EXPECT_NE(err.find("remessa-cli: " + words), std::string::npos) << err;
+        EXPECT_NE(err.find(c.summary), std::string::npos) << err;
+        EXPECT_EQ(err.find("Unknown error"), std::string::npos) << err;
+        EXPECT_EQ(err.find("remessa-cli: Unexpected"), std::string::npos) << err;
+        EXPECT_EQ(err.find("Foram gravados"), std::string::npos) << err;
+
+        ASSERT_EQ(rig.files(".csv").size(), 1u);
+        int gravado = 0;
+        int incerto = 0;
+        const auto stored = rig.storedPhones();
+        for (const auto& row : testing_support::reportRows(rig.files(".csv").front())) {
+            if (row[3] == "gravado") {
+                ++gravado;
+                EXPECT_EQ(stored.count(row[1]), 1u) << row[1];
+            }
+            if (row[3] == "incerto") {
+                ++incerto;
+                EXPECT_TRUE(row[4].starts_with(words) && row[4].ends_with(")") && row[4].size() > words.size() + 1)
+                    << row[4];
+            }
+            if (row[3] == "nao_gravado") {
+                EXPECT_EQ(row[4], "nao enviado");
+                EXPECT_EQ(stored.count(row[1]), 0u) << row[1];
+            }
+        }
+        EXPECT_EQ(gravado, c.gravado);
+        EXPECT_GT(incerto, 0);
+    }
 }
 
 }  // namespace

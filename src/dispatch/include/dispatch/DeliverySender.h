@@ -72,6 +72,7 @@ public:
     // After a broken link, a failed journal or a stop, no round trip is tried any more.
     bool halted() const { return halt_ != Halt::None; }
     bool interrupted() const { return halt_ == Halt::Interrupted; }
+    bool linkLost() const { return halt_ == Halt::LinkLost; }
     // Whether any round trip went out.
     bool anySubmitted() const { return anySubmitted_; }
     // The server's or the link's last message, or why the send stopped (Windows-1252).

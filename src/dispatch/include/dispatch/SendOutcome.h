@@ -13,6 +13,7 @@ struct SendOutcome {
     DeliveryCounts counts;
     bool submitted = false;    // at least one round trip went out
     bool interrupted = false;  // a stop asked for from outside ended it
+    bool linkLost = false;     // the link broke: lastMessage tells it in the operator's words
     // The server's or the link's last message, or why the send stopped (Windows-1252).
     std::string lastMessage;
     std::optional<std::filesystem::path> report;

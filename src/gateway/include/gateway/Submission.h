@@ -21,6 +21,10 @@ void rollBackLeftover(StorePort& store);
 // client failed, so the client cannot tell whether the statements ran.
 bool isLinkFailure(const std::exception& error);
 
+// How a lost link is told, in the error text and the report alike:
+// "A conexao com o banco caiu (<the driver's message>)".
+std::string linkLostText(std::string_view driverMessage);
+
 // What became of one round trip, read once from the driver's diagnostics.
 struct RoundTrip {
     enum class Result {
@@ -29,8 +33,11 @@ struct RoundTrip {
         LinkLost,  // no answer: the client cannot tell whether it ran
     };
     Result result = Result::Stored;
-    std::string message;       // the server's or the driver's, Windows-1252; empty when stored
-    bool lockTimeout = false;  // refused because the table is held: every other statement would wait as long
+    // The server's message, or for a lost link linkLostText() of the driver's; Windows-1252,
+    // empty when stored.
+    std::string message;
+    std::string driverMessage;  // a lost link's: the driver's own words, as it gave them
+    bool lockTimeout = false;   // refused because the table is held: every other statement would wait as long
 
     bool stored() const { return result == Result::Stored; }
     bool linkLost() const { return result == Result::LinkLost; }
