@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "app/TForm1.h"
-#include "common/Interruption.h"
 #include "schedule/ScheduleGrid.h"
 #include "text/Cp1252Text.h"
 
@@ -38,7 +37,7 @@ bool FormPort::askSimNao(const std::string& text) {
 }
 
 bool FormPort::stopRequested() const {
-    return common::stopRequested();
+    return form_.stopRequested();
 }
 
 std::optional<std::filesystem::path> FormPort::chooseFile() {

@@ -68,12 +68,24 @@ private:
 
 }  // namespace
 
+int QtDialogs::run(QDialog& box) {
+    open_.emplace_back(&box);
+    const int result = box.exec();
+    open_.pop_back();
+    return result;
+}
+
+void QtDialogs::dismissOpen() {
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+        if (*it) (*it)->reject();
+}
+
 // The box that ends a send still shows after the window's close was accepted:
 // the tool ends only once the operator has read how the send went.
 void QtDialogs::message(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     useFormFont(box, parent);
-    box.exec();
+    run(box);
 }
 
 bool QtDialogs::confirm(QWidget* parent, const QString& text) {
@@ -83,7 +95,7 @@ bool QtDialogs::confirm(QWidget* parent, const QString& text) {
     useFormFont(box, parent);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    box.exec();
+    run(box);
     return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
@@ -93,7 +105,7 @@ bool QtDialogs::confirmOkCancel(QWidget* parent, const QString& title, const QSt
     useFormFont(box, parent);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
-    box.exec();
+    run(box);
     return box.clickedButton() == box.button(QMessageBox::Ok);
 }
 
@@ -108,7 +120,7 @@ dispatch::Answer QtDialogs::yesNoCancel(QWidget* parent, const QString& title, c
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
-    box.exec();
+    run(box);
     if (box.clickedButton() == box.button(QMessageBox::Yes)) return dispatch::Answer::Yes;
     if (box.clickedButton() == box.button(QMessageBox::No)) return dispatch::Answer::No;
     return dispatch::Answer::Cancel;
@@ -122,14 +134,14 @@ bool QtDialogs::simNao(QWidget* parent, const QString& title, const QString& tex
     box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    box.exec();
+    run(box);
     return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
 void QtDialogs::error(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     useFormFont(box, parent);
-    box.exec();
+    run(box);
 }
 
 std::optional<QString> QtDialogs::chooseFile(QWidget* parent) {
@@ -148,7 +160,7 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* parent) {
     if (!lastChosen_.isEmpty()) dialog.selectFile(lastChosen_);
     else if (!startFolder().isEmpty() && QFileInfo(startFolder()).isDir()) dialog.setDirectory(startFolder());
     ColumnsWhole columns(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastChosen_ = dialog.selectedFiles().constFirst();
     return lastChosen_;
 }

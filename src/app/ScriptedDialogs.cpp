@@ -17,9 +17,22 @@ void ScriptedDialogs::clear() {
     unanswered_ = 0;
 }
 
-void ScriptedDialogs::record(Kind kind, const QString& title, const QString& text) {
+bool ScriptedDialogs::record(Kind kind, const QString& title, const QString& text) {
     shown_.push_back(Box{kind, title, text, closeAccepted()});
-    if (whileOpen_) whileOpen_(shown_.back());
+    dismissed_ = false;
+    if (whileOpen_) {
+        ++open_;
+        const Box box = shown_.back();
+        whileOpen_(box);
+        --open_;
+    }
+    const bool dismissed = dismissed_;
+    dismissed_ = false;
+    return dismissed;
+}
+
+void ScriptedDialogs::dismissOpen() {
+    if (open_ > 0) dismissed_ = true;
 }
 
 void ScriptedDialogs::message(QWidget*, const QString& title, const QString& text) {
@@ -29,7 +42,7 @@ void ScriptedDialogs::message(QWidget*, const QString& title, const QString& tex
 bool ScriptedDialogs::confirm(QWidget*, const QString& text) {
     // After an accepted close the real dialogs ask nothing: no box, and No.
     if (closeAccepted()) return false;
-    record(Kind::Confirmation, QStringLiteral("Information"), text);
+    if (record(Kind::Confirmation, QStringLiteral("Information"), text)) return false;
     if (confirmations_.empty()) {
         ++unanswered_;
         return false;
@@ -52,8 +65,7 @@ dispatch::Answer ScriptedDialogs::answerOf(QuestionKey key) {
 }
 
 dispatch::Answer ScriptedDialogs::yesNoCancel(QWidget*, const QString& title, const QString& text) {
-    record(Kind::Question, title, text);
-    if (closeAccepted()) return dispatch::Answer::Cancel;
+    if (record(Kind::Question, title, text) || closeAccepted()) return dispatch::Answer::Cancel;
     if (questions_.empty()) {
         ++unanswered_;
         return dispatch::Answer::Cancel;
@@ -64,8 +76,7 @@ dispatch::Answer ScriptedDialogs::yesNoCancel(QWidget*, const QString& title, co
 }
 
 bool ScriptedDialogs::simNao(QWidget*, const QString& title, const QString& text) {
-    record(Kind::Question, title, text);
-    if (closeAccepted()) return false;
+    if (record(Kind::Question, title, text) || closeAccepted()) return false;
     if (questions_.empty()) {
         ++unanswered_;
         return false;
@@ -82,8 +93,9 @@ void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)
 
 std::optional<QString> ScriptedDialogs::chooseFile(QWidget*) {
     if (closeAccepted()) return std::nullopt;
-    record(Kind::File, QString(), QString());
+    const bool dismissed = record(Kind::File, QString(), QString());
     shown_.back().startFolder = startFolder();
+    if (dismissed) return std::nullopt;
     if (files_.empty()) {
         ++unanswered_;
         return std::nullopt;

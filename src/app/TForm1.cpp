@@ -82,13 +82,12 @@ void TForm1::connectHandlers() {
         // Once the window is up and before any click: sends an earlier run left without a report.
         QTimer::singleShot(0, this, [this] { runGuarded([this] { reportInterruptedSends(); }); });
     });
-    // A logout or a kill -TERM: the send under way stops after its round trip, writes its
-    // report, and the window closes as "Sair" closes it.
+    // A logout or a kill -TERM, also while a box is open: its notifier is served by the box's loop too.
     if (common::stopNotifier() >= 0) {
         auto* notifier = new QSocketNotifier(common::stopNotifier(), QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
             notifier->setEnabled(false);
-            acceptClose();
+            stopFromOutside();
         });
     }
     connect(this, &TForm1::closeAccepted, this, [this] { FormStorage1->save(); });
@@ -211,6 +210,18 @@ void TForm1::acceptClose() {
     endIfClosed();
 }
 
+void TForm1::stopFromOutside() {
+    if (stopped_) return;
+    stopped_ = true;
+    acceptClose();
+    // The handler that opened the box goes on once the box's loop returns, and ends the loop.
+    dialogs_.dismissOpen();
+}
+
+bool TForm1::stopRequested() const {
+    return stopped_ || common::stopRequested();
+}
+
 void TForm1::endIfClosed() {
     // A handler running under the close (a send, from inside a log line) must still
     // show the box that ends it, and a modal box does not open once the loop was told
@@ -234,7 +245,7 @@ void TForm1::runGuarded(const std::function<void()>& handler) noexcept {
             handler();
         } catch (const batch::FileError& error) {
             if (error.path().empty()) errorBox(error.what());
-            else dialogs_.error(this, applicationTitle_, fileErrorText(error));
+            else if (!stopRequested()) dialogs_.error(this, applicationTitle_, fileErrorText(error));
         } catch (const std::exception& error) {
             errorBox(error.what());
         } catch (...) {
@@ -281,7 +292,7 @@ int TForm1::logLineCount() {
 
 void TForm1::messageBox(const QString& text) {
     // Asked to stop from outside, nobody is there to click OK: a box would hold the logout.
-    if (common::stopRequested()) return;
+    if (stopRequested()) return;
     dialogs_.message(this, applicationTitle_, text);
 }
 
@@ -290,7 +301,7 @@ bool TForm1::confirmationBox(const QString& text) {
 }
 
 void TForm1::errorBox(const std::string& message) {
-    if (common::stopRequested()) return;
+    if (stopRequested()) return;
     dialogs_.error(this, applicationTitle_, fromCp1252(errorBoxText(message)));
 }
 

@@ -47,6 +47,11 @@ public:
     void setStartFolder(const QString& folder) { startFolder_ = folder; }
     const QString& startFolder() const { return startFolder_; }
 
+    // A stop from outside: every box open now closes as its close button would close it
+    // (a question answers No or Cancelar, the file dialog is cancelled), once control is
+    // back in its event loop.
+    virtual void dismissOpen() {}
+
 private:
     bool closeAccepted_ = false;
     QString startFolder_;

@@ -1,5 +1,11 @@
 #pragma once
+#include <vector>
+
+#include <QPointer>
+
 #include "app/Dialogs.h"
+
+class QDialog;
 
 namespace app {
 
@@ -13,8 +19,12 @@ public:
     bool simNao(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> chooseFile(QWidget* parent) override;
+    void dismissOpen() override;
 
 private:
+    // exec() of a box, known as open until it returns.
+    int run(QDialog& box);
+    std::vector<QPointer<QDialog>> open_;  // innermost last; not owned
     // The dialog starts on the name chosen last, as one shared dialog would.
     QString lastChosen_;
 };

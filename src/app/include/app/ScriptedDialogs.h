@@ -27,7 +27,8 @@ public:
     void queueFile(const QString& path) { files_.push_back(QueuedFile{false, path}); }
     void queueFileCancel() { files_.push_back(QueuedFile{true, QString()}); }
 
-    // Runs while a box is "open", so a test can look at the window at that moment.
+    // Runs while a box is "open", so a test can look at the window at that moment; a
+    // dismissOpen() from there closes that box as the real one closes: No, Cancelar, cancelled.
     void setWhileOpen(std::function<void(const Box&)> callback) { whileOpen_ = std::move(callback); }
 
     const std::vector<Box>& shown() const { return shown_; }
@@ -48,13 +49,15 @@ public:
     // the close button take Cancelar.
     static dispatch::Answer answerOf(QuestionKey key);
     std::optional<QString> chooseFile(QWidget* parent) override;
+    void dismissOpen() override;
 
 private:
     struct QueuedFile {
         bool cancelled;
         QString path;
     };
-    void record(Kind kind, const QString& title, const QString& text);
+    // Records the box and runs the callback; true when the box was dismissed meanwhile.
+    bool record(Kind kind, const QString& title, const QString& text);
 
     std::deque<bool> confirmations_;
     std::deque<QuestionKey> questions_;
@@ -62,6 +65,8 @@ private:
     std::vector<Box> shown_;
     std::function<void(const Box&)> whileOpen_;
     int unanswered_ = 0;
+    int open_ = 0;            // boxes inside their callback
+    bool dismissed_ = false;  // the innermost one was dismissed
 };
 
 }  // namespace app

@@ -70,6 +70,12 @@ public:
     // as an accepted close (the session ending).
     void acceptClose();
 
+    // A stop asked for from outside (SIGTERM, SIGINT, SIGHUP; a logout): whatever box is
+    // open closes (a question answering No), a send ends after the round trip on the wire
+    // and writes its report, and the window closes as "Sair" closes it, saving its state.
+    // Nobody is there to click: no box opens any more.
+    void stopFromOutside();
+
     void setVisible(bool visible) override;
 
     // The window as the sends see it (app/FormPort.h); part of the window, it works its controls.
@@ -100,6 +106,9 @@ private:
     void noticeBox(const QString& text);
     // OpenDialog1: the chosen file, named as the file system names it.
     std::optional<std::filesystem::path> openDialog();
+
+    // Asked to stop from outside: nothing more goes out, no box opens.
+    bool stopRequested() const;
 
     // Runs a send unless one is already running: the connection serves one send at a time.
     void runSend(const std::function<void()>& send);
@@ -171,6 +180,7 @@ private:
     dispatch::MessageTable dados{"dados"};
     bool sendRunning_ = false;
     bool closePending_ = false;  // accepted while a handler ran; the loop ends after it
+    bool stopped_ = false;       // stopFromOutside() ran
     int handlerDepth_ = 0;       // guarded handlers running, nested ones included
 };
 

@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# The real window on its own X server (Xvfb), against the simulator executable, typed and
+# clicked as an operator does it: the box that ends a send is really shown, and a SIGTERM
+# (a logout) while a box is open closes the box and the window within seconds, saving the
+# remembered state, with the store and the delivery report as the send left them.
+# Skips (77) without the X tools.
+set -uo pipefail
+remessa=$1
+simulator=$2
+for tool in Xvfb xdotool xwininfo; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $case_name: $*"; failures=$((failures + 1)); }
+# Waits up to 20 s for a command to succeed: a loaded machine is slow, so no fixed pause.
+wait_for() {
+  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+login=11999990000
+password=api-senha
+
+# An X server on a free display of its own, without a window manager; its screen is kept in
+# a file (XWD), so what is shown can be looked at.
+fifo="$scratch/displayfd"
+mkfifo "$fifo"
+mkdir "$scratch/screen"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$scratch/screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+pids+=($!)
+read -r number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$number"
+
+# A fresh store, settings and data folder for each case.
+start_case() {
+  case_name=$1
+  home="$scratch/$case_name"
+  mkdir -p "$home/config/remessa"
+  "$simulator" --store "$home/store.sqlite" --login remessa:s3cr3t --database mensageria \
+    --api-user "$login:$password:7:12:Ana" --listen 127.0.0.1:0 >"$home/simulator.log" 2>&1 &
+  sim_pid=$!
+  pids+=($sim_pid)
+  wait_for grep -q 'listening on' "$home/simulator.log" || { echo "the simulator did not start"; exit 1; }
+  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$home/simulator.log")
+  printf 'db.Server=127.0.0.1\ndb.Port=%s\ndb.Database=mensageria\ndb.Username=remessa\ndb.Password=s3cr3t\n' \
+    "$port" >"$home/config/remessa/remessa.conf"
+  chmod 600 "$home/config/remessa/remessa.conf"
+  env XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=xcb \
+    DBUS_SESSION_BUS_ADDRESS=disabled: "$remessa" >"$home/tool.log" 2>&1 &
+  app_pid=$!
+  pids+=($app_pid)
+  main=""
+  wait_for find_main || { cat "$home/tool.log"; echo "the window did not appear"; exit 1; }
+}
+find_main() {
+  main=$(xdotool search --onlyvisible --class '^remessa$' 2>/dev/null | head -1)
+  [ -n "$main" ]
+}
+
+# A batch file of N recipients; the one on line AT (if any) has a NUL byte in its name.
+write_batch() {
+  python3 - "$1" "$2" "${3:-0}" <<'EOF'
+import sys
+path, count, nul_at = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+out = b"Layout\r\nOla $par1$\r\n"
+for n in range(1, count + 1):
+    name = b"No\x00me %d" % n if n + 2 == nul_at else b"Nome %d" % n
+    out += b"55119%d;%s\r\n" % (10000000 + n, name)
+open(path, "wb").write(out)
+EOF
+}
+
+# The one shown window of the tool besides the main one: a box or the file dialog.
+box=""
+find_box() {
+  box=$(xdotool search --onlyvisible --class '^remessa$' 2>/dev/null | grep -vx "$main" | head -1)
+  [ -n "$box" ]
+}
+gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+box_title() { xdotool getwindowname "$box"; }
+# What the screen shows inside the box: "<stop-icon red pixels> <text pixels>".
+box_pixels() {
+  local info x y w h
+  info=$(xwininfo -id "$box")
+  x=$(sed -n 's/.*Absolute upper-left X: *\([0-9]*\).*/\1/p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *\([0-9]*\).*/\1/p' <<<"$info")
+  w=$(sed -n 's/^ *Width: *\([0-9]*\).*/\1/p' <<<"$info")
+  h=$(sed -n 's/^ *Height: *\([0-9]*\).*/\1/p' <<<"$info")
+  python3 - "$scratch/screen/Xvfb_screen0" "$x" "$y" "$w" "$h" <<'EOF'
+import struct, sys
+screen = open(sys.argv[1], "rb").read()
+x0, y0, w, h = map(int, sys.argv[2:6])
+fields = struct.unpack(">25I", screen[:100])
+header, width, height, line_bytes, colours = fields[0], fields[4], fields[5], fields[12], fields[19]
+start = header + colours * 12
+red = dark = 0
+for y in range(max(y0, 0), min(y0 + h, height)):
+    row = screen[start + y * line_bytes:start + (y + 1) * line_bytes]
+    for x in range(max(x0, 0), min(x0 + w, width)):
+        b, g, r = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+        red += r > 170 and g < 90 and b < 90
+        dark += r < 90 and g < 90 and b < 90
+print(red, dark)
+EOF
+}
+# The box is mapped, whole on the screen, and painted: text, and the stop icon when asked for.
+box_shown() {
+  local info red dark
+  info=$(xwininfo -id "$box")
+  grep -q 'Map State: IsViewable' <<<"$info" || { echo "not mapped"; return 1; }
+  sleep 0.5  # painted once mapped
+  read -r red dark <<<"$(box_pixels)"
+  [ "$dark" -gt 300 ] || { echo "no text painted ($dark dark pixels)"; return 1; }
+  if [ "${1:-}" = stop-icon ] && [ "$red" -lt 50 ]; then echo "no stop icon ($red red pixels)"; return 1; fi
+  return 0
+}
+# Without a window manager nobody gives the window the keyboard back after a dialog: the
+# operator's click does, here.
+click() {
+  xdotool windowfocus --sync "$main" 2>/dev/null
+  xdotool mousemove --window "$main" "$1" "$2" click 1
+}
+
+# The controls where the window's layout puts them.
+type_login() {
+  click 180 16; xdotool type --delay 20 "$login"
+  click 410 18; xdotool type --delay 20 "$password"
+}
+# Keys go to the box once it has the focus, as they would for an operator who waits to see it.
+focus_box() {
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  wait_for box_focused
+}
+box_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]; }
+choose_file() {
+  wait_for find_box || { fail "no file dialog"; return 1; }
+  focus_box
+  local dialog=$box
+  xdotool type --delay 10 "$1"; xdotool key Return
+  wait_for gone "$dialog" || fail "the file dialog stayed open"
+}
+
+# SIGTERM with a box open: the tool ends by itself within a few seconds, as "Sair" ends it.
+stop_and_check_end() {
+  kill -TERM "$app_pid"
+  local ended=false
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || { ended=true; break; }; sleep 0.1; done
+  if ! $ended; then
+    fail "still running 5 s after SIGTERM with the box open"
+    kill -KILL "$app_pid"
+  fi
+  wait "$app_pid"
+  local status=$?
+  $ended && [ "$status" -ne 0 ] && fail "ended with status $status"
+  tr -d '\r' <"$home/config/remessa/remessa.INI" 2>/dev/null | grep -qx "edtlogin_Text=$login" ||
+    fail "remembered state not saved: $(cat "$home/config/remessa/remessa.INI" 2>/dev/null)"
+  kill "$sim_pid"; wait "$sim_pid" 2>/dev/null
+}
+stored() { "$simulator" --dump --store "$home/store.sqlite" | wc -l; }
+entregas() { ls "$home/data/remessa/entregas" 2>/dev/null; }
+# situacao counts of the one report, as "N situacao" lines (a detalhe may hold a line break)
+situacoes() {
+  python3 - "$home"/data/remessa/entregas/*.csv <<'EOF'
+import collections, csv, sys
+with open(sys.argv[1], encoding="utf-8-sig", newline="") as report:
+    counts = collections.Counter(row["situacao"] for row in csv.DictReader(report, delimiter=";"))
+print("\n".join(f"{n} {situacao}" for situacao, n in sorted(counts.items())))
+EOF
+}
+
+# 1. The final box of an instant send.
+start_case final-box
+write_batch "$home/remessa.txt" 5
+type_login
+click 575 18
+choose_file "$home/remessa.txt"
+if wait_for find_box; then
+  shown=$(box_shown) || fail "the final box: $shown"
+  stop_and_check_end
+  [ "$(stored)" -eq 5 ] || fail "the store holds $(stored) calls, not 5"
+  [ "$(situacoes)" = "5 gravado" ] || fail "the report says: $(situacoes)"
+  entregas | grep -q '\.jornal$' && fail "a journal was left: $(entregas)"
+else
+  fail "no final box"
+fi
+
+# 2. The scheduled send's confirmation box: nothing was sent, nothing is.
+start_case confirmation-box
+write_batch "$home/remessa.txt" 5
+type_login
+click 50 50     # CheckBox1
+click 300 76    # Button2, "Arquivo : Selecionar"
+choose_file "$home/remessa.txt"
+click 300 200   # into the empty grid: QTD, DATA ENVIO, HORA ENVIO
+xdotool type --delay 20 5; xdotool key Tab
+xdotool type --delay 20 15012031; xdotool key Tab
+xdotool type --delay 20 0800
+click 667 300   # Button5, "Enviar Remessa Programado"
+if wait_for find_box; then
+  [ "$(box_title)" = Information ] || fail "the box open is \"$(box_title)\", not the confirmation"
+  stop_and_check_end
+  [ "$(stored)" -eq 0 ] || fail "the store holds $(stored) calls after a question never answered"
+  [ -z "$(entregas)" ] || fail "files in the delivery folder: $(entregas)"
+else
+  fail "no confirmation box"
+fi
+
+# 3. The one refusal of a send is a NUL byte's: the error box is shown with the server's
+#    message and the count, and a SIGTERM closes it too.
+start_case nul-refusal
+write_batch "$home/remessa.txt" 250 152
+type_login
+click 575 18
+choose_file "$home/remessa.txt"
+# "O arquivo tem 1 problema(s) ... Enviar mesmo assim ?": Sim, which is not the default.
+if wait_for find_box; then
+  focus_box
+  question=$box
+  xdotool key shift+Tab space
+  wait_for gone "$question" || fail "the question stayed open"
+fi
+if wait_for find_box; then
+  [ "$(box_title)" = "Vuvaz ev OZE - Layout 2 - versão 2.0c" ] || fail "the box open is \"$(box_title)\""
+  shown=$(box_shown stop-icon) || fail "the error box: $shown"
+  stop_and_check_end
+  [ "$(stored)" -eq 249 ] || fail "the store holds $(stored) calls, not 249"
+  [ "$(situacoes)" = "$(printf '249 gravado\n1 nao_gravado')" ] || fail "the report says: $(situacoes)"
+else
+  fail "no error box after the NUL byte's refusal"
+fi
+
+[ "$failures" -eq 0 ] && echo "all stop-with-box-open cases passed"
+exit $((failures > 0))
