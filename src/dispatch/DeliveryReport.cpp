@@ -15,6 +15,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kCsvHeader = "linha;telefone;envio;situacao;detalhe";
 constexpr std::size_t kCopyChunk = 64 * 1024;
+// Room the text arena may keep beyond twice what it holds before it gives it back.
+constexpr std::size_t kTextSlack = 16 * 1024 * 1024;
 
 void count(DeliveryCounts& counts, Situacao situacao) {
     switch (situacao) {
@@ -60,8 +62,9 @@ const char* situacaoText(Situacao situacao) {
     return "nao_gravado";
 }
 
-DeliveryReport::DeliveryReport(std::size_t settledRowsInMemory, SpillOpener openSpill)
-    : settledRowsInMemory_(std::max<std::size_t>(settledRowsInMemory, 1)),
+DeliveryReport::DeliveryReport(std::size_t settledRowsInMemory, SpillOpener openSpill, std::size_t sharedDetailTexts)
+    : sharedDetailTexts_(std::max<std::size_t>(sharedDetailTexts, 1)),
+      settledRowsInMemory_(std::max<std::size_t>(settledRowsInMemory, 1)),
       openSpill_(openSpill ? std::move(openSpill) : SpillOpener([] { return common::openTemporaryFile(); })) {}
 
 void DeliveryReport::setHeader(std::string layoutLabel, std::string messageTemplate) {
@@ -89,9 +92,39 @@ std::size_t DeliveryReport::add(std::int64_t linha, std::string_view telefone, s
     text_ += line;
     text_ += telefone;
     row.envio = intern(envio);
-    row.detalhe = intern(kNotSent);
+    setDetail(row, kNotSent);
     rows_.push_back(row);
     return size() - 1;
+}
+
+void DeliveryReport::setDetail(StoredRow& row, std::string_view text) {
+    if (row.detalhe == kOwnDetail) unusedText_ += row.detalheSize;
+    row.detalheSize = static_cast<std::uint32_t>(text.size());
+    // Most rows of a send share the text of the row before them.
+    if (lastDetail_ < details_.size() && details_[lastDetail_] == text) {
+        row.detalhe = lastDetail_;
+        return;
+    }
+    if (const auto found = detailIndex_.find(text); found != detailIndex_.end()) {
+        row.detalhe = lastDetail_ = found->second;
+        return;
+    }
+    if (details_.size() < sharedDetailTexts_) {
+        row.detalhe = lastDetail_ = static_cast<std::uint32_t>(details_.size());
+        details_.emplace_back(text);
+        detailIndex_.emplace(details_.back(), row.detalhe);
+        return;
+    }
+    // Every row its own message (a server that names the value it refused): the text goes
+    // with the row, and so out of memory with it.
+    row.detalhe = kOwnDetail;
+    row.detalheAt = text_.size();
+    text_ += text;
+}
+
+std::string_view DeliveryReport::detailOf(const StoredRow& row) const {
+    if (row.detalhe != kOwnDetail) return details_[row.detalhe];
+    return std::string_view(text_).substr(row.detalheAt, row.detalheSize);
 }
 
 DeliveryReport::StoredRow& DeliveryReport::stored(std::size_t row) {
@@ -106,7 +139,7 @@ void DeliveryReport::setEnvio(std::size_t row, std::string_view envio) {
 void DeliveryReport::mark(std::size_t row, Situacao situacao, std::string_view detalhe) {
     StoredRow& target = stored(row);
     target.situacao = situacao;
-    target.detalhe = intern(situacao == Situacao::Gravado ? std::string_view() : detalhe);
+    setDetail(target, situacao == Situacao::Gravado ? std::string_view() : detalhe);
 }
 
 DeliveryRow DeliveryReport::row(std::size_t index) const {
@@ -114,7 +147,7 @@ DeliveryRow DeliveryReport::row(std::size_t index) const {
     const StoredRow& stored = rows_.at(index - base_);
     return DeliveryRow{stored.linha,         text_.substr(stored.textAt + stored.lineSize, stored.telefoneSize),
                        texts_[stored.envio], text_.substr(stored.textAt, stored.lineSize),
-                       stored.situacao,      texts_[stored.detalhe]};
+                       stored.situacao,      std::string(detailOf(stored))};
 }
 
 DeliveryCounts DeliveryReport::counts() const {
@@ -132,7 +165,7 @@ void DeliveryReport::appendCsvRow(std::string& out, const StoredRow& row) const 
     out += ';';
     out += situacaoText(row.situacao);
     out += ';';
-    out += csvField(texts_[row.detalhe]);
+    out += csvField(detailOf(row));
     out += kLineEnd;
 }
 
@@ -167,10 +200,57 @@ void DeliveryReport::spillSettled() {
     if (!writeAll(csvSpill_.get(), csv) || !writeAll(pendentesSpill_.get(), pendentes)) spillFailed_ = true;
 
     const std::uint64_t keptFrom = leaving < rows_.size() ? rows_[leaving].textAt : text_.size();
+    // Own details of leaving rows written after keptFrom (a later mark) stay in text_ unused.
+    for (std::size_t i = 0; i < leaving; ++i)
+        if (rows_[i].detalhe == kOwnDetail && rows_[i].detalheAt >= keptFrom) unusedText_ += rows_[i].detalheSize;
     rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(leaving));
     text_.erase(0, keptFrom);
-    for (StoredRow& row : rows_) row.textAt -= keptFrom;
+    unusedText_ = std::min<std::uint64_t>(unusedText_, text_.size());
+    for (StoredRow& row : rows_) {
+        row.textAt -= keptFrom;
+        if (row.detalhe == kOwnDetail) row.detalheAt -= keptFrom;
+    }
     base_ += leaving;
+    // A send that held all its rows (the scheduled one) gives their room back as they leave.
+    if (rows_.capacity() > 2 * rows_.size() + settledRowsInMemory_) rows_.shrink_to_fit();
+    if (text_.capacity() > 2 * text_.size() + kTextSlack) text_.shrink_to_fit();
+    // The shared texts may now serve no row in memory, the arena may be mostly unused. A
+    // full set still in use waits until as many rows as memory holds have left, so a send
+    // that keeps all its rows in memory (the scheduled one) does not rebuild at every spill.
+    const bool sharedFull = details_.size() >= sharedDetailTexts_ && base_ >= nextCompaction_;
+    if (sharedFull || unusedText_ > text_.size() / 2) compact();
+}
+
+void DeliveryReport::compact() {
+    // Runs at most once per spill, and rebuilds only what the rows in memory hold.
+    std::vector<std::uint32_t> renumbered(details_.size(), kOwnDetail);
+    std::vector<std::string> details;
+    std::string text;
+    text.reserve(text_.size() - unusedText_);
+    for (StoredRow& row : rows_) {
+        const std::uint64_t at = text.size();
+        text.append(text_, row.textAt, std::size_t{row.lineSize} + row.telefoneSize);
+        row.textAt = at;
+        if (row.detalhe == kOwnDetail) {
+            const std::uint64_t detailAt = text.size();
+            text.append(text_, row.detalheAt, row.detalheSize);
+            row.detalheAt = detailAt;
+        } else {
+            std::uint32_t& index = renumbered[row.detalhe];
+            if (index == kOwnDetail) {
+                index = static_cast<std::uint32_t>(details.size());
+                details.push_back(std::move(details_[row.detalhe]));
+            }
+            row.detalhe = index;
+        }
+    }
+    text_ = std::move(text);
+    unusedText_ = 0;
+    details_ = std::move(details);
+    detailIndex_.clear();
+    for (std::uint32_t i = 0; i < details_.size(); ++i) detailIndex_.emplace(details_[i], i);
+    nextCompaction_ = base_ + rows_.size();
+    lastDetail_ = kOwnDetail;
 }
 
 void DeliveryReport::copySpill(std::FILE* file, const Sink& out) {

@@ -228,5 +228,74 @@ TEST(DeliveryReport, RowsWrittenOutOfMemoryGiveTheSameReportAsRowsKept) {
     }
 }
 
+// However many distinct detail texts a send meets, the report keeps only a few of them for
+// sharing; the others go with their rows. What it writes must be what it was told, each row's
+// last mark, whether the text was shared, its own, marked again or set before others spilled.
+TEST(DeliveryReport, DetailTextsBeyondTheSharedFewGoWithTheirRowsAndReadTheSame) {
+    enum class Details { EachItsOwn, AFewShared, OwnThenMarkedAgain, MixedWithRowsKeptOpen };
+    const struct {
+        const char* name;
+        Details details;
+        std::size_t inMemory;
+        std::size_t shared;
+        int lag;  // rows read but not yet final, as the rows of a submission under way
+    } cases[] = {
+        {"each row its own text, spilled often", Details::EachItsOwn, 4, 3, 0},
+        {"each row its own text, some rows still open", Details::EachItsOwn, 4, 3, 3},
+        {"each row its own text, all rows kept", Details::EachItsOwn, 100000, 3, 0},
+        {"a few texts shared by many rows", Details::AFewShared, 4, 3, 2},
+        {"own texts marked again with others", Details::OwnThenMarkedAgain, 5, 2, 4},
+        {"rows marked late while later ones spill", Details::MixedWithRowsKeptOpen, 3, 1, 7},
+    };
+    constexpr int kRows = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeliveryReport report(c.inMemory, {}, c.shared);
+        report.setHeader("L", "T");
+        std::vector<std::string> expected(kRows);
+        std::vector<Situacao> situacao(kRows, Situacao::NaoGravado);
+        std::size_t mostShared = 0;
+        const auto mark = [&](int n, Situacao s, const std::string& text) {
+            report.mark(static_cast<std::size_t>(n), s, text);
+            situacao[n] = s;
+            expected[n] = s == Situacao::Gravado ? "" : text;
+        };
+        for (int n = 0; n < kRows; ++n) {
+            const std::string phone = "5511" + std::to_string(n);
+            report.add(n + 3, phone, "0", phone + ";x");
+            expected[n] = kNotSent;
+            switch (c.details) {
+                case Details::EachItsOwn: mark(n, Situacao::NaoGravado, "Truncated value: '" + phone + "'"); break;
+                case Details::AFewShared: mark(n, Situacao::NaoGravado, "motivo " + std::to_string(n % 5)); break;
+                case Details::OwnThenMarkedAgain:
+                    mark(n, Situacao::NaoGravado, "primeira " + phone);
+                    mark(n, n % 3 ? Situacao::Incerto : Situacao::Gravado, "segunda " + phone);
+                    break;
+                case Details::MixedWithRowsKeptOpen:
+                    // Every tenth row waits, as a refused statement kept for its retry does, and
+                    // gets its outcome some rows later, its first text written long before.
+                    mark(n, Situacao::NaoGravado, "own " + phone);
+                    if (n >= 5 && (n - 5) % 10 == 0) mark(n - 5, Situacao::Incerto, "late " + std::to_string(n - 5));
+                    break;
+            }
+            if (n + 1 > c.lag) report.settleBefore(static_cast<std::size_t>(n + 1 - c.lag));
+            mostShared = std::max(mostShared, report.sharedDetailCount());
+        }
+        report.settleBefore(kRows);
+        EXPECT_LE(mostShared, c.shared);
+        EXPECT_LE(report.sharedDetailCount(), c.shared);
+
+        std::string csv = "\xEF\xBB\xBFlinha;telefone;envio;situacao;detalhe\r\n";
+        std::string pendentes = "L\r\nT\r\n";
+        for (int n = 0; n < kRows; ++n) {
+            const std::string phone = "5511" + std::to_string(n);
+            csv += std::to_string(n + 3) + ";" + phone + ";0;" + situacaoText(situacao[n]) + ";" + expected[n] + "\r\n";
+            if (situacao[n] == Situacao::NaoGravado) pendentes += phone + ";x\r\n";
+        }
+        EXPECT_EQ(report.csvText(), csv);
+        EXPECT_EQ(report.pendentesText(), pendentes);
+    }
+}
+
 }  // namespace
 }  // namespace dispatch

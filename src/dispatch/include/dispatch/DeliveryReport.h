@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dispatch {
@@ -45,11 +46,15 @@ class DeliveryReport {
 public:
     // How many settled rows stay in memory before they go to the spill files.
     static constexpr std::size_t kSettledRowsInMemory = 4096;
+    // How many distinct detail texts are kept once for every row that has them; a row whose
+    // text is not among them keeps its own copy, which leaves memory with the row.
+    static constexpr std::size_t kSharedDetailTexts = 256;
 
     // Opens one spill file; by default an unnamed temporary file. Tests hand in one that fails.
     using SpillOpener = std::function<std::FILE*()>;
 
-    explicit DeliveryReport(std::size_t settledRowsInMemory = kSettledRowsInMemory, SpillOpener openSpill = {});
+    explicit DeliveryReport(std::size_t settledRowsInMemory = kSettledRowsInMemory, SpillOpener openSpill = {},
+                            std::size_t sharedDetailTexts = kSharedDetailTexts);
 
     // The batch file's first two non-blank lines, as read.
     void setHeader(std::string layoutLabel, std::string messageTemplate);
@@ -66,6 +71,8 @@ public:
     void settleBefore(std::size_t row);
 
     std::size_t size() const { return base_ + rows_.size(); }
+    // Distinct detail texts held for sharing: at most the bound given.
+    std::size_t sharedDetailCount() const { return details_.size(); }
     // A row still in memory; one that went to the spill files throws std::out_of_range.
     DeliveryRow row(std::size_t index) const;
     DeliveryCounts counts() const;
@@ -81,23 +88,31 @@ public:
     bool hasPendentes() const;
 
 private:
-    // A send may read millions of lines: each row keeps offsets into one text arena
-    // and the index of its send time and detail, which few distinct texts cover.
+    // A send may read millions of lines: each row keeps offsets into one text arena, the
+    // index of its send time, which few distinct texts cover, and its detail: the index of a
+    // shared text, or its own copy in the arena when the shared ones are all taken.
+    static constexpr std::uint32_t kOwnDetail = UINT32_MAX;
     struct StoredRow {
         std::int64_t linha = 0;
-        std::uint64_t textAt = 0;  // the line, then the telefone, in text_
+        std::uint64_t textAt = 0;     // the line, then the telefone, in text_
+        std::uint64_t detalheAt = 0;  // its own detail in text_, after its line
         std::uint32_t lineSize = 0;
         std::uint32_t telefoneSize = 0;
         std::uint32_t envio = 0;
-        std::uint32_t detalhe = 0;
+        std::uint32_t detalhe = 0;  // in details_, or kOwnDetail
+        std::uint32_t detalheSize = 0;
         Situacao situacao = Situacao::NaoGravado;
     };
     std::uint32_t intern(std::string_view text);
+    void setDetail(StoredRow& row, std::string_view text);
+    std::string_view detailOf(const StoredRow& row) const;
     StoredRow& stored(std::size_t row);
     void appendCsvRow(std::string& out, const StoredRow& row) const;
     // A nao_gravado row's line as the pendentes file holds it; nothing for the others.
     void appendPendentesRow(std::string& out, const StoredRow& row) const;
     void spillSettled();
+    // Keeps only what the rows in memory use: the shared details and the arena's texts.
+    void compact();
 
     struct FileCloser {
         void operator()(std::FILE* file) const { std::fclose(file); }
@@ -111,15 +126,25 @@ private:
     std::string layoutLabel_;
     std::string messageTemplate_;
     std::string text_;
-    std::vector<std::string> texts_;  // envio and detalhe values, each once
-    std::vector<StoredRow> rows_;     // rows from index base_ on
+    std::uint64_t unusedText_ = 0;      // bytes of text_ no row in memory uses any more
+    std::vector<std::string> texts_;    // envio values, each once
+    std::vector<std::string> details_;  // shared detalhe values, each once
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> detailIndex_;
+    std::size_t sharedDetailTexts_;
+    std::uint32_t lastDetail_ = kOwnDetail;  // the shared text used last
+    std::vector<StoredRow> rows_;            // rows from index base_ on
 
     std::size_t settledRowsInMemory_;
     SpillOpener openSpill_;
     std::size_t base_ = 0;
     std::size_t settled_ = 0;
-    File csvSpill_;        // CSV rows before base_, formatted
-    File pendentesSpill_;  // their nao_gravado lines
+    std::size_t nextCompaction_ = 0;  // base_ from which a full shared set is rebuilt
+    File csvSpill_;                   // CSV rows before base_, formatted
+    File pendentesSpill_;             // their nao_gravado lines
     DeliveryCounts spilledCounts_;
     bool spillFailed_ = false;  // rows left memory but not all reached the spill files
 };
