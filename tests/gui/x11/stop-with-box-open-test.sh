@@ -31,14 +31,24 @@ login=11999990000
 password=api-senha
 
 # An X server on a free display of its own, without a window manager; its screen is kept in
-# a file (XWD), so what is shown can be looked at.
-fifo="$scratch/displayfd"
-mkfifo "$fifo"
+# a file (XWD), so what is shown can be looked at. Other suites start theirs at the same
+# time: one that does not answer is started again.
 mkdir "$scratch/screen"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$scratch/screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-pids+=($!)
-read -r number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$number"
+start_x() {
+  local fifo="$scratch/displayfd.$1" number
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$scratch/screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  x_pid=$!
+  pids+=($x_pid)
+  read -r -t 20 number <"$fifo" || return 1
+  export DISPLAY=":$number"
+  wait_for xwininfo -root >/dev/null 2>&1
+}
+for attempt in 1 2 3; do
+  start_x "$attempt" && break
+  kill "$x_pid" 2>/dev/null
+  [ "$attempt" -eq 3 ] && { echo "Xvfb did not start"; exit 1; }
+done
 
 # A fresh store, settings and data folder for each case.
 start_case() {
@@ -112,16 +122,17 @@ for y in range(max(y0, 0), min(y0 + h, height)):
 print(red, dark)
 EOF
 }
-# The box is mapped, whole on the screen, and painted: text, and the stop icon when asked for.
+# The box is mapped and painted: text, and the stop icon when asked for. A loaded machine
+# paints late, so it is looked at until it shows or 20 s have gone.
+box_painted() {
+  local red dark
+  read -r red dark <<<"$(box_pixels 2>/dev/null)"
+  [ "${dark:-0}" -gt 300 ] || return 1
+  [ "${1:-}" != stop-icon ] || [ "${red:-0}" -ge 50 ]
+}
 box_shown() {
-  local info red dark
-  info=$(xwininfo -id "$box")
-  grep -q 'Map State: IsViewable' <<<"$info" || { echo "not mapped"; return 1; }
-  sleep 0.5  # painted once mapped
-  read -r red dark <<<"$(box_pixels)"
-  [ "$dark" -gt 300 ] || { echo "no text painted ($dark dark pixels)"; return 1; }
-  if [ "${1:-}" = stop-icon ] && [ "$red" -lt 50 ]; then echo "no stop icon ($red red pixels)"; return 1; fi
-  return 0
+  xwininfo -id "$box" | grep -q 'Map State: IsViewable' || { echo "not mapped"; return 1; }
+  wait_for box_painted "$@" || { echo "not painted as it should be: $(box_pixels) (red, dark pixels)"; return 1; }
 }
 # Without a window manager nobody gives the window the keyboard back after a dialog: the
 # operator's click does, here.
@@ -142,11 +153,11 @@ focus_box() {
 }
 box_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]; }
 choose_file() {
-  wait_for find_box || { fail "no file dialog"; return 1; }
+  wait_for find_box || { why="no file dialog"; return 1; }
   focus_box
   local dialog=$box
   xdotool type --delay 10 "$1"; xdotool key Return
-  wait_for gone "$dialog" || fail "the file dialog stayed open"
+  wait_for gone "$dialog" || { why="the file dialog stayed open"; return 1; }
 }
 
 # SIGTERM with a box open: the tool ends by itself within a few seconds, as "Sair" ends it.
@@ -177,66 +188,89 @@ print("\n".join(f"{n} {situacao}" for situacao, n in sorted(counts.items())))
 EOF
 }
 
+# Each case sets up until its box is open (0), or says why it could not (1): keys typed on a
+# loaded machine can be lost before the window takes them, so a set-up is tried again,
+# never the checks after the stop.
+end_attempt() {
+  kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null
+  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
+}
+run_case() {
+  local name=$1 setup=$2 checks=$3 attempt why
+  for attempt in 1 2 3; do
+    start_case "$name-$attempt"
+    case_name=$name
+    why=""
+    $setup && { $checks; return; }
+    end_attempt
+  done
+  fail "set-up failed three times: $why"
+}
+
 # 1. The final box of an instant send.
-start_case final-box
-write_batch "$home/remessa.txt" 5
-type_login
-click 575 18
-choose_file "$home/remessa.txt"
-if wait_for find_box; then
+final_box_setup() {
+  write_batch "$home/remessa.txt" 5
+  type_login
+  click 575 18
+  choose_file "$home/remessa.txt" || return 1
+  wait_for find_box || { why="no final box"; return 1; }
+  [ "$(box_title)" = "Vuvaz ev OZE - Layout 2 - versão 2.0c" ] || { why="the box open is $(box_title)"; return 1; }
+}
+final_box_checks() {
   shown=$(box_shown) || fail "the final box: $shown"
   stop_and_check_end
   [ "$(stored)" -eq 5 ] || fail "the store holds $(stored) calls, not 5"
   [ "$(situacoes)" = "5 gravado" ] || fail "the report says: $(situacoes)"
   entregas | grep -q '\.jornal$' && fail "a journal was left: $(entregas)"
-else
-  fail "no final box"
-fi
+}
+run_case final-box final_box_setup final_box_checks
 
 # 2. The scheduled send's confirmation box: nothing was sent, nothing is.
-start_case confirmation-box
-write_batch "$home/remessa.txt" 5
-type_login
-click 50 50     # CheckBox1
-click 300 76    # Button2, "Arquivo : Selecionar"
-choose_file "$home/remessa.txt"
-click 300 200   # into the empty grid: QTD, DATA ENVIO, HORA ENVIO
-xdotool type --delay 20 5; xdotool key Tab
-xdotool type --delay 20 15012031; xdotool key Tab
-xdotool type --delay 20 0800
-click 667 300   # Button5, "Enviar Remessa Programado"
-if wait_for find_box; then
-  [ "$(box_title)" = Information ] || fail "the box open is \"$(box_title)\", not the confirmation"
+confirmation_setup() {
+  write_batch "$home/remessa.txt" 5
+  type_login
+  click 50 50     # CheckBox1
+  click 300 76    # Button2, "Arquivo : Selecionar"
+  choose_file "$home/remessa.txt" || return 1
+  click 300 200   # into the empty grid: QTD, DATA ENVIO, HORA ENVIO
+  xdotool type --delay 20 5; xdotool key Tab
+  xdotool type --delay 20 15012031; xdotool key Tab
+  xdotool type --delay 20 0800
+  click 667 300   # Button5, "Enviar Remessa Programado"
+  wait_for find_box || { why="no confirmation box"; return 1; }
+  [ "$(box_title)" = Information ] || { why="the box open is \"$(box_title)\", not the confirmation"; return 1; }
+}
+confirmation_checks() {
+  shown=$(box_shown) || fail "the confirmation box: $shown"
   stop_and_check_end
   [ "$(stored)" -eq 0 ] || fail "the store holds $(stored) calls after a question never answered"
   [ -z "$(entregas)" ] || fail "files in the delivery folder: $(entregas)"
-else
-  fail "no confirmation box"
-fi
+}
+run_case confirmation-box confirmation_setup confirmation_checks
 
-# 3. The one refusal of a send is a NUL byte's: the error box is shown with the server's
-#    message and the count, and a SIGTERM closes it too.
-start_case nul-refusal
-write_batch "$home/remessa.txt" 250 152
-type_login
-click 575 18
-choose_file "$home/remessa.txt"
-# "O arquivo tem 1 problema(s) ... Enviar mesmo assim ?": Sim, which is not the default.
-if wait_for find_box; then
+# 3. The one refusal of a send is a NUL byte's: the error box is shown, painted with its stop
+#    icon and text, and a SIGTERM closes it too.
+nul_setup() {
+  write_batch "$home/remessa.txt" 250 152
+  type_login
+  click 575 18
+  choose_file "$home/remessa.txt" || return 1
+  # "O arquivo tem 1 problema(s) ... Enviar mesmo assim ?": Sim, which is not the default.
+  wait_for find_box || { why="no question about the NUL byte"; return 1; }
   focus_box
-  question=$box
+  local question=$box
   xdotool key shift+Tab space
-  wait_for gone "$question" || fail "the question stayed open"
-fi
-if wait_for find_box; then
+  wait_for gone "$question" || { why="the question stayed open"; return 1; }
+  wait_for find_box || { why="no error box after the NUL byte's refusal"; return 1; }
+}
+nul_checks() {
   [ "$(box_title)" = "Vuvaz ev OZE - Layout 2 - versão 2.0c" ] || fail "the box open is \"$(box_title)\""
   shown=$(box_shown stop-icon) || fail "the error box: $shown"
   stop_and_check_end
   [ "$(stored)" -eq 249 ] || fail "the store holds $(stored) calls, not 249"
   [ "$(situacoes)" = "$(printf '249 gravado\n1 nao_gravado')" ] || fail "the report says: $(situacoes)"
-else
-  fail "no error box after the NUL byte's refusal"
-fi
+}
+run_case nul-refusal nul_setup nul_checks
 
 [ "$failures" -eq 0 ] && echo "all stop-with-box-open cases passed"
 exit $((failures > 0))
