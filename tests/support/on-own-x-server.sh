@@ -14,5 +14,6 @@ trap cleanup EXIT
 mkfifo "$scratch/displayfd"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/displayfd" >/dev/null 2>&1 &
 x_pid=$!
-read -r -t 20 number <"$scratch/displayfd" || { echo "Xvfb did not start"; exit 1; }
+# Returns when Xvfb names its display, or at once if it ends without one.
+read -r number <"$scratch/displayfd" || { echo "Xvfb did not start"; exit 1; }
 DISPLAY=":$number" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$@"

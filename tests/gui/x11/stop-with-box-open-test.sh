@@ -21,10 +21,17 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $case_name: $*"; failures=$((failures + 1)); }
-# Waits up to 20 s for a command to succeed: a loaded machine is slow, so no fixed pause.
+# Waits up to 30 s for a command to succeed: a loaded machine is slow, so no fixed pause.
 wait_for() {
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
   return 1
+}
+# Waits for a command to succeed as long as the process that should make it true lives.
+wait_while_alive() {
+  local pid=$1
+  shift
+  while kill -0 "$pid" 2>/dev/null; do "$@" && return 0; sleep 0.1; done
+  "$@"
 }
 
 login=11999990000
@@ -40,7 +47,7 @@ start_x() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$scratch/screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   x_pid=$!
   pids+=($x_pid)
-  read -r -t 20 number <"$fifo" || return 1
+  read -r number <"$fifo" || return 1  # at once if Xvfb ends without a display
   export DISPLAY=":$number"
   wait_for xwininfo -root >/dev/null 2>&1
 }
@@ -59,7 +66,7 @@ start_case() {
     --api-user "$login:$password:7:12:Ana" --listen 127.0.0.1:0 >"$home/simulator.log" 2>&1 &
   sim_pid=$!
   pids+=($sim_pid)
-  wait_for grep -q 'listening on' "$home/simulator.log" || { echo "the simulator did not start"; exit 1; }
+  wait_while_alive "$sim_pid" grep -qs 'listening on' "$home/simulator.log" || { echo "the simulator did not start"; exit 1; }
   port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$home/simulator.log")
   printf 'db.Server=127.0.0.1\ndb.Port=%s\ndb.Database=mensageria\ndb.Username=remessa\ndb.Password=s3cr3t\n' \
     "$port" >"$home/config/remessa/remessa.conf"
@@ -69,7 +76,7 @@ start_case() {
   app_pid=$!
   pids+=($app_pid)
   main=""
-  wait_for find_main || { cat "$home/tool.log"; echo "the window did not appear"; exit 1; }
+  wait_while_alive "$app_pid" find_main || { cat "$home/tool.log"; echo "the window did not appear"; exit 1; }
 }
 find_main() {
   main=$(xdotool search --onlyvisible --class '^remessa$' 2>/dev/null | head -1)
@@ -123,7 +130,7 @@ print(red, dark)
 EOF
 }
 # The box is mapped and painted: text, and the stop icon when asked for. A loaded machine
-# paints late, so it is looked at until it shows or 20 s have gone.
+# paints late, so it is looked at until it shows or 30 s have gone.
 box_painted() {
   local red dark
   read -r red dark <<<"$(box_pixels 2>/dev/null)"
