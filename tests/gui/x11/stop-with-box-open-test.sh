@@ -96,14 +96,19 @@ open(path, "wb").write(out)
 EOF
 }
 
-# The one shown window of the tool besides the main one: a box or the file dialog.
+# The one shown window of the tool besides the main one (and besides a box that is going
+# away, when named): a box or the file dialog.
 box=""
 find_box() {
-  box=$(xdotool search --onlyvisible --class '^remessa$' 2>/dev/null | grep -vx "$main" | head -1)
+  local candidate
+  box=""
+  for candidate in $(xdotool search --onlyvisible --class '^remessa$' 2>/dev/null); do
+    [ "$candidate" = "$main" ] || [ "$candidate" = "${1:-}" ] || gone "$candidate" || { box=$candidate; break; }
+  done
   [ -n "$box" ]
 }
 gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
-box_title() { xdotool getwindowname "$box"; }
+box_title() { xdotool getwindowname "$box" 2>/dev/null; }
 # What the screen shows inside the box: "<stop-icon red pixels> <text pixels>".
 box_pixels() {
   local info x y w h
@@ -268,7 +273,7 @@ nul_setup() {
   local question=$box
   xdotool key shift+Tab space
   wait_for gone "$question" || { why="the question stayed open"; return 1; }
-  wait_for find_box || { why="no error box after the NUL byte's refusal"; return 1; }
+  wait_for find_box "$question" || { why="no error box after the NUL byte's refusal"; return 1; }
 }
 nul_checks() {
   [ "$(box_title)" = "Vuvaz ev OZE - Layout 2 - versão 2.0c" ] || fail "the box open is \"$(box_title)\""
