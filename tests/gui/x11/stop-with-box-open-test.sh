@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real window on its own X server (Xvfb), against the simulator executable, typed and
 # clicked as an operator does it: the box that ends a send is really shown, and a SIGTERM
-# (a logout) while a box is open closes the box and the window within seconds, saving the
-# remembered state, with the store and the delivery report as the send left them.
+# (a logout) while a box or the file dialog is open closes it and the window within seconds,
+# saving the remembered state, with the store and the delivery report as the send left them.
 # Skips (77) without the X tools.
 set -uo pipefail
 remessa=$1
@@ -260,7 +260,22 @@ confirmation_checks() {
 }
 run_case confirmation-box confirmation_setup confirmation_checks
 
-# 3. The one refusal of a send is a NUL byte's: the error box is shown, painted with its stop
+# 3. The file dialog of the instant send: nothing chosen, nothing sent.
+file_dialog_setup() {
+  type_login
+  click 575 18
+  wait_for find_box || { why="no file dialog"; return 1; }
+  # Untitled: the X server names it after the program.
+  case $(box_title) in "" | remessa) ;; *) why="the box open is \"$(box_title)\", not the file dialog"; return 1 ;; esac
+}
+file_dialog_checks() {
+  stop_and_check_end
+  [ "$(stored)" -eq 0 ] || fail "the store holds $(stored) calls with no file chosen"
+  [ -z "$(entregas)" ] || fail "files in the delivery folder: $(entregas)"
+}
+run_case file-dialog file_dialog_setup file_dialog_checks
+
+# 4. The one refusal of a send is a NUL byte's: the error box is shown, painted with its stop
 #    icon and text, and a SIGTERM closes it too.
 nul_setup() {
   write_batch "$home/remessa.txt" 250 152
