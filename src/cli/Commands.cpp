@@ -48,7 +48,7 @@ SendSetup prepare(const Options& options, const InputFile& input) {
     // The log names the file by its full path, as the window's dialog gives it.
     setup.file = std::filesystem::absolute(input.path());
     setup.credentials.login = codepage::fromUtf8(*options.login);
-    std::string password = obtainPassword(options.passwordFile);
+    std::string password = obtainPassword(options);
     setup.credentials.password = codepage::fromUtf8(password);
     common::wipeSecret(password);
     return setup;

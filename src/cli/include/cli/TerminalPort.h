@@ -44,6 +44,8 @@ public:
 
     // dispatch::SendPort
     void logLine(const std::string& message) override;
+    // Logged, and told on the messages' stream whatever -q says.
+    void logFailure(const std::string& message) override;
     void showMessage(const std::string& text) override;
     bool askConfirmation(const std::string& text) override;
     dispatch::Answer askYesNoCancel(const std::string& text) override;
@@ -82,6 +84,7 @@ private:
     std::int64_t total_ = 0;
     std::int64_t done_ = 0;
     bool barShown_ = false;
+    std::size_t barWidth_ = 0;
     bool logOnTerminal_ = false;
     std::chrono::steady_clock::time_point started_{};
     std::chrono::steady_clock::time_point drawn_{};
