@@ -212,7 +212,10 @@ private slots:
         appendSettings(instant, "envio.Dias = " + otherDays + "\n");
         auto outside = instant.run({QStringLiteral("enviar"), file, QStringLiteral("--login"), kLogin});
         QCOMPARE(outside.exitCode, 2);
-        QVERIFY2(outside.err.contains(QStringLiteral("Fora do horário de envio (00:00-23:59): nada foi enviado")),
+        // The days are named with the hours, or the message would name a time that is inside.
+        QVERIFY2(outside.err.contains(QStringLiteral("Fora do horário de envio (00:00-23:59, ")), qPrintable(outside.err));
+        QVERIFY2(outside.err.contains(QStringLiteral("): nada foi enviado")), qPrintable(outside.err));
+        QVERIFY2(!outside.err.contains(QString::fromLatin1(kDays[QDate::currentDate().dayOfWeek() - 1])),
                  qPrintable(outside.err));
         QVERIFY(instant.calls().empty());
         auto sent = instant.run(
