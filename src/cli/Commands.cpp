@@ -54,6 +54,12 @@ SendSetup prepare(const Options& options, const InputFile& input) {
     return setup;
 }
 
+// What the log calls a batch read from standard input or a pipe.
+std::string readFrom(const InputFile& input) {
+    if (!input.copied()) return {};
+    return input.argument() == "-" ? "entrada padr\xC3\xA3o" : "pipe " + input.argument();
+}
+
 std::int64_t recipientsIn(const std::filesystem::path& file) {
     try {
         return batch::numberOfRecordsInFile(file);
@@ -127,6 +133,7 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
     // password is in, Ctrl-C ends the program as usual. A closed pipe ends nothing.
     common::installStopHandlers();
     TerminalPort window(setup.file, log.stream(), err, options.utf8, false, options.sendAnyway);
+    window.setFileShownAs(readFrom(input));
     const std::int64_t recipients = recipientsIn(setup.file);
     if (!options.quiet) window.showProgress(recipients);
 
@@ -154,6 +161,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
     const SendSetup setup = prepare(options, input);
     common::installStopHandlers();  // as for enviar
     TerminalPort window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);
+    window.setFileShownAs(readFrom(input));
 
     // "Arquivo : Selecionar": the file is counted and the schedule starts empty.
     dispatch::SchedulePreparation preparation(window, tmp, chosen);

@@ -172,6 +172,11 @@ bool TerminalPort::askSimNao(const std::string& text) {
     return false;
 }
 
+std::string TerminalPort::fileShownAs(const std::filesystem::path& path) {
+    if (fileShownAs_.empty() || path != file_) return SendPort::fileShownAs(path);
+    return codepage::fromUtf8(fileShownAs_);
+}
+
 std::optional<std::filesystem::path> TerminalPort::chooseFile() {
     return file_;
 }

@@ -52,6 +52,10 @@ public:
     // The command line does not ask: --enviar-mesmo-assim answers.
     bool askSimNao(const std::string& text) override;
     std::optional<std::filesystem::path> chooseFile() override;
+    // A copy of standard input or of a pipe goes by what it was read from, not by its
+    // private path, which is gone once the command ends.
+    void setFileShownAs(std::string utf8) { fileShownAs_ = std::move(utf8); }
+    std::string fileShownAs(const std::filesystem::path& path) override;
     void setSendAvailable(bool) override {}
     void progressed(std::int64_t recipients) override;
     bool stopRequested() const override;
@@ -66,6 +70,7 @@ private:
     const std::string& stampFor(std::time_t when);
 
     std::filesystem::path file_;
+    std::string fileShownAs_;  // UTF-8; empty: the path
     std::ostream& log_;
     std::ostream& messages_;
     Utf8Choice utf8_;
