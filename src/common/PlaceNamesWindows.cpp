@@ -3,7 +3,7 @@
 namespace common {
 
 PlaceNames placeNames() {
-    return {"%APPDATA%\\remessa\\remessa.conf", "%LOCALAPPDATA%\\remessa", "%LOCALAPPDATA%\\remessa\\bloqueados.txt",
+    return {"%APPDATA%\\remessa\\remessa.conf", "", "%LOCALAPPDATA%\\remessa", "%LOCALAPPDATA%\\remessa\\bloqueados.txt",
             '\\'};
 }
 
