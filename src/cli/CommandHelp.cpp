@@ -1,27 +1,23 @@
 #include "cli/CommandHelp.h"
 
+#include "common/Files.h"
 #include "common/PlaceNames.h"
 
 namespace cli {
 
 namespace {
 
-// The owner-only fix for a file, in this platform's words.
-std::string ownerOnly(const std::string& file) {
-    const bool windows = common::placeNames().separator == '\\';
-    return windows ? "icacls " + file + " /inheritance:r /grant:r \"%USERNAME%:F\"" : "chmod 600 " + file;
-}
-
 std::string connectionOptions() {
     return R"(Opções de conexão:
   --login LOGIN            login do usuário da API
   --senha-arquivo ARQ      lê a senha da primeira linha de ARQ, que só o dono
                            pode ler ()" +
-           ownerOnly("ARQ") + R"()
+           common::ownerOnlyFix("ARQ") + R"()
   --senha-stdin            lê a senha da primeira linha da entrada padrão
                            (não vale com ARQUIVO -)
-  --senha-fd N             lê a senha da primeira linha do descritor N, aberto
-                           por quem chama: --senha-fd 3 3< <(pass show remessa)
+  --senha-fd N             lê a senha da primeira linha do descritor N (de 3
+                           em diante), aberto por quem chama, por exemplo o
+                           pipe de um cofre de senhas
   --config ARQ             lê as configurações de conexão de ARQ, que só o
                            dono pode ler ou alterar, em vez de
                            )" +
