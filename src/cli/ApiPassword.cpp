@@ -73,7 +73,8 @@ std::string readPasswordFile(const std::string& path) {
 
 std::string readPasswordFrom(int fd, const std::string& shown) {
     Line line = readLine(fd);
-    if (line.error != 0) throw PasswordError{"não foi possível ler a senha de " + shown + ": " + common::errorText(line.error)};
+    if (line.error != 0)
+        throw PasswordError{"não foi possível ler a senha de " + shown + ": " + common::errorText(line.error)};
     if (!line.anything) throw PasswordError{"sem senha: " + shown + " terminou sem nenhuma linha"};
     return std::move(line.text);
 }

@@ -141,8 +141,8 @@ void applyOption(Options& options, const std::vector<std::string>& args, std::si
     const Split arg = split(args[i]);
     refuseSenha(arg.name);
     const OptionRule* rule = ruleFor(arg.name);
-    const bool allowed = rule != nullptr && rule->apply != nullptr &&
-                         (command ? (rule->commands & bit(*command)) != 0 : rule->global);
+    const bool allowed =
+        rule != nullptr && rule->apply != nullptr && (command ? (rule->commands & bit(*command)) != 0 : rule->global);
     if (!allowed) {
         if (!command) fail("opção desconhecida antes do comando: " + arg.name);
         fail("opção desconhecida para " + commandName(*command) + ": " + arg.name, command);
@@ -165,7 +165,8 @@ void checkComplete(const Options& o) {
     if (takesFile && o.file.empty()) fail("falta o ARQUIVO", c);
     if ((kConnecting & bit(c)) != 0 && !o.login) fail("falta --login LOGIN", c);
     if (c == Command::Programar && o.rows.empty()) fail("falta ao menos uma --linha QTD,DD/MM/AAAA,HH:MM", c);
-    if ((c == Command::Bloquear && !o.importFile && o.phones.empty()) || (c == Command::Desbloquear && o.phones.empty()))
+    if ((c == Command::Bloquear && !o.importFile && o.phones.empty()) ||
+        (c == Command::Desbloquear && o.phones.empty()))
         fail("falta ao menos um TELEFONE", c);
     // One standard input cannot carry both the batch and the password.
     if (o.passwordSource == PasswordSource::StandardInput && o.file == "-")

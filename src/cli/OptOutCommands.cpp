@@ -71,7 +71,8 @@ void printSize(std::ostream& out, const std::filesystem::path& path) {
 int edit(const Options& options, std::ostream& out, std::ostream& err) {
     const bool adding = options.command == Command::Bloquear;
     if (!dispatch::reasonIsWritable(options.reason)) {
-        err << kProgram << "o motivo não pode ter quebras de linha nem outros caracteres de controle (nada foi alterado)\n";
+        err << kProgram
+            << "o motivo não pode ter quebras de linha nem outros caracteres de controle (nada foi alterado)\n";
         return kRefused;
     }
     std::vector<dispatch::OptOutRequest> requests;
@@ -94,8 +95,8 @@ int edit(const Options& options, std::ostream& out, std::ostream& err) {
             return kRefused;
         }
         for (const auto& [line, text] : import.invalid)
-            err << kProgram << *options.importFile << ": linha " << line << " não é um telefone de 10 a 13 dígitos: "
-                << text << "\n";
+            err << kProgram << *options.importFile << ": linha " << line
+                << " não é um telefone de 10 a 13 dígitos: " << text << "\n";
         if (!import.invalid.empty() && !options.ignoreInvalid) {
             err << kProgram << import.invalid.size()
                 << " linha(s) inválida(s); nada foi alterado (--ignorar-invalidos põe as outras)\n";

@@ -91,8 +91,8 @@ int runBloqueados(const Options& options, std::ostream& out, std::ostream& err) 
     if (options.json) {
         std::string skipped;
         for (const int line : load.unreadable) skipped += (skipped.empty() ? "" : ",") + std::to_string(line);
-        out << "{\"versao\":1,\"arquivo\":" << jsonString(common::pathText(path)) << ",\"telefones\":["
-            << entries << "],\"distintos\":" << load.list.size() << ",\"linhas_ignoradas\":[" << skipped << "]}\n";
+        out << "{\"versao\":1,\"arquivo\":" << jsonString(common::pathText(path)) << ",\"telefones\":[" << entries
+            << "],\"distintos\":" << load.list.size() << ",\"linhas_ignoradas\":[" << skipped << "]}\n";
     }
     if (!options.quiet)
         err << kProgram << "lista de bloqueio : " << load.list.size() << " telefone(s) (" << common::pathText(path)

@@ -32,8 +32,8 @@ std::string progressBar(std::int64_t done, std::int64_t total, std::chrono::dura
                               static_cast<int>(kRateColumns), rate);
         if (done < total) {
             const auto left = static_cast<long long>(static_cast<double>(total - done) / rate + 0.5);
-            std::snprintf(figures + used, sizeof figures - static_cast<std::size_t>(used), "  restam %02lld:%02lld:%02lld",
-                          left / 3600, left / 60 % 60, left % 60);
+            std::snprintf(figures + used, sizeof figures - static_cast<std::size_t>(used),
+                          "  restam %02lld:%02lld:%02lld", left / 3600, left / 60 % 60, left % 60);
         }
     }
     std::string tail = figures;

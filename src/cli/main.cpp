@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
             case cli::Command::Bloqueados: return cli::runOptOutCommand(options, std::cout, std::cerr);
         }
     } catch (const cli::UsageError& error) {
-        const std::string help = error.command ? "remessa-cli help " + cli::commandName(*error.command) : "remessa-cli help";
+        const std::string help =
+            error.command ? "remessa-cli help " + cli::commandName(*error.command) : "remessa-cli help";
         std::cerr << "remessa-cli: " << error.message << "\nUse " << help << " para ver como usar.\n";
         return cli::kNothingSent;
     } catch (const cli::PasswordError& error) {

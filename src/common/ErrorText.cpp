@@ -24,7 +24,8 @@ std::string errorText(int errorNumber) {
         case EBADF: return "Descritor de arquivo inválido";
         case EEXIST: return "O arquivo já existe";
         case ENXIO: return "Dispositivo ou endereço inexistente";
-        default: return "Erro " + std::to_string(errorNumber) + " (" + std::generic_category().message(errorNumber) + ")";
+        default:
+            return "Erro " + std::to_string(errorNumber) + " (" + std::generic_category().message(errorNumber) + ")";
     }
 }
 

@@ -3,8 +3,8 @@
 namespace common {
 
 PlaceNames placeNames() {
-    return {"%APPDATA%\\remessa\\remessa.conf", "", "%LOCALAPPDATA%\\remessa", "%LOCALAPPDATA%\\remessa\\bloqueados.txt",
-            '\\'};
+    return {"%APPDATA%\\remessa\\remessa.conf", "", "%LOCALAPPDATA%\\remessa",
+            "%LOCALAPPDATA%\\remessa\\bloqueados.txt", '\\'};
 }
 
 }  // namespace common

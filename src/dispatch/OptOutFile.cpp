@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <random>
-#include <unordered_map>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "common/CodePage.h"
 #include "common/DurableFile.h"

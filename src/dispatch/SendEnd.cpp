@@ -20,7 +20,7 @@ std::optional<SendJournal> openSendJournal(SendPort& window, JournalHeader heade
         return SendJournal::create(folder, common::localTime(std::time(nullptr)), std::move(header));
     } catch (const std::exception& error) {
         window.logFailure("ERRO: relatorio de entrega nao pode ser gravado em " +
-                       codepage::fromUtf8(common::pathText(folder)) + " : " + error.what());
+                          codepage::fromUtf8(common::pathText(folder)) + " : " + error.what());
         window.showMessage(kNoReportPlace);
         return std::nullopt;
     }

@@ -43,7 +43,8 @@ bool readSendingHours(const gateway::StorePort& store, SendPort& window, std::op
     common::wipeSecret(load.settings->password);
     const SendingHoursLoad parsed = parseSendingHours(load.settings->sendingHours, load.settings->sendingDays);
     if (!parsed.problem.empty()) {
-        window.logFailure("ERRO: " + parsed.problem + " no arquivo de configuracao " + codepage::fromUtf8(file->string()));
+        window.logFailure("ERRO: " + parsed.problem + " no arquivo de configuracao " +
+                          codepage::fromUtf8(file->string()));
         window.showMessage(kUnreadableHours);
         return false;
     }

@@ -72,7 +72,8 @@ private slots:
         CliRun cli;
         auto refused = cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650002"), QStringLiteral("SAIR")});
         QCOMPARE(refused.exitCode, 2);
-        QVERIFY2(refused.err.contains(QStringLiteral("não é um telefone de 10 a 13 dígitos: SAIR")), qPrintable(refused.err));
+        QVERIFY2(refused.err.contains(QStringLiteral("não é um telefone de 10 a 13 dígitos: SAIR")),
+                 qPrintable(refused.err));
         QCOMPARE(listText(cli), QByteArray("(absent)"));
 
         auto added =
@@ -217,7 +218,8 @@ private slots:
         auto outside = instant.run({QStringLiteral("enviar"), file, QStringLiteral("--login"), kLogin});
         QCOMPARE(outside.exitCode, 2);
         // The days are named with the hours, or the message would name a time that is inside.
-        QVERIFY2(outside.err.contains(QStringLiteral("Fora do horário de envio (00:00-23:59, ")), qPrintable(outside.err));
+        QVERIFY2(outside.err.contains(QStringLiteral("Fora do horário de envio (00:00-23:59, ")),
+                 qPrintable(outside.err));
         QVERIFY2(outside.err.contains(QStringLiteral("): nada foi enviado")), qPrintable(outside.err));
         QVERIFY2(!outside.err.contains(QString::fromLatin1(kDays[QDate::currentDate().dayOfWeek() - 1])),
                  qPrintable(outside.err));

@@ -65,11 +65,13 @@ private slots:
 
         const auto refused = cli.run(args, input);
         QCOMPARE(refused.exitCode, 2);
-        QVERIFY2(refused.err.contains(source + QStringLiteral(": linha 5 não é um telefone de 10 a 13 dígitos: 12345678")),
-                 qPrintable(refused.err));
+        QVERIFY2(
+            refused.err.contains(source + QStringLiteral(": linha 5 não é um telefone de 10 a 13 dígitos: 12345678")),
+            qPrintable(refused.err));
         QVERIFY2(refused.err.contains(source + QStringLiteral(": linha 6 não é um telefone de 10 a 13 dígitos: joao")),
                  qPrintable(refused.err));
-        QVERIFY2(refused.err.contains(QStringLiteral("2 linha(s) inválida(s); nada foi alterado")), qPrintable(refused.err));
+        QVERIFY2(refused.err.contains(QStringLiteral("2 linha(s) inválida(s); nada foi alterado")),
+                 qPrintable(refused.err));
         QVERIFY(refused.out.isEmpty());
         QCOMPARE(readFile(listPath(cli)), QByteArray("(absent)"));
 
@@ -92,15 +94,15 @@ private slots:
         QCOMPARE(cli.run({"bloquear", "+55 (21) 91234-5678", "--motivo", "reclamação"}).exitCode, 0);
         const auto listed = cli.run({"bloqueados", "21912345678"});
         QCOMPARE(listed.exitCode, 0);
-        QCOMPARE(listed.out, QStringLiteral("Está na lista : +55 (21) 91234-5678 (linha 1; desde %1; motivo : reclamação)\n")
-                                 .arg(today()));
+        QCOMPARE(listed.out,
+                 QStringLiteral("Está na lista : +55 (21) 91234-5678 (linha 1; desde %1; motivo : reclamação)\n")
+                     .arg(today()));
         const auto json = cli.run({"bloqueados", "5521912345678", "--json"});
         QCOMPARE(json.exitCode, 0);
         const QJsonObject one = QJsonDocument::fromJson(json.out.toUtf8()).object();
         QCOMPARE(one.value("na_lista").toBool(), true);
         QCOMPARE(one.value("entrada").toObject().value("motivo").toString(), QStringLiteral("reclamação"));
-        QCOMPARE(one.value("entrada").toObject().value("data").toString(),
-                 QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(one.value("entrada").toObject().value("data").toString(), QDate::currentDate().toString(Qt::ISODate));
 
         QCOMPARE(cli.run({"desbloquear", "21912345678"}).exitCode, 0);
         const auto gone = cli.run({"bloqueados", "21912345678", "--json"});
@@ -108,7 +110,8 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(gone.out.toUtf8()).object().value("na_lista").toBool(true), false);
         const QStringList history = QString::fromUtf8(readFile(historyPath(cli))).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(history.size(), 2);
-        QVERIFY2(history[1].contains(QStringLiteral("\tdesbloqueado\t21912345678\treclamação\t")), qPrintable(history[1]));
+        QVERIFY2(history[1].contains(QStringLiteral("\tdesbloqueado\t21912345678\treclamação\t")),
+                 qPrintable(history[1]));
         QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
         QCOMPARE(QFile::permissions(historyPath(cli)) & ~(QFile::ReadUser | QFile::WriteUser), owner);
 

@@ -27,17 +27,19 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("errText");
         const QString testar = QStringLiteral("\"$0\" testar --login ") + kLogin;
-        QTest::newRow("standard input") << testar + " --senha-stdin" << (kSenha + "\nmais\n").toUtf8() << 0 << QString();
-        QTest::newRow("standard input, CR LF") << testar + " --senha-stdin" << (kSenha + "\r\n").toUtf8() << 0
-                                               << QString();
+        QTest::newRow("standard input") << testar + " --senha-stdin" << (kSenha + "\nmais\n").toUtf8() << 0
+                                        << QString();
+        QTest::newRow("standard input, CR LF")
+            << testar + " --senha-stdin" << (kSenha + "\r\n").toUtf8() << 0 << QString();
         QTest::newRow("standard input, wrong") << testar + " --senha-stdin" << QByteArray("errada\n") << 2
                                                << QStringLiteral("Usuario API nao encontrado !");
-        QTest::newRow("standard input, empty") << testar + " --senha-stdin" << QByteArray() << 2
-                                               << QStringLiteral("sem senha: a entrada padrão terminou sem nenhuma linha");
+        QTest::newRow("standard input, empty")
+            << testar + " --senha-stdin" << QByteArray() << 2
+            << QStringLiteral("sem senha: a entrada padrão terminou sem nenhuma linha");
         QTest::newRow("descriptor from a process")
             << testar + " --senha-fd 3 3< <(printf '%s\\n' \"$SENHA\")" << QByteArray() << 0 << QString();
-        QTest::newRow("descriptor from a here-string") << testar + " --senha-fd 4 4<<<\"$SENHA\"" << QByteArray() << 0
-                                                       << QString();
+        QTest::newRow("descriptor from a here-string")
+            << testar + " --senha-fd 4 4<<<\"$SENHA\"" << QByteArray() << 0 << QString();
         QTest::newRow("descriptor not open") << testar + " --senha-fd 9" << QByteArray() << 2
                                              << QStringLiteral("não foi possível ler a senha de o descritor 9");
     }
@@ -64,9 +66,9 @@ private slots:
         CliRun cli;
         cli.environment.remove(QStringLiteral("REMESSA_SENHA"));
         cli.environment.insert(QStringLiteral("SENHA"), kSenha);
-        const auto result = cli.runScript(QStringLiteral("\"$0\" enviar - --login ") + kLogin +
-                                              " --senha-fd 3 3< <(printf '%s\\n' \"$SENHA\")",
-                                          "Layout\r\nOla $par1$\r\n11987650001;Ana\r\n11987650002;Bia\r\n");
+        const auto result = cli.runScript(
+            QStringLiteral("\"$0\" enviar - --login ") + kLogin + " --senha-fd 3 3< <(printf '%s\\n' \"$SENHA\")",
+            "Layout\r\nOla $par1$\r\n11987650001;Ana\r\n11987650002;Bia\r\n");
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
         QCOMPARE(int(cli.calls().size()), 2);
         // The pipe is named as such, not after the private copy that is gone afterwards.

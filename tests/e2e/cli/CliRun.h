@@ -47,7 +47,8 @@ public:
     }
     // A bash script, with remessa-cli as "$0": what a script author would write.
     CliResult runScript(const QString& script, const QByteArray& input = {}) {
-        return runProgram(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script, QStringLiteral(REMESSA_CLI)}, input);
+        return runProgram(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script, QStringLiteral(REMESSA_CLI)},
+                          input);
     }
     CliResult runProgram(const QString& program, const QStringList& args, const QByteArray& input) {
         QProcess process;

@@ -104,9 +104,9 @@ private slots:
             << QStringList{"testar", login, kLogin, "--config", "{missing}"} << QByteArray() << QString() << 2
             << QStringLiteral("ERRO: arquivo de configuracao do banco nao encontrado") << int(Out::Log) << QString()
             << 0;
-        QTest::newRow("enviar, all stored") << QStringList{"enviar", b, login, kLogin} << QByteArray() << QString()
-                                            << 0 << QStringLiteral("Foram gravados 2 registros") << int(Out::Log)
-                                            << QString() << 2;
+        QTest::newRow("enviar, all stored")
+            << QStringList{"enviar", b, login, kLogin} << QByteArray() << QString() << 0
+            << QStringLiteral("Foram gravados 2 registros") << int(Out::Log) << QString() << 2;
         QTest::newRow("enviar, one refused")
             << QStringList{"enviar", b, login, kLogin} << QByteArray() << QStringLiteral("11987650002") << 1
             << QStringLiteral("1 registro(s) nao gravado(s)") << int(Out::Log) << QString() << 1;
@@ -166,7 +166,9 @@ private slots:
                         QVERIFY2(result.out.isEmpty(), what.constData());
                     } else {
                         QVERIFY2(!result.out.isEmpty(), what.constData());
-                        QVERIFY2(!cli.logMessages(result.out).join(QLatin1Char('\n')).contains(QStringLiteral("no timestamp")),
+                        QVERIFY2(!cli.logMessages(result.out)
+                                      .join(QLatin1Char('\n'))
+                                      .contains(QStringLiteral("no timestamp")),
                                  what.constData());
                     }
                     break;

@@ -84,7 +84,8 @@ private slots:
             << "envio.Horario=07:00-19:00\nenvio.Dias=" << days.toStdString() << "\n";
         const auto batch = instant_e2e::generateBatch(5);
         const QString path = run.writeFile("remessa.txt", batch.bytes);
-        const QString question = QStringLiteral("Fora do horário de envio (07:00-19:00, %1). Enviar mesmo assim ?").arg(days);
+        const QString question =
+            QStringLiteral("Fora do horário de envio (07:00-19:00, %1). Enviar mesmo assim ?").arg(days);
 
         run.dialogs.queueQuestion(ScriptedDialogs::QuestionKey::Enter);
         run.clickSend();

@@ -48,8 +48,8 @@ private slots:
                                         << "Não foi possível ler o arquivo \"/d/á.txt\". O arquivo tem linhas demais.";
         QTest::newRow("a full disk") << read << ENOSPC
                                      << "Não foi possível ler o arquivo \"/d/á.txt\". Não há espaço no dispositivo.";
-        QTest::newRow("a rare one") << read << EXDEV
-                                    << "Não foi possível ler o arquivo \"/d/á.txt\". Erro 18 (Invalid cross-device link)";
+        QTest::newRow("a rare one")
+            << read << EXDEV << "Não foi possível ler o arquivo \"/d/á.txt\". Erro 18 (Invalid cross-device link)";
     }
 
     void reasons() {

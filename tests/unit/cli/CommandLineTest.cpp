@@ -80,7 +80,8 @@ TEST(CommandLine, EachCommandsUsageIsItsOwn) {
     };
     for (const auto& [command, has, hasNot] : cases) {
         const std::string help = cli::helpText(command);
-        for (const auto& text : has) EXPECT_NE(help.find(text), std::string::npos) << cli::commandName(command) << ": " << text;
+        for (const auto& text : has)
+            EXPECT_NE(help.find(text), std::string::npos) << cli::commandName(command) << ": " << text;
         for (const auto& text : hasNot)
             EXPECT_EQ(help.find(text), std::string::npos) << cli::commandName(command) << ": " << text;
     }

@@ -21,7 +21,8 @@ TEST(OptOutCommandLine, TakesPhonesAndTheHoursOption) {
     const auto one = cli::parseCommandLine({"bloqueados", "11987650002", "--json"});
     EXPECT_EQ(one.phones, Args{"11987650002"});
     EXPECT_TRUE(one.json);
-    const auto import = cli::parseCommandLine({"bloquear", "--arquivo", "-", "--ignorar-invalidos", "--motivo=pediu SAIR"});
+    const auto import =
+        cli::parseCommandLine({"bloquear", "--arquivo", "-", "--ignorar-invalidos", "--motivo=pediu SAIR"});
     EXPECT_EQ(import.importFile, "-");
     EXPECT_TRUE(import.ignoreInvalid);
     EXPECT_EQ(import.reason, "pediu SAIR");

@@ -74,7 +74,8 @@ TEST(PasswordFile, APipeGivesItsFirstLineAndKeepsTheRest) {
             EXPECT_EQ(cli::readPasswordFrom(ends[0], "o descritor"), c.password) << c.name;
             EXPECT_TRUE(c.accepted) << c.name;
             char rest[16] = {};
-            const auto left = c.bytes.find('\n') == std::string::npos ? std::string() : c.bytes.substr(c.bytes.find('\n') + 1);
+            const auto left =
+                c.bytes.find('\n') == std::string::npos ? std::string() : c.bytes.substr(c.bytes.find('\n') + 1);
             EXPECT_EQ(::read(ends[0], rest, sizeof rest), static_cast<ssize_t>(left.size())) << c.name;
         } catch (const cli::PasswordError& e) {
             EXPECT_FALSE(c.accepted) << c.name << ": " << e.message;

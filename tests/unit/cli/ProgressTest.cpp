@@ -28,9 +28,9 @@ TEST(Progress, OneWidthPerSendAndNoEarlyEstimate) {
         std::chrono::milliseconds elapsed;
         bool estimate;
     };
-    const Case cases[] = {{0, 0ms, false},        {1, 10ms, false},         {4999, 2900ms, false},
-                          {5000, 3s, true},       {1, 3s, true},            {49999, 40s, true},
-                          {50000, 41s, true},     {50000, 999999s, true},   {7, 100000s, true}};
+    const Case cases[] = {{0, 0ms, false},    {1, 10ms, false},       {4999, 2900ms, false},
+                          {5000, 3s, true},   {1, 3s, true},          {49999, 40s, true},
+                          {50000, 41s, true}, {50000, 999999s, true}, {7, 100000s, true}};
     const std::size_t width = cli::progressBar(0, 50000, 0s).size();
     EXPECT_GE(width, 72u);
     for (const Case& c : cases) {

@@ -131,8 +131,8 @@ TEST_F(OptOutFileTest, AnAbsentListIsEmptyAndOneOthersMayReadOrChangeIsRefused) 
 
 TEST_F(OptOutFileTest, AddingKeepsWhatIsWrittenAndSkipsANumberListedInItsOtherForm) {
     writeList("# equipe\r\n11987654321\r\n", 0600);
-    const auto changes = add({{"5511987654321", ""}, {"+55 21 91234-5678", "pediu SAIR"}, {"3133334444", ""},
-                              {"3133334444", "de novo"}});
+    const auto changes = add(
+        {{"5511987654321", ""}, {"+55 21 91234-5678", "pediu SAIR"}, {"3133334444", ""}, {"3133334444", "de novo"}});
     EXPECT_EQ(readAll(path),
               "# equipe\r\n11987654321\r\n+55 21 91234-5678  # 04/01/2027 pediu SAIR\r\n3133334444  # 04/01/2027\r\n");
     ASSERT_EQ(changes.size(), 4u);
@@ -244,9 +244,9 @@ TEST(OptOutParsing, AnEntrysDateAndReasonComeFromItsComment) {
 // A number given to be listed must be one a recipient can have; the file reads wider ones.
 TEST(OptOutParsing, OnlyNumbersARecipientCanMatchAreListed) {
     const std::vector<std::pair<const char*, bool>> cases{
-        {"1133334444", true},     {"11987654321", true},        {"5511987654321", true}, {"+55 (11) 98765-4321", true},
-        {"113333444", false},     {"12345678", false},          {"55119876543210", false}, {"11987654321 # x", false},
-        {"", false},              {"onze", false},
+        {"1133334444", true}, {"11987654321", true}, {"5511987654321", true},   {"+55 (11) 98765-4321", true},
+        {"113333444", false}, {"12345678", false},   {"55119876543210", false}, {"11987654321 # x", false},
+        {"", false},          {"onze", false},
     };
     for (const auto& [phone, listable] : cases) EXPECT_EQ(listablePhone(phone), listable) << phone;
     EXPECT_TRUE(listedPhone("12345678")) << "an older list's 8-digit line still reads";

@@ -25,11 +25,11 @@ struct Options {
     std::optional<std::string> passwordFile;
     int passwordFd = -1;
     std::optional<std::string> logFile;
-    std::vector<std::string> rows;    // --linha texts, in order
-    bool ask = false;                 // --perguntar
-    bool sendAnyway = false;          // --enviar-mesmo-assim
-    bool outsideHours = false;        // --fora-do-horario
-    std::vector<std::string> phones;  // bloquear, desbloquear; bloqueados' one number
+    std::vector<std::string> rows;          // --linha texts, in order
+    bool ask = false;                       // --perguntar
+    bool sendAnyway = false;                // --enviar-mesmo-assim
+    bool outsideHours = false;              // --fora-do-horario
+    std::vector<std::string> phones;        // bloquear, desbloquear; bloqueados' one number
     std::optional<std::string> importFile;  // bloquear --arquivo, "-" for standard input
     bool ignoreInvalid = false;             // bloquear --ignorar-invalidos
     std::string reason;                     // bloquear --motivo, UTF-8

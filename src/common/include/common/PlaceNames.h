@@ -7,11 +7,11 @@
 namespace common {
 
 struct PlaceNames {
-    std::string settingsFile;  // the settings file, by its variable
+    std::string settingsFile;                 // the settings file, by its variable
     std::string settingsFileWithoutVariable;  // where it is when the variable is not set; empty: always set
-    std::string dataFolder;    // the folder of the reports and the opt-out list, by its variable
-    std::string optOutFile;    // the opt-out list
-    char separator;            // between a folder and a name
+    std::string dataFolder;                   // the folder of the reports and the opt-out list, by its variable
+    std::string optOutFile;                   // the opt-out list
+    char separator;                           // between a folder and a name
 };
 
 PlaceNames placeNames();

@@ -33,7 +33,8 @@ struct OptOutLine {
 // `line` without its line end.
 OptOutLine parseOptOutLine(std::string_view line);
 // Each line of a list's text with its number (from 1), a byte-order mark and CRs taken off.
-void forEachOptOutLine(std::string_view text, const std::function<void(int, std::string_view, const OptOutLine&)>& visit);
+void forEachOptOutLine(std::string_view text,
+                       const std::function<void(int, std::string_view, const OptOutLine&)>& visit);
 
 // The phone a list line holds (its '#' comment and blanks taken off), or nullopt when the
 // line is not one: empty, characters other than digits, blanks and "+-()./", or too few or
