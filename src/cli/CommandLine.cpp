@@ -171,8 +171,6 @@ void checkComplete(const Options& o) {
     // One standard input cannot carry both the batch and the password.
     if (o.passwordSource == PasswordSource::StandardInput && o.file == "-")
         fail("--senha-stdin não vale com o ARQUIVO - (a entrada padrão é a remessa)", c);
-    if (o.passwordSource == PasswordSource::StandardInput && o.importFile == std::optional<std::string>("-"))
-        fail("--senha-stdin não vale com --arquivo -", c);
 }
 
 void takeOperand(Options& o, const std::string& arg) {

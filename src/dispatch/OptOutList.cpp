@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "common/CodePage.h"
+#include "common/ErrorText.h"
 #include "common/FileDescriptor.h"
 #include "common/Files.h"
 #include "common/PathText.h"
@@ -163,7 +163,7 @@ OptOutLoad loadOptOutList(const std::filesystem::path& path) {
         if (error == ENOENT || error == ENOTDIR) return load;  // no list can be there
         load.state = OptOutLoad::State::Refused;
         load.problem = "ERRO: nao foi possivel abrir a lista de bloqueio " + shown + " (" +
-                       codepage::fromUtf8(std::strerror(error)) + ")";
+                       codepage::fromUtf8(common::errorText(error)) + ")";
         return load;
     }
     load.state = OptOutLoad::State::Refused;
@@ -184,7 +184,7 @@ OptOutLoad loadOptOutList(const std::filesystem::path& path) {
         if (got == 0) break;
         if (got < 0) {
             load.problem = "ERRO: nao foi possivel ler a lista de bloqueio " + shown + " (" +
-                           codepage::fromUtf8(std::strerror(errno)) + ")";
+                           codepage::fromUtf8(common::errorText(errno)) + ")";
             return load;
         }
         load.text.append(chunk, static_cast<std::size_t>(got));
