@@ -117,7 +117,7 @@ std::string listPlace() {
 
 std::string bloquearHelp() {
     return R"(Uso: remessa-cli bloquear TELEFONE... [--motivo TEXTO]
-       remessa-cli bloquear --arquivo ARQ [--ignorar-invalidos] [--motivo TEXTO]
+     remessa-cli bloquear --arquivo ARQ [--ignorar-invalidos] [--motivo TEXTO]
 
 Põe os telefones na lista de bloqueio, com a data de hoje e o motivo: nenhum
 envio chega a eles. Um telefone tem de 10 a 13 dígitos; um já na lista, com
