@@ -82,7 +82,10 @@ std::string readPasswordFrom(int fd, const std::string& shown) {
 std::string obtainPassword(const Options& options) {
     switch (options.passwordSource) {
         case PasswordSource::File: return readPasswordFile(*options.passwordFile);
-        case PasswordSource::StandardInput: return readPasswordFrom(common::kStandardInput, "a entrada padrão");
+        case PasswordSource::StandardInput:
+            // Typed at a terminal, the line would show as it is typed: the prompt without echo instead.
+            if (common::standardInputIsTerminal()) return prompt();
+            return readPasswordFrom(common::kStandardInput, "a entrada padrão");
         case PasswordSource::Descriptor: {
             // The caller opened it for this alone: it is closed once read.
             const common::FileDescriptor fd(options.passwordFd);
