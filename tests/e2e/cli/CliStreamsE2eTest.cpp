@@ -19,9 +19,10 @@ constexpr const char* kBatch = "Layout\r\nOla $par1$\r\n11987650001;Ana\r\n11987
 
 // What standard output must hold.
 enum class Out {
-    Nothing,  // nothing at all
-    Log,      // time-stamped log lines, none under -q
-    Result,   // the command's result (`outText`), -q or not
+    Nothing,   // nothing at all
+    Log,       // time-stamped log lines, none under -q
+    Result,    // the command's result (`outText`), -q or not
+    Progress,  // `outText` without -q, nothing under it
 };
 
 QString write(const QString& path, const QByteArray& bytes, QFile::Permissions permissions) {
@@ -45,6 +46,9 @@ class CliStreamsE2eTest : public QObject {
         for (const QString& arg : args) {
             if (arg == QLatin1String("{batch}")) {
                 out << write(dir.filePath(QStringLiteral("remessa.txt")), kBatch, kOwnerOnly);
+            } else if (arg == QLatin1String("{short-phone}")) {
+                out << write(dir.filePath(QStringLiteral("curto.txt")), "Layout\r\nOla $par1$\r\n119876;Ana\r\n",
+                             kOwnerOnly);
             } else if (arg == QLatin1String("{missing}")) {
                 out << dir.filePath(QStringLiteral("nao-existe.txt"));
             } else if (arg == QLatin1String("{closed-port}")) {
@@ -86,6 +90,11 @@ private slots:
         QTest::newRow("conferir, nothing found")
             << QStringList{"conferir", b} << QByteArray() << QString() << 0 << QString() << int(Out::Result)
             << QStringLiteral("Resultado : OK") << 0;
+        QTest::newRow("conferir, warnings")
+            << QStringList{"conferir", "{short-phone}"} << QByteArray() << QString() << 1 << QString()
+            << int(Out::Result) << QStringLiteral("Resultado : AVISOS") << 0;
+        QTest::newRow("version") << QStringList{"--version"} << QByteArray() << QString() << 0 << QString()
+                                 << int(Out::Result) << QStringLiteral("remessa-cli ") << 0;
         QTest::newRow("conferir, no file")
             << QStringList{"conferir", "{missing}"} << QByteArray() << QString() << 2
             << QStringLiteral("Não foi possível abrir o arquivo") << int(Out::Nothing) << QString() << 0;
@@ -125,6 +134,12 @@ private slots:
         QTest::newRow("bloquear, not a phone")
             << QStringList{"bloquear", "123"} << QByteArray() << QString() << 2 << QStringLiteral("não é um telefone")
             << int(Out::Nothing) << QString() << 0;
+        QTest::newRow("bloquear") << QStringList{"bloquear", "11987650001"} << QByteArray() << QString() << 0
+                                  << QString() << int(Out::Progress) << QStringLiteral("Bloqueado : 11987650001") << 0;
+        QTest::newRow("testar, empty password pipe")
+            << QStringList{"testar", login, kLogin, "--senha-stdin"} << QByteArray() << QString() << 2
+            << QStringLiteral("sem senha: a entrada padrão terminou sem nenhuma linha") << int(Out::Nothing)
+            << QString() << 0;
         QTest::newRow("bloqueados, not listed")
             << QStringList{"bloqueados", "11987650001"} << QByteArray() << QString() << 1 << QString()
             << int(Out::Result) << QStringLiteral("Não está na lista : 11987650001") << 0;
@@ -161,6 +176,9 @@ private slots:
             switch (Out(out)) {
                 case Out::Nothing: QVERIFY2(result.out.isEmpty(), what.constData()); break;
                 case Out::Result: QVERIFY2(result.out.contains(outText), what.constData()); break;
+                case Out::Progress:
+                    QVERIFY2(quiet != Not ? result.out.isEmpty() : result.out.contains(outText), what.constData());
+                    break;
                 case Out::Log:
                     if (quiet != Not) {
                         QVERIFY2(result.out.isEmpty(), what.constData());
