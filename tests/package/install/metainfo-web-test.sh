@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The metainfo as a release with a homepage makes it: AppStream's validator accepts it, and
-# it names the homepage, help and source addresses and every screenshot of the README once.
+# it names the homepage, help and source addresses and the README's pictures of the window.
 set -euo pipefail
 source=$1 id=$2 version=$3
 scratch=$(mktemp -d)
@@ -14,8 +14,13 @@ appstreamcli validate --no-net "$out"
 for type in homepage help vcs-browser; do
   grep -q "<url type=\"$type\">$home" "$out" || fail "no $type address"
 done
-for shot in $(grep -o 'docs/[a-z-]*\.png' "$source/README.md" | sort -u); do
-  [ "$(grep -c "<image>$home/$shot</image>" "$out")" -eq 1 ] || fail "the screenshot $shot is not named once"
+# Each screenshot is one the README shows, once; the window's four pictures are among them.
+shown=$(grep -o 'docs/[a-z-]*\.png' "$source/README.md" | sort -u)
+named=$(grep -o "<image>$home/docs/[a-z-]*\.png</image>" "$out" | sed "s|<image>$home/||; s|</image>||")
+[ "$(sort <<<"$named" | uniq -d)" = "" ] || fail "a screenshot named twice"
+for shot in $named; do grep -qx "$shot" <<<"$shown" || fail "$shot is no picture of the README"; done
+for shot in main-window main-window-file-dialog small-screen scaled-screen; do
+  grep -qx "docs/$shot.png" <<<"$named" || fail "the metainfo lacks docs/$shot.png"
 done
 [ "$(grep -c '<screenshot type="default">' "$out")" -eq 1 ] || fail "not one default screenshot"
 
