@@ -59,6 +59,6 @@ add_custom_target(remessa_docs ALL DEPENDS ${doc_files})
 
 set(docdir ${CMAKE_INSTALL_DATADIR}/doc/remessa)
 install(FILES ${changelog}.gz DESTINATION ${docdir} COMPONENT remessa)
-install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${docdir} COMPONENT remessa)
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${docdir} COMPONENT remessa)
 install(FILES ${PROJECT_SOURCE_DIR}/data/bash-completion/remessa-cli
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT remessa)

@@ -144,7 +144,8 @@ std::string checkText(const dispatch::BatchCheck& check) {
         if (listed == kFindingsShown) break;
         if (listed == 0) out += "Achados :\n";
         const bool blocking = dispatch::severityOf(f.kind) == dispatch::Severity::Blocking;
-        out += std::string(blocking ? "  BLOQUEIO " : "  aviso ") + findingText(check, f) + "\n";
+        // "Bloqueado" is the opt-out list's word; what stops a file from going out is "impede".
+        out += std::string(blocking ? "  IMPEDE " : "  aviso ") + findingText(check, f) + "\n";
         ++listed;
     }
     if (check.findings.size() > listed)
@@ -152,7 +153,7 @@ std::string checkText(const dispatch::BatchCheck& check) {
     switch (check.verdict()) {
         case dispatch::Verdict::Ok: out += "Resultado : OK\n"; break;
         case dispatch::Verdict::Warnings: out += "Resultado : AVISOS (o envio é possível; confira)\n"; break;
-        case dispatch::Verdict::Blocking: out += "Resultado : BLOQUEADO (não envie este arquivo)\n"; break;
+        case dispatch::Verdict::Blocking: out += "Resultado : IMPEDIDO (não envie este arquivo)\n"; break;
     }
     return out;
 }

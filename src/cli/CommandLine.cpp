@@ -1,195 +1,252 @@
 #include "cli/CommandLine.h"
 
-#include <map>
-
-#include "cli/OptOutCommands.h"
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
 
 namespace cli {
 
 namespace {
 
-const std::map<std::string, Command> kCommands{
-    {"conferir", Command::Conferir},    {"enviar", Command::Enviar},     {"programar", Command::Programar},
-    {"testar", Command::Testar},        {"bloquear", Command::Bloquear}, {"desbloquear", Command::Desbloquear},
-    {"bloqueados", Command::Bloqueados}};
+struct CommandWord {
+    std::string_view name;
+    Command command;
+};
 
-bool isSend(Command c) {
-    return c == Command::Enviar || c == Command::Programar;
+constexpr std::array<CommandWord, 7> kCommands{{{"conferir", Command::Conferir},
+                                                {"enviar", Command::Enviar},
+                                                {"programar", Command::Programar},
+                                                {"testar", Command::Testar},
+                                                {"bloquear", Command::Bloquear},
+                                                {"desbloquear", Command::Desbloquear},
+                                                {"bloqueados", Command::Bloqueados}}};
+
+// Commands as bits, so each option names the commands that take it.
+using CommandSet = unsigned;
+constexpr CommandSet bit(Command c) {
+    return 1u << static_cast<unsigned>(c);
 }
-// The commands that log in to the message store.
-bool connects(Command c) {
-    return isSend(c) || c == Command::Testar;
+constexpr CommandSet kSends = bit(Command::Enviar) | bit(Command::Programar);
+constexpr CommandSet kConnecting = kSends | bit(Command::Testar);
+constexpr CommandSet kEvery = kConnecting | bit(Command::Conferir) | bit(Command::Bloquear) |
+                              bit(Command::Desbloquear) | bit(Command::Bloqueados);
+
+struct OptionRule {
+    std::string_view name;
+    std::string_view shortName;
+    bool takesValue;
+    bool global;  // may come before the command too
+    CommandSet commands;
+    void (*apply)(Options&, const std::string&);
+};
+
+[[noreturn]] void fail(const std::string& message, std::optional<Command> command = std::nullopt) {
+    throw UsageError{message, command};
 }
 
-[[noreturn]] void fail(const std::string& message) {
-    throw UsageError{message};
+int descriptorNumber(const std::string& text) {
+    int fd = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+    if (error != std::errc{} || end != text.data() + text.size() || fd < 0)
+        fail("--senha-fd leva o número de um descritor aberto: " + text);
+    // The standard streams stay the log's and the messages'; the batch may come on 0.
+    if (fd <= 2) fail("--senha-fd " + text + ": use um descritor a partir de 3 (a entrada padrão é --senha-stdin)");
+    return fd;
+}
+
+void setPasswordSource(Options& o, PasswordSource source) {
+    // Two sources would leave the reader to guess which one was meant.
+    if (o.passwordSource != PasswordSource::Usual && o.passwordSource != source)
+        fail("use só uma de --senha-arquivo, --senha-stdin e --senha-fd");
+    o.passwordSource = source;
+}
+
+const std::array<OptionRule, 20> kOptions{{
+    {"--json", "", false, false, bit(Command::Conferir) | bit(Command::Bloqueados),
+     [](Options& o, const std::string&) { o.json = true; }},
+    {"--login", "", true, false, kConnecting, [](Options& o, const std::string& v) { o.login = v; }},
+    {"--senha-arquivo", "", true, false, kConnecting,
+     [](Options& o, const std::string& v) {
+         setPasswordSource(o, PasswordSource::File);
+         o.passwordFile = v;
+     }},
+    {"--senha-stdin", "", false, false, kConnecting,
+     [](Options& o, const std::string&) { setPasswordSource(o, PasswordSource::StandardInput); }},
+    {"--senha-fd", "", true, false, kConnecting,
+     [](Options& o, const std::string& v) {
+         setPasswordSource(o, PasswordSource::Descriptor);
+         o.passwordFd = descriptorNumber(v);
+     }},
+    {"--log", "", true, false, kConnecting, [](Options& o, const std::string& v) { o.logFile = v; }},
+    {"--config", "", true, true, kConnecting, [](Options& o, const std::string& v) { o.configFile = v; }},
+    {"--quiet", "-q", false, true, kEvery, [](Options& o, const std::string&) { o.quiet = true; }},
+    {"--converter", "", false, false, kSends, [](Options& o, const std::string&) { o.utf8 = Utf8Choice::Convert; }},
+    {"--nao-converter", "", false, false, kSends, [](Options& o, const std::string&) { o.utf8 = Utf8Choice::Keep; }},
+    {"--enviar-mesmo-assim", "", false, false, kSends, [](Options& o, const std::string&) { o.sendAnyway = true; }},
+    {"--fora-do-horario", "", false, false, kSends, [](Options& o, const std::string&) { o.outsideHours = true; }},
+    {"--linha", "", true, false, bit(Command::Programar),
+     [](Options& o, const std::string& v) { o.rows.push_back(v); }},
+    {"--perguntar", "", false, false, bit(Command::Programar), [](Options& o, const std::string&) { o.ask = true; }},
+    {"--arquivo", "", true, false, bit(Command::Bloquear), [](Options& o, const std::string& v) { o.importFile = v; }},
+    {"--ignorar-invalidos", "", false, false, bit(Command::Bloquear),
+     [](Options& o, const std::string&) { o.ignoreInvalid = true; }},
+    {"--motivo", "", true, false, bit(Command::Bloquear), [](Options& o, const std::string& v) { o.reason = v; }},
+    // Kept out of the table's reach below: refused by name, so no password sits in a shell history.
+    {"--senha", "", true, false, 0, nullptr},
+    {"--help", "-h", false, true, 0, nullptr},
+    {"--version", "", false, true, 0, nullptr},
+}};
+
+const OptionRule* ruleFor(std::string_view name) {
+    for (const auto& rule : kOptions)
+        if (rule.name == name || (!rule.shortName.empty() && rule.shortName == name)) return &rule;
+    return nullptr;
+}
+
+std::optional<Command> commandNamed(std::string_view word) {
+    for (const auto& c : kCommands)
+        if (c.name == word) return c.command;
+    return std::nullopt;
+}
+
+bool isHelp(std::string_view arg) {
+    return arg == "-h" || arg == "--help";
+}
+// "-" alone is standard input, not an option.
+bool looksLikeOption(std::string_view arg) {
+    return arg.size() >= 2 && arg.front() == '-';
+}
+
+// An option's name and, for --name=value, its value.
+struct Split {
+    std::string name;
+    std::optional<std::string> value;
+};
+Split split(const std::string& arg) {
+    if (!arg.starts_with("--")) return {arg, std::nullopt};
+    const auto eq = arg.find('=');
+    if (eq == std::string::npos) return {arg, std::nullopt};
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+void refuseSenha(const std::string& name) {
+    if (name == "--senha")
+        fail("a senha nunca vem da linha de comando: use --senha-arquivo, --senha-stdin, --senha-fd ou REMESSA_SENHA");
+}
+
+// Takes args[i] as an option for `command` (nullopt: before the command); moves i past its value.
+void applyOption(Options& options, const std::vector<std::string>& args, std::size_t& i,
+                 std::optional<Command> command) {
+    const Split arg = split(args[i]);
+    refuseSenha(arg.name);
+    const OptionRule* rule = ruleFor(arg.name);
+    const bool allowed =
+        rule != nullptr && rule->apply != nullptr && (command ? (rule->commands & bit(*command)) != 0 : rule->global);
+    if (!allowed) {
+        if (!command) fail("opção desconhecida antes do comando: " + arg.name);
+        fail("opção desconhecida para " + commandName(*command) + ": " + arg.name, command);
+    }
+    std::string value;
+    if (rule->takesValue) {
+        if (arg.value) value = *arg.value;
+        else if (i + 1 < args.size()) value = args[++i];
+        else fail("falta o valor de " + arg.name, command);
+    } else if (arg.value) {
+        fail(arg.name + " não leva valor", command);
+    }
+    rule->apply(options, value);
+}
+
+void checkComplete(const Options& o) {
+    const Command c = o.command;
+    if (o.configFile && (kConnecting & bit(c)) == 0) fail("--config não vale para " + commandName(c), c);
+    const bool takesFile = c == Command::Conferir || (kSends & bit(c)) != 0;
+    if (takesFile && o.file.empty()) fail("falta o ARQUIVO", c);
+    if ((kConnecting & bit(c)) != 0 && !o.login) fail("falta --login LOGIN", c);
+    if (c == Command::Programar && o.rows.empty()) fail("falta ao menos uma --linha QTD,DD/MM/AAAA,HH:MM", c);
+    if ((c == Command::Bloquear && !o.importFile && o.phones.empty()) ||
+        (c == Command::Desbloquear && o.phones.empty()))
+        fail("falta ao menos um TELEFONE", c);
+    // One standard input cannot carry both the batch and the password.
+    if (o.passwordSource == PasswordSource::StandardInput && o.file == "-")
+        fail("--senha-stdin não vale com o ARQUIVO - (a entrada padrão é a remessa)", c);
+}
+
+void takeOperand(Options& o, const std::string& arg) {
+    switch (o.command) {
+        case Command::Testar: fail("testar não leva ARQUIVO: " + arg, o.command);
+        case Command::Bloquear:
+        case Command::Desbloquear: o.phones.push_back(arg); return;
+        case Command::Bloqueados:
+            if (!o.phones.empty()) fail("bloqueados leva no máximo um TELEFONE: " + arg, o.command);
+            o.phones.push_back(arg);
+            return;
+        default:
+            if (!o.file.empty()) fail("mais de um arquivo: " + arg, o.command);
+            o.file = arg;
+    }
 }
 
 }  // namespace
 
-Options parseCommandLine(const std::vector<std::string>& args) {
-    Options options;
-    if (args.empty()) fail("falta o comando");
-    const std::string& first = args.front();
-    if (first == "--help" || first == "-h" || first == "ajuda") return options;
-    if (first == "--version") {
-        options.command = Command::Version;
-        return options;
-    }
-    const auto command = kCommands.find(first);
-    if (command == kCommands.end()) fail("comando desconhecido: " + first);
-    options.command = command->second;
-    if (isOptOutCommand(options.command)) return parseOptOutArguments(options, args);
-
-    bool optionsEnded = false;
-    bool haveFile = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (arg == "-q" && !optionsEnded && connects(options.command)) arg = "--quiet";
-        if (optionsEnded || arg.size() < 2 || !arg.starts_with("--")) {
-            if (options.command == Command::Testar) fail("testar não leva ARQUIVO: " + arg);
-            if (haveFile) fail("mais de um arquivo: " + arg);
-            options.file = arg;
-            haveFile = true;
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
-        auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size()) fail("falta o valor de " + arg);
-            return args[++i];
-        };
-        auto flag = [&] {
-            if (inlineValue) fail(arg + " não leva valor");
-        };
-        if (arg == "--help") {
-            options = Options{};
-            return options;
-        }
-        // Refused by name, so nobody leaves a password in a shell history.
-        if (arg == "--senha") fail("a senha nunca vem da linha de comando: use --senha-arquivo ou REMESSA_SENHA");
-        if (arg == "--json" && options.command == Command::Conferir) {
-            flag();
-            options.json = true;
-        } else if (arg == "--login" && connects(options.command)) {
-            options.login = value();
-        } else if (arg == "--senha-arquivo" && connects(options.command)) {
-            options.passwordFile = value();
-        } else if (arg == "--log" && connects(options.command)) {
-            options.logFile = value();
-        } else if (arg == "--config" && connects(options.command)) {
-            options.configFile = value();
-        } else if (arg == "--quiet" && connects(options.command)) {
-            flag();
-            options.quiet = true;
-        } else if (arg == "--converter" && isSend(options.command)) {
-            flag();
-            options.utf8 = Utf8Choice::Convert;
-        } else if (arg == "--nao-converter" && isSend(options.command)) {
-            flag();
-            options.utf8 = Utf8Choice::Keep;
-        } else if (arg == "--enviar-mesmo-assim" && isSend(options.command)) {
-            flag();
-            options.sendAnyway = true;
-        } else if (arg == "--fora-do-horario" && isSend(options.command)) {
-            flag();
-            options.outsideHours = true;
-        } else if (arg == "--linha" && options.command == Command::Programar) {
-            options.rows.push_back(value());
-        } else if (arg == "--perguntar" && options.command == Command::Programar) {
-            flag();
-            options.ask = true;
-        } else {
-            fail("opção desconhecida para " + first + ": " + arg);
-        }
-    }
-    if (!haveFile && options.command != Command::Testar) fail("falta o ARQUIVO");
-    if (connects(options.command) && !options.login) fail("falta --login LOGIN");
-    if (options.command == Command::Programar && options.rows.empty())
-        fail("falta ao menos uma --linha QTD,DD/MM/AAAA,HH:MM");
-    return options;
+std::string commandName(Command command) {
+    for (const auto& c : kCommands)
+        if (c.command == command) return std::string(c.name);
+    return "remessa-cli";
 }
 
-std::string helpText() {
-    return R"(Uso: remessa-cli COMANDO [ARQUIVO] [OPÇÕES]
+Options parseCommandLine(const std::vector<std::string>& args) {
+    Options options;
+    std::size_t i = 0;
+    // Global options before the command.
+    for (; i < args.size() && looksLikeOption(args[i]); ++i) {
+        const std::string name = split(args[i]).name;
+        if (isHelp(name)) return options;
+        if (name == "--version") {
+            options.command = Command::Version;
+            return options;
+        }
+        if (name == "--") {
+            ++i;
+            break;
+        }
+        applyOption(options, args, i, std::nullopt);
+    }
+    if (i >= args.size()) fail("falta o comando");
+    const std::string& word = args[i++];
+    if (word == "help" || word == "ajuda") {
+        if (i < args.size()) {
+            options.helpFor = commandNamed(args[i]);
+            if (!options.helpFor) fail("comando desconhecido: " + args[i]);
+        }
+        return options;
+    }
+    const auto command = commandNamed(word);
+    if (!command) fail("comando desconhecido: " + word);
 
-Confere e envia um arquivo de remessa pelo terminal, com as mesmas regras,
-instruções e registro de atividades da janela. ARQUIVO - é a entrada padrão;
-a entrada padrão, um pipe ou outro arquivo que não seja comum é copiado
-inteiro para um arquivo temporário privado antes de ser lido.
-
-Comandos:
-  conferir ARQUIVO [--json]
-      Confere o arquivo sem conectar a nada: leiaute, modelo, destinatários,
-      codificação, telefones, marcadores e tamanho das mensagens.
-      Saída: 0 sem achados, 1 com avisos, 2 com problemas que impedem o envio.
-      --json               um objeto JSON para scripts, em vez do texto
-
-  enviar ARQUIVO --login LOGIN [OPÇÕES DE ENVIO]
-      Envio instantâneo: todas as mensagens de uma vez, em lotes de 100 linhas.
-
-  programar ARQUIVO --login LOGIN --linha QTD,DD/MM/AAAA,HH:MM [--linha ...]
-      Envio programado: as mensagens em ordem, distribuídas pelas linhas da
-      programação na ordem dada. A soma das quantidades deve ser o número de
-      destinatários do arquivo.
-      --perguntar          pede confirmação antes de enviar (sem ela, envia)
-
-  testar --login LOGIN [OPÇÕES DE CONEXÃO]
-      Conecta, identifica o usuário da API e desconecta, sem enviar nada.
-      Saída: 0 usuário identificado; 2 sem conexão ou usuário não encontrado.
-
-Opções de conexão (enviar, programar e testar):
-  --login LOGIN            login do usuário da API
-  --senha-arquivo ARQ      lê a senha da primeira linha de ARQ, que só o dono
-                           pode ler (chmod 600 ARQ)
-  --config ARQ             lê as configurações de conexão de ARQ, que só o
-                           dono pode ler ou alterar (chmod 600 ARQ)
-  --log ARQ                acrescenta o registro de atividades a ARQ em vez de
-                           mostrá-lo na saída padrão
-  -q, --quiet              nada do registro de atividades na saída padrão nem
-                           barra de progresso; mensagens e erros continuam na
-                           saída de erros
-
-Opções de envio (enviar e programar):
-  --converter              arquivo em UTF-8: converte para Windows-1252
-  --nao-converter          arquivo em UTF-8: envia os bytes como estão
-                           (sem uma das duas, pergunta no terminal; fora dele,
-                           não envia)
-  --enviar-mesmo-assim     envia um arquivo com CR isolado numa linha de
-                           destinatário, Ctrl-Z antes do fim ou bytes NUL
-                           (sem ela, um arquivo assim não é enviado)
-  --fora-do-horario        envia fora do horário de envio das configurações
-                           (envio.Horario, envio.Dias); sem ela, não envia
-
-Lista de bloqueio ($XDG_DATA_HOME/remessa/bloqueados.txt):
-  bloquear TELEFONE...     põe os telefones na lista: nenhum envio chega a eles
-  desbloquear TELEFONE...  tira os telefones da lista
-  bloqueados               mostra a lista
-
-A senha do usuário da API nunca vem da linha de comando: vem de
---senha-arquivo, da variável de ambiente REMESSA_SENHA ou, num terminal, é
-pedida sem eco. Sem --config, as configurações de conexão são as mesmas da
-janela ($XDG_CONFIG_HOME/remessa/remessa.conf).
-
-Saída de enviar e programar: 0 todos os destinatários gravados (fora os da
-lista de bloqueio); 1 algum não gravado ou incerto; 2 nada pôde ser enviado
-(conexão, usuário da API, configurações, arquivo, programação, horário de
-envio, lista de bloqueio ou opções). Interrompido por Ctrl-C,
-SIGTERM ou SIGHUP: o lote em andamento termina, nada mais é enviado, o
-relatório de entrega é gravado e a saída é 128 + o número do sinal.
-
-Outras opções:
-  --help                   mostra esta ajuda
-  --version                mostra a versão
-)";
+    // -h anywhere before "--" wins over whatever else is wrong, as in git.
+    for (std::size_t j = i; j < args.size() && args[j] != "--"; ++j) {
+        if (isHelp(args[j])) {
+            options = Options{};
+            options.helpFor = command;
+            return options;
+        }
+    }
+    options.command = *command;
+    bool optionsEnded = false;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && looksLikeOption(arg)) {
+            applyOption(options, args, i, command);
+        } else {
+            takeOperand(options, arg);
+        }
+    }
+    checkComplete(options);
+    return options;
 }
 
 }  // namespace cli

@@ -48,10 +48,16 @@ SendSetup prepare(const Options& options, const InputFile& input) {
     // The log names the file by its full path, as the window's dialog gives it.
     setup.file = std::filesystem::absolute(input.path());
     setup.credentials.login = codepage::fromUtf8(*options.login);
-    std::string password = obtainPassword(options.passwordFile);
+    std::string password = obtainPassword(options);
     setup.credentials.password = codepage::fromUtf8(password);
     common::wipeSecret(password);
     return setup;
+}
+
+// What the log calls a batch read from standard input or a pipe.
+std::string readFrom(const InputFile& input) {
+    if (!input.copied()) return {};
+    return input.argument() == "-" ? "entrada padr\xC3\xA3o" : "pipe " + input.argument();
 }
 
 std::int64_t recipientsIn(const std::filesystem::path& file) {
@@ -127,6 +133,7 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
     // password is in, Ctrl-C ends the program as usual. A closed pipe ends nothing.
     common::installStopHandlers();
     TerminalPort window(setup.file, log.stream(), err, options.utf8, false, options.sendAnyway);
+    window.setFileShownAs(readFrom(input));
     const std::int64_t recipients = recipientsIn(setup.file);
     if (!options.quiet) window.showProgress(recipients);
 
@@ -154,6 +161,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
     const SendSetup setup = prepare(options, input);
     common::installStopHandlers();  // as for enviar
     TerminalPort window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);
+    window.setFileShownAs(readFrom(input));
 
     // "Arquivo : Selecionar": the file is counted and the schedule starts empty.
     dispatch::SchedulePreparation preparation(window, tmp, chosen);

@@ -17,7 +17,7 @@ int runTestar(const Options& options, std::ostream& err) {
     dispatch::ApiCredentials credentials;
     credentials.login = codepage::fromUtf8(*options.login);
     {
-        std::string password = obtainPassword(options.passwordFile);
+        std::string password = obtainPassword(options);
         credentials.password = codepage::fromUtf8(password);
         common::wipeSecret(password);
     }

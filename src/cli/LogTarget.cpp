@@ -1,10 +1,10 @@
 #include "cli/LogTarget.h"
 
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "cli/CommandLine.h"
+#include "common/ErrorText.h"
 #include "common/Files.h"
 #include "common/PathText.h"
 
@@ -21,10 +21,10 @@ LogTarget::LogTarget(const std::optional<std::string>& file, bool quiet) : strea
     }
     const std::filesystem::path path = common::pathFromText(*file);
     const int fd = common::openOwnerOnlyForAppend(path);
-    if (fd < 0) throw UsageError{"não abre o arquivo de log " + *file + ": " + std::strerror(errno)};
+    if (fd < 0) throw UsageError{"não foi possível abrir o arquivo de log " + *file + ": " + common::errorText(errno)};
     common::closeFile(fd);
     file_ = std::make_unique<std::ofstream>(path, std::ios::app | std::ios::binary);
-    if (!*file_) throw UsageError{"não abre o arquivo de log " + *file};
+    if (!*file_) throw UsageError{"não foi possível abrir o arquivo de log " + *file};
     stream_ = file_.get();
 }
 

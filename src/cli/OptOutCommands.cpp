@@ -1,8 +1,16 @@
 #include "cli/OptOutCommands.h"
 
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
+#include "batch/FileError.h"
+#include "cli/FailureText.h"
+#include "cli/InputFile.h"
 #include "common/CodePage.h"
+#include "common/LocalTime.h"
+#include "common/PathText.h"
 #include "dispatch/OptOutFile.h"
 #include "dispatch/OptOutList.h"
 
@@ -13,63 +21,124 @@ constexpr const char* kProgram = "remessa-cli: ";
 constexpr int kDone = 0;
 constexpr int kRefused = 2;
 
-std::string shownPath(const std::filesystem::path& path) {
-    return path.string();
+std::string today() {
+    const std::tm t = common::localTime(std::time(nullptr));
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+    return text;
+}
+
+// A line of a file as it may be shown on a terminal: its control bytes as '?'.
+std::string shown(std::string_view text) {
+    std::string out = codepage::isValidUtf8(text) ? std::string(text) : codepage::toUtf8(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '?';
+    return out;
+}
+
+struct Import {
+    std::vector<dispatch::OptOutRequest> requests;
+    std::vector<std::pair<int, std::string>> invalid;  // line, its text
+};
+
+// The numbers of an import file, one per line, read as the list itself is read; a line's own
+// comment is its reason, else --motivo's.
+Import readImport(const std::string& argument, const std::string& reason) {
+    const InputFile input(argument);
+    std::ifstream file(input.path(), std::ios::binary);
+    if (!file) throw batch::FileError(batch::FileError::Step::Open, argument, errno);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) throw batch::FileError(batch::FileError::Step::Read, argument, errno);
+    Import import;
+    dispatch::forEachOptOutLine(text, [&](int number, std::string_view line, const dispatch::OptOutLine& parsed) {
+        using Kind = dispatch::OptOutLine::Kind;
+        if (parsed.kind == Kind::Blank) return;
+        if (parsed.kind == Kind::Unreadable || !dispatch::listablePhone(parsed.phone)) {
+            import.invalid.emplace_back(number, shown(line));
+            return;
+        }
+        const std::string own = shown(parsed.reason);
+        import.requests.push_back({std::string(parsed.phone), own.empty() ? reason : own});
+    });
+    return import;
+}
+
+void printSize(std::ostream& out, const std::filesystem::path& path) {
+    const auto load = dispatch::loadOptOutList(path);
+    out << "Lista de bloqueio : " << load.list.size() << " telefone(s) (" << common::pathText(path) << ")\n";
 }
 
 int edit(const Options& options, std::ostream& out, std::ostream& err) {
     const bool adding = options.command == Command::Bloquear;
+    if (!dispatch::reasonIsWritable(options.reason)) {
+        err << kProgram
+            << "o motivo não pode ter quebras de linha nem outros caracteres de controle (nada foi alterado)\n";
+        return kRefused;
+    }
+    std::vector<dispatch::OptOutRequest> requests;
     for (const std::string& phone : options.phones) {
-        if (!dispatch::listedPhone(phone)) {
-            err << kProgram << "não é um telefone: " << phone << " (nada foi alterado)\n";
+        // A number no recipient can match would look listed and hold nobody back.
+        const bool valid = adding ? dispatch::listablePhone(phone) : dispatch::listedPhone(phone).has_value();
+        if (!valid) {
+            err << kProgram << "não é um telefone de 10 a 13 dígitos: " << shown(phone) << " (nada foi alterado)\n";
             return kRefused;
         }
+        requests.push_back({phone, options.reason});
+    }
+    std::size_t skipped = 0;
+    if (options.importFile) {
+        Import import;
+        try {
+            import = readImport(*options.importFile, options.reason);
+        } catch (const batch::FileError& error) {
+            err << kProgram << failureText(error) << " (nada foi alterado)\n";
+            return kRefused;
+        }
+        for (const auto& [line, text] : import.invalid)
+            err << kProgram << *options.importFile << ": linha " << line
+                << " não é um telefone de 10 a 13 dígitos: " << text << "\n";
+        if (!import.invalid.empty() && !options.ignoreInvalid) {
+            err << kProgram << import.invalid.size()
+                << " linha(s) inválida(s); nada foi alterado (--ignorar-invalidos põe as outras)\n";
+            return kRefused;
+        }
+        skipped = import.invalid.size();
+        requests.insert(requests.end(), std::make_move_iterator(import.requests.begin()),
+                        std::make_move_iterator(import.requests.end()));
     }
     const std::filesystem::path path = dispatch::defaultOptOutPath();
     std::vector<dispatch::OptOutChange> changes;
     try {
-        dispatch::editOptOutList(path, [&](const std::string& text) {
-            changes.clear();
-            return adding ? dispatch::withPhonesAdded(text, options.phones, changes)
-                          : dispatch::withPhonesRemoved(text, options.phones, changes);
+        const std::string date = today();
+        changes = dispatch::editOptOutList(path, [&](const std::string& text) {
+            dispatch::OptOutEdited edited;
+            edited.adding = adding;
+            std::vector<std::string> phones;
+            for (const auto& request : requests) phones.push_back(request.phone);
+            edited.text = adding ? dispatch::withPhonesAdded(text, requests, date, edited.changes)
+                                 : dispatch::withPhonesRemoved(text, phones, edited.changes);
+            return edited;
         });
     } catch (const std::exception& error) {
         err << kProgram << codepage::toUtf8(error.what()) << " (nada foi alterado)\n";
         return kRefused;
     }
-    for (const auto& change : changes) {
-        if (adding)
-            out << (change.changed ? "Bloqueado : " : "Já estava na lista : ") << change.phone << " (linha "
-                << change.line << ")\n";
-        else if (change.changed) out << "Desbloqueado : " << change.phone << "\n";
-        else out << "Não estava na lista : " << change.phone << "\n";
+    if (options.quiet) return kDone;
+    if (options.importFile) {
+        std::size_t added = 0;
+        for (const auto& change : changes) added += change.changed ? 1 : 0;
+        out << "Bloqueados : " << added << "; já estavam na lista : " << changes.size() - added
+            << "; linhas ignoradas : " << skipped << "\n";
+    } else {
+        for (const auto& change : changes) {
+            if (adding)
+                out << (change.changed ? "Bloqueado : " : "Já estava na lista : ") << change.phone << " (linha "
+                    << change.line << ")\n";
+            else if (change.changed) out << "Desbloqueado : " << change.phone << "\n";
+            else out << "Não estava na lista : " << change.phone << "\n";
+        }
     }
-    const auto load = dispatch::loadOptOutList(path);
-    out << "Lista de bloqueio : " << load.list.size() << " telefone(s) (" << shownPath(path) << ")\n";
-    return kDone;
-}
-
-int list(std::ostream& out, std::ostream& err) {
-    const std::filesystem::path path = dispatch::defaultOptOutPath();
-    const auto load = dispatch::loadOptOutList(path);
-    if (load.state == dispatch::OptOutLoad::State::Refused) {
-        err << kProgram << codepage::toUtf8(load.problem) << "\n";
-        return kRefused;
-    }
-    // One phone a line, as written, for scripts; what is skipped goes to the error stream.
-    std::string_view text = load.text;
-    int number = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++number;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (const auto phone = dispatch::listedPhone(line)) out << codepage::toUtf8(*phone) << "\n";
-    }
-    for (const int line : load.unreadable)
-        err << kProgram << "linha " << line << " da lista ignorada (não é um telefone)\n";
-    err << kProgram << "lista de bloqueio : " << load.list.size() << " telefone(s) (" << shownPath(path) << ")\n";
+    printSize(out, path);
     return kDone;
 }
 
@@ -79,27 +148,8 @@ bool isOptOutCommand(Command command) {
     return command == Command::Bloquear || command == Command::Desbloquear || command == Command::Bloqueados;
 }
 
-Options parseOptOutArguments(Options options, const std::vector<std::string>& args) {
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && arg == "--help") return Options{};
-        if (!optionsEnded && arg.starts_with("--"))
-            throw UsageError{"opção desconhecida para " + args.front() + ": " + arg};
-        if (options.command == Command::Bloqueados) throw UsageError{"bloqueados não leva argumentos: " + arg};
-        options.phones.push_back(arg);
-    }
-    if (options.command != Command::Bloqueados && options.phones.empty())
-        throw UsageError{"falta ao menos um TELEFONE"};
-    return options;
-}
-
 int runOptOutCommand(const Options& options, std::ostream& out, std::ostream& err) {
-    return options.command == Command::Bloqueados ? list(out, err) : edit(options, out, err);
+    return options.command == Command::Bloqueados ? runBloqueados(options, out, err) : edit(options, out, err);
 }
 
 }  // namespace cli

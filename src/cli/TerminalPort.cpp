@@ -85,8 +85,9 @@ void TerminalPort::endProgress() {
     barShown_ = false;
 }
 
+// Spaces over the bar, not an escape code: a terminal without them (TERM=dumb) shows no garbage.
 void TerminalPort::clearProgress() {
-    if (barShown_) std::cerr << "\r\033[K" << std::flush;
+    if (barShown_) std::cerr << '\r' << std::string(barWidth_, ' ') << '\r' << std::flush;
     barShown_ = false;
 }
 
@@ -94,7 +95,10 @@ void TerminalPort::drawProgress(bool force) {
     const auto now = std::chrono::steady_clock::now();
     if (!force && barShown_ && now - drawn_ < kRedrawEvery) return;
     drawn_ = now;
-    std::cerr << "\r\033[K" << progressBar(done_, total_, now - started_) << std::flush;
+    // Every bar of a send has one width, so each covers the one before.
+    const std::string bar = progressBar(done_, total_, now - started_);
+    barWidth_ = bar.size();
+    std::cerr << '\r' << bar << std::flush;
     barShown_ = true;
 }
 
@@ -106,6 +110,13 @@ void TerminalPort::logLine(const std::string& message) {
     pendingLog_ += codepage::toUtf8(message);
     pendingLog_ += '\n';
     if (now - pendingSince_ >= kLogLatency || pendingLog_.size() >= kLogGroupBytes) flushLog();
+}
+
+void TerminalPort::logFailure(const std::string& message) {
+    logLine(message);
+    flushLog();
+    clearProgress();
+    messages_ << "remessa-cli: " << codepage::toUtf8(message) << "\n" << std::flush;
 }
 
 void TerminalPort::showMessage(const std::string& text) {
@@ -159,6 +170,11 @@ bool TerminalPort::askSimNao(const std::string& text) {
               << "\nremessa-cli: use --enviar-mesmo-assim para enviar assim\n"
               << std::flush;
     return false;
+}
+
+std::string TerminalPort::fileShownAs(const std::filesystem::path& path) {
+    if (fileShownAs_.empty() || path != file_) return SendPort::fileShownAs(path);
+    return codepage::fromUtf8(fileShownAs_);
 }
 
 std::optional<std::filesystem::path> TerminalPort::chooseFile() {

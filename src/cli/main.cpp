@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/ApiPassword.h"
+#include "cli/CommandHelp.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ConnectionCheck.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
         const cli::Options options = cli::parseCommandLine(args);
         cli::reportInterruptedSends(std::cerr);
         switch (options.command) {
-            case cli::Command::Help: std::cout << cli::helpText(); return 0;
+            case cli::Command::Help: std::cout << cli::helpText(options.helpFor); return 0;
             case cli::Command::Version: std::cout << "remessa-cli " REMESSA_VERSION "\n"; return 0;
             case cli::Command::Conferir: return cli::runConferir(options, std::cout, std::cerr);
             case cli::Command::Enviar: return cli::runEnviar(options, std::cout, std::cerr);
@@ -38,7 +39,9 @@ int main(int argc, char** argv) {
             case cli::Command::Bloqueados: return cli::runOptOutCommand(options, std::cout, std::cerr);
         }
     } catch (const cli::UsageError& error) {
-        std::cerr << "remessa-cli: " << error.message << "\nUse remessa-cli --help para ver como usar.\n";
+        const std::string help =
+            error.command ? "remessa-cli help " + cli::commandName(*error.command) : "remessa-cli help";
+        std::cerr << "remessa-cli: " << error.message << "\nUse " << help << " para ver como usar.\n";
         return cli::kNothingSent;
     } catch (const cli::PasswordError& error) {
         std::cerr << "remessa-cli: " << error.message << "\n";

@@ -220,6 +220,9 @@ std::optional<std::string> askTerminal(std::string_view question) {
     return answer;
 }
 
+bool standardInputIsTerminal() noexcept {
+    return ::isatty(STDIN_FILENO) != 0;
+}
 bool standardOutputIsTerminal() noexcept {
     return ::isatty(STDOUT_FILENO) != 0;
 }

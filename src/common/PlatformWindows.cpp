@@ -336,6 +336,9 @@ bool isConsole(DWORD which) {
 }
 }  // namespace
 
+bool standardInputIsTerminal() noexcept {
+    return isConsole(STD_INPUT_HANDLE);
+}
 bool standardOutputIsTerminal() noexcept {
     return isConsole(STD_OUTPUT_HANDLE);
 }

@@ -107,7 +107,7 @@ void DeliverySender::haltOnJournal(const std::exception& error) {
     // Without its record nothing may go out: the send ends as on a broken link.
     halt_ = Halt::JournalFailed;
     lastMessage_ = std::string("ERRO: jornal da remessa nao pode ser gravado : ") + error.what();
-    log_.logLine(lastMessage_);
+    log_.logFailure(lastMessage_);
 }
 
 void DeliverySender::noteFailure(const gateway::RoundTrip& trip) {

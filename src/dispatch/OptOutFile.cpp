@@ -1,13 +1,16 @@
 #include "dispatch/OptOutFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "common/CodePage.h"
 #include "common/DurableFile.h"
 #include "common/Files.h"
+#include "dispatch/OptOutHistory.h"
 #include "dispatch/OptOutList.h"
 
 namespace dispatch {
@@ -67,24 +70,30 @@ void writeReplacing(const std::filesystem::path& path, const std::string& text) 
 
 }  // namespace
 
-std::string withPhonesAdded(std::string_view text, const std::vector<std::string>& phones,
+std::string withPhonesAdded(std::string_view text, const std::vector<OptOutRequest>& phones, std::string_view date,
                             std::vector<OptOutChange>& changes) {
     std::string out(text);
     const std::string end = lineEndOf(text);
     if (!out.empty() && out.back() != '\n') out += end;
     int lines = static_cast<int>(linesOf(out).size());
-    OptOutList list = OptOutList::parse(out);
-    for (const std::string& phone : phones) {
-        OptOutChange change{phone, false, 0};
-        const auto written = listedPhone(phone);
-        if (!written) throw std::invalid_argument(phone);
+    // Read once: the numbers added here are looked up by their key, so a large import
+    // does not read the list again for each one.
+    const OptOutList list = OptOutList::parse(out);
+    std::unordered_map<std::string, int> added;
+    for (const OptOutRequest& request : phones) {
+        OptOutChange change{request.phone, false, 0, request.reason};
+        const auto written = listedPhone(request.phone);
+        if (!written || !reasonIsWritable(request.reason)) throw std::invalid_argument(request.phone);
+        const std::string key = phoneKey(*written);
         if (const auto line = list.lineOf(*written)) {
             change.line = *line;
+        } else if (const auto again = added.find(key); again != added.end()) {
+            change.line = again->second;
         } else {
-            out += *written + end;
+            out += optOutEntryLine(*written, date, request.reason) + end;
             change.changed = true;
             change.line = ++lines;
-            list = OptOutList::parse(out);
+            added.emplace(key, lines);
         }
         changes.push_back(change);
     }
@@ -98,7 +107,7 @@ std::string withPhonesRemoved(std::string_view text, const std::vector<std::stri
         const auto written = listedPhone(phone);
         if (!written) throw std::invalid_argument(phone);
         keys.push_back(phoneKey(*written));
-        changes.push_back(OptOutChange{phone, false, 0});
+        changes.push_back(OptOutChange{phone, false, 0, {}});
     }
     std::string out;
     int number = 0;
@@ -107,13 +116,15 @@ std::string withPhonesRemoved(std::string_view text, const std::vector<std::stri
         std::string_view content = line;
         if (content.ends_with('\n')) content.remove_suffix(1);
         if (content.ends_with('\r')) content.remove_suffix(1);
+        if (number == 1 && content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
         bool dropped = false;
-        if (const auto listed = listedPhone(content)) {
-            const std::string key = phoneKey(*listed);
+        const OptOutLine parsed = parseOptOutLine(content);
+        if (parsed.kind == OptOutLine::Kind::Phone) {
+            const std::string key = phoneKey(parsed.phone);
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 if (keys[i] != key) continue;
                 dropped = true;
-                if (!changes[i].changed) changes[i] = OptOutChange{phones[i], true, number};
+                if (!changes[i].changed) changes[i] = OptOutChange{phones[i], true, number, std::string(parsed.reason)};
             }
         }
         if (!dropped) out += line;
@@ -121,7 +132,16 @@ std::string withPhonesRemoved(std::string_view text, const std::vector<std::stri
     return out;
 }
 
-void editOptOutList(const std::filesystem::path& path, const OptOutEdit& edit) {
+bool reasonIsWritable(std::string_view reason) {
+    return std::none_of(reason.begin(), reason.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
+}
+
+std::filesystem::path optOutHistoryPath(const std::filesystem::path& list) {
+    return list.parent_path() / (list.stem().string() + ".historico");
+}
+
+std::vector<OptOutChange> editOptOutList(const std::filesystem::path& path, const OptOutEdit& edit) {
     try {
         common::makeOwnerOnlyFolder(path.parent_path());
         // Two edits at once would each write the list without the other's change.
@@ -129,8 +149,12 @@ void editOptOutList(const std::filesystem::path& path, const OptOutEdit& edit) {
         common::lockExclusive(lock.get(), lockPath(path));
         const OptOutLoad load = loadOptOutList(path);
         if (load.state == OptOutLoad::State::Refused) throw std::runtime_error(load.problem);
-        const std::string changed = edit(load.text);
-        if (changed != load.text) writeReplacing(path, changed);
+        // Opened before the list changes: a history that cannot take the record stops the edit.
+        OptOutHistory history(optOutHistoryPath(path));
+        OptOutEdited edited = edit(load.text);
+        if (edited.text != load.text) writeReplacing(path, edited.text);
+        history.record(edited);
+        return std::move(edited.changes);
     } catch (const std::system_error& error) {
         throw std::runtime_error(codepage::fromUtf8(error.what()));
     }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "common/CodePage.h"
+#include "common/ErrorText.h"
 #include "common/FileDescriptor.h"
 #include "common/Files.h"
 #include "common/PathText.h"
@@ -18,10 +18,20 @@ constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kFewestDigits = 8;
 constexpr std::size_t kMostDigits = 15;  // the longest international number
 constexpr std::string_view kCountryCode = "55";
+constexpr std::size_t kFewestListable = 10;
+constexpr std::size_t kMostListable = 13;
 constexpr std::string_view kSeparators = " \t+-()./";
+constexpr std::size_t kDateLength = 10;  // dd/mm/aaaa
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+bool isDate(std::string_view text) {
+    if (text.size() != kDateLength || text[2] != '/' || text[5] != '/') return false;
+    for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
+        if (!isDigit(text[i])) return false;
+    return true;
 }
 
 // The digits and their count in one word (leading zeros count: 011... is not 11...);
@@ -49,21 +59,33 @@ std::string phoneKey(std::string_view telefone) {
     return digits;
 }
 
-std::optional<std::string> listedPhone(std::string_view line) {
-    line = line.substr(0, line.find('#'));
-    line = common::trimmed(line);
-    if (line.empty()) return std::nullopt;
+OptOutLine parseOptOutLine(std::string_view line) {
+    OptOutLine parsed;
+    const auto hash = line.find('#');
+    const std::string_view phone = common::trimmed(line.substr(0, hash));
+    if (phone.empty()) return parsed;
+    parsed.kind = OptOutLine::Kind::Unreadable;
     std::size_t digits = 0;
-    for (const char c : line) {
+    for (const char c : phone) {
         if (isDigit(c)) ++digits;
-        else if (kSeparators.find(c) == std::string_view::npos) return std::nullopt;
+        else if (kSeparators.find(c) == std::string_view::npos) return parsed;
     }
-    if (digits < kFewestDigits || digits > kMostDigits) return std::nullopt;
-    return std::string(line);
+    if (digits < kFewestDigits || digits > kMostDigits) return parsed;
+    parsed.kind = OptOutLine::Kind::Phone;
+    parsed.phone = phone;
+    if (hash == std::string_view::npos) return parsed;
+    std::string_view comment = common::trimmed(line.substr(hash + 1));
+    if (isDate(comment.substr(0, kDateLength)) &&
+        (comment.size() == kDateLength || comment[kDateLength] == ' ' || comment[kDateLength] == '\t')) {
+        parsed.date = comment.substr(0, kDateLength);
+        comment = common::trimmed(comment.substr(kDateLength));
+    }
+    parsed.reason = comment;
+    return parsed;
 }
 
-OptOutList OptOutList::parse(std::string_view text, std::vector<int>* unreadable) {
-    OptOutList list;
+void forEachOptOutLine(std::string_view text,
+                       const std::function<void(int, std::string_view, const OptOutLine&)>& visit) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int number = 0;
     while (!text.empty()) {
@@ -72,14 +94,40 @@ OptOutList OptOutList::parse(std::string_view text, std::vector<int>* unreadable
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (common::trimmed(line.substr(0, line.find('#'))).empty()) continue;
-        const auto phone = listedPhone(line);
-        if (!phone) {
-            if (unreadable != nullptr) unreadable->push_back(number);
-            continue;
-        }
-        if (const auto key = packed(*phone)) list.entries_.push_back(Entry{*key, number});
+        visit(number, line, parseOptOutLine(line));
     }
+}
+
+std::optional<std::string> listedPhone(std::string_view line) {
+    const OptOutLine parsed = parseOptOutLine(line);
+    if (parsed.kind != OptOutLine::Kind::Phone) return std::nullopt;
+    return std::string(parsed.phone);
+}
+
+bool listablePhone(std::string_view phone) {
+    if (phone.find('#') != std::string_view::npos || !listedPhone(phone)) return false;
+    const std::size_t digits = static_cast<std::size_t>(std::count_if(phone.begin(), phone.end(), isDigit));
+    return digits >= kFewestListable && digits <= kMostListable;
+}
+
+std::string optOutEntryLine(std::string_view phone, std::string_view date, std::string_view reason) {
+    std::string line(phone);
+    line += "  # ";
+    line += date;
+    if (!reason.empty()) {
+        line += ' ';
+        line += reason;
+    }
+    return line;
+}
+
+OptOutList OptOutList::parse(std::string_view text, std::vector<int>* unreadable) {
+    OptOutList list;
+    forEachOptOutLine(text, [&](int number, std::string_view, const OptOutLine& line) {
+        if (line.kind == OptOutLine::Kind::Unreadable && unreadable != nullptr) unreadable->push_back(number);
+        if (line.kind != OptOutLine::Kind::Phone) return;
+        if (const auto key = packed(line.phone)) list.entries_.push_back(Entry{*key, number});
+    });
     // The first line that lists a number is the one named.
     std::stable_sort(list.entries_.begin(), list.entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.key < b.key; });
@@ -87,6 +135,13 @@ OptOutList OptOutList::parse(std::string_view text, std::vector<int>* unreadable
                                     [](const Entry& a, const Entry& b) { return a.key == b.key; }),
                         list.entries_.end());
     return list;
+}
+
+std::vector<int> OptOutList::lines() const {
+    std::vector<int> lines;
+    lines.reserve(entries_.size());
+    for (const Entry& entry : entries_) lines.push_back(entry.line);
+    return lines;
 }
 
 std::optional<int> OptOutList::lineOf(std::string_view telefone) const {
@@ -108,7 +163,7 @@ OptOutLoad loadOptOutList(const std::filesystem::path& path) {
         if (error == ENOENT || error == ENOTDIR) return load;  // no list can be there
         load.state = OptOutLoad::State::Refused;
         load.problem = "ERRO: nao foi possivel abrir a lista de bloqueio " + shown + " (" +
-                       codepage::fromUtf8(std::strerror(error)) + ")";
+                       codepage::fromUtf8(common::errorText(error)) + ")";
         return load;
     }
     load.state = OptOutLoad::State::Refused;
@@ -129,7 +184,7 @@ OptOutLoad loadOptOutList(const std::filesystem::path& path) {
         if (got == 0) break;
         if (got < 0) {
             load.problem = "ERRO: nao foi possivel ler a lista de bloqueio " + shown + " (" +
-                           codepage::fromUtf8(std::strerror(errno)) + ")";
+                           codepage::fromUtf8(common::errorText(errno)) + ")";
             return load;
         }
         load.text.append(chunk, static_cast<std::size_t>(got));

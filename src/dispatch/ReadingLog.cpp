@@ -10,9 +10,9 @@ std::string pathText(const std::filesystem::path& path) {
     return codepage::fromUtf8(common::pathText(path));
 }
 
-void logOpening(gateway::LogSink& log, const std::filesystem::path& path, TextConversion conversion) {
-    log.logLine("Abrindo arquivo : " + pathText(path));
-    if (conversion != TextConversion::None) log.logLine(kConversionLogLine);
+void logOpening(SendPort& window, const std::filesystem::path& path, TextConversion conversion) {
+    window.logLine("Abrindo arquivo : " + window.fileShownAs(path));
+    if (conversion != TextConversion::None) window.logLine(kConversionLogLine);
 }
 
 }  // namespace dispatch

@@ -19,8 +19,8 @@ std::optional<SendJournal> openSendJournal(SendPort& window, JournalHeader heade
         header.bootId = currentBootId();
         return SendJournal::create(folder, common::localTime(std::time(nullptr)), std::move(header));
     } catch (const std::exception& error) {
-        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " +
-                       codepage::fromUtf8(common::pathText(folder)) + " : " + error.what());
+        window.logFailure("ERRO: relatorio de entrega nao pode ser gravado em " +
+                          codepage::fromUtf8(common::pathText(folder)) + " : " + error.what());
         window.showMessage(kNoReportPlace);
         return std::nullopt;
     }

@@ -43,7 +43,8 @@ bool readSendingHours(const gateway::StorePort& store, SendPort& window, std::op
     common::wipeSecret(load.settings->password);
     const SendingHoursLoad parsed = parseSendingHours(load.settings->sendingHours, load.settings->sendingDays);
     if (!parsed.problem.empty()) {
-        window.logLine("ERRO: " + parsed.problem + " no arquivo de configuracao " + codepage::fromUtf8(file->string()));
+        window.logFailure("ERRO: " + parsed.problem + " no arquivo de configuracao " +
+                          codepage::fromUtf8(file->string()));
         window.showMessage(kUnreadableHours);
         return false;
     }
@@ -100,6 +101,7 @@ std::optional<OptOutList> openOptOutList(SendPort& window, const SendRules& rule
     switch (load.state) {
         case OptOutLoad::State::Absent: return OptOutList{};
         case OptOutLoad::State::Refused:
+            // The box names the problem already: logged only, so it is told once on a terminal.
             window.logLine(load.problem);
             window.showError(std::string(kOptOutUnusable) + "\r\n" + boxSentence(load.problem));
             return std::nullopt;

@@ -1,5 +1,6 @@
 #include "dispatch/SendingHours.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -37,10 +38,36 @@ std::string clockText(int minutes) {
     return text;
 }
 
+// As envio.Dias takes them: a run of three days or more as "seg-sex", others by name.
+std::string daysText(const std::array<bool, 7>& days) {
+    std::string text;
+    for (std::size_t day = 0; day < days.size();) {
+        if (!days[day]) {
+            ++day;
+            continue;
+        }
+        std::size_t last = day;
+        while (last + 1 < days.size() && days[last + 1]) ++last;
+        if (!text.empty()) text += ' ';
+        if (last - day >= 2) {
+            text += std::string(kDayNames[day]) + "-" + std::string(kDayNames[last]);
+        } else {
+            text += kDayNames[day];
+            if (last > day) text += " " + std::string(kDayNames[last]);
+        }
+        day = last + 1;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string SendingHours::text() const {
-    return clockText(from) + "-" + clockText(to);
+    std::string text = clockText(from) + "-" + clockText(to);
+    // Outside the days, the hours alone would name a time that is inside.
+    const bool everyDay = std::find(days.begin(), days.end(), false) == days.end();
+    if (!everyDay) text += ", " + daysText(days);
+    return text;
 }
 
 bool SendingHours::allows(int weekDay, int hour, int minute) const {

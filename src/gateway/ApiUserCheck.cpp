@@ -59,7 +59,7 @@ ApiUserIdentity AuthenticateApiUser(StorePort& store, const std::string& login, 
     if (identity.codigo != 0) {
         log.logLine("Usuario identificado : " + identity.nome);
     } else {
-        log.logLine("Usuario API nao encontrado !");
+        log.logFailure("Usuario API nao encontrado !");
     }
     return identity;
 }

@@ -139,14 +139,14 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
             }
         } wipe{load};
         if (!load.settings) {
-            log.logLine(load.problem);
+            log.logFailure(load.problem);
             throw DatabaseError(load.problem);
         }
         impl_->server = codepage::fromUtf8(load.settings->server);
         try {
             impl_->openSession(*load.settings);
         } catch (const UnquotableSetting& problem) {
-            log.logLine(problem.what());
+            log.logFailure(problem.what());
             throw;
         } catch (const std::exception& error) {
             reason = failureReason(error.what(), load.settings->password);
@@ -157,8 +157,8 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
         return true;
     } catch (const std::exception&) {
         DisconnectMessageStore();
-        log.logLine(failure + impl_->server);
-        if (!reason.empty()) log.logLine("Motivo : " + reason);
+        log.logFailure(failure + impl_->server);
+        if (!reason.empty()) log.logFailure("Motivo : " + reason);
         return false;
     }
 }

@@ -1,8 +1,8 @@
 // Reading the settings file, which holds the login's password.
 #include <cerrno>
-#include <cstring>
 
 #include "common/CodePage.h"
+#include "common/ErrorText.h"
 #include "common/FileDescriptor.h"
 #include "common/Files.h"
 #include "common/PathText.h"
@@ -25,7 +25,7 @@ SettingsLoad loadSettingsFile(const std::filesystem::path& file) {
         if (error == ENOENT || error == ENOTDIR)
             return {std::nullopt, "ERRO: arquivo de configuracao do banco nao encontrado; esperado em " + shown};
         return {std::nullopt, "ERRO: nao foi possivel abrir o arquivo de configuracao " + shown + " (" +
-                                  codepage::fromUtf8(std::strerror(error)) + ")"};
+                                  codepage::fromUtf8(common::errorText(error)) + ")"};
     }
     const auto status = common::statusOf(fd.get());
     if (!status || !status->regular)
@@ -42,7 +42,7 @@ SettingsLoad loadSettingsFile(const std::filesystem::path& file) {
         if (got == 0) break;
         if (got < 0)
             return {std::nullopt, "ERRO: nao foi possivel ler o arquivo de configuracao " + shown + " (" +
-                                      codepage::fromUtf8(std::strerror(errno)) + ")"};
+                                      codepage::fromUtf8(common::errorText(errno)) + ")"};
         text.append(chunk, static_cast<std::size_t>(got));
     }
     common::wipeBytes(chunk, sizeof chunk);

@@ -249,7 +249,7 @@ TEST(WindowsFolders, SettingsAndReportsGoUnderTheRoamingAndLocalApplicationData)
 
 TEST(WindowsSecrets, TheVariableIsTakenOnceAndLeavesBothEnvironments) {
     _wputenv_s(L"REMESSA_SENHA", L"s\u00E9gredo");
-    EXPECT_EQ(cli::obtainPassword(std::nullopt), "s\xC3\xA9gredo");
+    EXPECT_EQ(cli::obtainPassword(cli::Options{}), "s\xC3\xA9gredo");
     EXPECT_EQ(_wgetenv(L"REMESSA_SENHA"), nullptr);
     EXPECT_EQ(std::getenv("REMESSA_SENHA"), nullptr);
     wchar_t value[16];

@@ -20,6 +20,7 @@ import unittest
 import zipfile
 
 WINDOWS_CLI, NATIVE_CLI, SIMULATOR, WINE_RUN, ZIP = sys.argv[1:6]
+COMMANDS = ("conferir", "enviar", "programar", "testar", "bloquear", "desbloquear", "bloqueados")
 LOGIN, PASSWORD, DATABASE = "remessa", "s3cr3t", "mensageria"
 CELULAR, SENHA_API = "11999990000", "api-senha"
 API_USER = "%s:%s:7:12:Ana" % (CELULAR, SENHA_API)
@@ -342,6 +343,43 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(completed.returncode, 0, completed.stderr)
         self.assertIn(b"Resultado : OK", completed.stdout)
 
+    def test_the_zips_texts_are_windows_texts(self):
+        """The man-like text and the licence in the zip: CR LF ends, Windows' places and fix, no Linux ones."""
+        with zipfile.ZipFile(ZIP) as archive:
+            top = os.path.basename(ZIP)[:-len(".zip")]
+            text = archive.read(top + "/remessa-cli.txt")
+            licence = archive.read(top + "/LICENSE")
+        for name, content in (("remessa-cli.txt", text), ("LICENSE", licence)):
+            with self.subTest(name=name):
+                self.assertEqual(content.count(b"\n"), content.count(b"\r\n"), "every line ends in CR LF")
+        words = text.decode("utf-8")
+        for wanted in ("%APPDATA%\\remessa\\remessa.conf", "%LOCALAPPDATA%\\remessa\\entregas", "icacls"):
+            self.assertIn(wanted, words)
+        for linux in ("$XDG", "chmod", "/tmp", "~/.", "build/src"):
+            self.assertNotIn(linux, words)
+        # The same options as the program's own help.
+        options = lambda t: set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*)", t))
+        self.assertEqual(options(words), options(self.help_under_wine()))
+
+    def help_under_wine(self):
+        texts = []
+        for args in (["--help"], *(["help", c] for c in COMMANDS)):
+            completed = subprocess.run([WINE_RUN, WINDOWS_CLI, *args], env=self.win.env, capture_output=True,
+                                       stdin=subprocess.DEVNULL, timeout=120)
+            self.assertEqual(completed.returncode, 0, (args, completed.stderr))
+            self.assertEqual(completed.stderr, b"", args)
+            texts.append(completed.stdout.decode("utf-8"))
+        return "\n".join(texts)
+
+    def test_the_help_names_windows_places(self):
+        """remessa-cli.exe's help as a Windows user reads it: %APPDATA%, %LOCALAPPDATA%, icacls."""
+        help_text = self.help_under_wine()
+        for wanted in ("%APPDATA%\\remessa\\remessa.conf", "%LOCALAPPDATA%\\remessa\\bloqueados.txt",
+                       "%LOCALAPPDATA%\\remessa\\bloqueados.historico", "icacls \"ARQ\" /inheritance:r"):
+            self.assertIn(wanted, help_text)
+        for linux in ("$XDG", "chmod", "~/."):
+            self.assertNotIn(linux, help_text)
+
     def test_settings_others_may_read_are_refused_with_the_icacls_fix(self):
         self.write("cinco.txt", batch_file(5))
         simulator = Simulator(self.temp)
@@ -370,7 +408,8 @@ class CliUnderWine(unittest.TestCase):
             run = self.win.run(["enviar", "sete.txt", "--login", CELULAR], "sete.txt")
             self.assertEqual(simulator.calls(), [])
             self.assertEqual(run.code, 2)
-            self.assertIn("sem senha: use --senha-arquivo ARQ, a variável REMESSA_SENHA ou rode num terminal", run.err)
+            self.assertIn("sem senha: use --senha-arquivo ARQ, --senha-stdin, --senha-fd N, a variável REMESSA_SENHA ou "
+                          "rode num terminal", run.err)
             for mode, code in ((0o644, 2), (0o600, 0)):
                 os.chmod(secret, mode)
                 simulator = Simulator(self.temp)

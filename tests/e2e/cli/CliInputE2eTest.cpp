@@ -132,6 +132,9 @@ private slots:
         QCOMPARE(int(cli.calls().size()), 118);
         QCOMPARE(reports(cli).size(), 1);
         QVERIFY(reports(cli)[0].endsWith(QStringLiteral("-lote.csv")));
+        // The log names the pipe, not the private copy that is gone once the command ends.
+        QVERIFY2(result.out.contains(QStringLiteral("> Abrindo arquivo : pipe ") + pipe + "\n"),
+                 qPrintable(result.out));
     }
 
     // The batch file's errors in the window's Portuguese, from every command.

@@ -72,13 +72,17 @@ private slots:
         CliRun cli;
         auto refused = cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650002"), QStringLiteral("SAIR")});
         QCOMPARE(refused.exitCode, 2);
-        QVERIFY2(refused.err.contains(QStringLiteral("não é um telefone: SAIR")), qPrintable(refused.err));
+        QVERIFY2(refused.err.contains(QStringLiteral("não é um telefone de 10 a 13 dígitos: SAIR")),
+                 qPrintable(refused.err));
         QCOMPARE(listText(cli), QByteArray("(absent)"));
 
         auto added =
             cli.run({QStringLiteral("bloquear"), QStringLiteral("5511987650002"), QStringLiteral("(11) 98765-0004")});
         QCOMPARE(added.exitCode, 0);
-        QCOMPARE(listText(cli), QByteArray("5511987650002\n(11) 98765-0004\n"));
+        // Each new entry carries the day it was listed.
+        const QByteArray day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toLatin1();
+        const QByteArray listed = "5511987650002  # " + day + "\n(11) 98765-0004  # " + day + "\n";
+        QCOMPARE(listText(cli), listed);
         QVERIFY2(added.out.contains(QStringLiteral("Bloqueado : 5511987650002 (linha 1)")), qPrintable(added.out));
         QVERIFY2(added.out.contains(QStringLiteral("Lista de bloqueio : 2 telefone(s) (") + listPath(cli) + ")"),
                  qPrintable(added.out));
@@ -90,7 +94,7 @@ private slots:
         QCOMPARE(again.exitCode, 0);
         QVERIFY2(again.out.contains(QStringLiteral("Já estava na lista : 11987650002 (linha 1)")),
                  qPrintable(again.out));
-        QCOMPARE(listText(cli), QByteArray("5511987650002\n(11) 98765-0004\n"));
+        QCOMPARE(listText(cli), listed);
 
         auto shown = cli.run({QStringLiteral("bloqueados")});
         QCOMPARE(shown.exitCode, 0);
@@ -101,15 +105,16 @@ private slots:
         QCOMPARE(removed.exitCode, 0);
         QVERIFY2(removed.out.contains(QStringLiteral("Desbloqueado : 11987650002")), qPrintable(removed.out));
         QVERIFY2(removed.out.contains(QStringLiteral("Não estava na lista : 2133334444")), qPrintable(removed.out));
-        QCOMPARE(listText(cli), QByteArray("(11) 98765-0004\n"));
+        QCOMPARE(listText(cli), "(11) 98765-0004  # " + day + "\n");
         const QStringList left = QDir(QFileInfo(listPath(cli)).path()).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(left, (QStringList{QStringLiteral(".bloqueados.txt.lock"), QStringLiteral("bloqueados.txt")}));
+        QCOMPARE(left, (QStringList{QStringLiteral(".bloqueados.txt.lock"), QStringLiteral("bloqueados.historico"),
+                                    QStringLiteral("bloqueados.txt")}));
 
         QVERIFY(::chmod(listPath(cli).toLocal8Bit().constData(), 0644) == 0);
         auto unsafe = cli.run({QStringLiteral("bloquear"), QStringLiteral("11987650005")});
         QCOMPARE(unsafe.exitCode, 2);
         QVERIFY2(unsafe.err.contains(QStringLiteral("chmod 600")), qPrintable(unsafe.err));
-        QCOMPARE(listText(cli), QByteArray("(11) 98765-0004\n"));
+        QCOMPARE(listText(cli), "(11) 98765-0004  # " + day + "\n");
     }
 
     void theScheduledSendKeepsListedRecipientsInTheirRowsPlaces() {
@@ -212,7 +217,11 @@ private slots:
         appendSettings(instant, "envio.Dias = " + otherDays + "\n");
         auto outside = instant.run({QStringLiteral("enviar"), file, QStringLiteral("--login"), kLogin});
         QCOMPARE(outside.exitCode, 2);
-        QVERIFY2(outside.err.contains(QStringLiteral("Fora do horário de envio (00:00-23:59): nada foi enviado")),
+        // The days are named with the hours, or the message would name a time that is inside.
+        QVERIFY2(outside.err.contains(QStringLiteral("Fora do horário de envio (00:00-23:59, ")),
+                 qPrintable(outside.err));
+        QVERIFY2(outside.err.contains(QStringLiteral("): nada foi enviado")), qPrintable(outside.err));
+        QVERIFY2(!outside.err.contains(QString::fromLatin1(kDays[QDate::currentDate().dayOfWeek() - 1])),
                  qPrintable(outside.err));
         QVERIFY(instant.calls().empty());
         auto sent = instant.run(

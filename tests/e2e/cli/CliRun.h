@@ -43,11 +43,19 @@ public:
 
     // Standard input is closed, so nothing can wait for a user.
     CliResult run(const QStringList& args, const QByteArray& input = {}) {
+        return runProgram(QStringLiteral(REMESSA_CLI), args, input);
+    }
+    // A bash script, with remessa-cli as "$0": what a script author would write.
+    CliResult runScript(const QString& script, const QByteArray& input = {}) {
+        return runProgram(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script, QStringLiteral(REMESSA_CLI)},
+                          input);
+    }
+    CliResult runProgram(const QString& program, const QStringList& args, const QByteArray& input) {
         QProcess process;
         process.setProcessEnvironment(environment);
         // A session of its own: no controlling terminal to prompt on, as under cron.
         process.setChildProcessModifier([] { ::setsid(); });
-        process.start(QStringLiteral(REMESSA_CLI), args);
+        process.start(program, args);
         process.waitForStarted();
         if (!input.isEmpty()) process.write(input);
         process.closeWriteChannel();

@@ -314,14 +314,26 @@ private slots:
         const auto help = cli.run({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.startsWith(QStringLiteral("Uso: remessa-cli")));
-        QVERIFY(help.out.contains(QStringLiteral("REMESSA_SENHA")));
+        QVERIFY(help.out.contains(QStringLiteral("help [COMANDO]")));
+        // Each command's own usage, however it is asked for.
+        for (const QStringList& args : {QStringList{"help", "enviar"}, QStringList{"enviar", "-h"},
+                                        QStringList{"-q", "enviar", "a.txt", "--help"}}) {
+            const auto own = cli.run(args);
+            QCOMPARE(own.exitCode, 0);
+            QVERIFY2(own.out.startsWith(QStringLiteral("Uso: remessa-cli enviar ARQUIVO")), qPrintable(own.out));
+            QVERIFY(own.out.contains(QStringLiteral("REMESSA_SENHA")));
+            QVERIFY(own.err.isEmpty());
+        }
         const auto version = cli.run({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
         QVERIFY(version.out.startsWith(QStringLiteral("remessa-cli ")));
         const auto wrong = cli.run({QStringLiteral("enviarr")});
         QCOMPARE(wrong.exitCode, 2);
         QVERIFY(wrong.out.isEmpty());
-        QVERIFY(wrong.err.contains(QStringLiteral("--help")));
+        QVERIFY2(wrong.err.contains(QStringLiteral("Use remessa-cli help para ver como usar")), qPrintable(wrong.err));
+        const auto short_ = cli.run({QStringLiteral("enviar"), QStringLiteral("a.txt")});
+        QVERIFY2(short_.err.contains(QStringLiteral("Use remessa-cli help enviar para ver como usar")),
+                 qPrintable(short_.err));
     }
 };
 

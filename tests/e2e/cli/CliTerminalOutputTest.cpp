@@ -92,6 +92,24 @@ TEST_F(CliTerminalOutputTest, TheBarEndsBeforeTheLastBox) {
     }
 }
 
+// A terminal without escape codes gets none; every redraw of the bar has the first's width,
+// so each covers the one before, and no pace is told from the first rows.
+TEST_F(CliTerminalOutputTest, TheBarKeepsOneWidthAndNeedsNoEscapeCodes) {
+    sim.server.faults().delayReplies(std::chrono::milliseconds(30));
+    auto env = environment("C.UTF-8");
+    env.push_back("TERM=dumb");
+    PseudoTerminal run({"enviar", batch(1500), "--login", SimulatedStore::kCelular}, env);
+    EXPECT_EQ(run.finish(), 0) << run.shown();
+    const std::string& shown = run.shown();
+    EXPECT_EQ(shown.find('\x1B'), std::string::npos) << "an escape code: " << shown;
+    std::vector<std::string> bars;
+    for (auto at = shown.find("\r["); at != std::string::npos; at = shown.find("\r[", at + 1))
+        bars.push_back(shown.substr(at + 1, shown.find_first_of("\r\n", at + 1) - at - 1));
+    ASSERT_GE(bars.size(), 3u) << shown;
+    for (const std::string& bar : bars) EXPECT_EQ(bar.size(), bars.front().size()) << bar << "\n" << bars.front();
+    EXPECT_EQ(bars.front().find("/s"), std::string::npos) << "a rate from the first rows: " << bars.front();
+}
+
 // Ctrl-C: the round trip on the wire ends, the report is written, and the bar's line is
 // ended before the program gives the terminal back.
 TEST_F(CliTerminalOutputTest, CtrlCLeavesTheBarsLineEnded) {

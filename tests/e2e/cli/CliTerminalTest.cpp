@@ -27,15 +27,23 @@ protected:
     std::string file(const std::string& bytes) { return folder.write("remessa.txt", bytes).string(); }
 };
 
+// --senha-stdin with the terminal as standard input would show the password as it is
+// typed: it gets the prompt without echo too.
 TEST_F(CliTerminalTest, ThePasswordIsAskedForWithoutEcho) {
-    PseudoTerminal run({"enviar", file("L\r\nOla $par1$\r\n11987654321;Ana\r\n"), "--login", SimulatedStore::kCelular},
-                       environment);
-    ASSERT_TRUE(run.waitFor("Senha do usu\xC3\xA1rio da API: ")) << run.shown();
-    run.type(std::string(SimulatedStore::kSenhaApi) + "\n");
-    EXPECT_EQ(run.finish(), 0) << run.shown();
-    EXPECT_EQ(run.shown().find(SimulatedStore::kSenhaApi), std::string::npos) << "echoed: " << run.shown();
-    EXPECT_NE(run.shown().find("Usuario identificado : "), std::string::npos) << run.shown();
-    EXPECT_EQ(sim.server.store().calls().size(), 1u);
+    std::size_t stored = 0;
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--senha-stdin"}}) {
+        std::vector<std::string> args{"enviar", file("L\r\nOla $par1$\r\n11987654321;Ana\r\n"), "--login",
+                                      SimulatedStore::kCelular};
+        args.insert(args.end(), extra.begin(), extra.end());
+        PseudoTerminal run(args, environment);
+        ASSERT_TRUE(run.waitFor("Senha do usu\xC3\xA1rio da API: ")) << run.shown();
+        run.type(std::string(SimulatedStore::kSenhaApi) + "\n");
+        EXPECT_EQ(run.finish(), 0) << run.shown();
+        EXPECT_EQ(run.shown().find(SimulatedStore::kSenhaApi), std::string::npos) << "echoed: " << run.shown();
+        EXPECT_NE(run.shown().find("Usuario identificado : "), std::string::npos) << run.shown();
+        EXPECT_EQ(sim.server.store().calls().size(), ++stored);
+    }
 }
 
 TEST_F(CliTerminalTest, TheUtf8QuestionIsAnsweredOnTheTerminal) {

@@ -168,7 +168,7 @@ TEST_F(SendRulesInstantTest, WithoutAListNothingChangesAndAListOthersMayReadStop
 
 TEST_F(SendRulesInstantTest, OutsideTheHoursTheOperatorIsAskedAndNaoSendsNothing) {
     addSettings("envio.Horario = 08:00-18:00\nenvio.Dias = seg-sex\n");
-    const std::string question = "Fora do hor\xE1rio de envio (08:00-18:00). Enviar mesmo assim ?";
+    const std::string question = "Fora do hor\xE1rio de envio (08:00-18:00, seg-sex). Enviar mesmo assim ?";
 
     click();  // 10:30 on a Wednesday
     EXPECT_TRUE(window.questions.empty());
@@ -190,7 +190,7 @@ TEST_F(SendRulesInstantTest, OutsideTheHoursTheOperatorIsAskedAndNaoSendsNothing
     window.simNaoAnswers = {true};
     click();
     EXPECT_EQ(window.questions, std::vector<std::string>{question});
-    EXPECT_EQ(window.log.front(), "Fora do horario de envio (08:00-18:00) : enviado mesmo assim");
+    EXPECT_EQ(window.log.front(), "Fora do horario de envio (08:00-18:00, seg-sex) : enviado mesmo assim");
     EXPECT_EQ(storedPhones().size(), 4u);
 
     // A Saturday morning is outside the days.

@@ -77,16 +77,15 @@ private slots:
 
     void outsideTheHoursTheQuestionComesFirstAndNaoIsTheDefault() {
         InstantFixture run;
-        // Every day but today.
+        // Tomorrow only, so the question names the day with the hours.
         static const char* const kDays[] = {"seg", "ter", "qua", "qui", "sex", "sab", "dom"};
-        std::string days;
-        for (int day = 1; day <= 7; ++day)
-            if (day != QDate::currentDate().dayOfWeek()) days += std::string(kDays[day - 1]) + " ";
+        const QString days = QString::fromLatin1(kDays[QDate::currentDate().dayOfWeek() % 7]);
         std::ofstream(gateway::defaultSettingsPath(), std::ios::app)
-            << "envio.Horario=07:00-19:00\nenvio.Dias=" << days << "\n";
+            << "envio.Horario=07:00-19:00\nenvio.Dias=" << days.toStdString() << "\n";
         const auto batch = instant_e2e::generateBatch(5);
         const QString path = run.writeFile("remessa.txt", batch.bytes);
-        const QString question = QStringLiteral("Fora do horário de envio (07:00-19:00). Enviar mesmo assim ?");
+        const QString question =
+            QStringLiteral("Fora do horário de envio (07:00-19:00, %1). Enviar mesmo assim ?").arg(days);
 
         run.dialogs.queueQuestion(ScriptedDialogs::QuestionKey::Enter);
         run.clickSend();
@@ -102,7 +101,7 @@ private slots:
         run.clickSend();
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Question), std::vector<QString>{question});
         QCOMPARE(run.logMessages().value(0),
-                 QStringLiteral("Fora do horario de envio (07:00-19:00) : enviado mesmo assim"));
+                 QStringLiteral("Fora do horario de envio (07:00-19:00, %1) : enviado mesmo assim").arg(days));
         QCOMPARE(run.calls().size(), batch.expected.size());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message),
                  std::vector<QString>{QStringLiteral("Foram gravados 3 registros")});

@@ -83,7 +83,7 @@ private slots:
         run.send(/*queueYes=*/false);
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message),
                  std::vector<QString>{QStringLiteral(
-                     "A linha 3 da programação está fora do horário de envio (08:00-18:00), confira !")});
+                     "A linha 3 da programação está fora do horário de envio (08:00-18:00, seg-sex), confira !")});
         QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Confirmation).empty());
         QVERIFY(run.calls().empty());
         QVERIFY(run.button("Button5")->isEnabled());

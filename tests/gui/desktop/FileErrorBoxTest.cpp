@@ -46,8 +46,10 @@ private slots:
                                     << "Não foi possível ler o arquivo \"/d/á.txt\". Erro de entrada/saída.";
         QTest::newRow("too many lines") << read << 0
                                         << "Não foi possível ler o arquivo \"/d/á.txt\". O arquivo tem linhas demais.";
-        QTest::newRow("a rare one") << read << ENOSPC
-                                    << "Não foi possível ler o arquivo \"/d/á.txt\". Erro 28 (No space left on device)";
+        QTest::newRow("a full disk") << read << ENOSPC
+                                     << "Não foi possível ler o arquivo \"/d/á.txt\". Não há espaço no dispositivo.";
+        QTest::newRow("a rare one")
+            << read << EXDEV << "Não foi possível ler o arquivo \"/d/á.txt\". Erro 18 (Invalid cross-device link)";
     }
 
     void reasons() {

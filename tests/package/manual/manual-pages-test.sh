@@ -29,7 +29,11 @@ for entry in "$@"; do
   lexgrog "$source.gz" >"$scratch/$page.whatis" || fail "lexgrog finds no NAME line in $page(1)"
   grep -q ": \"$page - " "$scratch/$page.whatis" || fail "$page(1)'s NAME line: $(cat "$scratch/$page.whatis")"
 
-  env -u DISPLAY -u WAYLAND_DISPLAY "$program" --help >"$scratch/$page.help"
+  # The overview and, for a program with commands, each command's own usage.
+  {
+    env -u DISPLAY -u WAYLAND_DISPLAY "$program" --help
+    for command in "${commands[@]}"; do "$program" help "$command"; done
+  } >"$scratch/$page.help"
   diff <(options <"$scratch/$page.help") <(options <"$scratch/$page.txt") >"$scratch/$page.diff" ||
     { cat "$scratch/$page.diff" >&2; fail "the options of $page --help (<) and of $page(1) (>) differ"; }
   for command in "${commands[@]}"; do

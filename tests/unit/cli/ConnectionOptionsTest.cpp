@@ -1,10 +1,11 @@
-// The command line's connection test, its shared connection options and "-" for
-// standard input.
+// The command line's connection test, its shared connection options, the global options
+// and "-" for standard input.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "cli/CommandHelp.h"
 #include "cli/CommandLine.h"
 
 namespace {
@@ -34,6 +35,37 @@ TEST(ConnectionOptions, TestarConfigAndQuiet) {
     EXPECT_EQ(cli::parseCommandLine({"enviar", "--login", "x", "--", "-q"}).file, "-q");
 }
 
+// -q and --config before the command mean what they mean after it.
+TEST(ConnectionOptions, GlobalOptionsGoBeforeOrAfterTheCommand) {
+    const std::vector<Args> cases{
+        {"-q", "--config", "c", "testar", "--login", "x"},
+        {"--config=c", "testar", "-q", "--login", "x"},
+        {"testar", "--login", "x", "--quiet", "--config", "c"},
+    };
+    for (const Args& args : cases) {
+        const auto o = cli::parseCommandLine(args);
+        EXPECT_EQ(o.command, Command::Testar) << testing::PrintToString(args);
+        EXPECT_TRUE(o.quiet) << testing::PrintToString(args);
+        EXPECT_EQ(o.configFile, "c") << testing::PrintToString(args);
+    }
+    const auto check = cli::parseCommandLine({"conferir", "a.txt", "-q"});
+    EXPECT_EQ(check.file, "a.txt");
+    EXPECT_TRUE(check.quiet);
+    EXPECT_TRUE(cli::parseCommandLine({"-q", "bloqueados"}).quiet);
+}
+
+TEST(ConnectionOptions, PasswordSources) {
+    const auto fromStdin = cli::parseCommandLine({"testar", "--login", "x", "--senha-stdin"});
+    EXPECT_EQ(fromStdin.passwordSource, cli::PasswordSource::StandardInput);
+    const auto fromFd = cli::parseCommandLine({"enviar", "a", "--login", "x", "--senha-fd", "7"});
+    EXPECT_EQ(fromFd.passwordSource, cli::PasswordSource::Descriptor);
+    EXPECT_EQ(fromFd.passwordFd, 7);
+    const auto fromFile = cli::parseCommandLine({"enviar", "a", "--login", "x", "--senha-arquivo=s"});
+    EXPECT_EQ(fromFile.passwordSource, cli::PasswordSource::File);
+    EXPECT_EQ(fromFile.passwordFile, "s");
+    EXPECT_EQ(cli::parseCommandLine({"testar", "--login", "x"}).passwordSource, cli::PasswordSource::Usual);
+}
+
 TEST(ConnectionOptions, RefusesWhatTheyCannotTake) {
     const std::vector<std::pair<Args, std::string>> cases{
         {{"testar"}, "falta --login"},
@@ -42,7 +74,15 @@ TEST(ConnectionOptions, RefusesWhatTheyCannotTake) {
         {{"testar", "--login", "x", "--config"}, "falta o valor de --config"},
         {{"testar", "--login", "x", "--quiet=sim"}, "não leva valor"},
         {{"conferir", "a", "--config", "c"}, "desconhecida"},
-        {{"conferir", "a", "-q"}, "mais de um arquivo"},
+        {{"--config", "c", "conferir", "a"}, "--config não vale para conferir"},
+        {{"--login", "x", "testar"}, "opção desconhecida antes do comando: --login"},
+        {{"enviar", "-", "--login", "x", "--senha-stdin"}, "--senha-stdin não vale com o ARQUIVO -"},
+        {{"enviar", "a", "--login", "x", "--senha-stdin", "--senha-fd", "3"}, "use só uma de"},
+        {{"enviar", "a", "--login", "x", "--senha-arquivo", "s", "--senha-stdin"}, "use só uma de"},
+        {{"testar", "--login", "x", "--senha-fd", "três"}, "leva o número de um descritor"},
+        {{"testar", "--login", "x", "--senha-fd", "-1"}, "leva o número de um descritor"},
+        {{"testar", "--login", "x", "--senha-fd", "2"}, "a partir de 3"},
+        {{"conferir", "a", "--senha-stdin"}, "desconhecida"},
     };
     for (const auto& [args, why] : cases) {
         try {
@@ -55,9 +95,10 @@ TEST(ConnectionOptions, RefusesWhatTheyCannotTake) {
 }
 
 TEST(ConnectionOptions, HelpNamesThem) {
-    const std::string help = cli::helpText();
-    for (const char* text : {"testar --login LOGIN", "--config ARQ", "-q, --quiet", "ARQUIVO - é a entrada padrão"})
+    const std::string help = cli::helpText(Command::Testar);
+    for (const char* text : {"testar --login LOGIN", "--config ARQ", "-q, --quiet", "--senha-stdin", "--senha-fd N"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
+    EXPECT_NE(cli::helpText(Command::Enviar).find("ARQUIVO - é a entrada padrão"), std::string::npos);
 }
 
 }  // namespace

@@ -18,6 +18,15 @@ TEST(OptOutCommandLine, TakesPhonesAndTheHoursOption) {
     EXPECT_EQ(cli::parseCommandLine({"desbloquear", "--", "+55 11 98765-0002"}).phones, Args{"+55 11 98765-0002"});
     EXPECT_EQ(cli::parseCommandLine({"bloqueados"}).command, Command::Bloqueados);
     EXPECT_EQ(cli::parseCommandLine({"bloquear", "--help"}).command, Command::Help);
+    const auto one = cli::parseCommandLine({"bloqueados", "11987650002", "--json"});
+    EXPECT_EQ(one.phones, Args{"11987650002"});
+    EXPECT_TRUE(one.json);
+    const auto import =
+        cli::parseCommandLine({"bloquear", "--arquivo", "-", "--ignorar-invalidos", "--motivo=pediu SAIR"});
+    EXPECT_EQ(import.importFile, "-");
+    EXPECT_TRUE(import.ignoreInvalid);
+    EXPECT_EQ(import.reason, "pediu SAIR");
+    EXPECT_TRUE(import.phones.empty());
 
     EXPECT_TRUE(cli::parseCommandLine({"enviar", "a", "--login", "x", "--fora-do-horario"}).outsideHours);
     EXPECT_TRUE(
@@ -31,7 +40,11 @@ TEST(OptOutCommandLine, RefusesWhatItCannotTake) {
         {{"bloquear"}, "falta ao menos um TELEFONE"},
         {{"desbloquear"}, "falta ao menos um TELEFONE"},
         {{"bloquear", "11987650002", "--json"}, "opção desconhecida para bloquear: --json"},
-        {{"bloqueados", "11987650002"}, "bloqueados não leva argumentos"},
+        {{"bloqueados", "11987650002", "11987650003"}, "bloqueados leva no máximo um TELEFONE"},
+        {{"bloquear", "--ignorar-invalidos"}, "falta ao menos um TELEFONE"},
+        {{"bloquear", "--arquivo"}, "falta o valor de --arquivo"},
+        {{"desbloquear", "--arquivo", "a"}, "opção desconhecida para desbloquear: --arquivo"},
+        {{"desbloquear", "11987650002", "--motivo", "x"}, "opção desconhecida para desbloquear: --motivo"},
         {{"conferir", "a", "--fora-do-horario"}, "desconhecida"},
         {{"enviar", "a", "--login", "x", "--fora-do-horario=sim"}, "não leva valor"},
     };

@@ -44,4 +44,14 @@ TEST(Texts, TheTextReportShowsControlBytesAsEscapes) {
     EXPECT_EQ(cli::checkExitCode(check), 1);
 }
 
+// "Bloqueado" is the opt-out list's word alone; a file that cannot go out is "impedido".
+TEST(Texts, AFileThatCannotGoOutIsImpedidoNotBloqueado) {
+    testing_support::TempFolder folder;
+    const auto file = folder.write("vazio.txt", "Layout\r\nOla $par1$\r\n");
+    const std::string text = cli::checkText(dispatch::checkBatchFile(file));
+    EXPECT_NE(text.find("Resultado : IMPEDIDO (não envie este arquivo)"), std::string::npos) << text;
+    EXPECT_NE(text.find("  IMPEDE "), std::string::npos) << text;
+    EXPECT_EQ(text.find("BLOQUE"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// The window takes no arguments; --help and --version print and end, anything else is refused.
+// The window takes no arguments; -h, --help and --version print and end, anything else is refused.
 #include <optional>
 #include <sstream>
 #include <string>
@@ -33,11 +33,19 @@ TEST(CommandLine, NoArgumentsOpenTheWindow) {
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndEnd) {
-    const Outcome help = run({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Uso: remessa [--help | --version]\n", 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("--version  mostra a versão e sai"), std::string::npos) << help.out;
-    EXPECT_EQ(help.err, "");
+    // -h or --help anywhere asks for the help, as in git.
+    const std::vector<std::vector<std::string_view>> helps{
+        {"--help"}, {"-h"}, {"--help", "extra"}, {"remessa.txt", "-h"}, {"--version", "--help"}};
+    for (const auto& arguments : helps) {
+        const Outcome help = run(arguments);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Uso: remessa [-h | --help | --version]\n", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("--version   mostra a versão e sai"), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("$XDG_CONFIG_HOME/remessa/remessa.conf (ou ~/.config/remessa/remessa.conf)"),
+                  std::string::npos)
+            << help.out;
+        EXPECT_EQ(help.err, "");
+    }
 
     const Outcome version = run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -50,13 +58,13 @@ TEST(CommandLine, AnyOtherArgumentIsAnErrorWithStatus2) {
         std::vector<std::string_view> arguments;
         std::string named;
     } cases[] = {
-        {{"-h"}, "argumento não reconhecido: -h\n"},
+        {{"-H"}, "argumento não reconhecido: -H\n"},
         {{"--versão"}, "argumento não reconhecido: --versão\n"},
         {{"remessa.txt"}, "argumento não reconhecido: remessa.txt\n"},
         {{"-platform", "offscreen"}, "argumento não reconhecido: -platform\n"},
-        {{"--help", "extra"}, "argumento não reconhecido: extra\n"},
+        {{"--version", "extra"}, "argumento não reconhecido: extra\n"},
         {{""}, "argumento não reconhecido: \n"},
-        {{"--help", "--version"}, "use uma opção só\n"},
+        {{"--version", "--version"}, "use uma opção só\n"},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.arguments);

@@ -81,6 +81,21 @@ protected:
         folder.write("remessa/bloqueados.txt", text);
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     }
+    std::vector<OptOutChange> add(const std::vector<OptOutRequest>& requests) {
+        return editOptOutList(path, [&](const std::string& text) {
+            OptOutEdited edited;
+            edited.text = withPhonesAdded(text, requests, "04/01/2027", edited.changes);
+            return edited;
+        });
+    }
+    std::vector<OptOutChange> remove(const std::vector<std::string>& phones) {
+        return editOptOutList(path, [&](const std::string& text) {
+            OptOutEdited edited;
+            edited.adding = false;
+            edited.text = withPhonesRemoved(text, phones, edited.changes);
+            return edited;
+        });
+    }
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
@@ -116,11 +131,10 @@ TEST_F(OptOutFileTest, AnAbsentListIsEmptyAndOneOthersMayReadOrChangeIsRefused) 
 
 TEST_F(OptOutFileTest, AddingKeepsWhatIsWrittenAndSkipsANumberListedInItsOtherForm) {
     writeList("# equipe\r\n11987654321\r\n", 0600);
-    std::vector<OptOutChange> changes;
-    editOptOutList(path, [&](const std::string& text) {
-        return withPhonesAdded(text, {"5511987654321", "+55 21 91234-5678", "3133334444", "3133334444"}, changes);
-    });
-    EXPECT_EQ(readAll(path), "# equipe\r\n11987654321\r\n+55 21 91234-5678\r\n3133334444\r\n");
+    const auto changes = add(
+        {{"5511987654321", ""}, {"+55 21 91234-5678", "pediu SAIR"}, {"3133334444", ""}, {"3133334444", "de novo"}});
+    EXPECT_EQ(readAll(path),
+              "# equipe\r\n11987654321\r\n+55 21 91234-5678  # 04/01/2027 pediu SAIR\r\n3133334444  # 04/01/2027\r\n");
     ASSERT_EQ(changes.size(), 4u);
     EXPECT_FALSE(changes[0].changed);
     EXPECT_EQ(changes[0].line, 2);
@@ -128,41 +142,114 @@ TEST_F(OptOutFileTest, AddingKeepsWhatIsWrittenAndSkipsANumberListedInItsOtherFo
     EXPECT_EQ(changes[1].line, 3);
     EXPECT_TRUE(changes[2].changed);
     EXPECT_FALSE(changes[3].changed) << "given twice, added once";
+    EXPECT_EQ(changes[3].line, 4);
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(names(), (std::vector<std::string>{".bloqueados.txt.lock", "bloqueados.txt"}))
+    EXPECT_EQ(names(), (std::vector<std::string>{".bloqueados.txt.lock", "bloqueados.historico", "bloqueados.txt"}))
         << "no temporary file left";
 
-    EXPECT_THROW(withPhonesAdded("", {"abc"}, changes), std::invalid_argument);
+    std::vector<OptOutChange> none;
+    EXPECT_THROW(withPhonesAdded("", {{"abc", ""}}, "04/01/2027", none), std::invalid_argument);
+    EXPECT_THROW(withPhonesAdded("", {{"11987654321", "linha\n5511999999999"}}, "04/01/2027", none),
+                 std::invalid_argument)
+        << "a reason cannot add a line";
 }
 
 TEST_F(OptOutFileTest, TakingOffRemovesEveryLineOfTheNumberInEitherForm) {
     writeList("11987654321 # primeiro\n# comentario 11987654321\n5511987654321\n2133334444\n", 0600);
-    std::vector<OptOutChange> changes;
-    editOptOutList(path, [&](const std::string& text) {
-        return withPhonesRemoved(text, {"(11) 98765-4321", "4133334444"}, changes);
-    });
+    const auto changes = remove({"(11) 98765-4321", "4133334444"});
     EXPECT_EQ(readAll(path), "# comentario 11987654321\n2133334444\n");
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_TRUE(changes[0].changed);
     EXPECT_EQ(changes[0].line, 1);
+    EXPECT_EQ(changes[0].reason, "primeiro") << "the history keeps why it had been listed";
     EXPECT_FALSE(changes[1].changed);
 }
 
 TEST_F(OptOutFileTest, TheFirstAdditionMakesAnOwnerOnlyFileAndARefusedListIsLeftAlone) {
-    std::vector<OptOutChange> changes;
-    editOptOutList(path, [&](const std::string& text) { return withPhonesRemoved(text, {"11987654321"}, changes); });
+    remove({"11987654321"});
     EXPECT_FALSE(std::filesystem::exists(path)) << "nothing to take off makes no file";
-    editOptOutList(path, [&](const std::string& text) { return withPhonesAdded(text, {"11987654321"}, changes); });
-    EXPECT_EQ(readAll(path), "11987654321\n");
+    add({{"11987654321", ""}});
+    EXPECT_EQ(readAll(path), "11987654321  # 04/01/2027\n");
     EXPECT_EQ(std::filesystem::status(path.parent_path()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
 
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    EXPECT_THROW(
-        editOptOutList(path, [&](const std::string& text) { return withPhonesAdded(text, {"2133334444"}, changes); }),
-        std::runtime_error);
-    EXPECT_EQ(readAll(path), "11987654321\n");
+    EXPECT_THROW(add({{"2133334444", ""}}), std::runtime_error);
+    EXPECT_EQ(readAll(path), "11987654321  # 04/01/2027\n");
+}
+
+// Every change, and only a change, is one more line of the owner-only history; a history
+// others may read stops the edit before the list changes.
+TEST_F(OptOutFileTest, EveryChangeGoesToTheHistory) {
+    add({{"11987654321", "pediu SAIR"}, {"2133334444", ""}});
+    add({{"5511987654321", "de novo"}});
+    remove({"11987654321", "3133334444"});
+    const std::filesystem::path history = optOutHistoryPath(path);
+    EXPECT_EQ(history.filename(), "bloqueados.historico");
+    std::vector<std::string> records;
+    std::string text = readAll(history);
+    for (std::size_t at = 0; at < text.size();) {
+        const auto end = text.find('\n', at);
+        records.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(records.size(), 3u) << text;
+    const std::vector<std::string> tails{"\tbloqueado\t11987654321\tpediu SAIR\t", "\tbloqueado\t2133334444\t\t",
+                                         "\tdesbloqueado\t11987654321\tpediu SAIR\t"};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].find(tails[i]), std::size_t{19}) << records[i];  // after "dd/mm/aaaa hh:mm:ss"
+        EXPECT_EQ(records[i][2], '/');
+        EXPECT_FALSE(records[i].ends_with("\t")) << "names who changed it: " << records[i];
+    }
+    EXPECT_EQ(std::filesystem::status(history).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    ASSERT_EQ(::chmod(history.c_str(), 0640), 0);
+    const std::string before = readAll(path);
+    EXPECT_THROW(add({{"4133334444", ""}}), std::runtime_error);
+    EXPECT_EQ(readAll(path), before);
+}
+
+// The one reading of a list line, for the sends, the edits and the commands alike.
+TEST(OptOutParsing, AnEntrysDateAndReasonComeFromItsComment) {
+    struct Case {
+        const char* line;
+        OptOutLine::Kind kind;
+        const char* phone;
+        const char* date;
+        const char* reason;
+    };
+    using K = OptOutLine::Kind;
+    const Case cases[] = {
+        {"5511987650002  # 04/01/2027 pediu SAIR", K::Phone, "5511987650002", "04/01/2027", "pediu SAIR"},
+        {"5511987650002 #04/01/2027", K::Phone, "5511987650002", "04/01/2027", ""},
+        {"(21) 91234-5678   # reclamou em 02/12", K::Phone, "(21) 91234-5678", "", "reclamou em 02/12"},
+        {"11987650002 # 04/01/2027x", K::Phone, "11987650002", "", "04/01/2027x"},
+        {"  11987650002  ", K::Phone, "11987650002", "", ""},
+        {"# pediram SAIR", K::Blank, "", "", ""},
+        {"   ", K::Blank, "", "", ""},
+        {"joao # 04/01/2027", K::Unreadable, "", "", ""},
+        {"1234567", K::Unreadable, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const OptOutLine line = parseOptOutLine(c.line);
+        EXPECT_EQ(line.kind, c.kind) << c.line;
+        EXPECT_EQ(line.phone, c.phone) << c.line;
+        EXPECT_EQ(line.date, c.date) << c.line;
+        EXPECT_EQ(line.reason, c.reason) << c.line;
+    }
+}
+
+// A number given to be listed must be one a recipient can have; the file reads wider ones.
+TEST(OptOutParsing, OnlyNumbersARecipientCanMatchAreListed) {
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"1133334444", true}, {"11987654321", true}, {"5511987654321", true},   {"+55 (11) 98765-4321", true},
+        {"113333444", false}, {"12345678", false},   {"55119876543210", false}, {"11987654321 # x", false},
+        {"", false},          {"onze", false},
+    };
+    for (const auto& [phone, listable] : cases) EXPECT_EQ(listablePhone(phone), listable) << phone;
+    EXPECT_TRUE(listedPhone("12345678")) << "an older list's 8-digit line still reads";
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #pragma once
 // Where remessa-cli takes the API user's password from. Never the command line:
-// a file only its owner may read, the environment, or a prompt without echo.
+// a file only its owner may read, standard input or a descriptor a script opened
+// (a secret store's pipe), the environment, or a prompt without echo.
 #include <optional>
 #include <string>
+
+#include "cli/CommandLine.h"
 
 namespace cli {
 
@@ -16,9 +19,13 @@ struct PasswordError {
 // it is a regular file that neither its group nor others may read, write or run.
 std::string readPasswordFile(const std::string& path);
 
-// --senha-arquivo first, then REMESSA_SENHA (taken out of the environment once
-// read), then a prompt on the controlling terminal with echo off. Text as given
-// (UTF-8), nothing trimmed.
-std::string obtainPassword(const std::optional<std::string>& passwordFile);
+// The first line read from the descriptor, nothing past its end; refused when the
+// descriptor gives nothing at all. `shown` names it in the message.
+std::string readPasswordFrom(int fd, const std::string& shown);
+
+// The source the options name, else REMESSA_SENHA (taken out of the environment once
+// read), else a prompt on the controlling terminal with echo off. Text as given (UTF-8),
+// nothing trimmed; the caller wipes it after use.
+std::string obtainPassword(const Options& options);
 
 }  // namespace cli

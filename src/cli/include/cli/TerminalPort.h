@@ -44,12 +44,18 @@ public:
 
     // dispatch::SendPort
     void logLine(const std::string& message) override;
+    // Logged, and told on the messages' stream whatever -q says.
+    void logFailure(const std::string& message) override;
     void showMessage(const std::string& text) override;
     bool askConfirmation(const std::string& text) override;
     dispatch::Answer askYesNoCancel(const std::string& text) override;
     // The command line does not ask: --enviar-mesmo-assim answers.
     bool askSimNao(const std::string& text) override;
     std::optional<std::filesystem::path> chooseFile() override;
+    // A copy of standard input or of a pipe goes by what it was read from, not by its
+    // private path, which is gone once the command ends.
+    void setFileShownAs(std::string utf8) { fileShownAs_ = std::move(utf8); }
+    std::string fileShownAs(const std::filesystem::path& path) override;
     void setSendAvailable(bool) override {}
     void progressed(std::int64_t recipients) override;
     bool stopRequested() const override;
@@ -64,6 +70,7 @@ private:
     const std::string& stampFor(std::time_t when);
 
     std::filesystem::path file_;
+    std::string fileShownAs_;  // UTF-8; empty: the path
     std::ostream& log_;
     std::ostream& messages_;
     Utf8Choice utf8_;
@@ -82,6 +89,7 @@ private:
     std::int64_t total_ = 0;
     std::int64_t done_ = 0;
     bool barShown_ = false;
+    std::size_t barWidth_ = 0;
     bool logOnTerminal_ = false;
     std::chrono::steady_clock::time_point started_{};
     std::chrono::steady_clock::time_point drawn_{};

@@ -17,6 +17,7 @@ HiddenRead readHiddenLine(std::string_view prompt, std::string& line);
 // Asks, and reads one answer (UTF-8); nothing when there is no terminal.
 std::optional<std::string> askTerminal(std::string_view question);
 
+bool standardInputIsTerminal() noexcept;
 bool standardOutputIsTerminal() noexcept;
 bool standardErrorIsTerminal() noexcept;
 

@@ -7,6 +7,7 @@
 
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/SendPort.h"
 #include "dispatch/TextEncoding.h"
 #include "gateway/LogSink.h"
 
@@ -15,8 +16,9 @@ namespace dispatch {
 // The file's name as the log and the captions show it, in Windows-1252.
 std::string pathText(const std::filesystem::path& path);
 
-// "Abrindo arquivo : <path>", then the conversion line when the file is converted.
-void logOpening(gateway::LogSink& log, const std::filesystem::path& path, TextConversion conversion);
+// "Abrindo arquivo : <the file as the port names it>", then the conversion line when the
+// file is converted.
+void logOpening(SendPort& window, const std::filesystem::path& path, TextConversion conversion);
 
 enum class LineLog {
     EveryLine,       // the instant send shows the whole file

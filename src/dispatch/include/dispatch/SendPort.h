@@ -37,6 +37,9 @@ public:
     virtual void letEventsRun() {}
     // A stop was asked for from outside (a signal): nothing more may go out.
     virtual bool stopRequested() const { return false; }
+    // How the log names the chosen file (Windows-1252): its path, unless the port read it
+    // from somewhere that has none (standard input, a pipe).
+    virtual std::string fileShownAs(const std::filesystem::path& path);
 };
 
 }  // namespace dispatch

@@ -15,7 +15,7 @@ struct SendingHours {
     int to = 24 * 60 - 1;  // inclusive; before `from` when the hours run past midnight
     std::array<bool, 7> days{true, true, true, true, true, true, true};  // dom (0) to sab (6)
 
-    // "HH:MM-HH:MM".
+    // "HH:MM-HH:MM", and ", seg-sex" when not every day is in.
     std::string text() const;
     // Whether a moment (its week day, hour and minute) lies inside.
     bool allows(int weekDay, int hour, int minute) const;

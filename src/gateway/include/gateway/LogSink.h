@@ -9,6 +9,9 @@ public:
     virtual ~LogSink() = default;
     // One message in Windows-1252; the log adds the timestamp.
     virtual void logLine(const std::string& message) = 0;
+    // A line that says why something failed: the window logs it as any other, the
+    // command line also tells it where scripts look for failures.
+    virtual void logFailure(const std::string& message) { logLine(message); }
 };
 
 }  // namespace gateway
