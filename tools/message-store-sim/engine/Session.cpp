@@ -75,13 +75,16 @@ std::int64_t integerOf(const Literal& v, int line) {
 
 }  // namespace
 
-Session::Session(Engine::Impl& engine, std::int32_t spid, std::string login, std::string database)
+Session::Session(Engine::Impl& engine, std::int32_t spid, std::string login, std::string database,
+                 const Language& language)
     : engine_(engine),
       spid_(spid),
       login_(std::move(login)),
       database_(std::move(database)),
       store_(engine.store.impl().openSession()),
-      names_(engine.config) {}
+      names_(engine.config) {
+    speak(options_, language);
+}
 
 Session::~Session() {
     // SQL Server rolls back what a closing session left open.
@@ -283,7 +286,12 @@ void Session::execute(const RaiserrorStatement& s, int line, ReplySink& sink) {
 }
 
 void Session::execute(const SetStatement& s, int line, ReplySink& sink) {
+    const std::string language = options_.language;
     applySet(options_, s, line);
+    if (options_.language != language) {
+        sink.envChange({EnvChangeKind::Language, options_.language, language, 0});
+        sink.message(errors::languageChanged(options_.language));
+    }
     lastRowCount_ = 0;
     done(sink, DoneKind::Done, 0, done_command::kSet);
 }
@@ -347,7 +355,8 @@ void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {
 
 void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
     if (auto fault = engine_.faults.onNewDocCall()) raiseFault(std::move(*fault));
-    NewDocCall call = newDocCall(s.arguments, database(), engine_.config.columnWidths);
+    NewDocShape shape{options_.dateFormat, engine_.config.parameterWidths, engine_.config.columnWidths};
+    NewDocCall call = newDocCall(s.arguments, database(), shape);
     if (auto fault = engine_.faults.onNewDocPhone(call.phone)) raiseFault(std::move(*fault));
     if (doomed_) {
         auto m = errors::uncommittableTransaction(1);

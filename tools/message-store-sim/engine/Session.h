@@ -10,6 +10,7 @@
 
 #include "Ast.h"
 #include "EngineImpl.h"
+#include "Languages.h"
 #include "NameResolver.h"
 #include "Parameters.h"
 #include "SetOptions.h"
@@ -21,7 +22,7 @@ namespace sim {
 
 class Session final : public SqlSession {
 public:
-    Session(Engine::Impl& engine, std::int32_t spid, std::string login, std::string database);
+    Session(Engine::Impl& engine, std::int32_t spid, std::string login, std::string database, const Language& language);
     ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

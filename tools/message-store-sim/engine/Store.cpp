@@ -21,7 +21,13 @@ constexpr const char* kSchema =
     " customer_code INTEGER NOT NULL, user_code INTEGER NOT NULL, send_at TEXT NOT NULL,"
     " arg4 TEXT NOT NULL, arg5 TEXT NOT NULL, message TEXT NOT NULL, phone TEXT NOT NULL,"
     " arg8 TEXT NOT NULL, arg9 INTEGER NOT NULL, arg10 TEXT NOT NULL, arg11 TEXT NOT NULL,"
-    " arg12 TEXT NOT NULL);";
+    " arg12 TEXT NOT NULL, send_date TEXT NOT NULL DEFAULT '');";
+
+// Stores made before the converted send date was kept get its column, empty for their rows.
+void addSendDateColumn(sqlite::Connection& db) {
+    auto column = db.prepare("SELECT 1 FROM pragma_table_info('newdoc_calls') WHERE name = 'send_date'");
+    if (!column.step()) db.exec("ALTER TABLE newdoc_calls ADD COLUMN send_date TEXT NOT NULL DEFAULT ''");
+}
 
 // A value longer than its column would have been refused by the real table.
 void checkLength(const std::optional<std::string>& value, std::size_t column) {
@@ -75,6 +81,7 @@ Store::Impl::Impl(const std::string& requestedPath)
     // WAL: readers see the last commit and never wait for a session's open transaction.
     main.exec("PRAGMA journal_mode=WAL;");
     main.exec(kSchema);
+    addSendDateColumn(main);
     auto last = main.prepare("SELECT COALESCE(MAX(sequence), 0) FROM newdoc_calls");
     last.step();
     nextSequence = last.integer(0) + 1;
@@ -123,8 +130,8 @@ void SessionStore::insertCall(NewDocCall call) {
     if (!insertCall_)
         insertCall_.emplace(connection_,
                             "INSERT INTO newdoc_calls (sequence, session, batch, customer_code, user_code, send_at,"
-                            " arg4, arg5, message, phone, arg8, arg9, arg10, arg11, arg12)"
-                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+                            " arg4, arg5, message, phone, arg8, arg9, arg10, arg11, arg12, send_date)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
     sqlite::Statement& insert = *insertCall_;
     // Reset after every use, failed or not, so that no commit or rollback finds it still active.
     struct ResetAfterUse {
@@ -146,6 +153,7 @@ void SessionStore::insertCall(NewDocCall call) {
     insert.bind(13, call.arg10);
     insert.bind(14, call.arg11);
     insert.bind(15, call.arg12);
+    insert.bind(16, call.sendDate);
     insert.step();
 }
 
@@ -253,7 +261,7 @@ std::vector<NewDocCall> Store::calls() const {
     std::lock_guard lock(impl_->mutex);
     auto select = impl_->main.prepare(
         "SELECT sequence, session, batch, customer_code, user_code, send_at, arg4, arg5, message,"
-        " phone, arg8, arg9, arg10, arg11, arg12 FROM newdoc_calls ORDER BY sequence");
+        " phone, arg8, arg9, arg10, arg11, arg12, send_date FROM newdoc_calls ORDER BY sequence");
     std::vector<NewDocCall> out;
     while (select.step()) {
         NewDocCall call;
@@ -272,6 +280,7 @@ std::vector<NewDocCall> Store::calls() const {
         call.arg10 = select.text(12);
         call.arg11 = select.text(13);
         call.arg12 = select.text(14);
+        call.sendDate = select.text(15);
         out.push_back(std::move(call));
     }
     return out;

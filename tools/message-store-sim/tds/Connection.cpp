@@ -278,7 +278,8 @@ bool Connection::logIn() {
         return false;
     }
 
-    LoginResult result = backend_.login(LoginRequest{login.userName, login.password, login.database, login.appName});
+    LoginResult result =
+        backend_.login(LoginRequest{login.userName, login.password, login.database, login.appName, login.language});
     ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, kDefaultPacketSize);
     ByteWriter& w = stream.tokens();
     if (!result.ok) {
@@ -290,26 +291,26 @@ bool Connection::logIn() {
     }
     user_ = login.userName;
     database_ = result.database;
+    language_ = result.language.empty() ? kDefaultLanguage : result.language;
     packetSize_ = negotiatePacketSize(login.packetSize);
     maxMessage_ = std::size_t{65536} * packetSize_;  // SQL Server's largest batch
     maxPacket_ = packetSize_;
     loggedIn_ = true;
-    session_ = backend_.openSession(spid_, user_, database_);
+    session_ = backend_.openSession(spid_, user_, database_, language_);
 
     writeEnvChange(w, env_type::kDatabase, database_, "master");
     writeMessage(w, context_,
                  ServerMessage{kChangedDatabase, 2, 0, "Changed database context to '" + database_ + "'.", "", 1});
     writeEnvChangeBytes(w, env_type::kSqlCollation, kDefaultCollation, {});
-    writeEnvChange(w, env_type::kLanguage, kDefaultLanguage, "");
+    writeEnvChange(w, env_type::kLanguage, language_, "");
     writeMessage(w, context_,
-                 ServerMessage{kChangedLanguage, 1, 0,
-                               std::string("Changed language setting to ") + kDefaultLanguage + ".", "", 1});
+                 ServerMessage{kChangedLanguage, 1, 0, "Changed language setting to " + language_ + ".", "", 1});
     writeLoginAck(w, context_.tdsVersion);
     writeEnvChange(w, env_type::kPacketSize, std::to_string(packetSize_), std::to_string(kDefaultPacketSize));
     writeDone(w, context_, token::kDone, 0, done_command::kNone, 0);
     stream.end();
     say("'" + user_ + "' logged in to '" + database_ + "' with TDS " + hexVersion(context_.tdsVersion) +
-        (login.appName.empty() ? "" : " from '" + login.appName + "'"));
+        (login.appName.empty() ? "" : " from '" + login.appName + "'") + ", speaking " + language_);
     return true;
 }
 
@@ -374,7 +375,7 @@ bool Connection::execute(const Message& request, bool dropAfter, const std::func
     TdsReplySink sink(stream, context_);
     if (request.status & (packet_status::kResetConnection | packet_status::kResetConnectionSkipTran)) {
         session_.reset();
-        session_ = backend_.openSession(spid_, user_, database_);
+        session_ = backend_.openSession(spid_, user_, database_, language_);
         writeEnvChangeBytes(stream.tokens(), env_type::kResetConnectionAck, {}, {});
     }
     {

@@ -74,7 +74,7 @@ private:
     std::atomic<std::uint32_t> maxPacket_ = kMaxPacketSize;  // the negotiated size, once logged in
     std::atomic<bool> loggedIn_ = false;
     const Clock::time_point opened_ = Clock::now();
-    std::string user_, database_;
+    std::string user_, database_, language_;
 
     std::thread reader_;
     std::mutex mutex_;

@@ -115,6 +115,7 @@ void writeEnvChange(ByteWriter& w, const EnvChangeInfo& change) {
     const std::span<const std::uint8_t> none;
     switch (change.kind) {
         case EnvChangeKind::Database: writeEnvChange(w, env_type::kDatabase, change.newValue, change.oldValue); break;
+        case EnvChangeKind::Language: writeEnvChange(w, env_type::kLanguage, change.newValue, change.oldValue); break;
         case EnvChangeKind::BeginTransaction:
             writeEnvChangeBytes(w, env_type::kBeginTransaction, descriptor.bytes(), none);
             break;
