@@ -92,7 +92,6 @@ Session::~Session() {
         if (tranCount_ > 0) endTransaction(false, nullptr);
     } catch (...) {
     }
-    engine_.newDocTable.release(this);
 }
 
 std::string Session::database() const {
@@ -366,7 +365,7 @@ void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
     call.session = spid_;
     call.batch = batch_;
     beginImplicitTransaction(sink);
-    switch (engine_.newDocTable.acquire(this, options_.lockTimeoutMs, cancelled_)) {
+    switch (engine_.newDocTable.waitUntilFree(options_.lockTimeoutMs, cancelled_)) {
         case NewDocTableLock::Outcome::Acquired: break;
         case NewDocTableLock::Outcome::TimedOut: {
             auto m = errors::lockTimeout(1);
@@ -375,20 +374,7 @@ void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
         }
         case NewDocTableLock::Outcome::Cancelled: throw Cancelled{};
     }
-    if (tranCount_ > 0) {
-        store_->insertCall(call);  // the lock stays until the transaction ends
-    } else {
-        try {
-            store_->begin();
-            store_->insertCall(call);
-            store_->commit();
-        } catch (...) {
-            store_->rollback();
-            engine_.newDocTable.release(this);
-            throw;
-        }
-        engine_.newDocTable.release(this);
-    }
+    store_->insertCall(call);  // inside a transaction, stored when it commits
     lastRowCount_ = 1;
     if (auto exit = engine_.faults.onCallDone()) exit();
     if (!options_.noCount) done(sink, DoneKind::DoneInProc, done_status::kCount, done_command::kInsert, 1);
@@ -468,11 +454,9 @@ void Session::endTransaction(bool commit, ReplySink* sink) {
         if (commit) store_->commit();
         else store_->rollback();
     } catch (...) {
-        engine_.newDocTable.release(this);
         if (sink) sink->envChange({EnvChangeKind::RollbackTransaction, {}, {}, id});
         throw;
     }
-    engine_.newDocTable.release(this);
     if (sink)
         sink->envChange({commit ? EnvChangeKind::CommitTransaction : EnvChangeKind::RollbackTransaction, {}, {}, id});
 }

@@ -29,6 +29,55 @@ void addSendDateColumn(sqlite::Connection& db) {
     if (!column.step()) db.exec("ALTER TABLE newdoc_calls ADD COLUMN send_date TEXT NOT NULL DEFAULT ''");
 }
 
+constexpr const char* kInsertCall =
+    "INSERT INTO newdoc_calls (sequence, session, batch, customer_code, user_code, send_at,"
+    " arg4, arg5, message, phone, arg8, arg9, arg10, arg11, arg12, send_date)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+
+constexpr const char* kSelectCalls =
+    "SELECT sequence, session, batch, customer_code, user_code, send_at, arg4, arg5, message,"
+    " phone, arg8, arg9, arg10, arg11, arg12, send_date FROM newdoc_calls";
+
+void bindCall(sqlite::Statement& insert, const NewDocCall& call) {
+    insert.bind(1, call.sequence);
+    insert.bind(2, static_cast<std::int64_t>(call.session));
+    insert.bind(3, call.batch);
+    insert.bind(4, call.customerCode);
+    insert.bind(5, call.userCode);
+    insert.bind(6, call.sendAt);
+    insert.bind(7, call.arg4);
+    insert.bind(8, call.arg5);
+    insert.bind(9, call.message);
+    insert.bind(10, call.phone);
+    insert.bind(11, call.arg8);
+    insert.bind(12, call.arg9);
+    insert.bind(13, call.arg10);
+    insert.bind(14, call.arg11);
+    insert.bind(15, call.arg12);
+    insert.bind(16, call.sendDate);
+}
+
+NewDocCall readCall(const sqlite::Statement& select) {
+    NewDocCall call;
+    call.sequence = select.integer(0);
+    call.session = static_cast<std::int32_t>(select.integer(1));
+    call.batch = select.integer(2);
+    call.customerCode = select.integer(3);
+    call.userCode = select.integer(4);
+    call.sendAt = select.text(5);
+    call.arg4 = select.text(6);
+    call.arg5 = select.text(7);
+    call.message = select.text(8);
+    call.phone = select.text(9);
+    call.arg8 = select.text(10);
+    call.arg9 = select.integer(11);
+    call.arg10 = select.text(12);
+    call.arg11 = select.text(13);
+    call.arg12 = select.text(14);
+    call.sendDate = select.text(15);
+    return call;
+}
+
 // A value longer than its column would have been refused by the real table.
 void checkLength(const std::optional<std::string>& value, std::size_t column) {
     const auto& def = kApiUserColumns[column];
@@ -92,69 +141,74 @@ std::unique_ptr<SessionStore> Store::Impl::openSession() {
 }
 
 SessionStore::SessionStore(const std::string& path, std::atomic<std::int64_t>& sequence)
-    : connection_(path), sequence_(sequence) {}
+    : connection_(path), staging_(""), sequence_(sequence) {
+    staging_.exec(kSchema);
+}
 
 void SessionStore::begin() {
     if (inTransaction_) return;
-    connection_.exec("BEGIN");
+    staging_.exec("BEGIN");
     inTransaction_ = true;
 }
 
 void SessionStore::commit() {
     if (!inTransaction_) return;
     try {
-        connection_.exec("COMMIT");
+        connection_.exec("BEGIN IMMEDIATE");
+        try {
+            copyStagedCalls();
+            connection_.exec("COMMIT");
+        } catch (...) {
+            connection_.exec("ROLLBACK");
+            throw;
+        }
     } catch (const sqlite::Error&) {
         rollback();  // a commit that fails leaves nothing half done
         throw;
     }
     inTransaction_ = false;
+    staging_.exec("ROLLBACK");  // its calls are in the store now
 }
 
 void SessionStore::rollback() {
     if (!inTransaction_) return;
     inTransaction_ = false;
-    connection_.exec("ROLLBACK");
+    staging_.exec("ROLLBACK");
 }
 
 void SessionStore::savePoint(std::size_t number) {
-    connection_.exec("SAVEPOINT s" + std::to_string(number));
+    staging_.exec("SAVEPOINT s" + std::to_string(number));
 }
 
 void SessionStore::rollbackTo(std::size_t number) {
-    connection_.exec("ROLLBACK TO s" + std::to_string(number));
+    staging_.exec("ROLLBACK TO s" + std::to_string(number));
 }
 
 void SessionStore::insertCall(NewDocCall call) {
     call.sequence = sequence_.fetch_add(1);
-    if (!insertCall_)
-        insertCall_.emplace(connection_,
-                            "INSERT INTO newdoc_calls (sequence, session, batch, customer_code, user_code, send_at,"
-                            " arg4, arg5, message, phone, arg8, arg9, arg10, arg11, arg12, send_date)"
-                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
-    sqlite::Statement& insert = *insertCall_;
+    auto& insert = inTransaction_ ? stageCall_ : insertCall_;
+    if (!insert) insert.emplace(inTransaction_ ? staging_ : connection_, kInsertCall);
     // Reset after every use, failed or not, so that no commit or rollback finds it still active.
     struct ResetAfterUse {
         sqlite::Statement& statement;
         ~ResetAfterUse() { statement.reset(); }
-    } resetAfterUse{insert};
-    insert.bind(1, call.sequence);
-    insert.bind(2, static_cast<std::int64_t>(call.session));
-    insert.bind(3, call.batch);
-    insert.bind(4, call.customerCode);
-    insert.bind(5, call.userCode);
-    insert.bind(6, call.sendAt);
-    insert.bind(7, call.arg4);
-    insert.bind(8, call.arg5);
-    insert.bind(9, call.message);
-    insert.bind(10, call.phone);
-    insert.bind(11, call.arg8);
-    insert.bind(12, call.arg9);
-    insert.bind(13, call.arg10);
-    insert.bind(14, call.arg11);
-    insert.bind(15, call.arg12);
-    insert.bind(16, call.sendDate);
-    insert.step();
+    } resetAfterUse{*insert};
+    bindCall(*insert, call);
+    insert->step();
+}
+
+void SessionStore::copyStagedCalls() {
+    auto staged = staging_.prepare(std::string(kSelectCalls) + " ORDER BY sequence");
+    if (!insertCall_) insertCall_.emplace(connection_, kInsertCall);
+    sqlite::Statement& insert = *insertCall_;
+    while (staged.step()) {
+        struct ResetAfterUse {
+            sqlite::Statement& statement;
+            ~ResetAfterUse() { statement.reset(); }
+        } resetAfterUse{insert};
+        bindCall(insert, readCall(staged));
+        insert.step();
+    }
 }
 
 bool SessionStore::apiUserTableExists() {
@@ -259,30 +313,9 @@ std::int64_t Store::lastBatch() const {
 
 std::vector<NewDocCall> Store::calls() const {
     std::lock_guard lock(impl_->mutex);
-    auto select = impl_->main.prepare(
-        "SELECT sequence, session, batch, customer_code, user_code, send_at, arg4, arg5, message,"
-        " phone, arg8, arg9, arg10, arg11, arg12, send_date FROM newdoc_calls ORDER BY sequence");
+    auto select = impl_->main.prepare(std::string(kSelectCalls) + " ORDER BY sequence");
     std::vector<NewDocCall> out;
-    while (select.step()) {
-        NewDocCall call;
-        call.sequence = select.integer(0);
-        call.session = static_cast<std::int32_t>(select.integer(1));
-        call.batch = select.integer(2);
-        call.customerCode = select.integer(3);
-        call.userCode = select.integer(4);
-        call.sendAt = select.text(5);
-        call.arg4 = select.text(6);
-        call.arg5 = select.text(7);
-        call.message = select.text(8);
-        call.phone = select.text(9);
-        call.arg8 = select.text(10);
-        call.arg9 = select.integer(11);
-        call.arg10 = select.text(12);
-        call.arg11 = select.text(13);
-        call.arg12 = select.text(14);
-        call.sendDate = select.text(15);
-        out.push_back(std::move(call));
-    }
+    while (select.step()) out.push_back(readCall(select));
     return out;
 }
 
