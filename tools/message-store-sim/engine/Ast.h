@@ -67,7 +67,7 @@ struct ExecStatement {
     std::vector<Argument> arguments;
 };
 
-// IF @@TRANCOUNT | XACT_STATE() <comparison> <integer>, guarding a COMMIT or ROLLBACK.
+// @@TRANCOUNT | XACT_STATE() <comparison> <integer>: an IF's condition, or a guard on a COMMIT or ROLLBACK.
 struct TransactionGuard {
     bool xactState = false;  // false: @@TRANCOUNT
     std::string comparison;  // = <> != < > <= >=
@@ -105,13 +105,21 @@ struct TryCatchStatement {
     std::vector<Statement> catchBlock;
 };
 
+// IF condition statement-or-BEGIN...END [ELSE statement-or-BEGIN...END]
+struct IfStatement {
+    TransactionGuard condition;
+    std::vector<Statement> then;
+    std::vector<Statement> otherwise;
+};
+
 struct Statement {
     std::variant<SetStatement, UseStatement, SelectStatement, ExecStatement, TransactionStatement, ThrowStatement,
-                 RaiserrorStatement, TryCatchStatement>
+                 RaiserrorStatement, TryCatchStatement, IfStatement>
         body;
     int line = 1;
 };
 
 using Statements = std::vector<Statement>;
+using StatementBody = decltype(Statement::body);
 
 }  // namespace sim

@@ -104,7 +104,7 @@ private:
         else if (accept("COMMIT")) s.body = finish(TransactionStatement::Action::Commit);
         else if (accept("ROLLBACK")) s.body = finish(TransactionStatement::Action::Rollback);
         else if (accept("SAVE")) s.body = save();
-        else if (accept("IF")) s.body = ifTranCount();
+        else if (accept("IF")) s.body = ifStatement();
         else if (first &&
                  (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))))
             s.body = execBody();  // a batch may open with a bare procedure call
@@ -406,9 +406,53 @@ private:
         return t.text;
     }
 
-    // IF guards only a COMMIT or ROLLBACK, on @@TRANCOUNT or XACT_STATE(): what drivers send
-    // to close a session and what CATCH blocks write.
-    TransactionStatement ifTranCount() {
+    // IF on @@TRANCOUNT or XACT_STATE(): what drivers send to close a session or to open a save
+    // point (jTDS: IF @@TRANCOUNT=0 BEGIN TRAN SAVE TRAN jtds00001) and what CATCH blocks write.
+    // A lone COMMIT or ROLLBACK after it is that statement under a guard.
+    StatementBody ifStatement() {
+        Nesting nested(*this);
+        const TransactionGuard guard = tranCountCondition();
+        if (isWord(peek(), "COMMIT") || isWord(peek(), "ROLLBACK")) {
+            const int line = peek().line;
+            const bool commit = isWord(peek(), "COMMIT");
+            ++pos_;
+            TransactionStatement s =
+                finish(commit ? TransactionStatement::Action::Commit : TransactionStatement::Action::Rollback);
+            if (!accept("ELSE")) {
+                s.guard = guard;
+                return s;
+            }
+            return IfStatement{guard, {Statement{s, line}}, branch()};
+        }
+        IfStatement s{guard, branch(), {}};
+        if (accept("ELSE")) s.otherwise = branch();
+        return s;
+    }
+
+    // One statement, or BEGIN ... END (BEGIN TRAN and BEGIN TRY being statements of their own).
+    Statements branch() {
+        while (accept(TokenKind::Semicolon)) {
+        }
+        const bool block = isWord(peek(), "BEGIN") && !isWord(peek(1), "TRAN") && !isWord(peek(1), "TRANSACTION") &&
+                           !isWord(peek(1), "TRY") && !isWord(peek(1), "DISTRIBUTED");
+        if (!block) {
+            if (peek().kind == TokenKind::End || isWord(peek(), "ELSE") || isWord(peek(), "END")) fail();
+            return {statement(false)};
+        }
+        ++pos_;
+        Statements out;
+        for (;;) {
+            if (accept(TokenKind::Semicolon)) continue;
+            if (isWord(peek(), "END") && !isWord(peek(1), "TRY") && !isWord(peek(1), "CATCH")) {
+                ++pos_;
+                return out;
+            }
+            if (peek().kind == TokenKind::End) fail();
+            out.push_back(statement(false));
+        }
+    }
+
+    TransactionGuard tranCountCondition() {
         TransactionGuard guard;
         const Token& v = take();
         if (v.kind == TokenKind::SystemVariable && asciiUpper(v.text) == "@@TRANCOUNT") {
@@ -434,12 +478,7 @@ private:
         const auto value = literalToInt(number.text);
         if (!value) fail(number);
         guard.value = negative ? -std::int64_t{*value} : std::int64_t{*value};
-        TransactionStatement s;
-        if (accept("COMMIT")) s = finish(TransactionStatement::Action::Commit);
-        else if (accept("ROLLBACK")) s = finish(TransactionStatement::Action::Rollback);
-        else fail();
-        s.guard = guard;
-        return s;
+        return guard;
     }
 
     // BEGIN TRY ... END TRY, then at once BEGIN CATCH ... END CATCH.

@@ -19,6 +19,7 @@ std::uint16_t commandOf(const Statement& statement) {
         std::uint16_t operator()(const ThrowStatement&) const { return 0; }
         std::uint16_t operator()(const RaiserrorStatement&) const { return 0; }
         std::uint16_t operator()(const TryCatchStatement&) const { return 0; }
+        std::uint16_t operator()(const IfStatement&) const { return 0; }
         std::uint16_t operator()(const SetStatement&) const { return done_command::kSet; }
         std::uint16_t operator()(const UseStatement&) const { return done_command::kUse; }
         std::uint16_t operator()(const SelectStatement&) const { return done_command::kSelect; }
@@ -47,6 +48,9 @@ void forEachStatement(const Statements& statements, F&& f) {
         if (const auto* block = std::get_if<TryCatchStatement>(&statement.body)) {
             forEachStatement(block->tryBlock, f);
             forEachStatement(block->catchBlock, f);
+        } else if (const auto* branches = std::get_if<IfStatement>(&statement.body)) {
+            forEachStatement(branches->then, f);
+            forEachStatement(branches->otherwise, f);
         } else {
             f(statement);
         }
@@ -205,6 +209,8 @@ bool Session::rollsBack(const SqlError& failure) const {
 
 bool Session::run(const Statement& statement, ReplySink& sink) {
     if (const auto* block = std::get_if<TryCatchStatement>(&statement.body)) return runTryCatch(*block, sink);
+    if (const auto* branches = std::get_if<IfStatement>(&statement.body))
+        return runBlock(holds(branches->condition) ? branches->then : branches->otherwise, sink);
     if (cancelled_) throw Cancelled{};
     if (engine_.faults.onStatement()) throw DropConnection();
     SqlError failure(ErrorScope::Statement, std::vector<ServerMessage>{});

@@ -70,6 +70,7 @@ private:
     void execute(const ThrowStatement& s, int line, ReplySink& sink);
     void execute(const RaiserrorStatement& s, int line, ReplySink& sink);
     void execute(const TryCatchStatement&, int, ReplySink&) {}  // run by runTryCatch
+    void execute(const IfStatement&, int, ReplySink&) {}        // run by run
     void callNewDoc(const ExecStatement& s, ReplySink& sink);
 
     void beginTransaction(ReplySink& sink);
