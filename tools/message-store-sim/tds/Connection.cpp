@@ -205,6 +205,16 @@ bool Connection::attentionQueued() {
     return false;
 }
 
+bool Connection::takeQueuedAttention() {
+    std::lock_guard lock(mutex_);
+    const auto at =
+        std::find_if(queue_.begin(), queue_.end(), [](const Message& m) { return m.type == packet_type::kAttention; });
+    if (at == queue_.end()) return false;
+    queue_.erase(at);
+    wake_.notify_all();
+    return true;
+}
+
 void Connection::sendPacket(std::span<const std::uint8_t> packet) {
     socket_.writeAll(packet);
 }
@@ -401,7 +411,9 @@ bool Connection::execute(const Message& request, bool dropAfter, const std::func
         sink.message(ServerMessage{kInternalError, 1, 16, std::string("Internal simulator error: ") + e.what(), "", 1});
         sink.done(DoneInfo{DoneKind::Done, done_status::kError, done_command::kNone, 0});
     }
-    sink.finish();
+    // An ATTENTION that came while the request ran is answered at the end of its reply.
+    if (takeQueuedAttention()) sink.finishWithAttention();
+    else sink.finish();
     if (dropAfter) {
         say("closing after the batch ran, without its reply, by fault injection");
         return false;

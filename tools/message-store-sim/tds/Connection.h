@@ -48,6 +48,7 @@ private:
     std::optional<Message> next();
     bool waitForEnd(std::chrono::milliseconds limit);  // true when the session should end
     bool attentionQueued();
+    bool takeQueuedAttention();  // removes the first ATTENTION waiting, if there is one
 
     bool logIn();
     bool handleRequest(Message& request);
