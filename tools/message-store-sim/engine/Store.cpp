@@ -125,8 +125,8 @@ Store::Impl::Impl(const std::string& requestedPath)
     : temporary(requestedPath == ":memory:" || requestedPath.empty()
                     ? std::optional<TemporaryDatabaseFile>(std::in_place)
                     : std::nullopt),
-      path(temporary ? temporary->path() : requestedPath),
-      main(ownerOnlyStore(path)) {
+      path(temporary ? temporary->path() : requestedPath) {
+    sqlite::Connection main(ownerOnlyStore(path));
     // WAL: readers see the last commit and never wait for a session's open transaction.
     main.exec("PRAGMA journal_mode=WAL;");
     main.exec(kSchema);
@@ -141,13 +141,15 @@ std::unique_ptr<SessionStore> Store::Impl::openSession() {
 }
 
 SessionStore::SessionStore(const std::string& path, std::atomic<std::int64_t>& sequence)
-    : connection_(path), staging_(""), sequence_(sequence) {
-    staging_.exec(kSchema);
-}
+    : connection_(path), sequence_(sequence) {}
 
 void SessionStore::begin() {
     if (inTransaction_) return;
-    staging_.exec("BEGIN");
+    if (!staging_) {
+        staging_.emplace("");
+        staging_->exec(kSchema);
+    }
+    staging_->exec("BEGIN");
     inTransaction_ = true;
 }
 
@@ -167,27 +169,27 @@ void SessionStore::commit() {
         throw;
     }
     inTransaction_ = false;
-    staging_.exec("ROLLBACK");  // its calls are in the store now
+    staging_->exec("ROLLBACK");  // its calls are in the store now
 }
 
 void SessionStore::rollback() {
     if (!inTransaction_) return;
     inTransaction_ = false;
-    staging_.exec("ROLLBACK");
+    staging_->exec("ROLLBACK");
 }
 
 void SessionStore::savePoint(std::size_t number) {
-    staging_.exec("SAVEPOINT s" + std::to_string(number));
+    staging_->exec("SAVEPOINT s" + std::to_string(number));
 }
 
 void SessionStore::rollbackTo(std::size_t number) {
-    staging_.exec("ROLLBACK TO s" + std::to_string(number));
+    staging_->exec("ROLLBACK TO s" + std::to_string(number));
 }
 
 void SessionStore::insertCall(NewDocCall call) {
     call.sequence = sequence_.fetch_add(1);
     auto& insert = inTransaction_ ? stageCall_ : insertCall_;
-    if (!insert) insert.emplace(inTransaction_ ? staging_ : connection_, kInsertCall);
+    if (!insert) insert.emplace(inTransaction_ ? *staging_ : connection_, kInsertCall);
     // Reset after every use, failed or not, so that no commit or rollback finds it still active.
     struct ResetAfterUse {
         sqlite::Statement& statement;
@@ -198,7 +200,7 @@ void SessionStore::insertCall(NewDocCall call) {
 }
 
 void SessionStore::copyStagedCalls() {
-    auto staged = staging_.prepare(std::string(kSelectCalls) + " ORDER BY sequence");
+    auto staged = staging_->prepare(std::string(kSelectCalls) + " ORDER BY sequence");
     if (!insertCall_) insertCall_.emplace(connection_, kInsertCall);
     sqlite::Statement& insert = *insertCall_;
     while (staged.step()) {
@@ -266,30 +268,33 @@ void checkApiUser(const ApiUser& user) {
 void Store::addApiUser(const ApiUser& user) {
     checkApiUser(user);
     std::lock_guard lock(impl_->mutex);
-    impl_->main.exec(kSchema);  // back after dropApiUserTable
-    insertApiUser(impl_->main, user);
+    sqlite::Connection main = impl_->open();
+    main.exec(kSchema);  // back after dropApiUserTable
+    insertApiUser(main, user);
 }
 
 void Store::putApiUser(const ApiUser& user) {
     checkApiUser(user);
     std::lock_guard lock(impl_->mutex);
-    impl_->main.exec(kSchema);
-    impl_->main.exec("BEGIN IMMEDIATE");
+    sqlite::Connection main = impl_->open();
+    main.exec(kSchema);
+    main.exec("BEGIN IMMEDIATE");
     try {
-        auto remove = impl_->main.prepare("DELETE FROM vexa_usuario WHERE celular = ?1");
+        auto remove = main.prepare("DELETE FROM vexa_usuario WHERE celular = ?1");
         remove.bind(1, user.celular);
         remove.step();
-        insertApiUser(impl_->main, user);
-        impl_->main.exec("COMMIT");
+        insertApiUser(main, user);
+        main.exec("COMMIT");
     } catch (...) {
-        impl_->main.exec("ROLLBACK");
+        main.exec("ROLLBACK");
         throw;
     }
 }
 
 void Store::dropApiUserTable() {
     std::lock_guard lock(impl_->mutex);
-    impl_->main.exec("DROP TABLE IF EXISTS vexa_usuario");
+    sqlite::Connection main = impl_->open();
+    main.exec("DROP TABLE IF EXISTS vexa_usuario");
 }
 
 namespace {
@@ -303,17 +308,20 @@ std::int64_t highest(sqlite::Connection& db, const char* column) {
 
 std::int64_t Store::lastSession() const {
     std::lock_guard lock(impl_->mutex);
-    return highest(impl_->main, "session");
+    sqlite::Connection main = impl_->open();
+    return highest(main, "session");
 }
 
 std::int64_t Store::lastBatch() const {
     std::lock_guard lock(impl_->mutex);
-    return highest(impl_->main, "batch");
+    sqlite::Connection main = impl_->open();
+    return highest(main, "batch");
 }
 
 std::vector<NewDocCall> Store::calls() const {
     std::lock_guard lock(impl_->mutex);
-    auto select = impl_->main.prepare(std::string(kSelectCalls) + " ORDER BY sequence");
+    sqlite::Connection main = impl_->open();
+    auto select = main.prepare(std::string(kSelectCalls) + " ORDER BY sequence");
     std::vector<NewDocCall> out;
     while (select.step()) out.push_back(readCall(select));
     return out;

@@ -70,7 +70,7 @@ private:
     void copyStagedCalls();
 
     sqlite::Connection connection_;
-    sqlite::Connection staging_;                   // "": SQLite's private temporary database
+    std::optional<sqlite::Connection> staging_;  // "": SQLite's private temporary database, from the first transaction
     std::optional<sqlite::Statement> insertCall_;  // prepared at the first call, kept for the next
     std::optional<sqlite::Statement> stageCall_;
     std::atomic<std::int64_t>& sequence_;
@@ -83,8 +83,11 @@ struct Store::Impl {
 
     std::optional<TemporaryDatabaseFile> temporary;  // destroyed after the connection below
     std::string path;
-    mutable std::mutex mutex;  // guards main
-    sqlite::Connection main;
+    // A connection for each use: while any connection of the process holds a lock on the store,
+    // SQLite keeps the descriptors of closed ones open for reuse; with none kept here, those of
+    // ended sessions close when the last session does.
+    sqlite::Connection open() const { return sqlite::Connection(path); }
+    mutable std::mutex mutex;  // one use at a time
     std::atomic<std::int64_t> nextSequence{1};
 };
 
