@@ -104,6 +104,27 @@ TEST_F(Robustness, MessagesBeforeLoginAreCappedAndBatchesAfterItMayBeHuge) {
     EXPECT_EQ(rows[0].at(8), "grande");
 }
 
+// A request past the largest SQL Server takes (65,536 packets: 32 MiB at 512-byte packets) is
+// read to its end without being kept, answered with an error, and the session closes.
+TEST_F(Robustness, ARequestPastTheLargestGetsAnErrorBeforeTheClose) {
+    auto sim = start({});
+    tdstest::TdsTestClient c(sim->port());
+    tdstest::LoginFields login;
+    login.packetSize = 512;
+    ASSERT_TRUE(c.logIn(login));
+    const std::size_t limit = std::size_t{65536} * 512;
+    c.send(0x01, tdstest::Bytes(limit + 2, 'x'), 512);
+    const auto reply = c.readReply(0x74000004, 30000);
+    ASSERT_TRUE(reply);
+    const auto errors = reply->all(kError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, 4002);
+    EXPECT_EQ(errors[0].severity, 20);
+    EXPECT_NE(errors[0].text.find(std::to_string(limit) + " bytes"), std::string::npos) << errors[0].text;
+    EXPECT_TRUE(c.closedByServer());
+    EXPECT_EQ(logCount("closing: a request of more than " + std::to_string(limit) + " bytes"), 1u);
+}
+
 TEST_F(Robustness, ClientTextCannotForgeLogLines) {
     auto sim = start({});
     tdstest::TdsTestClient c(sim->port());

@@ -25,6 +25,8 @@ constexpr std::int32_t kChangedDatabase = 5701;
 constexpr std::int32_t kChangedLanguage = 5703;
 constexpr std::uint8_t kTlsHandshakeRecord = 0x16;
 constexpr std::int32_t kDtcUnavailable = 8501;
+constexpr std::int32_t kStreamIncorrect = 4002;
+constexpr std::uint8_t kFatalSeverity = 20;
 
 std::uint32_t negotiatePacketSize(std::uint32_t requested) {
     if (requested == 0) return kDefaultPacketSize;
@@ -109,6 +111,7 @@ void Connection::readLoop() {
             }
             if (got < body.size()) throw ProtocolError("truncated packet");
             assembler.setMaxMessage(maxMessage_);
+            assembler.setDiscardOversize(loggedIn_);  // a client that logged in is told why it is closed
             std::optional<Message> message = assembler.add(header, body);
             if (!message) continue;
             std::unique_lock lock(mutex_);
@@ -329,6 +332,10 @@ bool Connection::handleRequest(Message& request) {
         answerAttention();
         return true;
     }
+    if (request.tooLarge) {
+        refuseTooLarge();
+        return false;
+    }
     if (request.type == packet_type::kTransactionManager) return runTransactionRequest(request);
     if (request.type != packet_type::kSqlBatch && request.type != packet_type::kRpc)
         throw ProtocolError("request type " + std::to_string(request.type) + " is not served");
@@ -419,6 +426,20 @@ bool Connection::execute(const Message& request, bool dropAfter, const std::func
         return false;
     }
     return true;
+}
+
+void Connection::refuseTooLarge() {
+    const std::string limit = std::to_string(maxMessage_.load());
+    say("closing: a request of more than " + limit + " bytes, the largest the server takes");
+    ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, packetSize_);
+    writeMessage(stream.tokens(), context_,
+                 ServerMessage{kStreamIncorrect, 1, kFatalSeverity,
+                               "The incoming tabular data stream (TDS) protocol stream is incorrect. The request is "
+                               "larger than the " +
+                                   limit + " bytes (65,536 packets) the server takes.",
+                               "", 1});
+    writeDone(stream.tokens(), context_, token::kDone, done_status::kError, done_command::kNone, 0);
+    stream.end();
 }
 
 void Connection::answerAttention() {

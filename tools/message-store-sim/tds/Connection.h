@@ -59,6 +59,7 @@ private:
     // dropAfter: the reply is withheld and the session ends.
     bool execute(const Message& request, bool dropAfter, const std::function<void(TdsReplySink&)>& run);
     void answerAttention();
+    void refuseTooLarge();  // the error a request past the largest gets before the session ends
     void sendPacket(std::span<const std::uint8_t> packet);
     void say(const std::string& text);
 
