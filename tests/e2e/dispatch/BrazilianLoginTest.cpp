@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnvironment.h"
 #include "ScriptedWindow.h"
 #include "SimulatedStore.h"
 #include "TempFolder.h"
@@ -22,6 +23,7 @@
 namespace dispatch::test {
 namespace {
 
+using testing_support::ScopedEnvironment;
 using testing_support::SimulatedStore;
 using testing_support::TempFolder;
 
@@ -36,12 +38,12 @@ class BrazilianLoginTest : public ::testing::Test {
 protected:
     SimulatedStore sim{brazilianLogin()};
     TempFolder folder;
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", (folder.path() / "data").string()};
     std::optional<gateway::MessageStore> connection;
     gateway::MessageStore& store = connection.emplace(settingsFor(sim, folder));
     ScriptedWindow window;
 
     static std::filesystem::path settingsFor(SimulatedStore& sim, const TempFolder& folder) {
-        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
         const auto settings = folder.path() / "remessa.conf";
         sim.writeSettings(settings);
         return settings;
