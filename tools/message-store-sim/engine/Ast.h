@@ -40,9 +40,10 @@ struct UseStatement {
 struct SelectItem {
     enum class Kind { Star, Column, Constant, SystemVariable, Function };
     Kind kind = Kind::Constant;
-    ObjectName column;  // Column
-    Literal constant;   // Constant
-    std::string name;   // SystemVariable (upper case, with @@) or Function (upper case)
+    ObjectName column;                // Column
+    Literal constant;                 // Constant
+    std::string name;                 // SystemVariable (upper case, with @@) or Function (upper case)
+    std::optional<Literal> argument;  // LEN's
     std::optional<std::string> alias;
 };
 
@@ -55,6 +56,7 @@ struct SelectStatement {
     std::vector<SelectItem> items;
     std::optional<ObjectName> from;
     std::vector<Condition> where;
+    std::vector<SelectStatement> unionAll;  // the SELECTs after UNION ALL, in order
 };
 
 struct Argument {

@@ -13,14 +13,14 @@
 namespace sim {
 namespace {
 
-constexpr std::array<std::string_view, 62> kReserved = {
+constexpr std::array<std::string_view, 63> kReserved = {
     "ADD",     "ALL",    "ALTER", "AND",      "ANY",         "AS",       "ASC",      "BEGIN",  "BETWEEN",
     "BREAK",   "BY",     "CASE",  "CLOSE",    "COMMIT",      "CONTINUE", "CREATE",   "CURSOR", "DECLARE",
     "DEFAULT", "DELETE", "DESC",  "DISTINCT", "DROP",        "ELSE",     "END",      "EXEC",   "EXECUTE",
     "EXISTS",  "FETCH",  "FROM",  "GOTO",     "GROUP",       "HAVING",   "IF",       "IN",     "INSERT",
     "INTO",    "IS",     "JOIN",  "LIKE",     "NOT",         "NULL",     "OF",       "OFF",    "ON",
     "OR",      "ORDER",  "PRINT", "PROC",     "PROCEDURE",   "RETURN",   "ROLLBACK", "SAVE",   "SELECT",
-    "SET",     "TABLE",  "TOP",   "TRAN",     "TRANSACTION", "UPDATE",   "USE",      "WHERE"};
+    "SET",     "TABLE",  "TOP",   "TRAN",     "TRANSACTION", "UNION",    "UPDATE",   "USE",    "WHERE"};
 
 bool isValueOption(const std::string& option) {
     static constexpr std::array<std::string_view, 11> kValueOptions = {
@@ -285,6 +285,10 @@ private:
             item.kind = SelectItem::Kind::Function;
             item.name = asciiUpper(t.text);
             if (!isKnownFunction(item.name)) fail(t);
+            if (item.name == "LEN") {
+                if (!atLiteral() || isWord(peek(), "DEFAULT")) fail();
+                item.argument = literal();
+            }
             if (!accept(TokenKind::RightParen)) fail();
         } else if (atLiteral()) {
             item.kind = SelectItem::Kind::Constant;
@@ -301,6 +305,16 @@ private:
     }
 
     SelectStatement select() {
+        SelectStatement s = selectPart();
+        while (accept("UNION")) {
+            expect("ALL");  // UNION without ALL sorts and removes duplicates: not served
+            expect("SELECT");
+            s.unionAll.push_back(selectPart());
+        }
+        return s;
+    }
+
+    SelectStatement selectPart() {
         SelectStatement s;
         do s.items.push_back(selectItem());
         while (accept(TokenKind::Comma));

@@ -159,14 +159,28 @@ void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vect
 void Session::compile(const Statements& statements) {
     std::optional<bool> tableExists;
     forEachStatement(statements, [&](const Statement& statement) {
-        const auto* select = std::get_if<SelectStatement>(&statement.body);
-        if (!select) return;
-        bool exists = false;
-        if (select->from && names_.isApiUserTable(*select->from)) {
-            if (!tableExists) tableExists = store_->apiUserTableExists();
-            exists = *tableExists;
-        }
-        checkSelect(*select, names_, exists, statement.line);
+        const auto* first = std::get_if<SelectStatement>(&statement.body);
+        if (!first) return;
+        auto check = [&](const SelectStatement& select) {
+            bool exists = false;
+            if (select.from && names_.isApiUserTable(*select.from)) {
+                if (!tableExists) tableExists = store_->apiUserTableExists();
+                exists = *tableExists;
+            }
+            checkSelect(select, names_, exists, statement.line);
+        };
+        check(*first);
+        for (const auto& part : first->unionAll) check(part);
+        // Counted as written; a * counts its table's columns, which the run checks.
+        const auto starred = [](const SelectStatement& part) {
+            return std::any_of(part.items.begin(), part.items.end(),
+                               [](const SelectItem& item) { return item.kind == SelectItem::Kind::Star; });
+        };
+        bool anyStar = starred(*first);
+        for (const auto& part : first->unionAll) anyStar = anyStar || starred(part);
+        for (const auto& part : first->unionAll)
+            if (!anyStar && part.items.size() != first->items.size())
+                throw SqlError(ErrorScope::Compile, errors::unionColumnCount(statement.line));
     });
 }
 
@@ -317,6 +331,16 @@ void Session::execute(const UseStatement& s, int line, ReplySink& sink) {
 }
 
 void Session::execute(const SelectStatement& s, int line, ReplySink& sink) {
+    auto result = runSelectPart(s, line, sink);
+    for (const auto& part : s.unionAll) appendUnionAll(result, runSelectPart(part, line, sink), line);
+    sink.columns(result.columns);
+    for (const auto& row : result.rows) sink.row(row);
+    lastRowCount_ = static_cast<std::int64_t>(result.rows.size());
+    if (options_.noCount) done(sink, DoneKind::Done, 0, done_command::kSelect);
+    else done(sink, DoneKind::Done, done_status::kCount, done_command::kSelect, result.rows.size());
+}
+
+SelectResult Session::runSelectPart(const SelectStatement& s, int line, ReplySink& sink) {
     std::optional<std::vector<std::vector<Value>>> table;
     if (s.from) {
         if (!names_.isApiUserTable(*s.from)) throw unknownTable(*s.from, line);
@@ -338,13 +362,7 @@ void Session::execute(const SelectStatement& s, int line, ReplySink& sink) {
     context.lastRowCount = lastRowCount_;
     context.xactState = xactState();
     context.handling = handling_.empty() ? nullptr : &handling_.back();
-    const auto result =
-        runSelect(s, table ? &*table : nullptr, Collation(engine_.config.caseSensitive), names_, context, line);
-    sink.columns(result.columns);
-    for (const auto& row : result.rows) sink.row(row);
-    lastRowCount_ = static_cast<std::int64_t>(result.rows.size());
-    if (options_.noCount) done(sink, DoneKind::Done, 0, done_command::kSelect);
-    else done(sink, DoneKind::Done, done_status::kCount, done_command::kSelect, result.rows.size());
+    return runSelect(s, table ? &*table : nullptr, Collation(engine_.config.caseSensitive), names_, context, line);
 }
 
 void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {

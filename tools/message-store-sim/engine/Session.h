@@ -13,6 +13,7 @@
 #include "Languages.h"
 #include "NameResolver.h"
 #include "Parameters.h"
+#include "SelectQuery.h"
 #include "SetOptions.h"
 #include "SqlError.h"
 #include "StoreImpl.h"
@@ -65,6 +66,7 @@ private:
     void execute(const SetStatement& s, int line, ReplySink& sink);
     void execute(const UseStatement& s, int line, ReplySink& sink);
     void execute(const SelectStatement& s, int line, ReplySink& sink);
+    SelectResult runSelectPart(const SelectStatement& s, int line, ReplySink& sink);
     void execute(const ExecStatement& s, int line, ReplySink& sink);
     void execute(const TransactionStatement& s, int line, ReplySink& sink);
     void execute(const ThrowStatement& s, int line, ReplySink& sink);
