@@ -107,6 +107,24 @@ struct TryCatchStatement {
     std::vector<Statement> catchBlock;
 };
 
+// DECLARE @name type [= constant] [, ...]: the type as written ("varchar(10)"), read at run time.
+struct DeclareStatement {
+    struct Variable {
+        std::string name;
+        std::string type;
+        std::optional<Literal> initial;
+        int line = 1;
+    };
+    std::vector<Variable> variables;
+};
+
+// SET @name = constant | @other | LEN(constant | @other)
+struct SetVariableStatement {
+    std::string name;
+    Literal value;
+    bool length = false;  // LEN(value)
+};
+
 // IF condition statement-or-BEGIN...END [ELSE statement-or-BEGIN...END]
 struct IfStatement {
     TransactionGuard condition;
@@ -116,7 +134,7 @@ struct IfStatement {
 
 struct Statement {
     std::variant<SetStatement, UseStatement, SelectStatement, ExecStatement, TransactionStatement, ThrowStatement,
-                 RaiserrorStatement, TryCatchStatement, IfStatement>
+                 RaiserrorStatement, TryCatchStatement, IfStatement, DeclareStatement, SetVariableStatement>
         body;
     int line = 1;
 };

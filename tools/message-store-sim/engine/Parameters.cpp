@@ -243,7 +243,7 @@ void bindVariables(Statements& statements, const std::vector<BoundVariable>& var
                 literal = v.value;
                 return;
             }
-        literal = Literal{};  // the parser admits only declared names
+        // Not a parameter: a variable the batch DECLAREs, bound as each statement runs.
     };
     auto bindSelect = [&](SelectStatement& select) {
         for (auto& item : select.items) {
@@ -271,6 +271,11 @@ void bindVariables(Statements& statements, const std::vector<BoundVariable>& var
         } else if (auto* block = std::get_if<TryCatchStatement>(&statement.body)) {
             bindVariables(block->tryBlock, variables);
             bindVariables(block->catchBlock, variables);
+        } else if (auto* assignment = std::get_if<SetVariableStatement>(&statement.body)) {
+            bind(assignment->value);
+        } else if (auto* declare = std::get_if<DeclareStatement>(&statement.body)) {
+            for (auto& v : declare->variables)
+                if (v.initial) bind(*v.initial);
         } else if (auto* branches = std::get_if<IfStatement>(&statement.body)) {
             bindVariables(branches->then, variables);
             bindVariables(branches->otherwise, variables);

@@ -59,8 +59,9 @@ private:
     }
     bool isDeclared(const Token& t) const {
         if (t.kind != TokenKind::Variable) return false;
-        return std::any_of(variables_.begin(), variables_.end(),
-                           [&](const std::string& v) { return asciiEqualNoCase(v, t.text); });
+        const auto named = [&](const std::string& v) { return asciiEqualNoCase(v, t.text); };
+        return std::any_of(variables_.begin(), variables_.end(), named) ||
+               std::any_of(locals_.begin(), locals_.end(), named);
     }
     bool isReserved(const Token& t) const { return t.kind == TokenKind::Identifier && isReservedWord(t.text); }
     bool accept(std::string_view word) {
@@ -93,7 +94,9 @@ private:
         const Token& t = peek();
         Statement s;
         s.line = t.line;
-        if (accept("SET")) s.body = set();
+        if (isWord(t, "SET") && peek(1).kind == TokenKind::Variable && isDeclared(peek(1))) s.body = setVariable();
+        else if (accept("SET")) s.body = set();
+        else if (accept("DECLARE")) s.body = declare();
         else if (accept("USE")) s.body = use();
         else if (accept("SELECT")) s.body = select();
         else if (accept("EXEC") || accept("EXECUTE")) s.body = exec();
@@ -109,6 +112,61 @@ private:
                  (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))))
             s.body = execBody();  // a batch may open with a bare procedure call
         else fail();
+        return s;
+    }
+
+    DeclareStatement declare() {
+        DeclareStatement s;
+        do {
+            const Token& name = take();
+            if (name.kind != TokenKind::Variable) fail(name);
+            if (isDeclared(name))
+                throw SqlError(ErrorScope::Compile,
+                               errors::make(134, 15,
+                                            "The variable name '" + name.text +
+                                                "' has already been declared. Variable names must be unique within a "
+                                                "query batch or stored procedure.",
+                                            name.line));
+            accept("AS");
+            DeclareStatement::Variable v{name.text, typeText(), std::nullopt, name.line};
+            if (accept(TokenKind::Equals)) {
+                if (!atLiteral()) fail();
+                v.initial = literal();
+            }
+            locals_.push_back(name.text);
+            s.variables.push_back(std::move(v));
+        } while (accept(TokenKind::Comma));
+        return s;
+    }
+
+    // A type name with its length or precision, as its words are written: varchar(10), int.
+    std::string typeText() {
+        const Token& type = take();
+        if (type.kind != TokenKind::Identifier || isReserved(type)) fail(type);
+        std::string text = type.text;
+        if (!accept(TokenKind::LeftParen)) return text;
+        text += "(";
+        do {
+            const Token& size = take();
+            if (size.kind != TokenKind::Integer && !isWord(size, "MAX")) fail(size);
+            text += (text.back() == '(' ? "" : ",") + size.text;
+        } while (accept(TokenKind::Comma));
+        if (!accept(TokenKind::RightParen)) fail();
+        return text + ")";
+    }
+
+    SetVariableStatement setVariable() {
+        ++pos_;
+        SetVariableStatement s;
+        s.name = take().text;
+        if (!accept(TokenKind::Equals)) fail();
+        if (isWord(peek(), "LEN") && peek(1).kind == TokenKind::LeftParen) {
+            pos_ += 2;
+            s.length = true;
+        }
+        if (!atLiteral()) fail();
+        s.value = literal();
+        if (s.length && !accept(TokenKind::RightParen)) fail();
         return s;
     }
 
@@ -593,6 +651,7 @@ private:
 
     const Tokens& tokens_;
     const std::vector<std::string>& variables_;
+    std::vector<std::string> locals_;  // DECLAREd so far: a name may be used after its DECLARE
     std::size_t pos_ = 0;
     int catchDepth_ = 0;
     int depth_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AsciiCase.h"
 #include "Conversions.h"
 #include "NewDocProcedure.h"
 #include "Parser.h"
@@ -20,6 +21,8 @@ std::uint16_t commandOf(const Statement& statement) {
         std::uint16_t operator()(const RaiserrorStatement&) const { return 0; }
         std::uint16_t operator()(const TryCatchStatement&) const { return 0; }
         std::uint16_t operator()(const IfStatement&) const { return 0; }
+        std::uint16_t operator()(const DeclareStatement&) const { return 0; }
+        std::uint16_t operator()(const SetVariableStatement&) const { return 0; }
         std::uint16_t operator()(const SetStatement&) const { return done_command::kSet; }
         std::uint16_t operator()(const UseStatement&) const { return done_command::kUse; }
         std::uint16_t operator()(const SelectStatement&) const { return done_command::kSelect; }
@@ -77,6 +80,32 @@ std::int64_t integerOf(const Literal& v, int line) {
     throw SqlError(ErrorScope::Statement, errors::conversionFailedToInt(v.text, line));
 }
 
+std::string_view trimTrailingBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// A constant as the value and type a parameter would carry it.
+Value literalValue(const Literal& v) {
+    if (v.kind == Literal::Kind::Null) return std::monostate{};
+    if (v.kind == Literal::Kind::Integer)
+        if (const auto n = literalToInt(v.text)) return std::int64_t{*n};
+    return v.text;
+}
+
+RpcType literalType(const Literal& v) {
+    if (!v.sqlType.empty() && v.kind == Literal::Kind::Integer) return {RpcTypeKind::Integer, 8, false, v.sqlType};
+    switch (v.kind) {
+        case Literal::Kind::Integer:
+            if (literalToInt(v.text)) return {RpcTypeKind::Integer, 4, false, "int"};
+            return {RpcTypeKind::VarChar, 0, false, "numeric"};
+        case Literal::Kind::NString:
+        case Literal::Kind::Word: return {RpcTypeKind::NVarChar, 0, false, "nvarchar"};
+        case Literal::Kind::Decimal: return {RpcTypeKind::VarChar, 0, false, "numeric"};
+        default: return {RpcTypeKind::VarChar, 0, false, v.sqlType.empty() ? "varchar" : v.sqlType};
+    }
+}
+
 }  // namespace
 
 Session::Session(Engine::Impl& engine, std::int32_t spid, std::string login, std::string database,
@@ -116,6 +145,8 @@ void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vect
     cancelled_ = false;
     tryDepth_ = 0;
     handling_.clear();
+    locals_.clear();
+    localTypes_.clear();
     batch_ = ++engine_.batches;
     Statements statements;
     try {
@@ -159,6 +190,10 @@ void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vect
 void Session::compile(const Statements& statements) {
     std::optional<bool> tableExists;
     forEachStatement(statements, [&](const Statement& statement) {
+        if (const auto* declare = std::get_if<DeclareStatement>(&statement.body)) {
+            for (const auto& v : declare->variables) parseDeclarations(v.name + " " + v.type);  // 2715, 2717
+            return;
+        }
         const auto* first = std::get_if<SelectStatement>(&statement.body);
         if (!first) return;
         auto check = [&](const SelectStatement& select) {
@@ -229,7 +264,14 @@ bool Session::run(const Statement& statement, ReplySink& sink) {
     if (engine_.faults.onStatement()) throw DropConnection();
     SqlError failure(ErrorScope::Statement, std::vector<ServerMessage>{});
     try {
-        std::visit([&](const auto& s) { execute(s, statement.line, sink); }, statement.body);
+        // The batch's own variables take the values they hold now.
+        Statements bound;
+        if (!locals_.empty()) {
+            bound.push_back(statement);
+            bindVariables(bound, locals_);
+        }
+        const Statement& running = bound.empty() ? statement : bound.front();
+        std::visit([&](const auto& s) { execute(s, running.line, sink); }, running.body);
         lastError_ = 0;
         return true;
     } catch (const SqlError& e) {
@@ -302,6 +344,44 @@ void Session::execute(const RaiserrorStatement& s, int line, ReplySink& sink) {
     SqlError e(ErrorScope::Statement, m);
     e.honoursXactAbort = false;
     throw e;
+}
+
+void Session::execute(const DeclareStatement& s, int line, ReplySink&) {
+    for (const auto& v : s.variables) {
+        const DeclaredType type = parseDeclarations(v.name + " " + v.type).front().type;
+        locals_.push_back({v.name, Literal{Literal::Kind::Null, {}, type.name}});
+        localTypes_.push_back(type);
+        if (v.initial) assign(locals_.size() - 1, *v.initial, line);
+    }
+}
+
+void Session::execute(const SetVariableStatement& s, int line, ReplySink&) {
+    std::size_t at = 0;
+    while (at < locals_.size() && !asciiEqualNoCase(locals_[at].name, s.name)) ++at;
+    if (at == locals_.size()) throw SqlError(ErrorScope::Batch, errors::mustDeclareVariable(s.name, line));
+    Literal value = s.value;
+    if (s.length) {
+        if (value.kind == Literal::Kind::Null) value = Literal{};
+        else value = Literal{Literal::Kind::Integer, std::to_string(utf8Characters(trimTrailingBlanks(value.text)))};
+    }
+    assign(at, value, line);
+}
+
+// A value converted to the variable's type as SET converts it: 245 for a text that is no number.
+void Session::assign(std::size_t at, const Literal& value, int line) {
+    RpcParameter given;
+    given.value = literalValue(value);
+    given.type = literalType(value);
+    try {
+        Literal converted = bindParameter(given, localTypes_[at], {});
+        converted.sqlType = localTypes_[at].name;
+        locals_[at].value = std::move(converted);
+    } catch (const SqlError&) {
+        if (value.kind == Literal::Kind::String || value.kind == Literal::Kind::NString)
+            throw SqlError(ErrorScope::Abort, errors::conversionFailedToInt(value.text, line));
+        throw;
+    }
+    lastRowCount_ = 0;
 }
 
 void Session::execute(const SetStatement& s, int line, ReplySink& sink) {

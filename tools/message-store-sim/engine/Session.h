@@ -73,6 +73,9 @@ private:
     void execute(const RaiserrorStatement& s, int line, ReplySink& sink);
     void execute(const TryCatchStatement&, int, ReplySink&) {}  // run by runTryCatch
     void execute(const IfStatement&, int, ReplySink&) {}        // run by run
+    void execute(const DeclareStatement& s, int line, ReplySink& sink);
+    void execute(const SetVariableStatement& s, int line, ReplySink& sink);
+    void assign(std::size_t at, const Literal& value, int line);
     void callNewDoc(const ExecStatement& s, ReplySink& sink);
 
     void beginTransaction(ReplySink& sink);
@@ -103,6 +106,8 @@ private:
     std::int64_t batch_ = 0;
     std::int32_t lastError_ = 0;
     std::int64_t lastRowCount_ = 0;
+    std::vector<BoundVariable> locals_;          // the running batch's DECLAREd variables and their values
+    std::vector<DeclaredType> localTypes_;       // their types, by position
     std::map<std::int32_t, Prepared> prepared_;  // sp_prepare's handles, for this session only
     std::int32_t lastHandle_ = 0;
 };
