@@ -4,6 +4,7 @@
 
 #include "AsciiCase.h"
 #include "Conversions.h"
+#include "DoneCommand.h"
 #include "NewDocProcedure.h"
 #include "Parser.h"
 #include "Probes.h"
@@ -14,31 +15,6 @@
 
 namespace sim {
 namespace {
-
-std::uint16_t commandOf(const Statement& statement) {
-    struct Visitor {
-        std::uint16_t operator()(const ThrowStatement&) const { return 0; }
-        std::uint16_t operator()(const RaiserrorStatement&) const { return 0; }
-        std::uint16_t operator()(const TryCatchStatement&) const { return 0; }
-        std::uint16_t operator()(const IfStatement&) const { return 0; }
-        std::uint16_t operator()(const DeclareStatement&) const { return 0; }
-        std::uint16_t operator()(const SetVariableStatement&) const { return 0; }
-        std::uint16_t operator()(const SetStatement&) const { return done_command::kSet; }
-        std::uint16_t operator()(const UseStatement&) const { return done_command::kUse; }
-        std::uint16_t operator()(const SelectStatement&) const { return done_command::kSelect; }
-        std::uint16_t operator()(const ExecStatement&) const { return done_command::kExecute; }
-        std::uint16_t operator()(const TransactionStatement& t) const {
-            switch (t.action) {
-                case TransactionStatement::Action::Begin: return done_command::kBeginTran;
-                case TransactionStatement::Action::Commit: return done_command::kCommitTran;
-                case TransactionStatement::Action::Save: return 0;
-                case TransactionStatement::Action::Rollback: break;
-            }
-            return done_command::kRollbackTran;
-        }
-    };
-    return std::visit(Visitor{}, statement.body);
-}
 
 ServerMessage storeFailure(const std::exception& e, int line) {
     return errors::make(50000, 16, std::string("The message store failed: ") + e.what(), line);
@@ -67,43 +43,10 @@ void forEachStatement(const Statements& statements, F&& f) {
     throw e;
 }
 
-// Deferred name resolution: it stops the batch, and a TRY at the same level does not catch it.
-SqlError unknownTable(const ObjectName& name, int line) {
-    SqlError e(ErrorScope::Batch, errors::invalidObject(name.written, line));
-    e.catchable = false;
-    return e;
-}
-
 std::int64_t integerOf(const Literal& v, int line) {
     if (v.kind == Literal::Kind::Integer)
         if (auto n = literalToInt(v.text)) return *n;
     throw SqlError(ErrorScope::Statement, errors::conversionFailedToInt(v.text, line));
-}
-
-std::string_view trimTrailingBlanks(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
-// A constant as the value and type a parameter would carry it.
-Value literalValue(const Literal& v) {
-    if (v.kind == Literal::Kind::Null) return std::monostate{};
-    if (v.kind == Literal::Kind::Integer)
-        if (const auto n = literalToInt(v.text)) return std::int64_t{*n};
-    return v.text;
-}
-
-RpcType literalType(const Literal& v) {
-    if (!v.sqlType.empty() && v.kind == Literal::Kind::Integer) return {RpcTypeKind::Integer, 8, false, v.sqlType};
-    switch (v.kind) {
-        case Literal::Kind::Integer:
-            if (literalToInt(v.text)) return {RpcTypeKind::Integer, 4, false, "int"};
-            return {RpcTypeKind::VarChar, 0, false, "numeric"};
-        case Literal::Kind::NString:
-        case Literal::Kind::Word: return {RpcTypeKind::NVarChar, 0, false, "nvarchar"};
-        case Literal::Kind::Decimal: return {RpcTypeKind::VarChar, 0, false, "numeric"};
-        default: return {RpcTypeKind::VarChar, 0, false, v.sqlType.empty() ? "varchar" : v.sqlType};
-    }
 }
 
 }  // namespace
@@ -346,44 +289,6 @@ void Session::execute(const RaiserrorStatement& s, int line, ReplySink& sink) {
     throw e;
 }
 
-void Session::execute(const DeclareStatement& s, int line, ReplySink&) {
-    for (const auto& v : s.variables) {
-        const DeclaredType type = parseDeclarations(v.name + " " + v.type).front().type;
-        locals_.push_back({v.name, Literal{Literal::Kind::Null, {}, type.name}});
-        localTypes_.push_back(type);
-        if (v.initial) assign(locals_.size() - 1, *v.initial, line);
-    }
-}
-
-void Session::execute(const SetVariableStatement& s, int line, ReplySink&) {
-    std::size_t at = 0;
-    while (at < locals_.size() && !asciiEqualNoCase(locals_[at].name, s.name)) ++at;
-    if (at == locals_.size()) throw SqlError(ErrorScope::Batch, errors::mustDeclareVariable(s.name, line));
-    Literal value = s.value;
-    if (s.length) {
-        if (value.kind == Literal::Kind::Null) value = Literal{};
-        else value = Literal{Literal::Kind::Integer, std::to_string(utf8Characters(trimTrailingBlanks(value.text)))};
-    }
-    assign(at, value, line);
-}
-
-// A value converted to the variable's type as SET converts it: 245 for a text that is no number.
-void Session::assign(std::size_t at, const Literal& value, int line) {
-    RpcParameter given;
-    given.value = literalValue(value);
-    given.type = literalType(value);
-    try {
-        Literal converted = bindParameter(given, localTypes_[at], {});
-        converted.sqlType = localTypes_[at].name;
-        locals_[at].value = std::move(converted);
-    } catch (const SqlError&) {
-        if (value.kind == Literal::Kind::String || value.kind == Literal::Kind::NString)
-            throw SqlError(ErrorScope::Abort, errors::conversionFailedToInt(value.text, line));
-        throw;
-    }
-    lastRowCount_ = 0;
-}
-
 void Session::execute(const SetStatement& s, int line, ReplySink& sink) {
     const std::string language = options_.language;
     applySet(options_, s, line);
@@ -408,41 +313,6 @@ void Session::execute(const UseStatement& s, int line, ReplySink& sink) {
     sink.envChange({EnvChangeKind::Database, target, old, 0});
     sink.message(errors::databaseChanged(target));
     done(sink, DoneKind::Done, 0, done_command::kUse);
-}
-
-void Session::execute(const SelectStatement& s, int line, ReplySink& sink) {
-    auto result = runSelectPart(s, line, sink);
-    for (const auto& part : s.unionAll) appendUnionAll(result, runSelectPart(part, line, sink), line);
-    sink.columns(result.columns);
-    for (const auto& row : result.rows) sink.row(row);
-    lastRowCount_ = static_cast<std::int64_t>(result.rows.size());
-    if (options_.noCount) done(sink, DoneKind::Done, 0, done_command::kSelect);
-    else done(sink, DoneKind::Done, done_status::kCount, done_command::kSelect, result.rows.size());
-}
-
-SelectResult Session::runSelectPart(const SelectStatement& s, int line, ReplySink& sink) {
-    std::optional<std::vector<std::vector<Value>>> table;
-    if (s.from) {
-        if (!names_.isApiUserTable(*s.from)) throw unknownTable(*s.from, line);
-        beginImplicitTransaction(sink);
-        table = store_->apiUsers();
-        if (!table) throw unknownTable(*s.from, line);
-    }
-    ProbeContext context;
-    context.spid = spid_;
-    context.tranCount = tranCount_;
-    context.serverName = engine_.config.serverName;
-    context.database = database();
-    context.login = login_;
-    context.language = options_.language;
-    context.lockTimeout = options_.lockTimeoutMs;
-    context.textSize = options_.textSize;
-    context.dateFirst = options_.dateFirst;
-    context.lastError = lastError_;
-    context.lastRowCount = lastRowCount_;
-    context.xactState = xactState();
-    context.handling = handling_.empty() ? nullptr : &handling_.back();
-    return runSelect(s, table ? &*table : nullptr, Collation(engine_.config.caseSensitive), names_, context, line);
 }
 
 void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {
@@ -484,104 +354,6 @@ void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
     if (!options_.noCount) done(sink, DoneKind::DoneInProc, done_status::kCount, done_command::kInsert, 1);
     sink.returnStatus(0);
     done(sink, DoneKind::DoneProc, 0, done_command::kExecute);
-}
-
-void Session::execute(const TransactionStatement& s, int line, ReplySink& sink) {
-    using Action = TransactionStatement::Action;
-    const auto command = commandOf(Statement{s, line});
-    // BEGIN TRANSACTION and COMMIT set @@ROWCOUNT to 0, as USE, SET and RAISERROR do.
-    if (s.action == Action::Begin || s.action == Action::Commit) lastRowCount_ = 0;
-    if (s.action == Action::Begin) {
-        // Under IMPLICIT_TRANSACTIONS the implicit transaction opens first: @@TRANCOUNT becomes 2.
-        const bool wasOpen = tranCount_ > 0;
-        if (!wasOpen) beginTransaction(sink);
-        if (!wasOpen) transactionName_ = s.name;  // only the outermost name means anything
-        if (wasOpen || options_.implicitTransactions) ++tranCount_;
-        done(sink, DoneKind::Done, 0, command);
-        return;
-    }
-    if (s.guard && !holds(*s.guard)) {
-        done(sink, DoneKind::Done, 0, command);
-        return;
-    }
-    if (s.action == Action::Save) {
-        if (tranCount_ == 0) throw SqlError(ErrorScope::Statement, errors::saveWithoutTransaction(line));
-        if (doomed_) throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
-        store_->savePoint(savePoints_.size());
-        savePoints_.push_back(s.name);
-        done(sink, DoneKind::Done, 0, command);
-        return;
-    }
-    if (tranCount_ == 0) {
-        throw SqlError(ErrorScope::Statement, s.action == Action::Commit ? errors::commitWithoutBegin(line)
-                                                                         : errors::rollbackWithoutBegin(line));
-    }
-    // A name other than the outermost transaction's is a save point's: back to the latest of
-    // that name, the transaction and @@TRANCOUNT as they are. Names are compared exactly, as
-    // SQL Server compares them whatever the collation.
-    if (s.action == Action::Rollback && !s.name.empty() && s.name != transactionName_) {
-        const auto at = std::find(savePoints_.rbegin(), savePoints_.rend(), s.name);
-        if (at == savePoints_.rend()) throw SqlError(ErrorScope::Statement, errors::noSuchSavePoint(s.name, line));
-        if (doomed_) throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
-        const auto number = static_cast<std::size_t>(savePoints_.rend() - at) - 1;
-        store_->rollbackTo(number);
-        savePoints_.resize(number + 1);
-        done(sink, DoneKind::Done, 0, command);
-        return;
-    }
-    if (s.action == Action::Commit && doomed_)
-        throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
-    if (s.action == Action::Commit && tranCount_ > 1) --tranCount_;
-    else endTransaction(s.action == Action::Commit, &sink);
-    done(sink, DoneKind::Done, 0, command);
-}
-
-void Session::beginTransaction(ReplySink& sink) {
-    store_->begin();
-    tranCount_ = 1;
-    transactionId_ = ++engine_.transactions;
-    sink.envChange({EnvChangeKind::BeginTransaction, {}, {}, transactionId_});
-}
-
-void Session::beginImplicitTransaction(ReplySink& sink) {
-    if (options_.implicitTransactions && tranCount_ == 0) beginTransaction(sink);
-}
-
-void Session::endTransaction(bool commit, ReplySink* sink) {
-    const auto id = transactionId_;
-    savePoints_.clear();
-    transactionName_.clear();
-    tranCount_ = 0;
-    doomed_ = false;
-    transactionId_ = 0;
-    try {
-        if (commit) store_->commit();
-        else store_->rollback();
-    } catch (...) {
-        if (sink) sink->envChange({EnvChangeKind::RollbackTransaction, {}, {}, id});
-        throw;
-    }
-    if (sink)
-        sink->envChange({commit ? EnvChangeKind::CommitTransaction : EnvChangeKind::RollbackTransaction, {}, {}, id});
-}
-
-std::int64_t Session::xactState() const {
-    return tranCount_ == 0 ? 0 : doomed_ ? -1 : 1;
-}
-
-bool Session::holds(const TransactionGuard& guard) const {
-    const std::int64_t left = guard.xactState ? xactState() : tranCount_;
-    const std::string& op = guard.comparison;
-    if (op == "=") return left == guard.value;
-    if (op == "<>" || op == "!=") return left != guard.value;
-    if (op == "<") return left < guard.value;
-    if (op == ">") return left > guard.value;
-    if (op == "<=") return left <= guard.value;
-    return left >= guard.value;
-}
-
-std::uint16_t Session::inTransaction() const {
-    return tranCount_ > 0 ? done_status::kInTransaction : 0;
 }
 
 void Session::done(ReplySink& sink, DoneKind kind, std::uint16_t status, std::uint16_t command,
