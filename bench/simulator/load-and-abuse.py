@@ -53,7 +53,11 @@ def rss_kib(pid):
 def store_handles(pid):
     """The store's files and SQLite's temporary ones the process holds open."""
     n = 0
-    for fd in os.listdir("/proc/%d/fd" % pid):
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except PermissionError:  # the simulator is undumpable: only root may look
+        return -1
+    for fd in fds:
         try:
             target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
         except OSError:
@@ -66,7 +70,7 @@ def settled_handles(pid, seconds=5.0):
     """The count once the ended sessions have let go, or the last one seen."""
     deadline = time.monotonic() + seconds
     count = store_handles(pid)
-    while count and time.monotonic() < deadline:
+    while count > 0 and time.monotonic() < deadline:
         time.sleep(0.05)
         count = store_handles(pid)
     return count

@@ -218,6 +218,10 @@ std::size_t storeHandles(pid_t pid) {
 // Sessions that end every abnormal way give back every store handle they took.
 TEST_F(Robustness, SessionsEndingAnyWayLeaveNoStoreHandleOpen) {
     auto sim = start({});
+    // The simulator makes itself undumpable, so only root may list its descriptors.
+    std::error_code denied;
+    std::filesystem::directory_iterator probe("/proc/" + std::to_string(sim->pid()) + "/fd", denied);
+    if (denied) GTEST_SKIP() << "the simulator's descriptors are readable by root only";
     {
         tdstest::TdsTestClient warm(sim->port());
         ASSERT_TRUE(warm.logIn());
