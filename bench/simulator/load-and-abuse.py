@@ -50,6 +50,32 @@ def rss_kib(pid):
     return 0
 
 
+def store_handles(pid):
+    """The store's files and SQLite's temporary ones the process holds open."""
+    n = 0
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except PermissionError:  # the simulator is undumpable: only root may look
+        return -1
+    for fd in fds:
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        n += "store.sqlite" in target or "etilqs_" in target
+    return n
+
+
+def settled_handles(pid, seconds=5.0):
+    """The count once the ended sessions have let go, or the last one seen."""
+    deadline = time.monotonic() + seconds
+    count = store_handles(pid)
+    while count > 0 and time.monotonic() < deadline:
+        time.sleep(0.05)
+        count = store_handles(pid)
+    return count
+
+
 def connect(port):
     return pytds.connect(server="127.0.0.1", port=port, user=LOGIN, password=PASSWORD, database=DATABASE,
                          autocommit=True, login_timeout=15)
@@ -85,6 +111,7 @@ def load(simulator, clients, batches):
         for t in threads:
             t.join()
         seconds = time.monotonic() - began
+        handles = settled_handles(proc.pid)
         proc.terminate()
         proc.wait()
         rows = subprocess.run([simulator, "--dump", "--store", store], capture_output=True, text=True,
@@ -93,8 +120,9 @@ def load(simulator, clients, batches):
         sent = clients * batches * 100
         unique = len(set(phones))
         print("load: %d clients, %d calls sent in %.2f s (%.0f calls/s), %d stored, %d lost, %d duplicated, "
-              "%d client errors" % (clients, sent, seconds, sent / seconds, len(rows), sent - unique,
-                                    len(phones) - unique, len(errors)))
+              "%d client errors; store handles open once they ended: %d"
+              % (clients, sent, seconds, sent / seconds, len(rows), sent - unique, len(phones) - unique, len(errors),
+                 handles))
         for e in errors[:5]:
             print("  " + e)
 
@@ -123,6 +151,7 @@ def abuse(simulator, malformed, idle):
         conn = connect(port)
         conn.cursor().execute("select 1")
         conn.close()
+        handles_before = settled_handles(proc.pid)
         before = rss_kib(proc.pid)
         began = time.monotonic()
         for _ in range(malformed):
@@ -145,6 +174,7 @@ def abuse(simulator, malformed, idle):
             s.close()
         time.sleep(1)
         after = rss_kib(proc.pid)
+        handles_after = settled_handles(proc.pid)
         conn = connect(port)
         cur = conn.cursor()
         cur.execute("select 1")
@@ -153,8 +183,9 @@ def abuse(simulator, malformed, idle):
         proc.terminate()
         code = proc.wait()
         print("abuse: %d malformed packets in %.2f s, %d idle sockets; RSS %d KiB before, %d KiB with the idle "
-              "sockets, %d KiB after; still serving: %s; exit status %d"
-              % (malformed, seconds, idle, before, held, after, "yes" if alive else "no", code))
+              "sockets, %d KiB after; store handles %d before, %d after; still serving: %s; exit status %d"
+              % (malformed, seconds, idle, before, held, after, handles_before, handles_after,
+                 "yes" if alive else "no", code))
 
 
 def main():

@@ -105,6 +105,9 @@ std::string findingText(const dispatch::BatchCheck& check, const dispatch::Findi
         case FindingKind::LongMessages:
             return n(f.count) + " mensagem(ns) com mais de " + limit + " caracteres: o envio programado as corta em " +
                    limit;
+        case FindingKind::OverStoreWidth:
+            return n(f.count) + " mensagem(ns) com mais de " + n(check.storeWidth.value_or(0)) +
+                   " caracteres (envio.TamanhoMaximo): o banco pode corta-las sem aviso";
         case FindingKind::NulBytes: return at + n(f.count) + " byte(s) NUL";
         case FindingKind::ControlCharacters: return at + n(f.count) + " caractere(s) de controle";
         case FindingKind::LoneCarriageReturns:

@@ -97,6 +97,15 @@ dispatch::SendRules sendRules(const Options& options) {
     return rules;
 }
 
+// envio.TamanhoMaximo when the settings file gives it; a file that cannot be read gives none,
+// since the check connects to nothing.
+std::optional<std::int64_t> storeWidth(const Options& options) {
+    gateway::SettingsLoad load = gateway::loadSettingsFile(settingsFileOf(options));
+    if (!load.settings) return std::nullopt;
+    common::wipeSecret(load.settings->password);
+    return load.settings->maxMessageLength;
+}
+
 }  // namespace
 
 void reportInterruptedSends(std::ostream& err) {
@@ -114,7 +123,7 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
     }
     try {
         const InputFile input(options.file);
-        auto check = dispatch::checkBatchFile(input.path(), &list.list);
+        auto check = dispatch::checkBatchFile(input.path(), &list.list, storeWidth(options));
         check.path = common::pathFromText(options.file);
         out << (options.json ? checkJson(check) : checkText(check));
         return checkExitCode(check);

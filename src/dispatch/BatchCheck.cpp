@@ -79,7 +79,11 @@ std::int64_t bytesAfterStop(const std::filesystem::path& path, std::uint64_t off
 
 class Checker {
 public:
-    Checker(const std::filesystem::path& path, const OptOutList* list) : list_(list) { check_.path = path; }
+    Checker(const std::filesystem::path& path, const OptOutList* list, std::optional<std::int64_t> storeWidth)
+        : list_(list) {
+        check_.path = path;
+        check_.storeWidth = storeWidth;
+    }
 
     BatchCheck run() {
         EncodingScan encoding = scanEncoding(check_.path);
@@ -169,6 +173,7 @@ private:
             figures.longestLine = number;
         }
         if (length > static_cast<std::int64_t>(MessageTable::kMensagemSize)) ++figures.overLimit;
+        if (check_.storeWidth && length > *check_.storeWidth) ++figures.overStoreWidth;
         ++(sms.gsm7 ? figures.gsm7Messages : figures.ucs2Messages);
         figures.mostParts = std::max(figures.mostParts, sms.parts);
         figures.totalParts += sms.parts;
@@ -204,6 +209,8 @@ private:
             if (check_.messageTemplate.find("$par" + std::to_string(n) + "$") != std::string::npos)
                 check_.placeholdersUsed.push_back(n);
         if (check_.messages.overLimit > 0) fileFinding(FindingKind::LongMessages, check_.messages.overLimit);
+        if (check_.messages.overStoreWidth > 0)
+            fileFinding(FindingKind::OverStoreWidth, check_.messages.overStoreWidth);
         addRepeatedPhones();
         check_.findings.insert(check_.findings.end(), lineFindings_.begin(), lineFindings_.end());
     }
@@ -265,6 +272,7 @@ const char* findingCode(FindingKind kind) {
         case FindingKind::CtrlZBeforeEnd: return "ctrl_z_antes_do_fim";
         case FindingKind::UnfilledPlaceholder: return "marcador_sem_campo";
         case FindingKind::LongMessages: return "mensagens_longas";
+        case FindingKind::OverStoreWidth: return "mensagens_acima_do_tamanho_maximo";
         case FindingKind::NulBytes: return "byte_nul";
         case FindingKind::ControlCharacters: return "caractere_de_controle";
         case FindingKind::LoneCarriageReturns: return "cr_isolado";
@@ -287,8 +295,9 @@ Verdict BatchCheck::verdict() const {
     return blocking ? Verdict::Blocking : Verdict::Warnings;
 }
 
-BatchCheck checkBatchFile(const std::filesystem::path& path, const OptOutList* list) {
-    return Checker(path, list).run();
+BatchCheck checkBatchFile(const std::filesystem::path& path, const OptOutList* list,
+                          std::optional<std::int64_t> storeWidth) {
+    return Checker(path, list, storeWidth).run();
 }
 
 }  // namespace dispatch

@@ -12,6 +12,15 @@ namespace gateway {
 namespace {
 
 constexpr int kHighestPort = 65535;
+constexpr int kWidestVarchar = 8000;  // varchar(n) takes n up to 8000
+
+// A whole number from low to high, or nothing.
+std::optional<int> numberIn(std::string_view value, int low, int high) {
+    int number = 0;
+    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc{} || ptr != value.data() + value.size() || number < low || number > high) return std::nullopt;
+    return number;
+}
 
 // Double quotes keep blanks at either end of a value (a password may have them).
 // Single quotes are the value's own: a password may begin and end with one.
@@ -44,6 +53,7 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
         {"envio.Dias", &settings.sendingDays},
     };
     const std::string portKey = "db.Port";
+    const std::string widthKey = "envio.TamanhoMaximo";
     std::map<std::string, bool, std::less<>> seen;
 
     std::string_view rest = text;
@@ -65,17 +75,19 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
         const std::string key(common::trimmed(line.substr(0, equals)));
         const std::string_view value = withoutDoubleQuotes(common::trimmed(line.substr(equals + 1)));
         // An unknown key may be a value typed in the wrong place ("db.Password secret=x"): never shown.
-        const bool known = key == portKey || textKeys.contains(key);
+        const bool known = key == portKey || key == widthKey || textKeys.contains(key);
         if (!known) return refused(lineProblem(lineNumber, fileName, "chave desconhecida"));
         if (seen[key]) return refused(lineProblem(lineNumber, fileName, "chave repetida " + codepage::fromUtf8(key)));
         seen[key] = true;
 
         if (key == portKey) {
-            int port = 0;
-            const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
-            if (ec != std::errc{} || ptr != value.data() + value.size() || port < 1 || port > kHighestPort)
-                return refused(lineProblem(lineNumber, fileName, "db.Port deve ser um numero de 1 a 65535"));
-            settings.port = port;
+            const auto port = numberIn(value, 1, kHighestPort);
+            if (!port) return refused(lineProblem(lineNumber, fileName, "db.Port deve ser um numero de 1 a 65535"));
+            settings.port = *port;
+        } else if (key == widthKey) {
+            settings.maxMessageLength = numberIn(value, 1, kWidestVarchar);
+            if (!settings.maxMessageLength)
+                return refused(lineProblem(lineNumber, fileName, "envio.TamanhoMaximo deve ser um numero de 1 a 8000"));
         } else {
             *textKeys.find(key)->second = std::string(value);
         }

@@ -17,7 +17,10 @@ namespace {
 
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
 constexpr SQLULEN kNoQueryTimeout = 0;
-constexpr const char* kLockTimeout = "SET LOCK_TIMEOUT 2000";
+// Said once per session, before anything else: the scheduled send's 'yyyy/MM/dd HH:mm'
+// must read year, month, day whatever the login's language (under dmy it reads year, day,
+// month), and a statement held by a lock fails after 2 s instead of waiting.
+constexpr const char* kSessionSettings = "SET DATEFORMAT ymd;SET LOCK_TIMEOUT 2000";
 
 void check(SQLRETURN rc, SQLSMALLINT kind, SQLHANDLE handle, const std::string& what) {
     if (!SQL_SUCCEEDED(rc)) throw odbc::errorFrom(kind, handle, what);
@@ -99,7 +102,7 @@ struct MessageStore::Impl {
         // The text goes to the server as written: no escape clauses are rewritten.
         check(SQLSetStmtAttrW(query.get(), SQL_ATTR_NOSCAN, integerAttribute(SQL_NOSCAN_ON), 0), SQL_HANDLE_STMT,
               query.get(), "Nao foi possivel desligar a leitura de escapes");
-        odbc::executeBatch(query.get(), kLockTimeout);
+        odbc::executeBatch(query.get(), kSessionSettings);
     }
 
     void closeSession() {

@@ -31,7 +31,10 @@ public:
         std::vector<std::string> otherDatabases;
         std::vector<sim::Login> otherLogins;
         bool caseSensitive = false;
-        bool apiUser = true;  // the API user kCelular / kSenhaApi
+        bool apiUser = true;                  // the API user kCelular / kSenhaApi
+        std::string language = "us_english";  // the login's default language
+        // As if no client named a language at login, so that the default above holds for FreeTDS too.
+        bool ignoreClientLanguage = false;
     };
 
     // What the settings file says; port 0 is the simulator's.
@@ -81,11 +84,12 @@ public:
 private:
     static sim::Config config(const Options& options) {
         sim::Config config;
-        config.logins.push_back({kLogin, options.loginPassword, options.database});
+        config.logins.push_back({kLogin, options.loginPassword, options.database, options.language});
         config.logins.insert(config.logins.end(), options.otherLogins.begin(), options.otherLogins.end());
         config.databases = options.otherDatabases;
         config.databases.push_back(options.database);
         config.caseSensitive = options.caseSensitive;
+        config.ignoreClientLanguage = options.ignoreClientLanguage;
         return config;
     }
 };

@@ -309,6 +309,28 @@ private slots:
         QVERIFY(cli.sim->server.store().calls().empty());
     }
 
+    // envio.TamanhoMaximo: a store whose parameter cuts at that width is named in a warning.
+    void conferirWarnsOfTheStoresWidth() {
+        CliRun cli;
+        const QString settings = QDir(cli.config.path()).filePath(QStringLiteral("remessa/remessa.conf"));
+        QFile conf(settings);
+        QVERIFY(conf.open(QIODevice::Append));
+        conf.write("envio.TamanhoMaximo = 20\n");
+        conf.close();
+        const QString path = QDir(cli.config.path()).filePath(QStringLiteral("remessa.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("L\r\nOla $par1$\r\n11987654321;Ana\r\n11987654322;Bia com um nome comprido\r\n");
+        file.close();
+        const auto text = cli.run({QStringLiteral("conferir"), path});
+        QCOMPARE(text.exitCode, 1);
+        QVERIFY2(text.out.contains(QStringLiteral("1 mensagem(ns) com mais de 20 caracteres (envio.TamanhoMaximo)")),
+                 qPrintable(text.out));
+        const auto json = cli.run({QStringLiteral("conferir"), path, QStringLiteral("--json")});
+        QVERIFY2(json.out.contains(QStringLiteral("\"codigo\":\"mensagens_acima_do_tamanho_maximo\"")),
+                 qPrintable(json.out));
+    }
+
     void helpAndVersion() {
         CliRun cli;
         const auto help = cli.run({QStringLiteral("--help")});

@@ -45,9 +45,9 @@ TEST_F(ServerErrorClasses, TryCatchFormStoresAllOrNothingAndPassesTheErrorOn) {
         std::string text;
     } cases[] = {
         {"RAISERROR in the procedure", "", 50000, "Recusado pelo servidor"},
-        {"date conversion in the procedure",
-         gateway::NewDocStatement(12, 7, "'31/02/2030 25:00'", "m", phoneOf(60), "L") + "\r", 241,
-         "Conversion failed when converting date and/or time from character string."},
+        {"a send date that does not convert",
+         gateway::NewDocStatement(12, 7, "'31/02/2030 25:00'", "m", phoneOf(60), "L") + "\r", 8114,
+         "Error converting data type varchar to datetime."},
         {"text for an integer", "exec cliente_NewDoc 'doze',7,0,'N','N','x','1','L',8,'','L','N';\r", 8114,
          "Error converting data type varchar to int."},
         {"unknown procedure", "exec cliente_Nada 1;\r", 2812, "Could not find stored procedure 'cliente_Nada'."},

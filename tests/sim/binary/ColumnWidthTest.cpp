@@ -1,4 +1,5 @@
-// --column-width: values too long for the store's columns fail as SQL Server fails them.
+// --column-width and --parameter-width: values too long for the store's columns fail as SQL
+// Server fails them, and those too long for the procedure's parameters are cut without a word.
 #include <gtest/gtest.h>
 
 #include "SimProcess.h"
@@ -60,14 +61,49 @@ TEST_F(ColumnWidth, ValuesLongerThanTheirColumnFailWith2628AndAreNotStored) {
     EXPECT_EQ(rows[0][8], "cinco");
 }
 
-TEST_F(ColumnWidth, OnlyTextParametersTakeAWidth) {
-    for (const char* bad : {"tipo=5", "mensagem", "mensagem=0", "mensagem=x", "nada=3"}) {
-        SCOPED_TRACE(bad);
-        const auto r = runSimulator({"--column-width", bad});
-        EXPECT_EQ(r.exitCode, 2);
-        EXPECT_NE(r.err.find("--column-width"), std::string::npos) << r.err;
+// A parameter declared narrower than the column cuts first: the cut value fits and is stored.
+TEST_F(ColumnWidth, ValuesLongerThanTheirParameterAreCutWithoutAnError) {
+    SimProcess sim({"--store", store().string(), "--login", "sa:Secr3t", "--database", "msgstore", "--parameter-width",
+                    "mensagem=5", "--column-width", "mensagem=5", "--parameter-width", "telefone=4"},
+                   folder.path() / "simulator.log");
+    tdstest::TdsTestClient c(sim.port());
+    ASSERT_TRUE(c.logIn());
+    const struct {
+        std::string message, phone;
+        std::string storedMessage, storedPhone;
+    } cases[] = {
+        {"cinco", "1", "cinco", "1"},
+        {"seis c", "1", "seis ", "1"},
+        {"\xe7\xe3o12345", "12345678", "\xc3\xa7\xc3\xa3o12", "1234"},  // cut by character, not by byte
+        {"", "", "", ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.message);
+        c.send(0x01, tdstest::sqlBatchPayload(newDoc(k.message, k.phone)));
+        auto reply = c.readReply();
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply->all(kError).empty());
     }
-    EXPECT_NE(runSimulator({"--help"}).out.find("--column-width PARAMETER=CHARACTERS"), std::string::npos);
+    EXPECT_EQ(sim.stop(), 0);
+    const auto rows = dumpStore(store());
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i][8], cases[i].storedMessage);
+        EXPECT_EQ(rows[i][9], cases[i].storedPhone);
+    }
+}
+
+TEST_F(ColumnWidth, OnlyTextParametersTakeAWidth) {
+    for (const char* option : {"--column-width", "--parameter-width"}) {
+        for (const char* bad : {"tipo=5", "mensagem", "mensagem=0", "mensagem=x", "nada=3"}) {
+            SCOPED_TRACE(std::string(option) + " " + bad);
+            const auto r = runSimulator({option, bad});
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_NE(r.err.find(option), std::string::npos) << r.err;
+        }
+        EXPECT_NE(runSimulator({"--help"}).out.find(std::string(option) + " PARAMETER=CHARACTERS"), std::string::npos);
+    }
 }
 
 }  // namespace

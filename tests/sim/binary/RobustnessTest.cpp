@@ -104,6 +104,27 @@ TEST_F(Robustness, MessagesBeforeLoginAreCappedAndBatchesAfterItMayBeHuge) {
     EXPECT_EQ(rows[0].at(8), "grande");
 }
 
+// A request past the largest SQL Server takes (65,536 packets: 32 MiB at 512-byte packets) is
+// read to its end without being kept, answered with an error, and the session closes.
+TEST_F(Robustness, ARequestPastTheLargestGetsAnErrorBeforeTheClose) {
+    auto sim = start({});
+    tdstest::TdsTestClient c(sim->port());
+    tdstest::LoginFields login;
+    login.packetSize = 512;
+    ASSERT_TRUE(c.logIn(login));
+    const std::size_t limit = std::size_t{65536} * 512;
+    c.send(0x01, tdstest::Bytes(limit + 2, 'x'), 512);
+    const auto reply = c.readReply(0x74000004, 30000);
+    ASSERT_TRUE(reply);
+    const auto errors = reply->all(kError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, 4002);
+    EXPECT_EQ(errors[0].severity, 20);
+    EXPECT_NE(errors[0].text.find(std::to_string(limit) + " bytes"), std::string::npos) << errors[0].text;
+    EXPECT_TRUE(c.closedByServer());
+    EXPECT_EQ(logCount("closing: a request of more than " + std::to_string(limit) + " bytes"), 1u);
+}
+
 TEST_F(Robustness, ClientTextCannotForgeLogLines) {
     auto sim = start({});
     tdstest::TdsTestClient c(sim->port());
@@ -181,6 +202,80 @@ TEST_F(Robustness, SessionAndBatchNumbersGoOnAcrossRestartsOnTheSameStore) {
 
 // With no descriptor left accept() fails; the server backs off instead of spinning, says so
 // once, and serves again when descriptors come back.
+// The store's files the process holds open: the store and its companions, and SQLite's
+// temporary files (a transaction's calls wait in one).
+std::size_t storeHandles(pid_t pid) {
+    std::size_t n = 0;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.find("store.sqlite") != std::string::npos || target.find("etilqs_") != std::string::npos) ++n;
+    }
+    return n;
+}
+
+// Sessions that end every abnormal way give back every store handle they took.
+TEST_F(Robustness, SessionsEndingAnyWayLeaveNoStoreHandleOpen) {
+    auto sim = start({});
+    // The simulator makes itself undumpable, so only root may list its descriptors.
+    std::error_code denied;
+    std::filesystem::directory_iterator probe("/proc/" + std::to_string(sim->pid()) + "/fd", denied);
+    if (denied) GTEST_SKIP() << "the simulator's descriptors are readable by root only";
+    {
+        tdstest::TdsTestClient warm(sim->port());
+        ASSERT_TRUE(warm.logIn());
+        ASSERT_TRUE(runs(warm, newDoc("antes")));
+    }
+    auto settled = [&](std::size_t want) {
+        for (int i = 0; i < 100; ++i) {
+            if (storeHandles(sim->pid()) == want) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t before = storeHandles(sim->pid());
+    EXPECT_EQ(before, 0u);  // between uses the store keeps no connection of its own
+    {
+        // Sessions at once hold handles of their own, which the count must see go again.
+        std::vector<std::unique_ptr<tdstest::TdsTestClient>> holding;
+        for (int i = 0; i < 6; ++i) {
+            holding.push_back(std::make_unique<tdstest::TdsTestClient>(sim->port()));
+            ASSERT_TRUE(holding.back()->logIn());
+            ASSERT_TRUE(runs(*holding.back(), "begin tran;\r" + newDoc("aberta")));
+        }
+        EXPECT_GT(storeHandles(sim->pid()), before);
+    }
+    const std::vector<std::string> endings = {"close in a transaction", "close mid-packet", "malformed packet",
+                                              "close after login", "close in a savepoint"};
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(ending);
+            tdstest::TdsTestClient c(sim->port());
+            ASSERT_TRUE(c.logIn());
+            if (ending == "close in a transaction") {
+                ASSERT_TRUE(runs(c, "begin tran;\r" + newDoc("aberta")));
+            } else if (ending == "close in a savepoint") {
+                ASSERT_TRUE(runs(c, "begin tran;\rsave tran p;\r" + newDoc("salva")));
+            } else if (ending == "close mid-packet") {
+                const tdstest::Bytes header = {0x01, 0x01, 0x00, 0x40, 0x00, 0x00, 0x01, 0x00, 'x'};
+                c.sendRaw(header);
+            } else if (ending == "malformed packet") {
+                c.sendRaw({0x01, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x00});
+            }
+        }
+    }
+    EXPECT_TRUE(settled(before)) << storeHandles(sim->pid()) << " store handles open, " << before << " before";
+    tdstest::TdsTestClient after(sim->port());
+    ASSERT_TRUE(after.logIn());
+    EXPECT_TRUE(runs(after, newDoc("depois")));
+    EXPECT_EQ(sim->stop(), 0);
+    const auto rows = dumpStore(store());
+    ASSERT_EQ(rows.size(), 2u);  // nothing of the open transactions was kept
+    EXPECT_EQ(rows[1][8], "depois");
+}
+
 TEST_F(Robustness, NoDescriptorsLeftNeitherSpinsNorStopsTheServer) {
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer's thread start needs descriptors of its own, so with none left the

@@ -141,6 +141,11 @@ TEST_F(SecretFiles, TheStoreIsOwnerOnlyWhateverTheUmask) {
         }
         auto sim = start({"--login", "sa:Secr3t", "--api-users-file", users.string()});
         ASSERT_EQ(apiUsers(sim->port(), "11999990000").size(), 1u);
+        // The -wal and -shm files are there while a session has the store open.
+        tdstest::TdsTestClient reader(sim->port());
+        ASSERT_TRUE(reader.logIn());
+        reader.send(0x01, tdstest::sqlBatchPayload("select * from vexa_usuario"));
+        ASSERT_TRUE(reader.readReply());
         for (const char* suffix : {"", "-wal", "-shm"}) {
             const std::filesystem::path p = store().string() + suffix;
             ASSERT_TRUE(std::filesystem::exists(p)) << p;

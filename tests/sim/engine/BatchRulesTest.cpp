@@ -91,7 +91,7 @@ TEST_F(BatchRules, RuntimeErrorWithXactAbortRollsBackAndStops) {
 TEST_F(BatchRules, XactAbortWithoutTransactionStopsTheBatchButKeepsWhatCommitted) {
     run("set xact_abort on");
     const auto reply = run(newDoc("a") + newDoc("x", "1", "'// 14:30'") + newDoc("b"));
-    EXPECT_EQ(reply.errorNumbers(), std::vector<std::int32_t>{241});
+    EXPECT_EQ(reply.errorNumbers(), std::vector<std::int32_t>{8114});
     EXPECT_EQ(storedMessages(), std::vector<std::string>{"a"});
 }
 

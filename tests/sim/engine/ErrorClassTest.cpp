@@ -8,7 +8,19 @@
 namespace sim::test {
 namespace {
 
-using ErrorClasses = EngineFixture;
+// With one API user whose celular is no number, so that comparing it with a number fails.
+class ErrorClasses : public EngineFixture {
+protected:
+    ErrorClasses() {
+        ApiUser user;
+        user.celular = "sem numero";
+        user.senhaApi = "x";
+        store.addApiUser(user);
+    }
+};
+
+// A conversion error outside a procedure: it aborts the batch and its transaction.
+const std::string kConversionInQuery = "SELECT codigo FROM vexa_usuario WHERE celular = 5;\r";
 
 // BEGIN TRANSACTION; statements; COMMIT TRANSACTION; with XACT_ABORT as given.
 std::string plainForm(const std::string& statements, bool xactAbort) {
@@ -75,6 +87,7 @@ std::vector<ErrorCase> errorCases() {
     const std::string badText = "exec cliente_NewDoc 'doze',7,0,'N','N','x','1','L',8,'','L','N';\r";
     return {
         statementError("8114 binding text to int", badText, 8114),
+        statementError("8114 binding text to datetime", newDoc("x", "1", "'// 14:30'"), 8114),
         statementError("201 missing argument", "exec cliente_NewDoc 1,2,0;\r", 201),
         statementError("8144 too many arguments",
                        "exec cliente_NewDoc 1,2,0,'N','N','x','1','L',8,'','L','N','extra';\r", 8144),
@@ -85,9 +98,8 @@ std::vector<ErrorCase> errorCases() {
         {"RAISERROR in the procedure (refused phone)", newDoc("x", "5511999"), 50000, kBoth, kBoth, kNothing, kNothing,
          "5511999"},
         {"RAISERROR in the batch", "RAISERROR('Recusado', 16, 1);\r", 50000, kBoth, kBoth, kNothing, kNothing},
-        // A conversion inside the procedure aborts the batch and its transaction, XACT_ABORT or not.
-        {"241 date conversion in the procedure", newDoc("x", "1", "'// 14:30'"), 241, kNothing, kNothing, kNothing,
-         kNothing},
+        // A conversion in a query aborts the batch and its transaction, XACT_ABORT or not.
+        {"245 conversion in a query", kConversionInQuery, 245, kNothing, kNothing, kNothing, kNothing},
         // THROW ends the batch; it honours XACT_ABORT.
         {"THROW in the batch", "THROW 50001, 'Lancado', 3;\r", 50001, kNothingYetOpen, kNothing, kNothing, kNothing},
         // Name resolution at run time escapes a TRY at the same level.
@@ -176,9 +188,10 @@ TEST_F(ErrorClasses, CatchSeesTheErrorAndTheTransactionState) {
           std::string("Could not find stored procedure 'cliente_Nada'."), std::int64_t{1}}},
         {"a conversion error dooms it either way",
          "OFF",
-         newDoc("x", "1", "'// 14:30'"),
-         {std::int64_t{241}, std::int64_t{16}, std::int64_t{1},
-          std::string("Conversion failed when converting date and/or time from character string."), std::int64_t{-1}}},
+         kConversionInQuery,
+         {std::int64_t{245}, std::int64_t{16}, std::int64_t{1},
+          std::string("Conversion failed when converting the varchar value 'sem numero' to data type int."),
+          std::int64_t{-1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,9 +217,8 @@ TEST_F(ErrorClasses, DoomedTransactionCanOnlyBeRolledBack) {
     EXPECT_EQ(run("SELECT @@TRANCOUNT").rows()[0][0], Value{std::int64_t{0}});
 
     session.reset();
-    const auto off =
-        run("SET XACT_ABORT OFF;\rBEGIN TRY\rBEGIN TRAN;\r" + newDoc("a") + newDoc("x", "1", "'// 14:30'") +
-            "END TRY\rBEGIN CATCH\r" + newDoc("in catch") + "COMMIT;\rSELECT XACT_STATE();\rEND CATCH;");
+    const auto off = run("SET XACT_ABORT OFF;\rBEGIN TRY\rBEGIN TRAN;\r" + newDoc("a") + kConversionInQuery +
+                         "END TRY\rBEGIN CATCH\r" + newDoc("in catch") + "COMMIT;\rSELECT XACT_STATE();\rEND CATCH;");
     EXPECT_EQ(off.errorNumbers(), (std::vector<std::int32_t>{3930, 3930, 3998}));
     ASSERT_EQ(off.rows().size(), 1u);
     EXPECT_EQ(off.rows()[0][0], Value{std::int64_t{-1}});

@@ -27,14 +27,24 @@ TEST_F(LockTimeout, CallWaitingPastLockTimeoutFails) {
     EXPECT_EQ(storedMessages(), std::vector<std::string>{"c"});
 }
 
-TEST_F(LockTimeout, OpenTransactionOfAnotherSessionHoldsTheTable) {
+// Inserts take row locks: another session's open transaction keeps no writer waiting (a wait
+// would end in 1222 after 100 ms), and
+// each transaction's calls are stored when it commits, and not before.
+TEST_F(LockTimeout, OpenTransactionOfAnotherSessionDoesNotHoldTheTable) {
     auto holder = open(60);
     RecordingSink sink;
     holder->executeBatch("begin tran;\r" + newDoc("held"), sink);
-    EXPECT_EQ(run("set lock_timeout 100;\r" + newDoc("waiting")).errorNumbers(), std::vector<std::int32_t>{1222});
+    EXPECT_TRUE(run("set lock_timeout 100;\rbegin tran;\r" + newDoc("beside") + "commit;\r" + newDoc("alone"))
+                    .errors()
+                    .empty());
+    EXPECT_EQ(storedMessages(), (std::vector<std::string>{"beside", "alone"}));
     holder->executeBatch("commit", sink);
+    EXPECT_EQ(storedMessages(), (std::vector<std::string>{"held", "beside", "alone"}));
+
+    holder->executeBatch("begin tran;\r" + newDoc("rolled back"), sink);
     EXPECT_TRUE(run(newDoc("after")).errors().empty());
-    EXPECT_EQ(storedMessages(), (std::vector<std::string>{"held", "after"}));
+    holder->executeBatch("rollback", sink);
+    EXPECT_EQ(storedMessages(), (std::vector<std::string>{"held", "beside", "alone", "after"}));
 }
 
 TEST_F(LockTimeout, CancelEndsAWaitWithoutTimeout) {

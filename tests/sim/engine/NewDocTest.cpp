@@ -54,56 +54,94 @@ TEST_F(NewDoc, ReplyIsCountReturnStatusAndDoneProc) {
 }
 
 struct SendAtCase {
+    std::string setting;  // the SET before the call; empty: the login's us_english
     std::string argument;
-    std::int32_t error;  // 0: accepted
+    std::string stored;  // what @data_envio became; empty: refused with 8114
 };
 
-TEST_F(NewDoc, SendDateIsZeroOrADateAndTime) {
-    constexpr std::int32_t kMalformed = 241, kOutOfRange = 242;
+// @data_envio converts as EXEC binds a datetime: texts with separators in the session's date
+// order, yyyymmdd and ISO 8601 in every order; what does not convert fails with 8114.
+TEST_F(NewDoc, SendDateReadsAsTheSessionsDateFormatSays) {
     const std::vector<SendAtCase> cases = {
-        {"0", 0},
-        {"'2010/12/25 08:00'", 0},
-        {"'2010-12-25'", 0},
-        {"'2010/12/25 08:00:59'", 0},
-        {"'2012/02/29 23:59'", 0},
-        {"'1753/01/01 00:00'", 0},
-        {"'// 14:30'", kMalformed},
-        {"'25/12/2010 08:00'", kMalformed},
-        {"'2010/12/25 24:00'", kMalformed},
-        {"'2010/12/25 08:60'", kMalformed},
-        {"'2010/12/25 8h'", kMalformed},
-        {"'1752/12/31 8h'", kMalformed},  // malformed first, whatever the day
-        {"''", kMalformed},
-        {"'0'", kMalformed},
-        {"5", kMalformed},
-        {"'1752/12/31 23:59'", kOutOfRange},
-        {"'2027/02/30 08:00'", kOutOfRange},
-        {"'2011/02/29 08:00'", kOutOfRange},
-        {"'2010/13/01 08:00'", kOutOfRange},
-        {"'2010/00/10'", kOutOfRange},
-        {"N'2010/12/32'", kOutOfRange},
+        {"", "0", "1900-01-01 00:00:00.000"},
+        {"", "5", "1900-01-06 00:00:00.000"},
+        {"", "'2010/12/25 08:00'", "2010-12-25 08:00:00.000"},
+        {"", "'2010-12-25'", "2010-12-25 00:00:00.000"},
+        {"", "'2010/12/25 08:00:59'", "2010-12-25 08:00:59.000"},
+        {"", "'2010/12/25 8:05:59.5'", "2010-12-25 08:05:59.500"},
+        {"", "'2012/02/29 23:59'", "2012-02-29 23:59:00.000"},
+        {"", "'1753/01/01 00:00'", "1753-01-01 00:00:00.000"},
+        {"", "'12/25/2010 02:30 PM'", "2010-12-25 14:30:00.000"},
+        {"", "'2027/02/03'", "2027-02-03 00:00:00.000"},
+        {"", "''", "1900-01-01 00:00:00.000"},
+        {"", "'08:30'", "1900-01-01 08:30:00.000"},
+        {"", "'20270115 08:00'", "2027-01-15 08:00:00.000"},
+        {"", "'2027-01-15T08:00:00'", "2027-01-15 08:00:00.000"},
+        // Under dmy a four-digit year first is followed by the day.
+        {"SET DATEFORMAT dmy", "'2027/02/03'", "2027-03-02 00:00:00.000"},
+        {"SET DATEFORMAT dmy", "'2027/01/15 08:00'", ""},
+        {"SET DATEFORMAT dmy", "'15/01/2027 08:00'", "2027-01-15 08:00:00.000"},
+        {"SET DATEFORMAT dmy", "'20270115 08:00'", "2027-01-15 08:00:00.000"},
+        {"SET DATEFORMAT dmy", "'2027-01-15T08:00:00.250'", "2027-01-15 08:00:00.250"},
+        {"SET LANGUAGE Brazilian", "'2027/02/03 08:00'", "2027-03-02 08:00:00.000"},
+        {"SET LANGUAGE British", "'2027/01/15 08:00'", ""},
+        {"SET LANGUAGE Deutsch", "'03.02.2027'", "2027-02-03 00:00:00.000"},
+        {"SET LANGUAGE [Portugu\xC3\xAAs (Brasil)]", "'2027/02/03'", "2027-03-02 00:00:00.000"},
+        {"SET LANGUAGE Brazilian;SET DATEFORMAT ymd", "'2027/01/15 08:00'", "2027-01-15 08:00:00.000"},
+        {"SET DATEFORMAT ydm", "'2027/15/01'", "2027-01-15 00:00:00.000"},
+        {"SET DATEFORMAT ymd", "'27/01/15'", "2027-01-15 00:00:00.000"},
+        {"SET DATEFORMAT mdy", "'01/15/49'", "2049-01-15 00:00:00.000"},
+        {"SET DATEFORMAT mdy", "'01/15/50'", "1950-01-15 00:00:00.000"},
+        {"", "'// 14:30'", ""},
+        {"", "'25/12/2010 08:00'", ""},
+        {"", "'2010/12/25 24:00'", ""},
+        {"", "'2010/12/25 08:60'", ""},
+        {"", "'2010/12/25 8h'", ""},
+        {"", "'2027-01-15T08:00'", ""},  // ISO 8601 names every part
+        {"", "'2010.12-25'", ""},
+        {"", "'1752/12/31 23:59'", ""},
+        {"", "'2027/02/30 08:00'", ""},
+        {"", "'2011/02/29 08:00'", ""},
+        {"", "'2010/13/01 08:00'", ""},
+        {"", "'2010/00/10'", ""},
+        {"", "N'2010/12/32'", ""},
+        {"", "-700000", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.argument);
+        SCOPED_TRACE(c.setting + " " + c.argument);
+        session.reset();
+        if (!c.setting.empty()) {
+            ASSERT_TRUE(run(c.setting).errors().empty());
+        }
         const auto before = store.calls().size();
         const auto errors = run(newDoc("m", "p", c.argument)).errors();
-        if (c.error == 0) {
+        if (!c.stored.empty()) {
             EXPECT_TRUE(errors.empty());
-            EXPECT_EQ(store.calls().size(), before + 1);
+            ASSERT_EQ(store.calls().size(), before + 1);
+            EXPECT_EQ(store.calls().back().sendDate, c.stored);
             continue;
         }
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].number, c.error);
+        const std::string from = c.argument.front() == 'N'    ? "nvarchar"
+                                 : c.argument.front() == '\'' ? "varchar"
+                                                              : "int";
+        EXPECT_EQ(errors[0].number, 8114);
         EXPECT_EQ(errors[0].severity, 16);
-        if (c.error == kMalformed) {
-            EXPECT_EQ(errors[0].text, "Conversion failed when converting date and/or time from character string.");
-        } else {
-            const std::string from = c.argument.front() == 'N' ? "nvarchar" : "varchar";
-            EXPECT_EQ(errors[0].text, "The conversion of a " + from +
-                                          " data type to a datetime data type resulted in an out-of-range value.");
-        }
+        EXPECT_EQ(errors[0].text, "Error converting data type " + from + " to datetime.");
+        EXPECT_EQ(errors[0].procedure, "cliente_NewDoc");
         EXPECT_EQ(store.calls().size(), before);
     }
+}
+
+// SET LANGUAGE takes the server's languages by name or alias and tells the client.
+TEST_F(NewDoc, SetLanguageNamesAKnownLanguage) {
+    const auto reply = run("SET LANGUAGE british;SELECT @@LANGUAGE, @@DATEFIRST");
+    ASSERT_EQ(reply.rows().size(), 1u);
+    EXPECT_EQ(reply.rows()[0], (std::vector<Value>{Value{std::string("British")}, Value{std::int64_t{1}}}));
+    const auto refused = run("SET LANGUAGE Klingon");
+    ASSERT_EQ(refused.errors().size(), 1u);
+    EXPECT_EQ(refused.errors()[0].number, 2732);
+    EXPECT_EQ(run("SELECT @@LANGUAGE").rows()[0][0], Value{std::string("British")});
 }
 
 struct ArgumentCase {

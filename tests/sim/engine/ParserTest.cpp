@@ -27,6 +27,11 @@ struct AcceptCase {
 TEST(Parser, AcceptsWhatClientsSend) {
     const std::vector<AcceptCase> cases = {
         {"SET LOCK_TIMEOUT 2000", 1},
+        {"IF @@TRANCOUNT > 0 SET NOCOUNT ON", 1},
+        {"IF @@TRANCOUNT=0 BEGIN TRAN SAVE TRAN jtds00001", 2},
+        {"IF @@TRANCOUNT > 0 BEGIN COMMIT TRAN; SELECT 1 END ELSE SELECT 2; SELECT 3", 2},
+        {"IF XACT_STATE() = -1 ROLLBACK ELSE BEGIN END", 1},
+        {"IF @@TRANCOUNT = 0 IF @@TRANCOUNT = 0 BEGIN TRY SELECT 1 END TRY BEGIN CATCH END CATCH", 1},
         {"SET LOCK_TIMEOUT -1", 1},
         {"set xact_abort on; set nocount off", 2},
         {"SET TEXTSIZE 2147483647 SET ANSI_NULLS ON", 2},
@@ -115,7 +120,10 @@ TEST(Parser, RejectsWithSqlServersMessages) {
         {"BEGIN", 156, "Incorrect syntax near the keyword 'BEGIN'."},
         {"begin tran commit tran x y", 102, "Incorrect syntax near 'y'."},
         {"IF @@TRANCOUNT ROLLBACK", 156, "Incorrect syntax near the keyword 'ROLLBACK'."},
-        {"IF @@TRANCOUNT > 0 SET NOCOUNT ON", 156, "Incorrect syntax near the keyword 'SET'."},
+        {"IF @@TRANCOUNT > 0 BEGIN SET NOCOUNT ON", 156, "Incorrect syntax near the keyword 'ON'."},
+        {"IF @@TRANCOUNT > 0 ELSE COMMIT", 156, "Incorrect syntax near the keyword 'ELSE'."},
+        {"IF @@TRANCOUNT > 0", 102, "Incorrect syntax near '0'."},
+        {"ELSE COMMIT", 156, "Incorrect syntax near the keyword 'ELSE'."},
         {"BEGIN TRY SELECT 1 END TRY; BEGIN CATCH SELECT 2 END CATCH", 102, "Incorrect syntax near ';'."},
         {"BEGIN TRY SELECT 1 END TRY", 102, "Incorrect syntax near 'TRY'."},
         {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2", 102, "Incorrect syntax near '2'."},

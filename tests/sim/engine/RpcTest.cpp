@@ -132,6 +132,18 @@ TEST_F(Rpc, ApiUserQueryComparesBoundValuesNeverSql) {
     }
 }
 
+// Parameters reach every place a value may stand: inside IF's branches, LEN's argument and
+// each part of UNION ALL.
+TEST_F(Rpc, ParametersAreBoundInsideIfLenAndUnionAll) {
+    const std::string statement =
+        "IF @@TRANCOUNT = 0 BEGIN select len(@P1), @P2 union all select len(@P2), @P1 END ELSE select 0";
+    auto r = call(byId(proc_id::kExecuteSql,
+                       executeSql(statement, "@P1 nvarchar(10),@P2 nvarchar(10)", {nvarchar("dois"), nvarchar("3")})));
+    EXPECT_TRUE(r.errors().empty());
+    EXPECT_EQ(r.rows(), (std::vector<std::vector<Value>>{{std::int64_t{4}, std::string("3")},
+                                                         {std::int64_t{1}, std::string("dois")}}));
+}
+
 TEST_F(Rpc, NewDocThroughExecuteSqlStoresEachValueAsSent) {
     const std::vector<std::string> messages = {"Ol\xc3\xa1 'mundo'; a\xc3\xa7\xc3\xa3o \xe2\x82\xac",
                                                "'); exec cliente_NewDoc 1,1,0 --", "@P1", ""};

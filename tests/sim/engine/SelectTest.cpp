@@ -200,5 +200,43 @@ TEST_F(Select, UseSwitchesDatabaseAndSaysSo) {
     EXPECT_EQ(messages[0].text, "Changed database context to 'master'.");
 }
 
+// LEN and UNION ALL, as drivers' probes and hand-written checks use them.
+TEST_F(Select, LenAndUnionAllGiveTheirRowsInOrder) {
+    const Value null;
+    const struct {
+        std::string sql;
+        std::vector<std::vector<Value>> rows;  // empty: the error below
+        std::int32_t error;
+    } cases[] = {
+        {"select len('abc  '), len(N'Jo\xC3\xA3o'), len(''), len(NULL), len(123)",
+         {{std::int64_t{3}, std::int64_t{4}, std::int64_t{0}, null, std::int64_t{3}}},
+         0},
+        {"select 1 union all select 2 union all select 1",
+         {{std::int64_t{1}}, {std::int64_t{2}}, {std::int64_t{1}}},
+         0},
+        {"select codigo from vexa_usuario where celular = 'ABC123' union all select 99",
+         {{std::int64_t{7}}, {std::int64_t{99}}},
+         0},
+        {"select 'a', 1 union all select N'b', '2'",
+         {{std::string("a"), std::int64_t{1}}, {std::string("b"), std::int64_t{2}}},
+         0},
+        {"select 1, 2 union all select 3", {}, 205},
+        {"select 1 union all select 'x'", {}, 245},
+        {"select 1 union select 2", {}, 156},  // UNION without ALL is not served
+        {"select len()", {}, 102},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto reply = run(c.sql);
+        if (c.error != 0) {
+            ASSERT_EQ(reply.errors().size(), 1u);
+            EXPECT_EQ(reply.errors()[0].number, c.error);
+            continue;
+        }
+        EXPECT_TRUE(reply.errors().empty());
+        EXPECT_EQ(reply.rows(), c.rows);
+    }
+}
+
 }  // namespace
 }  // namespace sim::test

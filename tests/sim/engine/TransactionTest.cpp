@@ -74,6 +74,44 @@ TEST_F(Transactions, IfTranCountGuardsDriverCleanup) {
     EXPECT_TRUE(store.calls().empty());
 }
 
+std::string unterminated(const std::string& statement) {
+    return statement.substr(0, statement.size() - 2);  // without its ";\r"
+}
+
+// jTDS's save points in autocommit off (IMPLICIT_TRANSACTIONS ON) and in autocommit, and IF
+// with BEGIN ... END and ELSE: what each leaves in the store, call by call.
+TEST_F(Transactions, IfRunsOneBranchAsJtdsSavePointsNeed) {
+    const struct {
+        std::string sql;
+        std::vector<std::string> stored;  // the store after the batch, in order
+        std::int64_t tranCount;
+    } steps[] = {
+        {"IF @@TRANCOUNT=0 BEGIN TRAN SAVE TRAN jtds00001", {}, 1},
+        {newDoc("a") + "ROLLBACK TRAN jtds00001", {}, 1},
+        {newDoc("b") + "IF @@TRANCOUNT > 0 COMMIT TRAN", {"b"}, 0},
+        {"SET IMPLICIT_TRANSACTIONS ON;IF @@TRANCOUNT=0 BEGIN TRAN SAVE TRAN jtds00002", {"b"}, 2},
+        {newDoc("c") + "IF @@TRANCOUNT > 0 COMMIT TRAN", {"b"}, 1},  // the implicit one stays open
+        {"IF @@TRANCOUNT > 0 COMMIT TRAN;SET IMPLICIT_TRANSACTIONS OFF", {"b", "c"}, 0},
+        {"IF @@TRANCOUNT = 0 BEGIN " + newDoc("d") + newDoc("e") + "END ELSE " + newDoc("nunca"),
+         {"b", "c", "d", "e"},
+         0},
+        // A semicolon before ELSE would end the IF: ELSE then has nothing to belong to.
+        {"BEGIN TRAN;IF XACT_STATE() <> 1 " + unterminated(newDoc("nunca")) + " ELSE BEGIN " + newDoc("f") +
+             "COMMIT END",
+         {"b", "c", "d", "e", "f"},
+         0},
+        {"IF @@TRANCOUNT > 0 ROLLBACK ELSE " + newDoc("g"), {"b", "c", "d", "e", "f", "g"}, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.sql);
+        EXPECT_TRUE(run(s.sql).errors().empty());
+        EXPECT_EQ(storedMessages(), s.stored);
+        EXPECT_EQ(tranCount(run("select @@trancount")), s.tranCount);
+    }
+    EXPECT_EQ(run("IF @@TRANCOUNT = 0 " + newDoc("x") + "ELSE " + newDoc("y")).errorNumbers(),
+              std::vector<std::int32_t>{156});
+}
+
 TEST_F(Transactions, ImplicitTransactionsHoldCallsUntilCommit) {
     run("set implicit_transactions on");
     const auto first = run(newDoc("a"));

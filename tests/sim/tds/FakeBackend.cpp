@@ -68,18 +68,21 @@ void FakeSession::cancel() {
 
 sim::LoginResult FakeBackend::login(const sim::LoginRequest& request) {
     if (request.user != "sa" || request.password != "Secr3t")
-        return {false, "", {sim::ServerMessage{18456, 1, 14, "Login failed for user '" + request.user + "'.", "", 1}}};
+        return {
+            false, "", "", {sim::ServerMessage{18456, 1, 14, "Login failed for user '" + request.user + "'.", "", 1}}};
     if (!request.database.empty() && request.database != "msgstore")
         return {
             false,
             "",
+            "",
             {sim::ServerMessage{
                 4060, 1, 11,
                 "Cannot open database \"" + request.database + "\" requested by the login. The login failed.", "", 1}}};
-    return {true, "msgstore", {}};
+    return {true, "msgstore", "us_english", {}};
 }
 
-std::unique_ptr<sim::SqlSession> FakeBackend::openSession(std::int32_t, const std::string&, const std::string&) {
+std::unique_ptr<sim::SqlSession> FakeBackend::openSession(std::int32_t, const std::string&, const std::string&,
+                                                          const std::string&) {
     return std::make_unique<FakeSession>(state);
 }
 

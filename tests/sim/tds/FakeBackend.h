@@ -43,7 +43,7 @@ class FakeBackend : public sim::tds::SessionBackend {
 public:
     sim::LoginResult login(const sim::LoginRequest& request) override;
     std::unique_ptr<sim::SqlSession> openSession(std::int32_t spid, const std::string& user,
-                                                 const std::string& database) override;
+                                                 const std::string& database, const std::string& language) override;
     std::string serverName() const override { return "FAKESRV"; }
     FakeState state;
 };

@@ -1,6 +1,9 @@
 // The library face: MessageStoreServer over the real engine, driven by the raw client.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "TdsTestClient.h"
 #include "sim/MessageStoreServer.h"
 
@@ -414,4 +417,31 @@ TEST(MessageStoreServer, LongLiteralsComeBackWhole) {
         EXPECT_EQ(rows[0].row[0]->size(), k.length);
         EXPECT_EQ(rows[0].row[1], std::optional<std::string>("1"));
     }
+}
+
+// A batch cancelled while a call waits for a lock: the statement before it keeps its reply,
+// its DONE says more follows, and the acknowledgement ends the same message, as SQL Server
+// frames it. Nothing of the cancelled call is stored.
+TEST(MessageStoreServer, AttentionEndsTheCancelledReplyWithItsAcknowledgement) {
+    constexpr std::uint8_t kDone = 0xFD, kRow = 0xD1;
+    constexpr std::uint16_t kMore = 0x0001, kAttention = 0x0020;
+    sim::MessageStoreServer server(config(), sim::ServerOptions{false});
+    TdsTestClient c(server.start());
+    ASSERT_TRUE(c.logIn());
+    auto lock = server.engine().lockNewDocTable();
+    c.send(0x01, tdstest::sqlBatchPayload("select 1;\r" + kNewDoc));
+    // The select's reply is held until the batch ends; give the call time to reach its wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    c.send(0x06, {});
+    auto reply = c.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->all(kRow).size(), 1u);
+    const auto dones = reply->all(kDone);
+    ASSERT_EQ(dones.size(), 2u);
+    EXPECT_TRUE(dones[0].status & kMore);
+    EXPECT_EQ(dones[1].status, kAttention);
+    EXPECT_EQ(reply->tokens.back().status, kAttention);
+    lock.reset();
+    ASSERT_TRUE(batch(c, kNewDoc));
+    EXPECT_EQ(server.store().calls().size(), 1u);
 }

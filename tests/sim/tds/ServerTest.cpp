@@ -241,18 +241,20 @@ TEST_F(ServerTest, MalformedOrTruncatedRequestClosesOnlyThatSession) {
 
 TEST_F(ServerTest, AttentionIsAcknowledgedWithDoneAttn) {
     auto c = loggedIn();
-    // While a batch runs: the session is cancelled, its reply ends, the acknowledgement follows.
+    // While a batch runs: the session is cancelled, and its reply ends, in the same message,
+    // with the acknowledgement; every DONE before it says more follows.
     c->send(0x01, tdstest::sqlBatchPayload("wait"));
     ASSERT_TRUE(waitFor([&] { return backend.state.waiting; }));
     c->send(0x06, {});
     auto first = c->readReply();
     ASSERT_TRUE(first);
-    bool acknowledged = !first->tokens.empty() && (first->tokens.back().status & kDoneAttention);
-    if (!acknowledged) {
-        auto second = c->readReply();
-        ASSERT_TRUE(second);
-        ASSERT_EQ(second->tokens.size(), 1u);
-        EXPECT_EQ(second->tokens[0].status, kDoneAttention);
+    ASSERT_FALSE(first->tokens.empty());
+    EXPECT_EQ(first->tokens.back().type, kDone);
+    EXPECT_EQ(first->tokens.back().status, kDoneAttention);
+    for (std::size_t i = 0; i + 1 < first->tokens.size(); ++i) {
+        if (first->tokens[i].type == kDone) {
+            EXPECT_TRUE(first->tokens[i].status & 0x0001) << "DONE_MORE at " << i;
+        }
     }
     {
         std::lock_guard lock(backend.state.mutex);

@@ -97,11 +97,9 @@ Bytes utf16(const std::string& ascii) {
 }
 
 Bytes login7Payload(const LoginFields& f) {
-    const std::vector<Bytes> strings = {utf16("testhost"),     utf16(f.user),
-                                        utf16(f.password),     utf16(f.app),
-                                        utf16("127.0.0.1"),    {},
-                                        utf16("tds-test-lib"), {},
-                                        utf16(f.database)};
+    const std::vector<Bytes> strings = {utf16("testhost"),     utf16(f.user),      utf16(f.password),
+                                        utf16(f.app),          utf16("127.0.0.1"), {},
+                                        utf16("tds-test-lib"), utf16(f.language),  utf16(f.database)};
     Bytes fixed;
     put32(fixed, 0);  // length, set below
     put32(fixed, f.tdsVersion);

@@ -44,6 +44,7 @@ struct LoginFields {
     std::string password = "Secr3t";
     std::string database;
     std::string app = "tds-test";
+    std::string language;  // empty: the login's default
     std::uint32_t tdsVersion = 0x74000004;
     std::uint32_t packetSize = 4096;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -229,6 +231,30 @@ TEST(BatchCheck, ReportsWhatTheSendsWouldRead) {
     EXPECT_EQ(check.messages.ucs2Messages, 0);
     EXPECT_EQ(check.messages.mostParts, 2);
     EXPECT_EQ(check.messages.totalParts, 5);
+}
+
+// envio.TamanhoMaximo: messages longer than the store's width are counted and warned of.
+TEST(BatchCheck, WarnsOfMessagesLongerThanTheStoresWidth) {
+    testing_support::TempFolder folder;
+    const auto file =
+        folder.write("widths.txt", "L\r\n$par1$\r\n11987654321;" + std::string(100, 'a') + "\r\n11987654322;" +
+                                       std::string(101, 'b') + "\r\n11987654323;" + std::string(150, 'c') + "\r\n");
+    const struct {
+        std::optional<std::int64_t> width;
+        std::int64_t over;
+    } cases[] = {{std::nullopt, 0}, {100, 2}, {101, 1}, {150, 0}, {1, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width.value_or(-1));
+        const auto check = dispatch::checkBatchFile(file, nullptr, c.width);
+        EXPECT_EQ(check.messages.overStoreWidth, c.over);
+        const auto found = std::find_if(check.findings.begin(), check.findings.end(),
+                                        [](const auto& f) { return f.kind == dispatch::FindingKind::OverStoreWidth; });
+        ASSERT_EQ(found != check.findings.end(), c.over > 0);
+        if (c.over > 0) {
+            EXPECT_EQ(found->count, c.over);
+        }
+        EXPECT_EQ(check.verdict(), c.over > 0 ? dispatch::Verdict::Warnings : dispatch::Verdict::Ok);
+    }
 }
 
 TEST(BatchCheck, CountsAUtf8FilesCharactersNotItsBytes) {

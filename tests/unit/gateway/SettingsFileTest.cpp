@@ -118,6 +118,13 @@ TEST(SettingsFile, OptionalKeysHaveTheirDefaults) {
     EXPECT_EQ(load.settings->tdsVersion, "");
     EXPECT_EQ(load.settings->encryption, "");
     EXPECT_EQ(load.settings->server, "sql.example.com");
+    EXPECT_FALSE(load.settings->maxMessageLength);
+    for (const int width : {1, 160, 8000}) {
+        const auto widthLoad =
+            gateway::parseSettings(kGoodText + "envio.TamanhoMaximo = " + std::to_string(width), "f");
+        ASSERT_TRUE(widthLoad.settings) << widthLoad.problem;
+        EXPECT_EQ(widthLoad.settings->maxMessageLength, width);
+    }
 }
 
 // Every refusal names the file and what is wrong, and never shows the password,
@@ -143,6 +150,10 @@ TEST(SettingsFile, BrokenFilesAreRefusedWithoutShowingThePassword) {
         {full + "db.Port=65536\n", "db.Port"},
         {full + "db.Port=14x\n", "db.Port"},
         {full + "db.Port=\n", "db.Port"},
+        {full + "envio.TamanhoMaximo=0\n", "envio.TamanhoMaximo"},
+        {full + "envio.TamanhoMaximo=8001\n", "envio.TamanhoMaximo"},
+        {full + "envio.TamanhoMaximo=160c\n", "envio.TamanhoMaximo"},
+        {full + "envio.TamanhoMaximo=\n", "envio.TamanhoMaximo"},
         {"", "db.Server"},
     };
     for (const auto& c : cases) {

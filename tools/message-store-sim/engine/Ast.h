@@ -40,9 +40,10 @@ struct UseStatement {
 struct SelectItem {
     enum class Kind { Star, Column, Constant, SystemVariable, Function };
     Kind kind = Kind::Constant;
-    ObjectName column;  // Column
-    Literal constant;   // Constant
-    std::string name;   // SystemVariable (upper case, with @@) or Function (upper case)
+    ObjectName column;                // Column
+    Literal constant;                 // Constant
+    std::string name;                 // SystemVariable (upper case, with @@) or Function (upper case)
+    std::optional<Literal> argument;  // LEN's
     std::optional<std::string> alias;
 };
 
@@ -55,6 +56,7 @@ struct SelectStatement {
     std::vector<SelectItem> items;
     std::optional<ObjectName> from;
     std::vector<Condition> where;
+    std::vector<SelectStatement> unionAll;  // the SELECTs after UNION ALL, in order
 };
 
 struct Argument {
@@ -67,7 +69,7 @@ struct ExecStatement {
     std::vector<Argument> arguments;
 };
 
-// IF @@TRANCOUNT | XACT_STATE() <comparison> <integer>, guarding a COMMIT or ROLLBACK.
+// @@TRANCOUNT | XACT_STATE() <comparison> <integer>: an IF's condition, or a guard on a COMMIT or ROLLBACK.
 struct TransactionGuard {
     bool xactState = false;  // false: @@TRANCOUNT
     std::string comparison;  // = <> != < > <= >=
@@ -105,13 +107,39 @@ struct TryCatchStatement {
     std::vector<Statement> catchBlock;
 };
 
+// DECLARE @name type [= constant] [, ...]: the type as written ("varchar(10)"), read at run time.
+struct DeclareStatement {
+    struct Variable {
+        std::string name;
+        std::string type;
+        std::optional<Literal> initial;
+        int line = 1;
+    };
+    std::vector<Variable> variables;
+};
+
+// SET @name = constant | @other | LEN(constant | @other)
+struct SetVariableStatement {
+    std::string name;
+    Literal value;
+    bool length = false;  // LEN(value)
+};
+
+// IF condition statement-or-BEGIN...END [ELSE statement-or-BEGIN...END]
+struct IfStatement {
+    TransactionGuard condition;
+    std::vector<Statement> then;
+    std::vector<Statement> otherwise;
+};
+
 struct Statement {
     std::variant<SetStatement, UseStatement, SelectStatement, ExecStatement, TransactionStatement, ThrowStatement,
-                 RaiserrorStatement, TryCatchStatement>
+                 RaiserrorStatement, TryCatchStatement, IfStatement, DeclareStatement, SetVariableStatement>
         body;
     int line = 1;
 };
 
 using Statements = std::vector<Statement>;
+using StatementBody = decltype(Statement::body);
 
 }  // namespace sim

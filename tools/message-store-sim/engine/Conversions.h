@@ -17,10 +17,4 @@ std::optional<std::int32_t> textToInt(std::string_view text);
 // An integer literal's digits (with sign) as int, when it fits; SQL Server types larger ones numeric.
 std::optional<std::int32_t> literalToInt(std::string_view digits);
 
-// Whether the text converts to a datetime: yyyy/mm/dd or yyyy-mm-dd, optionally followed by
-// hh:mm, hh:mm:ss or hh:mm:ss.fff with real clock values (else Malformed), on a day from
-// 1753 on that the calendar has (else OutOfRange).
-enum class DateTimeText { Valid, OutOfRange, Malformed };
-DateTimeText classifyDateTimeText(std::string_view text);
-
 }  // namespace sim

@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "EngineImpl.h"
+#include "Languages.h"
 #include "ServerErrors.h"
 #include "ServerText.h"
 #include "Session.h"
@@ -34,12 +35,22 @@ LoginResult Engine::login(const LoginRequest& request) const {
     }
     result.ok = true;
     result.database = database;
+    // The language the client names wins over the login's default, when the server has it.
+    const auto asked = impl_->config.ignoreClientLanguage ? std::nullopt : findLanguage(request.language);
+    const auto own = findLanguage(login->language);
+    result.language = asked ? asked->name : own ? own->name : defaultLanguage().name;
     return result;
 }
 
-std::unique_ptr<SqlSession> Engine::openSession(std::int32_t spid, const std::string& user,
-                                                const std::string& database) {
-    return std::make_unique<Session>(*impl_, spid, user, database);
+std::unique_ptr<SqlSession> Engine::openSession(std::int32_t spid, const std::string& user, const std::string& database,
+                                                const std::string& language) {
+    std::optional<Language> spoken = findLanguage(language);
+    if (!spoken) {
+        const Collation loginNames(false);
+        for (const auto& l : impl_->config.logins)
+            if (loginNames.equal(l.name, user)) spoken = findLanguage(l.language);
+    }
+    return std::make_unique<Session>(*impl_, spid, user, database, spoken ? *spoken : defaultLanguage());
 }
 
 std::unique_ptr<TableLock> Engine::lockNewDocTable() {

@@ -5,6 +5,7 @@
 
 #include "Collation.h"
 #include "Conversions.h"
+#include "DateTimeReading.h"
 #include "ServerErrors.h"
 #include "SqlError.h"
 
@@ -101,16 +102,23 @@ std::string toText(const Literal& v) {
     return v.text;
 }
 
-std::string toSendAt(const Literal& v) {
-    if (v.kind == Literal::Kind::Integer && literalToInt(v.text) == 0) return "0";
-    const bool text =
-        v.kind == Literal::Kind::String || v.kind == Literal::Kind::NString || v.kind == Literal::Kind::Word;
-    // The procedure converts the text itself: a conversion error aborts the batch and the transaction.
-    const DateTimeText kind = text ? classifyDateTimeText(v.text) : DateTimeText::Malformed;
-    if (kind == DateTimeText::OutOfRange)
-        throw SqlError(ErrorScope::Abort, errors::dateOutOfRange(typeName(v), kNewDocName, 1));
-    if (kind != DateTimeText::Valid) throw SqlError(ErrorScope::Abort, errors::dateConversion(kNewDocName, 1));
-    return v.text;
+// @data_envio is a datetime parameter: the argument converts as EXEC binds it, and one that
+// does not (malformed or out of range alike) fails that statement with 8114.
+void bindSendAt(const Literal& v, const std::string& dateFormat, NewDocCall& call) {
+    std::optional<std::string> value;
+    if (v.kind == Literal::Kind::Integer) {
+        if (const auto days = literalToInt(v.text)) value = dateTimeFromDays(*days);
+    } else if (v.kind == Literal::Kind::String || v.kind == Literal::Kind::NString || v.kind == Literal::Kind::Word) {
+        DateTimeReading reading = readDateTime(v.text, dateFormat);
+        if (reading.kind == DateTimeText::Valid) value = std::move(reading.value);
+    }
+    if (!value) {
+        // An integer literal that fits is an int; a wider one is numeric.
+        const bool isInt = v.kind == Literal::Kind::Integer && literalToInt(v.text);
+        raise(errors::conversion(isInt ? "int" : typeName(v), "datetime", kNewDocName));
+    }
+    call.sendAt = v.kind == Literal::Kind::Integer ? std::to_string(*literalToInt(v.text)) : v.text;
+    call.sendDate = std::move(*value);
 }
 
 // The first characters of a UTF-8 text.
@@ -123,13 +131,27 @@ std::string firstCharacters(const std::string& utf8, std::size_t count) {
     return utf8.substr(0, pos);
 }
 
-void checkWidths(const NewDocCall& call, const std::string& database,
-                 const std::vector<std::pair<std::string, std::size_t>>& widths) {
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"opcao1", &call.arg4}, {"opcao2", &call.arg5},      {"mensagem", &call.message}, {"telefone", &call.phone},
-        {"origem", &call.arg8}, {"referencia", &call.arg10}, {"descricao", &call.arg11},  {"opcao3", &call.arg12}};
+std::array<std::pair<const char*, std::string*>, 8> textsOf(NewDocCall& call) {
+    return {{{"opcao1", &call.arg4},
+             {"opcao2", &call.arg5},
+             {"mensagem", &call.message},
+             {"telefone", &call.phone},
+             {"origem", &call.arg8},
+             {"referencia", &call.arg10},
+             {"descricao", &call.arg11},
+             {"opcao3", &call.arg12}}};
+}
+
+void cutToParameterWidths(NewDocCall& call, const Widths& widths) {
     const Collation names(false);
-    for (const auto& [name, value] : texts) {
+    for (const auto& [name, value] : textsOf(call))
+        for (const auto& [parameter, width] : widths)
+            if (names.equal(parameter, name) && utf8Characters(*value) > width) *value = firstCharacters(*value, width);
+}
+
+void checkColumnWidths(NewDocCall& call, const std::string& database, const Widths& widths) {
+    const Collation names(false);
+    for (const auto& [name, value] : textsOf(call)) {
         for (const auto& [column, width] : widths) {
             if (!names.equal(column, name) || utf8Characters(*value) <= width) continue;
             raise(errors::make(2628, 16,
@@ -150,8 +172,7 @@ std::vector<std::string> newDocTextParameters() {
     return out;
 }
 
-NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string& database,
-                      const std::vector<std::pair<std::string, std::size_t>>& widths) {
+NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string& database, const NewDocShape& shape) {
     const auto slots = match(arguments);
     for (std::size_t k = 0; k < slots.size(); ++k)
         if (slots[k]->kind == Literal::Kind::Null)
@@ -160,7 +181,7 @@ NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string&
     NewDocCall call;
     call.customerCode = toInt(*slots[0]);
     call.userCode = toInt(*slots[1]);
-    call.sendAt = toSendAt(*slots[2]);
+    bindSendAt(*slots[2], shape.dateFormat, call);
     call.arg4 = toText(*slots[3]);
     call.arg5 = toText(*slots[4]);
     call.message = toText(*slots[5]);
@@ -170,7 +191,8 @@ NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string&
     call.arg10 = toText(*slots[9]);
     call.arg11 = toText(*slots[10]);
     call.arg12 = toText(*slots[11]);
-    checkWidths(call, database, widths);
+    cutToParameterWidths(call, shape.parameterWidths);
+    checkColumnWidths(call, database, shape.columnWidths);
     return call;
 }
 

@@ -33,6 +33,13 @@ NewDocTableLock::Outcome NewDocTableLock::acquire(const void* owner, std::int64_
     return Outcome::Acquired;
 }
 
+NewDocTableLock::Outcome NewDocTableLock::waitUntilFree(std::int64_t timeoutMs, const std::atomic<bool>& cancelled) {
+    const int passer = 0;
+    const Outcome outcome = acquire(&passer, timeoutMs, cancelled);
+    if (outcome == Outcome::Acquired) release(&passer);
+    return outcome;
+}
+
 void NewDocTableLock::release(const void* owner) {
     {
         std::lock_guard lock(mutex_);

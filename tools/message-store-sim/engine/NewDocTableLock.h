@@ -1,6 +1,7 @@
 #pragma once
-// The exclusive lock on cliente_NewDoc's table: a session holds it from its first call
-// until its transaction ends; tests hold it from outside to provoke lock time-outs.
+// The exclusive lock on cliente_NewDoc's table, held from outside (--lock-table, tests) to
+// provoke lock time-outs. Sessions take row locks, as SQL Server's inserts do: a call waits
+// while the table is held, and holds nothing another writer waits for.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +18,8 @@ public:
 
     // Waits until the table is free (or already the owner's); timeoutMs < 0 waits for ever.
     Outcome acquire(const void* owner, std::int64_t timeoutMs, const std::atomic<bool>& cancelled);
+    // Waits as acquire does, and takes nothing: what an insert's row lock meets.
+    Outcome waitUntilFree(std::int64_t timeoutMs, const std::atomic<bool>& cancelled);
     void release(const void* owner);
     // Lets waiters look at their cancel flag again.
     void wakeWaiters();

@@ -243,13 +243,19 @@ void bindVariables(Statements& statements, const std::vector<BoundVariable>& var
                 literal = v.value;
                 return;
             }
-        literal = Literal{};  // the parser admits only declared names
+        // Not a parameter: a variable the batch DECLAREs, bound as each statement runs.
+    };
+    auto bindSelect = [&](SelectStatement& select) {
+        for (auto& item : select.items) {
+            if (item.kind == SelectItem::Kind::Constant) bind(item.constant);
+            if (item.argument) bind(*item.argument);
+        }
+        for (auto& condition : select.where) bind(condition.value);
     };
     for (auto& statement : statements) {
         if (auto* select = std::get_if<SelectStatement>(&statement.body)) {
-            for (auto& item : select->items)
-                if (item.kind == SelectItem::Kind::Constant) bind(item.constant);
-            for (auto& condition : select->where) bind(condition.value);
+            bindSelect(*select);
+            for (auto& part : select->unionAll) bindSelect(part);
         } else if (auto* exec = std::get_if<ExecStatement>(&statement.body)) {
             for (auto& argument : exec->arguments) bind(argument.value);
         } else if (auto* set = std::get_if<SetStatement>(&statement.body)) {
@@ -265,6 +271,14 @@ void bindVariables(Statements& statements, const std::vector<BoundVariable>& var
         } else if (auto* block = std::get_if<TryCatchStatement>(&statement.body)) {
             bindVariables(block->tryBlock, variables);
             bindVariables(block->catchBlock, variables);
+        } else if (auto* assignment = std::get_if<SetVariableStatement>(&statement.body)) {
+            bind(assignment->value);
+        } else if (auto* declare = std::get_if<DeclareStatement>(&statement.body)) {
+            for (auto& v : declare->variables)
+                if (v.initial) bind(*v.initial);
+        } else if (auto* branches = std::get_if<IfStatement>(&statement.body)) {
+            bindVariables(branches->then, variables);
+            bindVariables(branches->otherwise, variables);
         }
     }
 }

@@ -43,7 +43,7 @@ struct BoundVariable {
     Literal value;
 };
 
-// Replaces every Literal::Kind::Variable in the statements by its bound value.
+// Replaces every Literal::Kind::Variable in the statements naming one of the variables by its value.
 void bindVariables(Statements& statements, const std::vector<BoundVariable>& variables);
 
 }  // namespace sim

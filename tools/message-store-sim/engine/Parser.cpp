@@ -13,14 +13,14 @@
 namespace sim {
 namespace {
 
-constexpr std::array<std::string_view, 62> kReserved = {
+constexpr std::array<std::string_view, 63> kReserved = {
     "ADD",     "ALL",    "ALTER", "AND",      "ANY",         "AS",       "ASC",      "BEGIN",  "BETWEEN",
     "BREAK",   "BY",     "CASE",  "CLOSE",    "COMMIT",      "CONTINUE", "CREATE",   "CURSOR", "DECLARE",
     "DEFAULT", "DELETE", "DESC",  "DISTINCT", "DROP",        "ELSE",     "END",      "EXEC",   "EXECUTE",
     "EXISTS",  "FETCH",  "FROM",  "GOTO",     "GROUP",       "HAVING",   "IF",       "IN",     "INSERT",
     "INTO",    "IS",     "JOIN",  "LIKE",     "NOT",         "NULL",     "OF",       "OFF",    "ON",
     "OR",      "ORDER",  "PRINT", "PROC",     "PROCEDURE",   "RETURN",   "ROLLBACK", "SAVE",   "SELECT",
-    "SET",     "TABLE",  "TOP",   "TRAN",     "TRANSACTION", "UPDATE",   "USE",      "WHERE"};
+    "SET",     "TABLE",  "TOP",   "TRAN",     "TRANSACTION", "UNION",    "UPDATE",   "USE",    "WHERE"};
 
 bool isValueOption(const std::string& option) {
     static constexpr std::array<std::string_view, 11> kValueOptions = {
@@ -59,8 +59,9 @@ private:
     }
     bool isDeclared(const Token& t) const {
         if (t.kind != TokenKind::Variable) return false;
-        return std::any_of(variables_.begin(), variables_.end(),
-                           [&](const std::string& v) { return asciiEqualNoCase(v, t.text); });
+        const auto named = [&](const std::string& v) { return asciiEqualNoCase(v, t.text); };
+        return std::any_of(variables_.begin(), variables_.end(), named) ||
+               std::any_of(locals_.begin(), locals_.end(), named);
     }
     bool isReserved(const Token& t) const { return t.kind == TokenKind::Identifier && isReservedWord(t.text); }
     bool accept(std::string_view word) {
@@ -93,7 +94,9 @@ private:
         const Token& t = peek();
         Statement s;
         s.line = t.line;
-        if (accept("SET")) s.body = set();
+        if (isWord(t, "SET") && peek(1).kind == TokenKind::Variable && isDeclared(peek(1))) s.body = setVariable();
+        else if (accept("SET")) s.body = set();
+        else if (accept("DECLARE")) s.body = declare();
         else if (accept("USE")) s.body = use();
         else if (accept("SELECT")) s.body = select();
         else if (accept("EXEC") || accept("EXECUTE")) s.body = exec();
@@ -104,11 +107,66 @@ private:
         else if (accept("COMMIT")) s.body = finish(TransactionStatement::Action::Commit);
         else if (accept("ROLLBACK")) s.body = finish(TransactionStatement::Action::Rollback);
         else if (accept("SAVE")) s.body = save();
-        else if (accept("IF")) s.body = ifTranCount();
+        else if (accept("IF")) s.body = ifStatement();
         else if (first &&
                  (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))))
             s.body = execBody();  // a batch may open with a bare procedure call
         else fail();
+        return s;
+    }
+
+    DeclareStatement declare() {
+        DeclareStatement s;
+        do {
+            const Token& name = take();
+            if (name.kind != TokenKind::Variable) fail(name);
+            if (isDeclared(name))
+                throw SqlError(ErrorScope::Compile,
+                               errors::make(134, 15,
+                                            "The variable name '" + name.text +
+                                                "' has already been declared. Variable names must be unique within a "
+                                                "query batch or stored procedure.",
+                                            name.line));
+            accept("AS");
+            DeclareStatement::Variable v{name.text, typeText(), std::nullopt, name.line};
+            if (accept(TokenKind::Equals)) {
+                if (!atLiteral()) fail();
+                v.initial = literal();
+            }
+            locals_.push_back(name.text);
+            s.variables.push_back(std::move(v));
+        } while (accept(TokenKind::Comma));
+        return s;
+    }
+
+    // A type name with its length or precision, as its words are written: varchar(10), int.
+    std::string typeText() {
+        const Token& type = take();
+        if (type.kind != TokenKind::Identifier || isReserved(type)) fail(type);
+        std::string text = type.text;
+        if (!accept(TokenKind::LeftParen)) return text;
+        text += "(";
+        do {
+            const Token& size = take();
+            if (size.kind != TokenKind::Integer && !isWord(size, "MAX")) fail(size);
+            text += (text.back() == '(' ? "" : ",") + size.text;
+        } while (accept(TokenKind::Comma));
+        if (!accept(TokenKind::RightParen)) fail();
+        return text + ")";
+    }
+
+    SetVariableStatement setVariable() {
+        ++pos_;
+        SetVariableStatement s;
+        s.name = take().text;
+        if (!accept(TokenKind::Equals)) fail();
+        if (isWord(peek(), "LEN") && peek(1).kind == TokenKind::LeftParen) {
+            pos_ += 2;
+            s.length = true;
+        }
+        if (!atLiteral()) fail();
+        s.value = literal();
+        if (s.length && !accept(TokenKind::RightParen)) fail();
         return s;
     }
 
@@ -285,6 +343,10 @@ private:
             item.kind = SelectItem::Kind::Function;
             item.name = asciiUpper(t.text);
             if (!isKnownFunction(item.name)) fail(t);
+            if (item.name == "LEN") {
+                if (!atLiteral() || isWord(peek(), "DEFAULT")) fail();
+                item.argument = literal();
+            }
             if (!accept(TokenKind::RightParen)) fail();
         } else if (atLiteral()) {
             item.kind = SelectItem::Kind::Constant;
@@ -301,6 +363,16 @@ private:
     }
 
     SelectStatement select() {
+        SelectStatement s = selectPart();
+        while (accept("UNION")) {
+            expect("ALL");  // UNION without ALL sorts and removes duplicates: not served
+            expect("SELECT");
+            s.unionAll.push_back(selectPart());
+        }
+        return s;
+    }
+
+    SelectStatement selectPart() {
         SelectStatement s;
         do s.items.push_back(selectItem());
         while (accept(TokenKind::Comma));
@@ -406,9 +478,53 @@ private:
         return t.text;
     }
 
-    // IF guards only a COMMIT or ROLLBACK, on @@TRANCOUNT or XACT_STATE(): what drivers send
-    // to close a session and what CATCH blocks write.
-    TransactionStatement ifTranCount() {
+    // IF on @@TRANCOUNT or XACT_STATE(): what drivers send to close a session or to open a save
+    // point (jTDS: IF @@TRANCOUNT=0 BEGIN TRAN SAVE TRAN jtds00001) and what CATCH blocks write.
+    // A lone COMMIT or ROLLBACK after it is that statement under a guard.
+    StatementBody ifStatement() {
+        Nesting nested(*this);
+        const TransactionGuard guard = tranCountCondition();
+        if (isWord(peek(), "COMMIT") || isWord(peek(), "ROLLBACK")) {
+            const int line = peek().line;
+            const bool commit = isWord(peek(), "COMMIT");
+            ++pos_;
+            TransactionStatement s =
+                finish(commit ? TransactionStatement::Action::Commit : TransactionStatement::Action::Rollback);
+            if (!accept("ELSE")) {
+                s.guard = guard;
+                return s;
+            }
+            return IfStatement{guard, {Statement{s, line}}, branch()};
+        }
+        IfStatement s{guard, branch(), {}};
+        if (accept("ELSE")) s.otherwise = branch();
+        return s;
+    }
+
+    // One statement, or BEGIN ... END (BEGIN TRAN and BEGIN TRY being statements of their own).
+    Statements branch() {
+        while (accept(TokenKind::Semicolon)) {
+        }
+        const bool block = isWord(peek(), "BEGIN") && !isWord(peek(1), "TRAN") && !isWord(peek(1), "TRANSACTION") &&
+                           !isWord(peek(1), "TRY") && !isWord(peek(1), "DISTRIBUTED");
+        if (!block) {
+            if (peek().kind == TokenKind::End || isWord(peek(), "ELSE") || isWord(peek(), "END")) fail();
+            return {statement(false)};
+        }
+        ++pos_;
+        Statements out;
+        for (;;) {
+            if (accept(TokenKind::Semicolon)) continue;
+            if (isWord(peek(), "END") && !isWord(peek(1), "TRY") && !isWord(peek(1), "CATCH")) {
+                ++pos_;
+                return out;
+            }
+            if (peek().kind == TokenKind::End) fail();
+            out.push_back(statement(false));
+        }
+    }
+
+    TransactionGuard tranCountCondition() {
         TransactionGuard guard;
         const Token& v = take();
         if (v.kind == TokenKind::SystemVariable && asciiUpper(v.text) == "@@TRANCOUNT") {
@@ -434,12 +550,7 @@ private:
         const auto value = literalToInt(number.text);
         if (!value) fail(number);
         guard.value = negative ? -std::int64_t{*value} : std::int64_t{*value};
-        TransactionStatement s;
-        if (accept("COMMIT")) s = finish(TransactionStatement::Action::Commit);
-        else if (accept("ROLLBACK")) s = finish(TransactionStatement::Action::Rollback);
-        else fail();
-        s.guard = guard;
-        return s;
+        return guard;
     }
 
     // BEGIN TRY ... END TRY, then at once BEGIN CATCH ... END CATCH.
@@ -540,6 +651,7 @@ private:
 
     const Tokens& tokens_;
     const std::vector<std::string>& variables_;
+    std::vector<std::string> locals_;  // DECLAREd so far: a name may be used after its DECLARE
     std::size_t pos_ = 0;
     int catchDepth_ = 0;
     int depth_ = 0;

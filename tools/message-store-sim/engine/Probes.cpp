@@ -16,9 +16,17 @@ constexpr std::array<std::string_view, 16> kSystemVariables = {
     "@@LANGUAGE",  "@@LOCK_TIMEOUT", "@@TEXTSIZE",         "@@DATEFIRST",  "@@ERROR",       "@@ROWCOUNT",
     "@@NESTLEVEL", "@@IDENTITY",     "@@MICROSOFTVERSION", "@@OPTIONS"};
 
-constexpr std::array<std::string_view, 12> kFunctions = {
-    "DB_NAME",      "USER_NAME",     "SUSER_NAME",     "SUSER_SNAME", "SCHEMA_NAME",     "XACT_STATE",
-    "ERROR_NUMBER", "ERROR_MESSAGE", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_PROCEDURE", "ERROR_LINE"};
+constexpr std::array<std::string_view, 13> kFunctions = {
+    "DB_NAME",       "USER_NAME",      "SUSER_NAME",  "SUSER_SNAME",     "SCHEMA_NAME", "XACT_STATE", "ERROR_NUMBER",
+    "ERROR_MESSAGE", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_PROCEDURE", "ERROR_LINE",  "LEN"};
+
+// LEN: the characters of the argument's text without its trailing blanks; NULL stays NULL.
+std::pair<Column, Value> lengthOf(const Literal& argument) {
+    if (argument.kind == Literal::Kind::Null) return {Column{"", ColumnType::Int, 0, true}, Value{}};
+    std::string_view text = argument.text;
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return {Column{"", ColumnType::Int, 0, true}, Value{static_cast<std::int64_t>(utf8Characters(text))}};
+}
 
 // 15.0.2000: the version the LOGINACK of the TDS layer announces too.
 constexpr std::int64_t kMicrosoftVersion = (15LL << 24) | 2000;
@@ -97,6 +105,7 @@ std::pair<Column, Value> evaluateProbe(const SelectItem& item, const ProbeContex
         out = constantColumn(item.constant);
     } else if (item.kind == SelectItem::Kind::Function) {
         if (item.name == "DB_NAME") out = nameColumn(c.database);
+        else if (item.name == "LEN") out = lengthOf(*item.argument);
         else if (item.name == "XACT_STATE") out = intColumn(c.xactState);
         else if (item.name.rfind("ERROR_", 0) == 0) out = errorColumn(item.name, c.handling);
         else if (item.name == "USER_NAME" || item.name == "SCHEMA_NAME") out = nameColumn("dbo");

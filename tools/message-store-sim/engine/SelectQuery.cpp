@@ -134,4 +134,33 @@ SelectResult runSelect(const SelectStatement& select, const std::vector<std::vec
     return result;
 }
 
+void appendUnionAll(SelectResult& into, SelectResult next, int line) {
+    if (next.columns.size() != into.columns.size())
+        throw SqlError(ErrorScope::Statement, errors::unionColumnCount(line));
+    for (std::size_t c = 0; c < into.columns.size(); ++c) {
+        Column& column = into.columns[c];
+        const Column& other = next.columns[c];
+        if (column.type != other.type && (column.type == ColumnType::Int || other.type == ColumnType::Int)) {
+            column.type = ColumnType::Int;
+            column.maxLength = 0;
+        } else if (column.type != other.type) {
+            column.type = ColumnType::NVarChar;
+        }
+        if (column.type != ColumnType::Int) column.maxLength = std::max(column.maxLength, other.maxLength);
+        column.nullable = column.nullable || other.nullable;
+    }
+    into.rows.insert(into.rows.end(), std::make_move_iterator(next.rows.begin()),
+                     std::make_move_iterator(next.rows.end()));
+    for (auto& row : into.rows) {
+        for (std::size_t c = 0; c < into.columns.size(); ++c) {
+            if (into.columns[c].type != ColumnType::Int) continue;
+            const auto* text = std::get_if<std::string>(&row[c]);
+            if (!text) continue;
+            const auto value = textToInt(*text);
+            if (!value) throw SqlError(ErrorScope::Abort, errors::conversionFailedToInt(*text, line));
+            row[c] = std::int64_t{*value};
+        }
+    }
+}
+
 }  // namespace sim

@@ -23,4 +23,9 @@ void checkSelect(const SelectStatement& select, const NameResolver& names, bool 
 SelectResult runSelect(const SelectStatement& select, const std::vector<std::vector<Value>>* tableRows,
                        const Collation& data, const NameResolver& names, const ProbeContext& context, int line);
 
+// UNION ALL: the next part's rows after the first's. The columns keep the first part's names;
+// int wins over text (a text that is no number fails with 245), nvarchar over varchar, and
+// each takes the widest width. Throws 205 when the parts differ in their number of columns.
+void appendUnionAll(SelectResult& into, SelectResult next, int line);
+
 }  // namespace sim

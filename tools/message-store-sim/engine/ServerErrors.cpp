@@ -181,6 +181,21 @@ ServerMessage cannotOpenDatabase(const std::string& database) {
     return make(4060, 11, "Cannot open database \"" + database + "\" requested by the login. The login failed.", 1);
 }
 
+ServerMessage unionColumnCount(int line) {
+    return make(205, 16,
+                "All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of "
+                "expressions in their target lists.",
+                line);
+}
+
+ServerMessage languageChanged(const std::string& language) {
+    return make(5703, 0, "Changed language setting to " + language + ".", 1, {}, 1);
+}
+
+ServerMessage unknownLanguage(const std::string& language, int line) {
+    return make(2732, 16, "Error: '" + language + "' is not an official language name.", line, {}, 1);
+}
+
 ServerMessage databaseChanged(const std::string& database) {
     return make(5701, 0, "Changed database context to '" + database + "'.", 1, {}, 2);
 }

@@ -45,5 +45,8 @@ ServerMessage messageNumberNotFound(std::int64_t number, int severity, int state
 ServerMessage loginFailed(const std::string& login);                                          // 18456
 ServerMessage cannotOpenDatabase(const std::string& database);                                // 4060
 ServerMessage databaseChanged(const std::string& database);                                   // 5701 (info)
+ServerMessage unionColumnCount(int line);                                                     // 205
+ServerMessage languageChanged(const std::string& language);                                   // 5703 (info)
+ServerMessage unknownLanguage(const std::string& language, int line);                         // 2732
 
 }  // namespace sim::errors

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "AsciiCase.h"
 #include "Conversions.h"
+#include "DoneCommand.h"
 #include "NewDocProcedure.h"
 #include "Parser.h"
 #include "Probes.h"
@@ -13,28 +15,6 @@
 
 namespace sim {
 namespace {
-
-std::uint16_t commandOf(const Statement& statement) {
-    struct Visitor {
-        std::uint16_t operator()(const ThrowStatement&) const { return 0; }
-        std::uint16_t operator()(const RaiserrorStatement&) const { return 0; }
-        std::uint16_t operator()(const TryCatchStatement&) const { return 0; }
-        std::uint16_t operator()(const SetStatement&) const { return done_command::kSet; }
-        std::uint16_t operator()(const UseStatement&) const { return done_command::kUse; }
-        std::uint16_t operator()(const SelectStatement&) const { return done_command::kSelect; }
-        std::uint16_t operator()(const ExecStatement&) const { return done_command::kExecute; }
-        std::uint16_t operator()(const TransactionStatement& t) const {
-            switch (t.action) {
-                case TransactionStatement::Action::Begin: return done_command::kBeginTran;
-                case TransactionStatement::Action::Commit: return done_command::kCommitTran;
-                case TransactionStatement::Action::Save: return 0;
-                case TransactionStatement::Action::Rollback: break;
-            }
-            return done_command::kRollbackTran;
-        }
-    };
-    return std::visit(Visitor{}, statement.body);
-}
 
 ServerMessage storeFailure(const std::exception& e, int line) {
     return errors::make(50000, 16, std::string("The message store failed: ") + e.what(), line);
@@ -47,6 +27,9 @@ void forEachStatement(const Statements& statements, F&& f) {
         if (const auto* block = std::get_if<TryCatchStatement>(&statement.body)) {
             forEachStatement(block->tryBlock, f);
             forEachStatement(block->catchBlock, f);
+        } else if (const auto* branches = std::get_if<IfStatement>(&statement.body)) {
+            forEachStatement(branches->then, f);
+            forEachStatement(branches->otherwise, f);
         } else {
             f(statement);
         }
@@ -60,13 +43,6 @@ void forEachStatement(const Statements& statements, F&& f) {
     throw e;
 }
 
-// Deferred name resolution: it stops the batch, and a TRY at the same level does not catch it.
-SqlError unknownTable(const ObjectName& name, int line) {
-    SqlError e(ErrorScope::Batch, errors::invalidObject(name.written, line));
-    e.catchable = false;
-    return e;
-}
-
 std::int64_t integerOf(const Literal& v, int line) {
     if (v.kind == Literal::Kind::Integer)
         if (auto n = literalToInt(v.text)) return *n;
@@ -75,13 +51,16 @@ std::int64_t integerOf(const Literal& v, int line) {
 
 }  // namespace
 
-Session::Session(Engine::Impl& engine, std::int32_t spid, std::string login, std::string database)
+Session::Session(Engine::Impl& engine, std::int32_t spid, std::string login, std::string database,
+                 const Language& language)
     : engine_(engine),
       spid_(spid),
       login_(std::move(login)),
       database_(std::move(database)),
       store_(engine.store.impl().openSession()),
-      names_(engine.config) {}
+      names_(engine.config) {
+    speak(options_, language);
+}
 
 Session::~Session() {
     // SQL Server rolls back what a closing session left open.
@@ -89,7 +68,6 @@ Session::~Session() {
         if (tranCount_ > 0) endTransaction(false, nullptr);
     } catch (...) {
     }
-    engine_.newDocTable.release(this);
 }
 
 std::string Session::database() const {
@@ -110,6 +88,8 @@ void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vect
     cancelled_ = false;
     tryDepth_ = 0;
     handling_.clear();
+    locals_.clear();
+    localTypes_.clear();
     batch_ = ++engine_.batches;
     Statements statements;
     try {
@@ -153,14 +133,32 @@ void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vect
 void Session::compile(const Statements& statements) {
     std::optional<bool> tableExists;
     forEachStatement(statements, [&](const Statement& statement) {
-        const auto* select = std::get_if<SelectStatement>(&statement.body);
-        if (!select) return;
-        bool exists = false;
-        if (select->from && names_.isApiUserTable(*select->from)) {
-            if (!tableExists) tableExists = store_->apiUserTableExists();
-            exists = *tableExists;
+        if (const auto* declare = std::get_if<DeclareStatement>(&statement.body)) {
+            for (const auto& v : declare->variables) parseDeclarations(v.name + " " + v.type);  // 2715, 2717
+            return;
         }
-        checkSelect(*select, names_, exists, statement.line);
+        const auto* first = std::get_if<SelectStatement>(&statement.body);
+        if (!first) return;
+        auto check = [&](const SelectStatement& select) {
+            bool exists = false;
+            if (select.from && names_.isApiUserTable(*select.from)) {
+                if (!tableExists) tableExists = store_->apiUserTableExists();
+                exists = *tableExists;
+            }
+            checkSelect(select, names_, exists, statement.line);
+        };
+        check(*first);
+        for (const auto& part : first->unionAll) check(part);
+        // Counted as written; a * counts its table's columns, which the run checks.
+        const auto starred = [](const SelectStatement& part) {
+            return std::any_of(part.items.begin(), part.items.end(),
+                               [](const SelectItem& item) { return item.kind == SelectItem::Kind::Star; });
+        };
+        bool anyStar = starred(*first);
+        for (const auto& part : first->unionAll) anyStar = anyStar || starred(part);
+        for (const auto& part : first->unionAll)
+            if (!anyStar && part.items.size() != first->items.size())
+                throw SqlError(ErrorScope::Compile, errors::unionColumnCount(statement.line));
     });
 }
 
@@ -203,11 +201,20 @@ bool Session::rollsBack(const SqlError& failure) const {
 
 bool Session::run(const Statement& statement, ReplySink& sink) {
     if (const auto* block = std::get_if<TryCatchStatement>(&statement.body)) return runTryCatch(*block, sink);
+    if (const auto* branches = std::get_if<IfStatement>(&statement.body))
+        return runBlock(holds(branches->condition) ? branches->then : branches->otherwise, sink);
     if (cancelled_) throw Cancelled{};
     if (engine_.faults.onStatement()) throw DropConnection();
     SqlError failure(ErrorScope::Statement, std::vector<ServerMessage>{});
     try {
-        std::visit([&](const auto& s) { execute(s, statement.line, sink); }, statement.body);
+        // The batch's own variables take the values they hold now.
+        Statements bound;
+        if (!locals_.empty()) {
+            bound.push_back(statement);
+            bindVariables(bound, locals_);
+        }
+        const Statement& running = bound.empty() ? statement : bound.front();
+        std::visit([&](const auto& s) { execute(s, running.line, sink); }, running.body);
         lastError_ = 0;
         return true;
     } catch (const SqlError& e) {
@@ -283,7 +290,12 @@ void Session::execute(const RaiserrorStatement& s, int line, ReplySink& sink) {
 }
 
 void Session::execute(const SetStatement& s, int line, ReplySink& sink) {
+    const std::string language = options_.language;
     applySet(options_, s, line);
+    if (options_.language != language) {
+        sink.envChange({EnvChangeKind::Language, options_.language, language, 0});
+        sink.message(errors::languageChanged(options_.language));
+    }
     lastRowCount_ = 0;
     done(sink, DoneKind::Done, 0, done_command::kSet);
 }
@@ -303,37 +315,6 @@ void Session::execute(const UseStatement& s, int line, ReplySink& sink) {
     done(sink, DoneKind::Done, 0, done_command::kUse);
 }
 
-void Session::execute(const SelectStatement& s, int line, ReplySink& sink) {
-    std::optional<std::vector<std::vector<Value>>> table;
-    if (s.from) {
-        if (!names_.isApiUserTable(*s.from)) throw unknownTable(*s.from, line);
-        beginImplicitTransaction(sink);
-        table = store_->apiUsers();
-        if (!table) throw unknownTable(*s.from, line);
-    }
-    ProbeContext context;
-    context.spid = spid_;
-    context.tranCount = tranCount_;
-    context.serverName = engine_.config.serverName;
-    context.database = database();
-    context.login = login_;
-    context.language = options_.language;
-    context.lockTimeout = options_.lockTimeoutMs;
-    context.textSize = options_.textSize;
-    context.dateFirst = options_.dateFirst;
-    context.lastError = lastError_;
-    context.lastRowCount = lastRowCount_;
-    context.xactState = xactState();
-    context.handling = handling_.empty() ? nullptr : &handling_.back();
-    const auto result =
-        runSelect(s, table ? &*table : nullptr, Collation(engine_.config.caseSensitive), names_, context, line);
-    sink.columns(result.columns);
-    for (const auto& row : result.rows) sink.row(row);
-    lastRowCount_ = static_cast<std::int64_t>(result.rows.size());
-    if (options_.noCount) done(sink, DoneKind::Done, 0, done_command::kSelect);
-    else done(sink, DoneKind::Done, done_status::kCount, done_command::kSelect, result.rows.size());
-}
-
 void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {
     if (!names_.isNewDocProcedure(s.procedure))
         throw SqlError(ErrorScope::Statement, errors::procedureNotFound(s.procedure.written, line));
@@ -347,7 +328,8 @@ void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {
 
 void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
     if (auto fault = engine_.faults.onNewDocCall()) raiseFault(std::move(*fault));
-    NewDocCall call = newDocCall(s.arguments, database(), engine_.config.columnWidths);
+    NewDocShape shape{options_.dateFormat, engine_.config.parameterWidths, engine_.config.columnWidths};
+    NewDocCall call = newDocCall(s.arguments, database(), shape);
     if (auto fault = engine_.faults.onNewDocPhone(call.phone)) raiseFault(std::move(*fault));
     if (doomed_) {
         auto m = errors::uncommittableTransaction(1);
@@ -357,7 +339,7 @@ void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
     call.session = spid_;
     call.batch = batch_;
     beginImplicitTransaction(sink);
-    switch (engine_.newDocTable.acquire(this, options_.lockTimeoutMs, cancelled_)) {
+    switch (engine_.newDocTable.waitUntilFree(options_.lockTimeoutMs, cancelled_)) {
         case NewDocTableLock::Outcome::Acquired: break;
         case NewDocTableLock::Outcome::TimedOut: {
             auto m = errors::lockTimeout(1);
@@ -366,125 +348,12 @@ void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
         }
         case NewDocTableLock::Outcome::Cancelled: throw Cancelled{};
     }
-    if (tranCount_ > 0) {
-        store_->insertCall(call);  // the lock stays until the transaction ends
-    } else {
-        try {
-            store_->begin();
-            store_->insertCall(call);
-            store_->commit();
-        } catch (...) {
-            store_->rollback();
-            engine_.newDocTable.release(this);
-            throw;
-        }
-        engine_.newDocTable.release(this);
-    }
+    store_->insertCall(call);  // inside a transaction, stored when it commits
     lastRowCount_ = 1;
     if (auto exit = engine_.faults.onCallDone()) exit();
     if (!options_.noCount) done(sink, DoneKind::DoneInProc, done_status::kCount, done_command::kInsert, 1);
     sink.returnStatus(0);
     done(sink, DoneKind::DoneProc, 0, done_command::kExecute);
-}
-
-void Session::execute(const TransactionStatement& s, int line, ReplySink& sink) {
-    using Action = TransactionStatement::Action;
-    const auto command = commandOf(Statement{s, line});
-    // BEGIN TRANSACTION and COMMIT set @@ROWCOUNT to 0, as USE, SET and RAISERROR do.
-    if (s.action == Action::Begin || s.action == Action::Commit) lastRowCount_ = 0;
-    if (s.action == Action::Begin) {
-        // Under IMPLICIT_TRANSACTIONS the implicit transaction opens first: @@TRANCOUNT becomes 2.
-        const bool wasOpen = tranCount_ > 0;
-        if (!wasOpen) beginTransaction(sink);
-        if (!wasOpen) transactionName_ = s.name;  // only the outermost name means anything
-        if (wasOpen || options_.implicitTransactions) ++tranCount_;
-        done(sink, DoneKind::Done, 0, command);
-        return;
-    }
-    if (s.guard && !holds(*s.guard)) {
-        done(sink, DoneKind::Done, 0, command);
-        return;
-    }
-    if (s.action == Action::Save) {
-        if (tranCount_ == 0) throw SqlError(ErrorScope::Statement, errors::saveWithoutTransaction(line));
-        if (doomed_) throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
-        store_->savePoint(savePoints_.size());
-        savePoints_.push_back(s.name);
-        done(sink, DoneKind::Done, 0, command);
-        return;
-    }
-    if (tranCount_ == 0) {
-        throw SqlError(ErrorScope::Statement, s.action == Action::Commit ? errors::commitWithoutBegin(line)
-                                                                         : errors::rollbackWithoutBegin(line));
-    }
-    // A name other than the outermost transaction's is a save point's: back to the latest of
-    // that name, the transaction and @@TRANCOUNT as they are. Names are compared exactly, as
-    // SQL Server compares them whatever the collation.
-    if (s.action == Action::Rollback && !s.name.empty() && s.name != transactionName_) {
-        const auto at = std::find(savePoints_.rbegin(), savePoints_.rend(), s.name);
-        if (at == savePoints_.rend()) throw SqlError(ErrorScope::Statement, errors::noSuchSavePoint(s.name, line));
-        if (doomed_) throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
-        const auto number = static_cast<std::size_t>(savePoints_.rend() - at) - 1;
-        store_->rollbackTo(number);
-        savePoints_.resize(number + 1);
-        done(sink, DoneKind::Done, 0, command);
-        return;
-    }
-    if (s.action == Action::Commit && doomed_)
-        throw SqlError(ErrorScope::Statement, errors::uncommittableTransaction(line));
-    if (s.action == Action::Commit && tranCount_ > 1) --tranCount_;
-    else endTransaction(s.action == Action::Commit, &sink);
-    done(sink, DoneKind::Done, 0, command);
-}
-
-void Session::beginTransaction(ReplySink& sink) {
-    store_->begin();
-    tranCount_ = 1;
-    transactionId_ = ++engine_.transactions;
-    sink.envChange({EnvChangeKind::BeginTransaction, {}, {}, transactionId_});
-}
-
-void Session::beginImplicitTransaction(ReplySink& sink) {
-    if (options_.implicitTransactions && tranCount_ == 0) beginTransaction(sink);
-}
-
-void Session::endTransaction(bool commit, ReplySink* sink) {
-    const auto id = transactionId_;
-    savePoints_.clear();
-    transactionName_.clear();
-    tranCount_ = 0;
-    doomed_ = false;
-    transactionId_ = 0;
-    try {
-        if (commit) store_->commit();
-        else store_->rollback();
-    } catch (...) {
-        engine_.newDocTable.release(this);
-        if (sink) sink->envChange({EnvChangeKind::RollbackTransaction, {}, {}, id});
-        throw;
-    }
-    engine_.newDocTable.release(this);
-    if (sink)
-        sink->envChange({commit ? EnvChangeKind::CommitTransaction : EnvChangeKind::RollbackTransaction, {}, {}, id});
-}
-
-std::int64_t Session::xactState() const {
-    return tranCount_ == 0 ? 0 : doomed_ ? -1 : 1;
-}
-
-bool Session::holds(const TransactionGuard& guard) const {
-    const std::int64_t left = guard.xactState ? xactState() : tranCount_;
-    const std::string& op = guard.comparison;
-    if (op == "=") return left == guard.value;
-    if (op == "<>" || op == "!=") return left != guard.value;
-    if (op == "<") return left < guard.value;
-    if (op == ">") return left > guard.value;
-    if (op == "<=") return left <= guard.value;
-    return left >= guard.value;
-}
-
-std::uint16_t Session::inTransaction() const {
-    return tranCount_ > 0 ? done_status::kInTransaction : 0;
 }
 
 void Session::done(ReplySink& sink, DoneKind kind, std::uint16_t status, std::uint16_t command,

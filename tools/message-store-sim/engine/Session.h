@@ -10,8 +10,10 @@
 
 #include "Ast.h"
 #include "EngineImpl.h"
+#include "Languages.h"
 #include "NameResolver.h"
 #include "Parameters.h"
+#include "SelectQuery.h"
 #include "SetOptions.h"
 #include "SqlError.h"
 #include "StoreImpl.h"
@@ -21,7 +23,7 @@ namespace sim {
 
 class Session final : public SqlSession {
 public:
-    Session(Engine::Impl& engine, std::int32_t spid, std::string login, std::string database);
+    Session(Engine::Impl& engine, std::int32_t spid, std::string login, std::string database, const Language& language);
     ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -64,11 +66,16 @@ private:
     void execute(const SetStatement& s, int line, ReplySink& sink);
     void execute(const UseStatement& s, int line, ReplySink& sink);
     void execute(const SelectStatement& s, int line, ReplySink& sink);
+    SelectResult runSelectPart(const SelectStatement& s, int line, ReplySink& sink);
     void execute(const ExecStatement& s, int line, ReplySink& sink);
     void execute(const TransactionStatement& s, int line, ReplySink& sink);
     void execute(const ThrowStatement& s, int line, ReplySink& sink);
     void execute(const RaiserrorStatement& s, int line, ReplySink& sink);
     void execute(const TryCatchStatement&, int, ReplySink&) {}  // run by runTryCatch
+    void execute(const IfStatement&, int, ReplySink&) {}        // run by run
+    void execute(const DeclareStatement& s, int line, ReplySink& sink);
+    void execute(const SetVariableStatement& s, int line, ReplySink& sink);
+    void assign(std::size_t at, const Literal& value, int line);
     void callNewDoc(const ExecStatement& s, ReplySink& sink);
 
     void beginTransaction(ReplySink& sink);
@@ -99,6 +106,8 @@ private:
     std::int64_t batch_ = 0;
     std::int32_t lastError_ = 0;
     std::int64_t lastRowCount_ = 0;
+    std::vector<BoundVariable> locals_;          // the running batch's DECLAREd variables and their values
+    std::vector<DeclaredType> localTypes_;       // their types, by position
     std::map<std::int32_t, Prepared> prepared_;  // sp_prepare's handles, for this session only
     std::int32_t lastHandle_ = 0;
 };

@@ -67,8 +67,16 @@ void applySet(SessionOptions& o, const SetStatement& set, int line) {
                 errors::make(2741, 16, "SET DATEFORMAT date order '" + set.value.text + "' is invalid.", line));
         o.dateFormat = order;
     } else if (option == "LANGUAGE") {
-        o.language = set.value.text;
+        const auto language = findLanguage(set.value.text);
+        if (!language) throw SqlError(ErrorScope::Statement, errors::unknownLanguage(set.value.text, line));
+        speak(o, *language);
     }
+}
+
+void speak(SessionOptions& o, const Language& language) {
+    o.language = language.name;
+    o.dateFormat = language.dateFormat;
+    o.dateFirst = language.dateFirst;
 }
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Ast.h"
+#include "Languages.h"
 
 namespace sim {
 
@@ -21,5 +22,8 @@ struct SessionOptions {
 
 // Applies one SET; an unacceptable value throws a statement-level SqlError.
 void applySet(SessionOptions& options, const SetStatement& set, int line);
+
+// What a language sets: its name, date format and first day of the week.
+void speak(SessionOptions& options, const Language& language);
 
 }  // namespace sim

@@ -5,7 +5,7 @@
 namespace sim::sqlite {
 namespace {
 
-// Sessions write one at a time under the table lock, but a reader may briefly hold up a commit.
+// A commit writes its transaction's calls in one short write; another one may hold it up briefly.
 constexpr int kBusyTimeoutMs = 10000;
 
 [[noreturn]] void fail(sqlite3* db, int code, const std::string& context) {

@@ -21,7 +21,62 @@ constexpr const char* kSchema =
     " customer_code INTEGER NOT NULL, user_code INTEGER NOT NULL, send_at TEXT NOT NULL,"
     " arg4 TEXT NOT NULL, arg5 TEXT NOT NULL, message TEXT NOT NULL, phone TEXT NOT NULL,"
     " arg8 TEXT NOT NULL, arg9 INTEGER NOT NULL, arg10 TEXT NOT NULL, arg11 TEXT NOT NULL,"
-    " arg12 TEXT NOT NULL);";
+    " arg12 TEXT NOT NULL, send_date TEXT NOT NULL DEFAULT '');";
+
+// Stores made before the converted send date was kept get its column, empty for their rows.
+void addSendDateColumn(sqlite::Connection& db) {
+    auto column = db.prepare("SELECT 1 FROM pragma_table_info('newdoc_calls') WHERE name = 'send_date'");
+    if (!column.step()) db.exec("ALTER TABLE newdoc_calls ADD COLUMN send_date TEXT NOT NULL DEFAULT ''");
+}
+
+constexpr const char* kInsertCall =
+    "INSERT INTO newdoc_calls (sequence, session, batch, customer_code, user_code, send_at,"
+    " arg4, arg5, message, phone, arg8, arg9, arg10, arg11, arg12, send_date)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+
+constexpr const char* kSelectCalls =
+    "SELECT sequence, session, batch, customer_code, user_code, send_at, arg4, arg5, message,"
+    " phone, arg8, arg9, arg10, arg11, arg12, send_date FROM newdoc_calls";
+
+void bindCall(sqlite::Statement& insert, const NewDocCall& call) {
+    insert.bind(1, call.sequence);
+    insert.bind(2, static_cast<std::int64_t>(call.session));
+    insert.bind(3, call.batch);
+    insert.bind(4, call.customerCode);
+    insert.bind(5, call.userCode);
+    insert.bind(6, call.sendAt);
+    insert.bind(7, call.arg4);
+    insert.bind(8, call.arg5);
+    insert.bind(9, call.message);
+    insert.bind(10, call.phone);
+    insert.bind(11, call.arg8);
+    insert.bind(12, call.arg9);
+    insert.bind(13, call.arg10);
+    insert.bind(14, call.arg11);
+    insert.bind(15, call.arg12);
+    insert.bind(16, call.sendDate);
+}
+
+NewDocCall readCall(const sqlite::Statement& select) {
+    NewDocCall call;
+    call.sequence = select.integer(0);
+    call.session = static_cast<std::int32_t>(select.integer(1));
+    call.batch = select.integer(2);
+    call.customerCode = select.integer(3);
+    call.userCode = select.integer(4);
+    call.sendAt = select.text(5);
+    call.arg4 = select.text(6);
+    call.arg5 = select.text(7);
+    call.message = select.text(8);
+    call.phone = select.text(9);
+    call.arg8 = select.text(10);
+    call.arg9 = select.integer(11);
+    call.arg10 = select.text(12);
+    call.arg11 = select.text(13);
+    call.arg12 = select.text(14);
+    call.sendDate = select.text(15);
+    return call;
+}
 
 // A value longer than its column would have been refused by the real table.
 void checkLength(const std::optional<std::string>& value, std::size_t column) {
@@ -70,11 +125,12 @@ Store::Impl::Impl(const std::string& requestedPath)
     : temporary(requestedPath == ":memory:" || requestedPath.empty()
                     ? std::optional<TemporaryDatabaseFile>(std::in_place)
                     : std::nullopt),
-      path(temporary ? temporary->path() : requestedPath),
-      main(ownerOnlyStore(path)) {
+      path(temporary ? temporary->path() : requestedPath) {
+    sqlite::Connection main(ownerOnlyStore(path));
     // WAL: readers see the last commit and never wait for a session's open transaction.
     main.exec("PRAGMA journal_mode=WAL;");
     main.exec(kSchema);
+    addSendDateColumn(main);
     auto last = main.prepare("SELECT COALESCE(MAX(sequence), 0) FROM newdoc_calls");
     last.step();
     nextSequence = last.integer(0) + 1;
@@ -89,64 +145,72 @@ SessionStore::SessionStore(const std::string& path, std::atomic<std::int64_t>& s
 
 void SessionStore::begin() {
     if (inTransaction_) return;
-    connection_.exec("BEGIN");
+    if (!staging_) {
+        staging_.emplace("");
+        staging_->exec(kSchema);
+    }
+    staging_->exec("BEGIN");
     inTransaction_ = true;
 }
 
 void SessionStore::commit() {
     if (!inTransaction_) return;
     try {
-        connection_.exec("COMMIT");
+        connection_.exec("BEGIN IMMEDIATE");
+        try {
+            copyStagedCalls();
+            connection_.exec("COMMIT");
+        } catch (...) {
+            connection_.exec("ROLLBACK");
+            throw;
+        }
     } catch (const sqlite::Error&) {
         rollback();  // a commit that fails leaves nothing half done
         throw;
     }
     inTransaction_ = false;
+    staging_->exec("ROLLBACK");  // its calls are in the store now
 }
 
 void SessionStore::rollback() {
     if (!inTransaction_) return;
     inTransaction_ = false;
-    connection_.exec("ROLLBACK");
+    staging_->exec("ROLLBACK");
 }
 
 void SessionStore::savePoint(std::size_t number) {
-    connection_.exec("SAVEPOINT s" + std::to_string(number));
+    staging_->exec("SAVEPOINT s" + std::to_string(number));
 }
 
 void SessionStore::rollbackTo(std::size_t number) {
-    connection_.exec("ROLLBACK TO s" + std::to_string(number));
+    staging_->exec("ROLLBACK TO s" + std::to_string(number));
 }
 
 void SessionStore::insertCall(NewDocCall call) {
     call.sequence = sequence_.fetch_add(1);
-    if (!insertCall_)
-        insertCall_.emplace(connection_,
-                            "INSERT INTO newdoc_calls (sequence, session, batch, customer_code, user_code, send_at,"
-                            " arg4, arg5, message, phone, arg8, arg9, arg10, arg11, arg12)"
-                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
-    sqlite::Statement& insert = *insertCall_;
+    auto& insert = inTransaction_ ? stageCall_ : insertCall_;
+    if (!insert) insert.emplace(inTransaction_ ? *staging_ : connection_, kInsertCall);
     // Reset after every use, failed or not, so that no commit or rollback finds it still active.
     struct ResetAfterUse {
         sqlite::Statement& statement;
         ~ResetAfterUse() { statement.reset(); }
-    } resetAfterUse{insert};
-    insert.bind(1, call.sequence);
-    insert.bind(2, static_cast<std::int64_t>(call.session));
-    insert.bind(3, call.batch);
-    insert.bind(4, call.customerCode);
-    insert.bind(5, call.userCode);
-    insert.bind(6, call.sendAt);
-    insert.bind(7, call.arg4);
-    insert.bind(8, call.arg5);
-    insert.bind(9, call.message);
-    insert.bind(10, call.phone);
-    insert.bind(11, call.arg8);
-    insert.bind(12, call.arg9);
-    insert.bind(13, call.arg10);
-    insert.bind(14, call.arg11);
-    insert.bind(15, call.arg12);
-    insert.step();
+    } resetAfterUse{*insert};
+    bindCall(*insert, call);
+    insert->step();
+}
+
+void SessionStore::copyStagedCalls() {
+    auto staged = staging_->prepare(std::string(kSelectCalls) + " ORDER BY sequence");
+    if (!insertCall_) insertCall_.emplace(connection_, kInsertCall);
+    sqlite::Statement& insert = *insertCall_;
+    while (staged.step()) {
+        struct ResetAfterUse {
+            sqlite::Statement& statement;
+            ~ResetAfterUse() { statement.reset(); }
+        } resetAfterUse{insert};
+        bindCall(insert, readCall(staged));
+        insert.step();
+    }
 }
 
 bool SessionStore::apiUserTableExists() {
@@ -204,30 +268,33 @@ void checkApiUser(const ApiUser& user) {
 void Store::addApiUser(const ApiUser& user) {
     checkApiUser(user);
     std::lock_guard lock(impl_->mutex);
-    impl_->main.exec(kSchema);  // back after dropApiUserTable
-    insertApiUser(impl_->main, user);
+    sqlite::Connection main = impl_->open();
+    main.exec(kSchema);  // back after dropApiUserTable
+    insertApiUser(main, user);
 }
 
 void Store::putApiUser(const ApiUser& user) {
     checkApiUser(user);
     std::lock_guard lock(impl_->mutex);
-    impl_->main.exec(kSchema);
-    impl_->main.exec("BEGIN IMMEDIATE");
+    sqlite::Connection main = impl_->open();
+    main.exec(kSchema);
+    main.exec("BEGIN IMMEDIATE");
     try {
-        auto remove = impl_->main.prepare("DELETE FROM vexa_usuario WHERE celular = ?1");
+        auto remove = main.prepare("DELETE FROM vexa_usuario WHERE celular = ?1");
         remove.bind(1, user.celular);
         remove.step();
-        insertApiUser(impl_->main, user);
-        impl_->main.exec("COMMIT");
+        insertApiUser(main, user);
+        main.exec("COMMIT");
     } catch (...) {
-        impl_->main.exec("ROLLBACK");
+        main.exec("ROLLBACK");
         throw;
     }
 }
 
 void Store::dropApiUserTable() {
     std::lock_guard lock(impl_->mutex);
-    impl_->main.exec("DROP TABLE IF EXISTS vexa_usuario");
+    sqlite::Connection main = impl_->open();
+    main.exec("DROP TABLE IF EXISTS vexa_usuario");
 }
 
 namespace {
@@ -241,39 +308,22 @@ std::int64_t highest(sqlite::Connection& db, const char* column) {
 
 std::int64_t Store::lastSession() const {
     std::lock_guard lock(impl_->mutex);
-    return highest(impl_->main, "session");
+    sqlite::Connection main = impl_->open();
+    return highest(main, "session");
 }
 
 std::int64_t Store::lastBatch() const {
     std::lock_guard lock(impl_->mutex);
-    return highest(impl_->main, "batch");
+    sqlite::Connection main = impl_->open();
+    return highest(main, "batch");
 }
 
 std::vector<NewDocCall> Store::calls() const {
     std::lock_guard lock(impl_->mutex);
-    auto select = impl_->main.prepare(
-        "SELECT sequence, session, batch, customer_code, user_code, send_at, arg4, arg5, message,"
-        " phone, arg8, arg9, arg10, arg11, arg12 FROM newdoc_calls ORDER BY sequence");
+    sqlite::Connection main = impl_->open();
+    auto select = main.prepare(std::string(kSelectCalls) + " ORDER BY sequence");
     std::vector<NewDocCall> out;
-    while (select.step()) {
-        NewDocCall call;
-        call.sequence = select.integer(0);
-        call.session = static_cast<std::int32_t>(select.integer(1));
-        call.batch = select.integer(2);
-        call.customerCode = select.integer(3);
-        call.userCode = select.integer(4);
-        call.sendAt = select.text(5);
-        call.arg4 = select.text(6);
-        call.arg5 = select.text(7);
-        call.message = select.text(8);
-        call.phone = select.text(9);
-        call.arg8 = select.text(10);
-        call.arg9 = select.integer(11);
-        call.arg10 = select.text(12);
-        call.arg11 = select.text(13);
-        call.arg12 = select.text(14);
-        out.push_back(std::move(call));
-    }
+    while (select.step()) out.push_back(readCall(select));
     return out;
 }
 

@@ -44,7 +44,10 @@ private:
     std::string path_;
 };
 
-// One session's view of the store: its own SQLite connection, so its transaction is its own.
+// One session's view of the store: its own SQLite connection, and a private temporary database
+// that holds the calls of its open transaction until it commits. SQL Server takes row locks for
+// inserts, so two sessions' open transactions do not wait on each other; SQLite has one writer
+// at a time, so a transaction's calls reach the store in one short write at its commit.
 class SessionStore {
 public:
     explicit SessionStore(const std::string& path, std::atomic<std::int64_t>& sequence);
@@ -57,15 +60,19 @@ public:
     void savePoint(std::size_t number);
     void rollbackTo(std::size_t number);
     bool inTransaction() const { return inTransaction_; }
-    // Stores one call and gives it the next arrival number.
+    // Stores one call (in the transaction, if one is open) and gives it the next arrival number.
     void insertCall(NewDocCall call);
     // vexa_usuario's rows in table order as column values; nullopt when the table is gone.
     std::optional<std::vector<std::vector<Value>>> apiUsers();
     bool apiUserTableExists();
 
 private:
+    void copyStagedCalls();
+
     sqlite::Connection connection_;
+    std::optional<sqlite::Connection> staging_;  // "": SQLite's private temporary database, from the first transaction
     std::optional<sqlite::Statement> insertCall_;  // prepared at the first call, kept for the next
+    std::optional<sqlite::Statement> stageCall_;
     std::atomic<std::int64_t>& sequence_;
     bool inTransaction_ = false;
 };
@@ -76,8 +83,11 @@ struct Store::Impl {
 
     std::optional<TemporaryDatabaseFile> temporary;  // destroyed after the connection below
     std::string path;
-    mutable std::mutex mutex;  // guards main
-    sqlite::Connection main;
+    // A connection for each use: while any connection of the process holds a lock on the store,
+    // SQLite keeps the descriptors of closed ones open for reuse; with none kept here, those of
+    // ended sessions close when the last session does.
+    sqlite::Connection open() const { return sqlite::Connection(path); }
+    mutable std::mutex mutex;  // one use at a time
     std::atomic<std::int64_t> nextSequence{1};
 };
 

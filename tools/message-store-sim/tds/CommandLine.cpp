@@ -101,9 +101,10 @@ std::pair<std::string, std::string> parseLogin(const std::string& text) {
     return {f[0], f[1]};
 }
 
-std::pair<std::string, std::size_t> parseColumnWidth(const std::string& text) {
+// PARAMETER=CHARACTERS of --column-width and --parameter-width.
+std::pair<std::string, std::size_t> parseWidth(const std::string& text, const std::string& option) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string::npos) throw UsageError("--column-width needs PARAMETER=CHARACTERS");
+    if (equals == std::string::npos) throw UsageError(option + " needs PARAMETER=CHARACTERS");
     std::string name = text.substr(0, equals);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
@@ -111,10 +112,10 @@ std::pair<std::string, std::size_t> parseColumnWidth(const std::string& text) {
     if (std::find(known.begin(), known.end(), name) == known.end()) {
         std::string list;
         for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-        throw UsageError("--column-width: '" + text.substr(0, equals) +
-                         "' is not a text parameter of cliente_NewDoc (" + list + ")");
+        throw UsageError(option + ": '" + text.substr(0, equals) + "' is not a text parameter of cliente_NewDoc (" +
+                         list + ")");
     }
-    return {name, static_cast<std::size_t>(parseCount(text.substr(equals + 1), "--column-width"))};
+    return {name, static_cast<std::size_t>(parseCount(text.substr(equals + 1), option))};
 }
 
 ApiUser parseApiUser(const std::string& text) {
@@ -151,6 +152,14 @@ std::string usageText() {
            "                         the width of the column behind a text parameter of cliente_NewDoc\n"
            "                         (mensagem=160, say; repeatable): a longer value fails with error 2628,\n"
            "                         \"String or binary data would be truncated\", and is not stored\n"
+           "  --parameter-width PARAMETER=CHARACTERS\n"
+           "                         the declared width of a text parameter of cliente_NewDoc (mensagem=160,\n"
+           "                         say; repeatable): a longer value is cut to it without an error, as\n"
+           "                         SQL Server binds a varchar(n) parameter; the cut value is what is stored\n"
+           "  --language LANGUAGE    the logins' default language (default us_english; also Brazilian,\n"
+           "                         British, Deutsch, French, Portuguese, by name or alias): its date\n"
+           "                         order (mdy, or dmy for the others) reads datetime texts, unless the\n"
+           "                         client's login names a language of its own, which wins\n"
            "  --server-name NAME     the server name in messages (default MSGSTORE)\n"
            "  --quiet                no session log lines on standard error\n"
            "  --max-connections N    connections served at once (default 256); more are closed at once\n"
@@ -177,6 +186,9 @@ std::string usageText() {
            "                         then the connection closes without its reply: the lost acknowledgement\n"
            "  --lock-table SECONDS   hold cliente_NewDoc's table locked for SECONDS from the start: writers\n"
            "                         wait, and those with SET LOCK_TIMEOUT get error 1222\n"
+           "  --ignore-client-language\n"
+           "                         read every login as if its client named no language (as Microsoft's\n"
+           "                         drivers send it; FreeTDS names us_english), so --language holds\n"
            "  --exit-after-calls N   once the Nth cliente_NewDoc call has run, the process exits at once with\n"
            "                         status 3: no reply, no clean-up; what was committed stays, the rest is lost\n"
            "  --help                 this text\n"
@@ -188,6 +200,7 @@ std::string usageText() {
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
     std::vector<std::pair<std::string, std::string>> logins;
+    std::string language = Login{}.language;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
@@ -225,7 +238,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--idle-timeout") {
             cl.limits.idleTimeout = std::chrono::seconds(parseCount(value(), a));
         } else if (a == "--column-width") {
-            cl.config.columnWidths.push_back(parseColumnWidth(value()));
+            cl.config.columnWidths.push_back(parseWidth(value(), a));
+        } else if (a == "--parameter-width") {
+            cl.config.parameterWidths.push_back(parseWidth(value(), a));
+        } else if (a == "--language") {
+            const std::string& v = value();
+            const auto name = serverLanguageName(v);
+            if (!name)
+                throw UsageError(a + ": '" + v + "' is not a language of the server (" + serverLanguages() + ")");
+            language = *name;
+        } else if (a == "--ignore-client-language") {
+            cl.config.ignoreClientLanguage = true;
         } else if (a == "--login-timeout") {
             const std::string& v = value();
             const std::int64_t seconds = parseInteger(v, a);
@@ -254,7 +277,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     std::string defaultDatabase = cl.config.databases.empty() ? kMasterDatabase : cl.config.databases.front();
     if (std::find(cl.config.databases.begin(), cl.config.databases.end(), kMasterDatabase) == cl.config.databases.end())
         cl.config.databases.push_back(kMasterDatabase);
-    for (auto& [name, password] : logins) cl.config.logins.push_back(Login{name, password, defaultDatabase});
+    for (auto& [name, password] : logins) cl.config.logins.push_back(Login{name, password, defaultDatabase, language});
     if (cl.dump && cl.config.storePath == ":memory:") throw UsageError("--dump needs --store FILE");
     return cl;
 }

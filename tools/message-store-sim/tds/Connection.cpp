@@ -25,6 +25,8 @@ constexpr std::int32_t kChangedDatabase = 5701;
 constexpr std::int32_t kChangedLanguage = 5703;
 constexpr std::uint8_t kTlsHandshakeRecord = 0x16;
 constexpr std::int32_t kDtcUnavailable = 8501;
+constexpr std::int32_t kStreamIncorrect = 4002;
+constexpr std::uint8_t kFatalSeverity = 20;
 
 std::uint32_t negotiatePacketSize(std::uint32_t requested) {
     if (requested == 0) return kDefaultPacketSize;
@@ -109,6 +111,7 @@ void Connection::readLoop() {
             }
             if (got < body.size()) throw ProtocolError("truncated packet");
             assembler.setMaxMessage(maxMessage_);
+            assembler.setDiscardOversize(loggedIn_);  // a client that logged in is told why it is closed
             std::optional<Message> message = assembler.add(header, body);
             if (!message) continue;
             std::unique_lock lock(mutex_);
@@ -205,6 +208,16 @@ bool Connection::attentionQueued() {
     return false;
 }
 
+bool Connection::takeQueuedAttention() {
+    std::lock_guard lock(mutex_);
+    const auto at =
+        std::find_if(queue_.begin(), queue_.end(), [](const Message& m) { return m.type == packet_type::kAttention; });
+    if (at == queue_.end()) return false;
+    queue_.erase(at);
+    wake_.notify_all();
+    return true;
+}
+
 void Connection::sendPacket(std::span<const std::uint8_t> packet) {
     socket_.writeAll(packet);
 }
@@ -278,7 +291,8 @@ bool Connection::logIn() {
         return false;
     }
 
-    LoginResult result = backend_.login(LoginRequest{login.userName, login.password, login.database, login.appName});
+    LoginResult result =
+        backend_.login(LoginRequest{login.userName, login.password, login.database, login.appName, login.language});
     ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, kDefaultPacketSize);
     ByteWriter& w = stream.tokens();
     if (!result.ok) {
@@ -290,26 +304,26 @@ bool Connection::logIn() {
     }
     user_ = login.userName;
     database_ = result.database;
+    language_ = result.language.empty() ? kDefaultLanguage : result.language;
     packetSize_ = negotiatePacketSize(login.packetSize);
     maxMessage_ = std::size_t{65536} * packetSize_;  // SQL Server's largest batch
     maxPacket_ = packetSize_;
     loggedIn_ = true;
-    session_ = backend_.openSession(spid_, user_, database_);
+    session_ = backend_.openSession(spid_, user_, database_, language_);
 
     writeEnvChange(w, env_type::kDatabase, database_, "master");
     writeMessage(w, context_,
                  ServerMessage{kChangedDatabase, 2, 0, "Changed database context to '" + database_ + "'.", "", 1});
     writeEnvChangeBytes(w, env_type::kSqlCollation, kDefaultCollation, {});
-    writeEnvChange(w, env_type::kLanguage, kDefaultLanguage, "");
+    writeEnvChange(w, env_type::kLanguage, language_, "");
     writeMessage(w, context_,
-                 ServerMessage{kChangedLanguage, 1, 0,
-                               std::string("Changed language setting to ") + kDefaultLanguage + ".", "", 1});
+                 ServerMessage{kChangedLanguage, 1, 0, "Changed language setting to " + language_ + ".", "", 1});
     writeLoginAck(w, context_.tdsVersion);
     writeEnvChange(w, env_type::kPacketSize, std::to_string(packetSize_), std::to_string(kDefaultPacketSize));
     writeDone(w, context_, token::kDone, 0, done_command::kNone, 0);
     stream.end();
     say("'" + user_ + "' logged in to '" + database_ + "' with TDS " + hexVersion(context_.tdsVersion) +
-        (login.appName.empty() ? "" : " from '" + login.appName + "'"));
+        (login.appName.empty() ? "" : " from '" + login.appName + "'") + ", speaking " + language_);
     return true;
 }
 
@@ -317,6 +331,10 @@ bool Connection::handleRequest(Message& request) {
     if (request.type == packet_type::kAttention) {
         answerAttention();
         return true;
+    }
+    if (request.tooLarge) {
+        refuseTooLarge();
+        return false;
     }
     if (request.type == packet_type::kTransactionManager) return runTransactionRequest(request);
     if (request.type != packet_type::kSqlBatch && request.type != packet_type::kRpc)
@@ -374,7 +392,7 @@ bool Connection::execute(const Message& request, bool dropAfter, const std::func
     TdsReplySink sink(stream, context_);
     if (request.status & (packet_status::kResetConnection | packet_status::kResetConnectionSkipTran)) {
         session_.reset();
-        session_ = backend_.openSession(spid_, user_, database_);
+        session_ = backend_.openSession(spid_, user_, database_, language_);
         writeEnvChangeBytes(stream.tokens(), env_type::kResetConnectionAck, {}, {});
     }
     {
@@ -400,12 +418,28 @@ bool Connection::execute(const Message& request, bool dropAfter, const std::func
         sink.message(ServerMessage{kInternalError, 1, 16, std::string("Internal simulator error: ") + e.what(), "", 1});
         sink.done(DoneInfo{DoneKind::Done, done_status::kError, done_command::kNone, 0});
     }
-    sink.finish();
+    // An ATTENTION that came while the request ran is answered at the end of its reply.
+    if (takeQueuedAttention()) sink.finishWithAttention();
+    else sink.finish();
     if (dropAfter) {
         say("closing after the batch ran, without its reply, by fault injection");
         return false;
     }
     return true;
+}
+
+void Connection::refuseTooLarge() {
+    const std::string limit = std::to_string(maxMessage_.load());
+    say("closing: a request of more than " + limit + " bytes, the largest the server takes");
+    ReplyStream stream([this](auto p) { sendPacket(p); }, spid_, packetSize_);
+    writeMessage(stream.tokens(), context_,
+                 ServerMessage{kStreamIncorrect, 1, kFatalSeverity,
+                               "The incoming tabular data stream (TDS) protocol stream is incorrect. The request is "
+                               "larger than the " +
+                                   limit + " bytes (65,536 packets) the server takes.",
+                               "", 1});
+    writeDone(stream.tokens(), context_, token::kDone, done_status::kError, done_command::kNone, 0);
+    stream.end();
 }
 
 void Connection::answerAttention() {

@@ -48,6 +48,7 @@ private:
     std::optional<Message> next();
     bool waitForEnd(std::chrono::milliseconds limit);  // true when the session should end
     bool attentionQueued();
+    bool takeQueuedAttention();  // removes the first ATTENTION waiting, if there is one
 
     bool logIn();
     bool handleRequest(Message& request);
@@ -58,6 +59,7 @@ private:
     // dropAfter: the reply is withheld and the session ends.
     bool execute(const Message& request, bool dropAfter, const std::function<void(TdsReplySink&)>& run);
     void answerAttention();
+    void refuseTooLarge();  // the error a request past the largest gets before the session ends
     void sendPacket(std::span<const std::uint8_t> packet);
     void say(const std::string& text);
 
@@ -74,7 +76,7 @@ private:
     std::atomic<std::uint32_t> maxPacket_ = kMaxPacketSize;  // the negotiated size, once logged in
     std::atomic<bool> loggedIn_ = false;
     const Clock::time_point opened_ = Clock::now();
-    std::string user_, database_;
+    std::string user_, database_, language_;
 
     std::thread reader_;
     std::mutex mutex_;

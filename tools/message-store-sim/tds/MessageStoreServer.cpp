@@ -11,9 +11,9 @@ class EngineBackend : public tds::SessionBackend {
 public:
     explicit EngineBackend(Engine& engine) : engine_(engine) {}
     LoginResult login(const LoginRequest& request) override { return engine_.login(request); }
-    std::unique_ptr<SqlSession> openSession(std::int32_t spid, const std::string& user,
-                                            const std::string& database) override {
-        return engine_.openSession(spid, user, database);
+    std::unique_ptr<SqlSession> openSession(std::int32_t spid, const std::string& user, const std::string& database,
+                                            const std::string& language) override {
+        return engine_.openSession(spid, user, database, language);
     }
     std::string serverName() const override { return engine_.config().serverName; }
 

@@ -27,9 +27,12 @@ std::optional<Message> MessageAssembler::add(const PacketHeader& header, std::sp
     } else if (partial_->type != header.type) {
         throw ProtocolError("packet type changes in the middle of a message");
     }
-    if (partial_->payload.size() + body.size() > maxMessage_)
-        throw ProtocolError("a message of more than " + std::to_string(maxMessage_) + " bytes");
-    partial_->payload.insert(partial_->payload.end(), body.begin(), body.end());
+    if (!partial_->tooLarge && partial_->payload.size() + body.size() > maxMessage_) {
+        if (!discardOversize_) throw ProtocolError("a message of more than " + std::to_string(maxMessage_) + " bytes");
+        partial_->tooLarge = true;
+        Bytes().swap(partial_->payload);
+    }
+    if (!partial_->tooLarge) partial_->payload.insert(partial_->payload.end(), body.begin(), body.end());
     if (!(header.status & packet_status::kEndOfMessage)) return std::nullopt;
     Message done = std::move(*partial_);
     partial_.reset();

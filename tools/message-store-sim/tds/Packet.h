@@ -30,6 +30,7 @@ struct Message {
     std::uint8_t type = 0;
     std::uint8_t status = 0;  // of the first packet (reset-connection bits)
     Bytes payload;
+    bool tooLarge = false;  // past the largest message: its payload was dropped as it came
 };
 
 class MessageAssembler {
@@ -38,13 +39,16 @@ public:
     explicit MessageAssembler(std::size_t maxMessage = kDefaultMaxMessage) : maxMessage_(maxMessage) {}
 
     // Adds one packet; returns the message its end-of-message packet completes. An attention
-    // packet ends any partial message and comes back as a message of its own.
+    // packet ends any partial message and comes back as a message of its own. A message past
+    // the largest throws ProtocolError, or with discardOversize comes back tooLarge and empty.
     std::optional<Message> add(const PacketHeader& header, std::span<const std::uint8_t> body);
     bool midMessage() const { return partial_.has_value(); }
     void setMaxMessage(std::size_t maxMessage) { maxMessage_ = maxMessage; }
+    void setDiscardOversize(bool discard) { discardOversize_ = discard; }
 
 private:
     std::size_t maxMessage_;
+    bool discardOversize_ = false;
     std::optional<Message> partial_;
 };
 

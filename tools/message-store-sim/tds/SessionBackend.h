@@ -13,8 +13,9 @@ class SessionBackend {
 public:
     virtual ~SessionBackend() = default;
     virtual LoginResult login(const LoginRequest& request) = 0;
+    // language: the one the login's result names.
     virtual std::unique_ptr<SqlSession> openSession(std::int32_t spid, const std::string& user,
-                                                    const std::string& database) = 0;
+                                                    const std::string& database, const std::string& language) = 0;
     virtual std::string serverName() const = 0;
 };
 

@@ -65,6 +65,12 @@ void TdsReplySink::envChange(const EnvChangeInfo& change) {
     stream_.flushFullPackets();
 }
 
+void TdsReplySink::finishWithAttention() {
+    if (pendingDone_) writePendingDone(true);
+    writeDone(stream_.tokens(), context_, token::kDone, done_status::kAttention, done_command::kNone, 0);
+    stream_.end();
+}
+
 void TdsReplySink::finish() {
     // The pending DONE is the last token written, if the last token was a DONE at all.
     if (!pendingDone_) pendingDone_ = DoneInfo{};

@@ -26,6 +26,9 @@ public:
     void endRpcInBatch();
     // Ends the reply; a reply without any DONE still gets a final one, as every reply must.
     void finish();
+    // Ends the reply of a request an ATTENTION cancelled: what ran is followed, in the same
+    // message, by the acknowledgement (a DONE with DONE_ATTN), as SQL Server ends it.
+    void finishWithAttention();
 
 private:
     void beforeToken();

@@ -32,6 +32,25 @@ bool sentAsPlp(const TokenContext& ctx, const Column& c) {
     return c.type != ColumnType::Int && c.maxLength == Column::kMax && ctx.wideCounts();
 }
 
+// TDS 7.1 has no PLP: SQL Server sends a (max) column to such a client as text or ntext, whole.
+bool sentAsLob(const TokenContext& ctx, const Column& c) {
+    return c.type != ColumnType::Int && c.maxLength == Column::kMax && !ctx.wideCounts();
+}
+
+constexpr std::uint32_t kTextMaxBytes = 0x7FFFFFFF;   // text's declared length
+constexpr std::uint32_t kNTextMaxBytes = 0x7FFFFFFE;  // ntext's: 2^30 - 1 characters
+constexpr std::uint8_t kTextPointerSize = 16;
+constexpr std::size_t kTextTimestampSize = 8;
+
+// A text or ntext value: its text pointer, timestamp and the whole value.
+void writeLob(ByteWriter& w, std::span<const std::uint8_t> bytes) {
+    w.u8(kTextPointerSize);
+    for (std::uint8_t i = 0; i < kTextPointerSize; ++i) w.u8(0);
+    for (std::size_t i = 0; i < kTextTimestampSize; ++i) w.u8(0);
+    w.u32(static_cast<std::uint32_t>(bytes.size()));
+    w.raw(bytes);
+}
+
 // PLP_BODY: the total length, the value as one chunk, the terminator.
 void writePlp(ByteWriter& w, std::span<const std::uint8_t> bytes) {
     w.u64(bytes.size());
@@ -115,6 +134,7 @@ void writeEnvChange(ByteWriter& w, const EnvChangeInfo& change) {
     const std::span<const std::uint8_t> none;
     switch (change.kind) {
         case EnvChangeKind::Database: writeEnvChange(w, env_type::kDatabase, change.newValue, change.oldValue); break;
+        case EnvChangeKind::Language: writeEnvChange(w, env_type::kLanguage, change.newValue, change.oldValue); break;
         case EnvChangeKind::BeginTransaction:
             writeEnvChangeBytes(w, env_type::kBeginTransaction, descriptor.bytes(), none);
             break;
@@ -242,6 +262,14 @@ void writeColMetadata(ByteWriter& w, const TokenContext& ctx, const std::vector<
                 break;
             case ColumnType::VarChar:
             case ColumnType::NVarChar:
+                if (sentAsLob(ctx, c)) {
+                    const bool wide = c.type == ColumnType::NVarChar;
+                    w.u8(wide ? data_type::kNText : data_type::kText);
+                    w.u32(wide ? kNTextMaxBytes : kTextMaxBytes);
+                    w.raw(kDefaultCollation);
+                    w.u16(0);  // TableName: none for a computed column
+                    break;
+                }
                 w.u8(c.type == ColumnType::VarChar ? data_type::kBigVarChar : data_type::kNVarChar);
                 w.u16(sentAsPlp(ctx, c) ? kMaxUShortLength : declaredBytes(c));
                 w.raw(kDefaultCollation);
@@ -270,12 +298,14 @@ void writeRow(ByteWriter& w, const TokenContext& ctx, const std::vector<Column>&
             continue;
         }
         const bool plp = sentAsPlp(ctx, c);
+        const bool lob = sentAsLob(ctx, c);
         if (isNull) {
             if (plp) w.u64(kPlpNull);
+            else if (lob) w.u8(0);  // no text pointer: NULL
             else w.u16(kNullUShortLength);
             continue;
         }
-        if (plp) {
+        if (plp || lob) {
             ByteWriter value;
             if (c.type == ColumnType::VarChar) {
                 const std::string bytes = utf8ToVarchar(asText(v));
@@ -283,7 +313,8 @@ void writeRow(ByteWriter& w, const TokenContext& ctx, const std::vector<Column>&
             } else {
                 for (char16_t u : utf8ToUtf16(asText(v))) value.u16(static_cast<std::uint16_t>(u));
             }
-            writePlp(w, value.bytes());
+            if (plp) writePlp(w, value.bytes());
+            else writeLob(w, value.bytes());
             continue;
         }
         std::uint16_t limit = declaredBytes(c);

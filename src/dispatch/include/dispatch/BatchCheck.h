@@ -3,6 +3,7 @@
 // what in it is likely a mistake, found without connecting to anything.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ enum class FindingKind {
     CtrlZBeforeEnd,       // text after a Ctrl-Z that starts a line is never read
     UnfilledPlaceholder,  // $par...$-like text in the template that no field fills
     LongMessages,         // composed messages over 160 characters: the scheduled send cuts them
+    OverStoreWidth,       // longer than envio.TamanhoMaximo: a store may cut them with no error
     // One line each
     NulBytes,
     ControlCharacters,    // below 32 (tab aside) or 127
@@ -53,7 +55,8 @@ enum class Verdict { Ok, Warnings, Blocking };
 struct MessageFigures {
     std::int64_t longest = 0;  // characters of the longest composed message
     int longestLine = 0;
-    std::int64_t overLimit = 0;  // messages longer than the scheduled send keeps
+    std::int64_t overLimit = 0;       // messages longer than the scheduled send keeps
+    std::int64_t overStoreWidth = 0;  // longer than the store's width, when one is set
     std::int64_t gsm7Messages = 0;
     std::int64_t ucs2Messages = 0;
     std::int64_t mostParts = 0;
@@ -70,14 +73,17 @@ struct BatchCheck {
     std::vector<std::string> unfilledPlaceholders;
     EncodingScan encoding;
     MessageFigures messages;
-    std::vector<Finding> findings;  // file-wide ones first, then by line
-    std::vector<int> listedLines;   // recipients on the opt-out list: no send reaches them
+    std::vector<Finding> findings;           // file-wide ones first, then by line
+    std::vector<int> listedLines;            // recipients on the opt-out list: no send reaches them
+    std::optional<std::int64_t> storeWidth;  // envio.TamanhoMaximo, when the settings give it
 
     Verdict verdict() const;
 };
 
-// Reads the file by the sends' own rules, its recipients held against `list` when given.
-// Throws batch::FileError when it cannot be read.
-BatchCheck checkBatchFile(const std::filesystem::path& path, const OptOutList* list = nullptr);
+// Reads the file by the sends' own rules, its recipients held against `list` when given and
+// its messages against the store's width when one is given. Throws batch::FileError when it
+// cannot be read.
+BatchCheck checkBatchFile(const std::filesystem::path& path, const OptOutList* list = nullptr,
+                          std::optional<std::int64_t> storeWidth = std::nullopt);
 
 }  // namespace dispatch

@@ -16,6 +16,9 @@ struct ConnectionSettings {
     // The sending hours, as written (envio.Horario, envio.Dias); empty when not set.
     std::string sendingHours = {};
     std::string sendingDays = {};
+    // envio.TamanhoMaximo: the longest message the store keeps whole (its parameter's or
+    // column's width), for the pre-send check; unset by default.
+    std::optional<int> maxMessageLength = {};
 };
 
 // $XDG_CONFIG_HOME/remessa/remessa.conf, or ~/.config/remessa/remessa.conf.

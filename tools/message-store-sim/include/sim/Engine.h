@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,13 @@ struct LoginRequest {
     std::string password;
     std::string database;  // empty: the login's default
     std::string appName;
+    std::string language;  // what the client's login names; empty: the login's default
 };
 
 struct LoginResult {
     bool ok = false;
     std::string database;               // the database the session opens in
+    std::string language;               // the language it speaks: the client's, if the server has it
     std::vector<ServerMessage> errors;  // when !ok: 18456, or 4060 then 18456 as SQL Server sends them
 };
 
@@ -46,6 +49,11 @@ public:
     virtual ~TableLock() = default;
 };
 
+// The server's name of a language given by name or alias, as SET LANGUAGE takes it; nullopt
+// for one it does not have.
+std::optional<std::string> serverLanguageName(std::string_view nameOrAlias);
+std::string serverLanguages();  // their names, for messages
+
 // The names, without '@', of cliente_NewDoc's text parameters (those a column width may limit).
 std::vector<std::string> newDocTextParameters();
 
@@ -55,7 +63,9 @@ public:
     ~Engine();
 
     LoginResult login(const LoginRequest& request) const;
-    std::unique_ptr<SqlSession> openSession(std::int32_t spid, const std::string& user, const std::string& database);
+    // language: as LoginResult names it; empty: the login's default.
+    std::unique_ptr<SqlSession> openSession(std::int32_t spid, const std::string& user, const std::string& database,
+                                            const std::string& language = {});
     std::unique_ptr<TableLock> lockNewDocTable();
     const Config& config() const;
 

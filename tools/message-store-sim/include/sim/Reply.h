@@ -63,11 +63,11 @@ struct DoneInfo {
     std::uint64_t rowCount = 0;
 };
 
-enum class EnvChangeKind { Database, BeginTransaction, CommitTransaction, RollbackTransaction };
+enum class EnvChangeKind { Database, Language, BeginTransaction, CommitTransaction, RollbackTransaction };
 
 struct EnvChangeInfo {
     EnvChangeKind kind = EnvChangeKind::Database;
-    std::string newValue;  // database name, for Database
+    std::string newValue;  // database or language name
     std::string oldValue;
     std::uint64_t transactionId = 0;  // the descriptor, for the transaction kinds
 };

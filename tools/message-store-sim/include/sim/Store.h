@@ -25,7 +25,8 @@ struct NewDocCall {
     std::int64_t batch = 0;     // server-wide number of the SQL batch that carried it
     std::int64_t customerCode = 0;
     std::int64_t userCode = 0;
-    std::string sendAt;  // argument 3: "0" for the number 0, else the text as received
+    std::string sendAt;    // argument 3: "0" for the number 0, else the text as received
+    std::string sendDate;  // what @data_envio became: yyyy-mm-dd hh:mm:ss.fff (1900-01-01 for 0)
     std::string arg4, arg5;
     std::string message;
     std::string phone;
