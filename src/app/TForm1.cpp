@@ -16,6 +16,7 @@
 #include "app/ErrorText.h"
 #include "app/FileErrorText.h"
 #include "app/FormPort.h"
+#include "app/StoreThread.h"
 #include "common/Interruption.h"
 #include "dispatch/InstantSend.h"
 #include "dispatch/JournalRecovery.h"
@@ -45,19 +46,20 @@ QString activatedCaption() {
 }  // namespace
 
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
-    : TForm1(dialogs, std::make_unique<gateway::MessageStore>(gateway::defaultSettingsPath()), parent) {}
-
-TForm1::TForm1(Dialogs& dialogs, std::unique_ptr<gateway::StorePort> store, QWidget* parent)
-    : TForm1(dialogs, *store, parent) {
-    ownStore_ = std::move(store);
-}
+    : TForm1(dialogs,
+             std::make_unique<StoreThread>(std::make_unique<gateway::MessageStore>(gateway::defaultSettingsPath())),
+             parent) {}
 
 TForm1::TForm1(Dialogs& dialogs, gateway::StorePort& store, QWidget* parent)
+    : TForm1(dialogs, std::make_unique<StoreThread>(store), parent) {}
+
+TForm1::TForm1(Dialogs& dialogs, std::unique_ptr<StoreThread> store, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       applicationTitle_(defaultApplicationTitle(QCoreApplication::applicationFilePath())),
       clock_([clock = LocalClock()]() mutable { return clock.now(); }),
-      db(store) {
+      storeThread_(std::move(store)),
+      db(*storeThread_) {
     buildControls();
     Memo1->setRepaintInterval(kLogRepaintInterval);
     FormStorage1 = std::make_unique<RememberedState>(*this, *edtlogin);

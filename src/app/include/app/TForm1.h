@@ -37,6 +37,7 @@ namespace app {
 
 class LogView;
 class RememberedState;
+class StoreThread;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -93,7 +94,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TForm1(Dialogs& dialogs, std::unique_ptr<gateway::StorePort> store, QWidget* parent);
+    TForm1(Dialogs& dialogs, std::unique_ptr<StoreThread> store, QWidget* parent);
 
     // The boxes of the window, through the dialog seam.
     void messageBox(const QString& text);
@@ -173,8 +174,9 @@ private:
     // The remembered login and placement, restored at the first show.
     std::unique_ptr<RememberedState> FormStorage1;
 
-    // The connection `db`, shared by both sends; owned only when the window made it.
-    std::unique_ptr<gateway::StorePort> ownStore_;
+    // The connection `db`, shared by both sends, on the thread that alone uses it; the
+    // store itself is owned only when the window made it.
+    std::unique_ptr<StoreThread> storeThread_;
     gateway::StorePort& db;
     dispatch::ScheduleTable tmp{"tmp"};
     dispatch::MessageTable dados{"dados"};

@@ -1,0 +1,129 @@
+#include "app/StoreThread.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace app {
+namespace {
+
+// The connection's lines, held on the worker until the window's thread writes them.
+class HeldLog : public gateway::LogSink {
+public:
+    void logLine(const std::string& message) override { lines_.push_back(message); }
+    void writeTo(gateway::LogSink& log) const {
+        for (const std::string& line : lines_) log.logLine(line);
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+StoreThread::StoreThread(gateway::StorePort& store) : store_(store), worker_([this] { work(); }) {}
+
+StoreThread::StoreThread(std::unique_ptr<gateway::StorePort> store)
+    : owned_(std::move(store)), store_(*owned_), worker_([this] { work(); }) {}
+
+StoreThread::~StoreThread() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+void StoreThread::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return job_ != nullptr || stopping_; });
+        if (job_ == nullptr) break;
+        const std::function<void()>* job = std::exchange(job_, nullptr);
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            (*job)();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        failure_ = failure;
+        finished_ = true;
+        done_();
+    }
+    lock.unlock();
+    // A store of its own ends where it was used: its session closes on this thread.
+    owned_.reset();
+}
+
+void StoreThread::call(const std::function<void()>& job) {
+    QEventLoop loop;
+    {
+        const std::lock_guard lock(mutex_);
+        // The window starts one send at a time; a second caller here would be a fault.
+        if (job_ != nullptr || done_) throw std::logic_error("Banco em uso por outra operacao");
+        job_ = &job;
+        finished_ = false;
+        // Posted, not called: the worker must not touch the loop itself.
+        done_ = [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
+    }
+    wake_.notify_one();
+    std::exception_ptr failure;
+    for (;;) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (finished_) {
+                // Under the lock the worker has posted its last word, so the loop may go.
+                done_ = nullptr;
+                failure = std::exchange(failure_, nullptr);
+                break;
+            }
+        }
+        // Left early when something ends every loop of the thread; the call still waits.
+        loop.exec();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool StoreThread::ConnectMessageStore(gateway::LogSink& log) {
+    HeldLog held;
+    bool connected = false;
+    try {
+        call([&] { connected = store_.ConnectMessageStore(held); });
+    } catch (...) {
+        held.writeTo(log);
+        throw;
+    }
+    held.writeTo(log);
+    return connected;
+}
+
+void StoreThread::DisconnectMessageStore() {
+    call([this] { store_.DisconnectMessageStore(); });
+}
+
+gateway::QueryResult StoreThread::open(const std::string& sqlCp1252) {
+    std::optional<gateway::QueryResult> result;
+    call([&] { result.emplace(store_.open(sqlCp1252)); });
+    return std::move(*result);
+}
+
+void StoreThread::execute(const std::string& sqlCp1252) {
+    call([&] { store_.execute(sqlCp1252); });
+}
+
+void StoreThread::close() {
+    call([this] { store_.close(); });
+}
+
+std::optional<std::filesystem::path> StoreThread::settingsFile() const {
+    // Fixed when the store was made: read here, with no round trip.
+    return store_.settingsFile();
+}
+
+}  // namespace app
