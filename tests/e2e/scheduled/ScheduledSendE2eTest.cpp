@@ -83,12 +83,14 @@ private slots:
         run.button("Button4")->click();
         QCOMPARE(run.groupCaption(), QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 0"));
 
-        // The grid must not redraw while the rows are walked: look at it at every log line.
+        // The grid must not redraw while the rows are walked: look at it at every log line
+        // and during every round trip, until the last submission is in (the session's end
+        // waits on the link too, after the walk).
         std::vector<bool> drawingWhileSending;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const QStringList log = run.logMessages();
-            if (!log.isEmpty() && log.last().startsWith("Gravando"))
+            if (!log.isEmpty() && log.last().startsWith("Gravando") && run.calls().size() < batch.expected.size())
                 drawingWhileSending.push_back(run.grid()->updatesEnabled());
         });
         probe.start(0);
