@@ -1,24 +1,11 @@
 #include "dispatch/JournalFormat.h"
 
-#include <array>
 #include <cstring>
+
+#include "common/Crc32.h"
 
 namespace dispatch::journal {
 namespace {
-
-constexpr std::uint32_t kPolynomial = 0xEDB88320u;
-
-constexpr std::array<std::uint32_t, 256> makeTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t c = i;
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? kPolynomial ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr auto kTable = makeTable();
 
 void putU32(std::string& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -27,9 +14,7 @@ void putU32(std::string& out, std::uint32_t value) {
 }  // namespace
 
 std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char byte : bytes) c = kTable[(c ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return common::crc32(bytes);
 }
 
 void putU8(std::string& out, std::uint8_t value) {
