@@ -105,6 +105,9 @@ void ScheduledSend::run() {
     } catch (...) {
         failure = std::current_exception();
     }
+    // The messages, and the temporary file that may hold most of them, go with the send:
+    // nothing reads them afterwards, and recovery works from the journal alone.
+    dados_.close();
     if (!failure && !sent) {
         // Nothing went out, and the rows read came from a file the operator did not choose.
         journal->discard();

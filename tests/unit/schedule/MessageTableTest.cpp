@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dispatch/MessageTable.h"
 
 namespace {
 
+using dispatch::MessageRow;
 using dispatch::MessageTable;
 
 TEST(MessageTable, TextsAreCutToTheirFieldSizes) {
@@ -54,6 +58,75 @@ TEST(MessageTable, KeepsFileOrderUntilClosed) {
     }
     dados.open();
     EXPECT_EQ(dados.rowCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of every length a field allows, so rows straddle the file's read window.
+std::pair<std::string, std::string> rowTexts(std::size_t i) {
+    std::string telefone = "5511" + std::to_string(900000000 + i);
+    std::string mensagem(i * 7 % 161, static_cast<char>('a' + i % 26));
+    mensagem += "\xE9";  // a byte of the code page beyond ASCII
+    return {telefone.substr(0, 30), mensagem.substr(0, 160)};
+}
+
+TEST(MessageTable, RowsPastTheBoundComeBackFromTheFileInAnyOrder) {
+    constexpr std::size_t kRows = 5000;
+    // All in memory, spilled after a few rows, spilled from the first row on.
+    for (const std::size_t bound : {std::size_t{1} << 30, std::size_t{1000}, std::size_t{0}}) {
+        SCOPED_TRACE("bound " + std::to_string(bound));
+        MessageTable dados("dados", bound);
+        dados.open();
+        for (std::size_t i = 0; i < kRows; ++i) {
+            const auto [telefone, mensagem] = rowTexts(i);
+            dados.append(telefone, mensagem);
+        }
+        EXPECT_EQ(dados.spilled(), bound < (std::size_t{1} << 30));
+        ASSERT_EQ(dados.rowCount(), kRows);
+        // In order, as the send reads them; then backwards and jumping, as nobody does.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < kRows; ++i) order.push_back(i);
+        for (std::size_t i = kRows; i-- > 0;) order.push_back(i);
+        for (std::size_t i = 0; i < kRows; i += 97) order.push_back((i * 389) % kRows);
+        for (const std::size_t i : order) {
+            const auto [telefone, mensagem] = rowTexts(i);
+            const MessageRow& row = dados.row(i);
+            ASSERT_EQ(row.telefone, telefone) << i;
+            ASSERT_EQ(row.mensagem, mensagem) << i;
+        }
+        // Rows added after reading are read back too.
+        dados.append("5511000000000", "depois");
+        EXPECT_EQ(dados.row(kRows).mensagem, "depois");
+        EXPECT_EQ(dados.row(0).telefone, rowTexts(0).first);
+        EXPECT_THROW(dados.row(kRows + 1), dispatch::TableError);
+        dados.close();
+        EXPECT_FALSE(dados.spilled());
+        dados.open();
+        EXPECT_EQ(dados.rowCount(), 0u);
+    }
+}
+
+TEST(MessageTable, WithoutATemporaryFileTheRowsStayInMemory) {
+    MessageTable dados("dados", 0, [] { return static_cast<std::FILE*>(nullptr); });
+    dados.open();
+    for (std::size_t i = 0; i < 300; ++i) dados.append(rowTexts(i).first, rowTexts(i).second);
+    EXPECT_FALSE(dados.spilled());
+    for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(dados.row(i).mensagem, rowTexts(i).second);
+}
+
+TEST(MessageTable, AFileThatCannotTakeARowStopsTheLoad) {
+    // A file open for reading only: every write fails, as on a full disk.
+    MessageTable dados("dados", 0, [] { return std::fopen("/dev/null", "rb"); });
+    dados.open();
+    try {
+        dados.append("5511999990000", "Ola");
+        ADD_FAILURE() << "the row was taken";
+    } catch (const dispatch::TableError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("dados: nao foi possivel gravar o arquivo temporario", 0), 0u)
+            << error.what();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #pragma once
-// `dados`: the composed messages of a scheduled send, in file order.
+// `dados`: the composed messages of a scheduled send, in file order. The rows are
+// packed one after another; past a bound they go on in a private temporary file,
+// so a file of ten million recipients takes no more memory than one of a million.
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,23 +25,62 @@ public:
     // Field sizes in characters (one byte each in Windows-1252); longer values are cut.
     static constexpr std::size_t kTelefoneSize = 30;
     static constexpr std::size_t kMensagemSize = 160;
+    // Packed rows kept in memory before the rest go to the temporary file.
+    static constexpr std::size_t kBytesInMemory = 64u * 1024 * 1024;
 
-    explicit MessageTable(std::string name = "dados");
+    // Opens the temporary file; by default an unnamed one that goes when it is closed.
+    // Tests hand in one that fails. Without one the rows all stay in memory.
+    using SpillOpener = std::function<std::FILE*()>;
+
+    explicit MessageTable(std::string name = "dados", std::size_t bytesInMemory = kBytesInMemory,
+                          SpillOpener openSpill = {});
 
     // Opening gives an empty table; opening an open one changes nothing.
     void open();
-    // Closing discards every row.
+    // Closing discards every row, and the temporary file with them.
     void close();
 
-    std::size_t rowCount() const noexcept { return rows_.size(); }
+    std::size_t rowCount() const noexcept { return count_; }
+    // Throws TableError when the temporary file cannot take the row.
     void append(std::string_view telefone, std::string_view mensagem);
+    // The row, valid until the next call; reading in order is the quick way.
     const MessageRow& row(std::size_t index) const;
 
-    // What the rows take, for the benchmark's memory figure.
+    // What the rows take in memory, for the benchmark's memory figure.
     std::size_t bytesHeld() const noexcept;
+    // Whether rows went to the temporary file.
+    bool spilled() const noexcept { return spillStart_ != kNoSpill; }
 
 private:
-    std::vector<MessageRow> rows_;
+    static constexpr std::size_t kIndexEvery = 64;  // rows per entry of the sparse index
+    static constexpr std::uint64_t kNoSpill = ~std::uint64_t{0};
+
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    // `size` bytes of the packed rows from `offset` on, in memory or read from the file.
+    const char* bytesAt(std::uint64_t offset, std::size_t size) const;
+    void fill(std::uint64_t offset, std::size_t size) const;
+    [[noreturn]] void failed(const char* what) const;
+
+    std::size_t bytesInMemory_;
+    SpillOpener openSpill_;
+    std::size_t count_ = 0;
+    std::string packed_;                   // the rows before spillStart_
+    std::vector<std::uint64_t> index_;     // offset of every kIndexEvery-th row
+    std::uint64_t end_ = 0;                // offset after the last row
+    std::uint64_t spillStart_ = kNoSpill;  // offset of the first row in the file
+    std::unique_ptr<std::FILE, FileCloser> spill_;
+
+    // The reading side: the row last read, where the next one starts, and a window on the file.
+    mutable MessageRow current_;
+    mutable std::size_t nextRow_ = 0;
+    mutable std::uint64_t nextOffset_ = 0;
+    mutable bool reading_ = false;  // the file was last read, not written
+    mutable std::vector<char> window_;
+    mutable std::uint64_t windowStart_ = 0;
+    mutable std::size_t windowSize_ = 0;
 };
 
 }  // namespace dispatch
