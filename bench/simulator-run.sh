@@ -14,7 +14,8 @@ start_sim() {  # $1: store file; sets $port
   # The passwords reach the simulator in owner-only files, not on its command line.
   (umask 077; printf '%s:%s\n' "$login" "$password" > "$work/logins"
    printf '%s:%s:%s:%s:Bench\n' "$api_login" "$api_password" "$codigo" "$codigo_cliente" > "$work/api-users")
-  "$sim" --quiet --listen 127.0.0.1:0 --store "$1" --logins-file "$work/logins" --database "$database" \
+  # Pinned with the clients when the caller set `pin` (taskset and its cores).
+  ${pin[@]+"${pin[@]}"} "$sim" --quiet --listen 127.0.0.1:0 --store "$1" --logins-file "$work/logins" --database "$database" \
     --api-users-file "$work/api-users" > "$work/sim.out" &
   sim_pid=$!
   for _ in $(seq 100); do grep -q listening "$work/sim.out" 2>/dev/null && break; sleep 0.05; done

@@ -1,18 +1,18 @@
 #!/bin/bash
-# The instant send of a generated file through the real window against the
-# simulator process, beside FreeTDS's bsqldb sending the text the tool sends (the
-# same statements in the same submissions, each in the tool's TRY/CATCH wrapper),
-# beside the same send with no window at all (the tool's own ODBC path, the floor
-# under the window), and beside remessa-cli enviar logging to a file. The window
-# runs on an X server of its own (Xvfb), as an operator meets it; PLATFORM=offscreen
-# runs it on Qt's offscreen platform instead. BASELINE=OTHER_BUILD_DIR adds that
-# build's window and remessa-cli to the rotation, for before-and-after figures
-# taken in one run.
-# Whole-process figures, each run against a fresh simulator store; the clients run
-# in turn, RUNS times (default 3), and the ratios to bsqldb are taken run by run.
-# Printed beside the seconds: the client's CPU seconds (user + system), the
+# The instant send of a generated file through the real remessa against the simulator
+# process, beside FreeTDS's bsqldb sending the text the tool sends (the same statements
+# in the same submissions, each in the tool's TRY/CATCH wrapper), beside the same send
+# with no window at all (the tool's own ODBC path, the floor under the window), and
+# beside remessa-cli enviar logging to a file. The window runs on an X server of the
+# script's own (Xvfb), driven as an operator drives it: its real file dialog, its real
+# final box (drive-window.sh). BASELINE=OTHER_BUILD_DIR adds that build's window and
+# remessa-cli to the rotation, for before-and-after figures taken in one run.
+# Whole-process figures, each run against a fresh simulator store on /dev/shm; the
+# clients run in turn, RUNS times (default 3), and the ratios to bsqldb are taken run
+# by run. Printed beside the seconds: the client's CPU seconds (user + system), the
 # simulator's CPU seconds as a share of the client's wall-clock time (how busy the
 # client kept the server), the X server's CPU seconds, and the machine's load.
+# CPUS=LIST (taskset's) pins the clients and the simulator to those cores.
 #
 #   RUNS=5 bench/instant/run-instant-bench.sh BUILD_DIR [RECIPIENTS...]    (default: 100000 1000000)
 set -euo pipefail
@@ -21,7 +21,8 @@ build=$(cd "${1:?usage: run-instant-bench.sh BUILD_DIR [RECIPIENTS...]}" && pwd)
 shift
 if [ $# -gt 0 ]; then sizes=("$@"); else sizes=(100000 1000000); fi
 runs=${RUNS:-3}
-platform=${PLATFORM:-xcb}
+pin=()
+[ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
 here=$(cd "$(dirname "$0")" && pwd)
 sim="$build/tools/message-store-sim/message-store-sim"
 python=/usr/bin/python3
@@ -31,76 +32,86 @@ if [ -n "${BASELINE:-}" ]; then
   baseline=$(cd "$BASELINE" && pwd)
   clients+=(ours-before cli-before)
 fi
-driver_of() { case $1 in *-before) echo "$baseline/bench/instant/instant-send-driver" ;; *) echo "$build/bench/instant/instant-send-driver" ;; esac; }
+window_of() { case $1 in *-before) echo "$baseline/src/app/remessa" ;; *) echo "$build/src/app/remessa" ;; esac; }
 cli_of() { case $1 in *-before) echo "$baseline/src/cli/remessa-cli" ;; *) echo "$build/src/cli/remessa-cli" ;; esac; }
-# The X server comes from Debian's xvfb package; installed here when missing and allowed.
-if [ "$platform" = xcb ] && [ ! -x /usr/bin/Xvfb ] && [ "$(id -u)" = 0 ]; then
-  apt-get install -y -qq xvfb > /dev/null
+floor_driver="$build/bench/instant/instant-send-driver"
+# The X server and the operator's hands come from Debian's xvfb and xdotool packages;
+# installed here when missing and allowed.
+if { [ ! -x /usr/bin/Xvfb ] || [ ! -x /usr/bin/xdotool ]; } && [ "$(id -u)" = 0 ]; then
+  apt-get install -y -qq xvfb xdotool > /dev/null
 fi
-tools=("$sim" "$(driver_of ours)" "$(cli_of cli)" /usr/bin/bsqldb /usr/bin/time)
-[ -n "$baseline" ] && tools+=("$(driver_of ours-before)" "$(cli_of cli-before)")
-[ "$platform" = xcb ] && tools+=(/usr/bin/Xvfb)
+tools=("$sim" "$(window_of ours)" "$floor_driver" "$(cli_of cli)" /usr/bin/bsqldb /usr/bin/time /usr/bin/Xvfb
+  /usr/bin/xdotool)
+[ -n "$baseline" ] && tools+=("$(window_of ours-before)" "$(cli_of cli-before)")
 for tool in "${tools[@]}"; do
-  [ -x "$tool" ] || { echo "missing $tool (build the targets message-store-sim, instant-send-driver and remessa-cli)" >&2; exit 1; }
+  [ -x "$tool" ] || { echo "missing $tool (build the targets message-store-sim, remessa, instant-send-driver and remessa-cli)" >&2; exit 1; }
 done
 
 . "$here/../simulator-run.sh"
+. "$here/drive-window.sh"
+# The stores live in memory: SQLite syncs every committed submission, and on a disk
+# that other jobs share those syncs wait on their traffic, which slows whichever
+# client waits longest on the store (bsqldb most) and pulls every ratio toward 1.
+shm=$(mktemp -d /dev/shm/remessa-bench.XXXXXX)
 
 # CPU seconds (user + system) a live process has used so far.
 cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"; }
 
-xvfb_pid=
-if [ "$platform" = xcb ]; then
-  # A display of its own, the number chosen by the server; gone with the script.
-  exec 3> "$work/display"
-  /usr/bin/Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
-  trap 'kill "$xvfb_pid" 2>/dev/null; cleanup' EXIT
-fi
+# A display of its own: the server picks a number no other server holds (-displayfd)
+# and says which; gone with the script.
+exec 3> "$work/display"
+/usr/bin/Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$shm"; cleanup' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
 
 # One timed run of a client against a fresh store.
 # Appends "seconds max-RSS-kB stored cpu-seconds simulator-share X-cpu-seconds load store-hash"
 # to $work/$1.runs.
 run_client() {
-  local client=$1 store="$work/$1.sqlite"
+  local client=$1 store="$shm/$1.sqlite"
   rm -f "$store"
   start_sim "$store"
   local load x_before=0 x_after=0
   load=$(cut -d' ' -f1 /proc/loadavg)
-  [ -n "$xvfb_pid" ] && x_before=$(cpu_of "$xvfb_pid")
-  local tool_env=(XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work")
+  x_before=$(cpu_of "$xvfb_pid")
+  tool_env=(XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work")
+  local elapsed=
   case $client in
-    ours | ours-before | floor)
+    ours | ours-before)
       write_settings
-      local extra=()
-      [ "$client" = floor ] && extra=(--no-window)
-      env "${tool_env[@]}" QT_QPA_PLATFORM="$platform" /usr/bin/time -v -o "$work/run.time" \
-        "$(driver_of "$client")" "$work/batch.txt" "$api_login" "$api_password" "${extra[@]}" > "$work/$client.out"
+      drive_window "$(window_of "$client")" "$work/batch.txt"
+      elapsed=$(cat "$work/window.seconds")
+      ;;
+    floor)
+      write_settings
+      env "${tool_env[@]}" QT_QPA_PLATFORM=offscreen ${pin[@]+"${pin[@]}"} /usr/bin/time -v -o "$work/run.time" \
+        "$floor_driver" "$work/batch.txt" "$api_login" "$api_password" --no-window > "$work/$client.out"
       ;;
     cli | cli-before)
       write_settings
       rm -f "$work/cli.log"
-      env "${tool_env[@]}" REMESSA_SENHA="$api_password" /usr/bin/time -v -o "$work/run.time" \
+      env "${tool_env[@]}" REMESSA_SENHA="$api_password" ${pin[@]+"${pin[@]}"} /usr/bin/time -v -o "$work/run.time" \
         "$(cli_of "$client")" enviar "$work/batch.txt" --login "$api_login" --log "$work/cli.log" \
         > "$work/$client.out" 2>&1 || true
       ;;
     bsqldb)
       printf '[msgstore]\n\thost = 127.0.0.1\n\tport = %s\n\ttds version = 7.4\n' "$port" > "$work/freetds.conf"
-      FREETDSCONF="$work/freetds.conf" /usr/bin/time -v -o "$work/run.time" \
+      FREETDSCONF="$work/freetds.conf" ${pin[@]+"${pin[@]}"} /usr/bin/time -v -o "$work/run.time" \
         bsqldb -S msgstore -U "$login" -P "$password" -D "$database" -i "$work/peer.sql" -o /dev/null -e "$work/peer.err"
       ;;
   esac
-  [ -n "$xvfb_pid" ] && x_after=$(cpu_of "$xvfb_pid")
-  local sim_cpu elapsed
+  x_after=$(cpu_of "$xvfb_pid")
+  local sim_cpu
   sim_cpu=$(cpu_of "$sim_pid")
   stop_sim
   # What the store received, call by call (not which session or batch): every client's the same.
   "$sim" --dump --store "$store" | cut -f1,4- | sort > "$work/store.dump"
-  elapsed=$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/run.time")")
+  # The window's seconds are the operator's wait, from the dialog's Enter to the box.
+  [ -n "$elapsed" ] || elapsed=$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/run.time")")
   echo "$elapsed" \
     "$(figure 'Maximum resident set size (kbytes)' "$work/run.time")" "$(wc -l < "$work/store.dump")" \
     "$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/run.time")" \
@@ -117,7 +128,7 @@ spread() {
     printf "%.2f (%.2f-%.2f)", m, v[1], v[NR] }'
 }
 
-echo "window platform: $platform; clients in turn: ${clients[*]}"
+echo "display $DISPLAY; stores in $shm; cores: ${CPUS:-any}; clients in turn: ${clients[*]}"
 printf "%-10s %-11s %4s %20s %20s %20s %20s %20s %20s %10s\n" recipients client runs "seconds" "cpu seconds" \
   "cpu us/recipient" "simulator share" "X server cpu s" "max RSS MB" stored
 for n in "${sizes[@]}"; do
@@ -150,6 +161,5 @@ for n in "${sizes[@]}"; do
   printf "%-10d load during the runs: %s\n" "$n" "$(cut -d' ' -f7 "$work"/*.runs | spread)"
   stores=$(cut -d' ' -f8 "$work"/*.runs | sort -u | wc -l)
   if [ "$stores" -eq 1 ]; then echo "$n every store identical"; else echo "$n STORES DIFFER ($stores kinds)"; fi
-  grep -h '^box:' "$work"/*.out | sort | uniq -c || true
   rm -f "$work/batch.txt" "$work/peer.sql"
 done
