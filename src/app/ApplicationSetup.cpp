@@ -24,6 +24,14 @@ void prepareRuntimeDirectory() {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QDir::tempPath() + QStringLiteral("/runtime-") + name));
 }
 
+void chooseEventDispatcher() {
+    // Every log line serves the pending events: Qt's own dispatcher does that in about
+    // half the time of GLib's main loop, which prepares and checks all its sources first.
+    // A setting of the operator's own stays as it is.
+    if (qEnvironmentVariableIsSet("QT_NO_GLIB")) return;
+    qputenv("QT_NO_GLIB", "1");
+}
+
 QIcon applicationIcon() {
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})

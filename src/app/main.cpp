@@ -16,6 +16,7 @@ int main(int argc, char* argv[]) {
     common::ignoreFileSizeSignal();
     if (const auto status = app::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr)) return *status;
     app::prepareRuntimeDirectory();
+    app::chooseEventDispatcher();
     common::installStopHandlers();
     std::optional<app::DisplayCheck> displayCheck(std::in_place, "remessa");
     QApplication application(argc, argv);

@@ -13,6 +13,8 @@ QString desktopId();
 
 // Before the application object exists.
 void prepareRuntimeDirectory();
+// Before the application object exists: Qt's own event dispatcher rather than GLib's.
+void chooseEventDispatcher();
 
 // Once the application object exists: icon, desktop entry name and translations.
 void setUpApplication(QApplication& application);
