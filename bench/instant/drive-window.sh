@@ -43,9 +43,19 @@ drive_window() {
   done
   sleep 0.2
   xdotool type --delay 0 "$batch"
-  local start end
-  start=$(date +%s.%N)
-  xdotool key Return
+  # Enter until the dialog takes the name: the first one may only pick the completer's
+  # proposal, which opens the folder and leaves the name in the box.
+  local start end dialog_open=1
+  for _ in $(seq 20); do
+    start=$(date +%s.%N)
+    xdotool key Return
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --class '^remessa$' 2>/dev/null | grep -qvx "$main" || { dialog_open=0; break; }
+      [ "$(titled_windows | wc -l)" -ge 2 ] && { dialog_open=0; break; }
+      sleep 0.01
+    done
+    [ "$dialog_open" -eq 0 ] && break
+  done
   wait_for_windows 2 3600 "$pid"
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", b - a }' > "$work/window.seconds"
