@@ -61,7 +61,13 @@ void StoreThread::work() {
     owned_.reset();
 }
 
-void StoreThread::call(const std::function<void()>& job) {
+void StoreThread::call(const std::function<void()>& work) {
+    // A close asked for before goes first, in the same trip to the worker.
+    const std::function<void()> closeFirst = [this, &work] {
+        if (std::exchange(closePending_, false)) store_.close();
+        work();
+    };
+    const std::function<void()>& job = closeFirst;
     QEventLoop loop;
     {
         const std::lock_guard lock(mutex_);
@@ -118,7 +124,9 @@ void StoreThread::execute(const std::string& sqlCp1252) {
 }
 
 void StoreThread::close() {
-    call([this] { store_.close(); });
+    // Discarding a result cannot fail and nothing waits on it: it waits for the next call,
+    // so a submission (close, execute, close) costs one trip to the worker, not three.
+    closePending_ = true;
 }
 
 std::optional<std::filesystem::path> StoreThread::settingsFile() const {

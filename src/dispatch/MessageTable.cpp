@@ -67,6 +67,9 @@ void MessageTable::append(std::string_view telefone, std::string_view mensagem) 
         }
         if (std::fwrite(row, 1, size, spill_.get()) != size) failed("gravar");
     } else {
+        // Grown by doubling, but never past the bound: that is all memory may hold.
+        if (packed_.size() + size > packed_.capacity())
+            packed_.reserve(std::max(packed_.size() + size, std::min(bytesInMemory_, 2 * packed_.capacity())));
         packed_.append(row, size);
     }
     if (count_ % kIndexEvery == 0) index_.push_back(end_);

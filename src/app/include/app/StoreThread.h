@@ -36,13 +36,14 @@ public:
     std::optional<std::filesystem::path> settingsFile() const override;
 
 private:
-    // Runs `job` on the worker and waits, serving the window's events; its exception
+    // Runs `work` on the worker and waits, serving the window's events; its exception
     // comes back here.
-    void call(const std::function<void()>& job);
+    void call(const std::function<void()>& work);
     void work();
 
     std::unique_ptr<gateway::StorePort> owned_;
     gateway::StorePort& store_;
+    bool closePending_ = false;  // set on the window's thread, run on the worker inside a call
 
     std::mutex mutex_;
     std::condition_variable wake_;
