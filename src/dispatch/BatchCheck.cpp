@@ -136,9 +136,9 @@ private:
         if (const auto fields = fieldCount(line.text); fields > kFieldsKept)
             lineFinding(FindingKind::TooManyFields, line.number, fields);
 
-        const std::string message = batch::ComposeMessage(check_.messageTemplate, record);
-        if (common::isBlank(message)) lineFinding(FindingKind::EmptyMessage, line.number);
-        measure(message, line.number);
+        batch::composeMessageInto(message_, scratch_, check_.messageTemplate, record);
+        if (common::isBlank(message_)) lineFinding(FindingKind::EmptyMessage, line.number);
+        measure(message_, line.number);
     }
 
     void phone(const std::string& telefone, int number) {
@@ -158,15 +158,17 @@ private:
 
     // Counted in the characters the file means: a UTF-8 file as decoded.
     void measure(const std::string& message, int number) {
-        std::u16string& text = utf16_;  // one buffer for every line
+        SmsEstimate sms;
+        std::int64_t length = 0;
         if (check_.encoding.encoding == TextEncoding::Utf8) {
-            text = codepage::utf8ToUtf16(message);
+            utf16_ = codepage::utf8ToUtf16(message);
+            sms = estimateSms(utf16_);
+            length = static_cast<std::int64_t>(utf16_.size());
         } else {
-            text.resize(message.size());
-            std::transform(message.begin(), message.end(), text.begin(), codepage::utf16Unit);
+            // One byte is one character: no UTF-16 copy is needed to count it.
+            sms = estimateSmsCp1252(message);
+            length = static_cast<std::int64_t>(message.size());
         }
-        const SmsEstimate sms = estimateSms(text);
-        const auto length = static_cast<std::int64_t>(text.size());
         MessageFigures& figures = check_.messages;
         if (length > figures.longest || figures.longestLine == 0) {
             figures.longest = length;
@@ -252,6 +254,8 @@ private:
     std::vector<Finding> lineFindings_;
     RepeatedPhones phones_;
     std::u16string utf16_;
+    std::string message_;  // the message of the line in hand, and the buffer composing it
+    std::string scratch_;
     std::int64_t bytes_ = 0;
     std::int64_t controlBytes_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/CodePage.h"
+
 namespace dispatch {
 
 namespace {
@@ -45,11 +47,15 @@ int gsmSeptets(char16_t c) {
     return 0;
 }
 
-SmsEstimate estimateSms(std::u16string_view text) {
+namespace {
+
+// One loop for both forms: `septetsOf` gives a character's septets, 0 outside the alphabet.
+template <typename Text, typename Septets>
+SmsEstimate estimate(Text text, Septets septetsOf) {
     SmsEstimate estimate;
     std::int64_t septets = 0;
-    for (char16_t c : text) {
-        const int n = gsmSeptets(c);
+    for (const auto c : text) {
+        const int n = septetsOf(c);
         if (n == 0) {
             estimate.gsm7 = false;
             break;
@@ -64,6 +70,26 @@ SmsEstimate estimateSms(std::u16string_view text) {
         estimate.parts = partsFor(estimate.length, kUcs2Single, kUcs2Part);
     }
     return estimate;
+}
+
+// Septets of every Windows-1252 byte: one load per character of every message checked.
+std::array<std::int8_t, 256> cp1252Septets() {
+    std::array<std::int8_t, 256> septets{};
+    for (int byte = 0; byte < 256; ++byte)
+        septets[static_cast<std::size_t>(byte)] =
+            static_cast<std::int8_t>(gsmSeptets(codepage::utf16Unit(static_cast<char>(byte))));
+    return septets;
+}
+
+}  // namespace
+
+SmsEstimate estimateSms(std::u16string_view text) {
+    return estimate(text, [](char16_t c) { return c < kAsciiSeptets.size() ? kAsciiSeptets[c] : gsmSeptets(c); });
+}
+
+SmsEstimate estimateSmsCp1252(std::string_view text) {
+    static const std::array<std::int8_t, 256> table = cp1252Septets();
+    return estimate(text, [](char c) { return table[static_cast<unsigned char>(c)]; });
 }
 
 }  // namespace dispatch

@@ -21,5 +21,7 @@ int gsmSeptets(char16_t c);
 
 // The text as UTF-16; an empty message still goes out as one part.
 SmsEstimate estimateSms(std::u16string_view text);
+// The same for a text in Windows-1252, read byte by byte with no UTF-16 copy.
+SmsEstimate estimateSmsCp1252(std::string_view text);
 
 }  // namespace dispatch
