@@ -145,6 +145,7 @@ std::vector<int> OptOutList::lines() const {
 }
 
 std::optional<int> OptOutList::lineOf(std::string_view telefone) const {
+    if (entries_.empty()) return std::nullopt;  // no list: asked once per line of a send or check
     const auto key = packed(telefone);
     if (!key) return std::nullopt;
     const auto found = std::lower_bound(entries_.begin(), entries_.end(), *key,
