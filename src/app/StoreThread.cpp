@@ -54,31 +54,29 @@ void StoreThread::work() {
         lock.lock();
         failure_ = failure;
         finished_ = true;
-        done_();
+        if (done_) done_();
     }
     lock.unlock();
     // A store of its own ends where it was used: its session closes on this thread.
     owned_.reset();
 }
 
-void StoreThread::call(const std::function<void()>& work) {
-    // A close asked for before goes first, in the same trip to the worker.
-    const std::function<void()> closeFirst = [this, &work] {
-        if (std::exchange(closePending_, false)) store_.close();
-        work();
-    };
-    const std::function<void()>& job = closeFirst;
+void StoreThread::post(const std::function<void()>& job) {
+    {
+        const std::lock_guard lock(mutex_);
+        job_ = &job;
+        finished_ = false;
+    }
+    wake_.notify_one();
+}
+
+void StoreThread::wait() {
     QEventLoop loop;
     {
         const std::lock_guard lock(mutex_);
-        // The window starts one send at a time; a second caller here would be a fault.
-        if (job_ != nullptr || done_) throw std::logic_error("Banco em uso por outra operacao");
-        job_ = &job;
-        finished_ = false;
         // Posted, not called: the worker must not touch the loop itself.
-        done_ = [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
+        if (!finished_) done_ = [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
     }
-    wake_.notify_one();
     std::exception_ptr failure;
     for (;;) {
         {
@@ -93,7 +91,42 @@ void StoreThread::call(const std::function<void()>& work) {
         // Left early when something ends every loop of the thread; the call still waits.
         loop.exec();
     }
+    busy_ = false;
     if (failure) std::rethrow_exception(failure);
+}
+
+void StoreThread::call(const std::function<void()>& work) {
+    // The window starts one send at a time; a second caller here would be a fault.
+    if (busy_) throw std::logic_error("Banco em uso por outra operacao");
+    busy_ = true;
+    // A close asked for before goes first, in the same trip to the worker.
+    const std::function<void()> job = [this, &work] {
+        if (std::exchange(closePending_, false)) store_.close();
+        work();
+    };
+    post(job);
+    wait();
+}
+
+void StoreThread::start(std::string statements) {
+    if (busy_) throw std::logic_error("Banco em uso por outra operacao");
+    busy_ = true;
+    statements_ = std::move(statements);
+    submission_ = [this] {
+        if (std::exchange(closePending_, false)) store_.close();
+        trip_ = gateway::submitInOneTransaction(store_, statements_);
+    };
+    post(submission_);
+}
+
+bool StoreThread::ready() {
+    const std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+gateway::RoundTrip StoreThread::finish() {
+    wait();
+    return std::move(trip_);
 }
 
 bool StoreThread::ConnectMessageStore(gateway::LogSink& log) {

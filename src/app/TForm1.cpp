@@ -145,6 +145,8 @@ void TForm1::Button1Click() {
     runSend([this] {
         FormPort port(*this, Button1);
         dispatch::InstantSend send(db, port, [this] { return apiCredentials(); });
+        // The next hundred lines are read while a submission is on the wire.
+        send.overlapWith(storeThread_.get());
         send.run();
     });
 }

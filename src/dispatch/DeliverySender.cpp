@@ -1,9 +1,11 @@
 #include "dispatch/DeliverySender.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
+#include "dispatch/RoundTripRunner.h"
 #include "dispatch/SendJournal.h"
 #include "dispatch/SendTexts.h"
 
@@ -29,8 +31,57 @@ DeliverySender::DeliverySender(gateway::StorePort& store, gateway::LogSink& log,
                                SendJournal* journal, StopCheck stop)
     : store_(store), log_(log), report_(report), journal_(journal), stop_(std::move(stop)) {}
 
+void DeliverySender::HeldLog::logLine(const std::string& message) {
+    if (holding_) lines_.push_back(message);
+    else log_.logLine(message);
+}
+
+void DeliverySender::HeldLog::release() {
+    holding_ = false;
+    for (const std::string& line : lines_) log_.logLine(line);
+    lines_.clear();
+}
+
+void DeliverySender::poll(DeliveryBatch& batch) {
+    if (inFlight() && runner_->ready()) settleInFlight(batch);
+}
+
+void DeliverySender::settleInFlight(DeliveryBatch& batch) {
+    if (!inFlight()) return;
+    const gateway::RoundTrip trip = runner_->finish();
+    InFlight flight = std::move(inFlight_);
+    inFlight_ = InFlight{};
+    const bool failed = take(flight.batch, flight.rows, trip, false).submissionFailed;
+    // What it keeps goes out first next time, as if nothing had been read meanwhile.
+    auto& kept = flight.batch.entries_;
+    batch.entries_.insert(batch.entries_.begin(), std::make_move_iterator(kept.begin()),
+                          std::make_move_iterator(kept.end()));
+    batch.unsent_ += flight.batch.unsent_;
+    settle(batch, flight.end);
+    if (failed && !interrupted()) log_.logLine(kSubmissionFailed);
+    held_.release();
+}
+
+bool DeliverySender::startInFlight(DeliveryBatch& batch) {
+    const std::vector<std::size_t> rows = rowsOf(batch.entries_);
+    if (rows.empty() || !mayGoOut(rows)) return false;
+    std::string statements;
+    for (const auto& entry : batch.entries_) statements += entry.statement;
+    anySubmitted_ = true;
+    inFlight_.end = batch.entries_.back().reportRow + 1;
+    inFlight_.rows = rows;
+    inFlight_.batch.entries_ = std::move(batch.entries_);
+    batch.entries_.clear();
+    runner_->start(std::move(statements));
+    held_.hold();
+    return true;
+}
+
 void DeliverySender::SubmitBatch(DeliveryBatch& batch) {
+    settleInFlight(batch);
     if (batch.isEmpty()) return;
+    // Its outcome is taken later; one that cannot go out is dealt with here, as always.
+    if (runner_ != nullptr && startInFlight(batch)) return;
     const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
     const bool failed = deliver(batch, false).submissionFailed;
     settle(batch, end);
@@ -39,6 +90,7 @@ void DeliverySender::SubmitBatch(DeliveryBatch& batch) {
 }
 
 bool DeliverySender::SubmitFinal(DeliveryBatch& batch) {
+    settleInFlight(batch);
     if (batch.isEmpty()) return !halted();
     const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
     const bool allStored = deliver(batch, true).allStored;
@@ -123,7 +175,11 @@ DeliverySender::Outcome DeliverySender::deliver(DeliveryBatch& batch, bool final
     }
     std::string statements;
     for (const auto& entry : batch.entries_) statements += entry.statement;
-    const gateway::RoundTrip trip = roundTrip(statements);
+    return take(batch, rows, roundTrip(statements), final);
+}
+
+DeliverySender::Outcome DeliverySender::take(DeliveryBatch& batch, const std::vector<std::size_t>& rows,
+                                             const gateway::RoundTrip& trip, bool final) {
     if (trip.stored()) {
         for (const std::size_t row : rows) report_.mark(row, Situacao::Gravado);
         journalOutcome(rows);

@@ -44,6 +44,7 @@ void InstantSend::run() {
 
     DeliveryReport report;
     DeliverySender sender(store_, window_, report, &*journal, [this] { return window_.stopRequested(); });
+    sender.overlapWith(runner_);
     std::exception_ptr failure;
     try {
         sendFile(*user, *path, *conversion, *list, report, sender);
@@ -68,13 +69,15 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
     std::int64_t count = 0;
     std::int64_t dealtWith = 0;
     logOpening(window_, path, conversion);
+    // Lines read while a submission is on the wire show once its outcome is in.
+    gateway::LogSink& log = sender.lineLog();
     DeliveryBatch batch;
-    {
+    try {
         RecipientFile file(path, conversion);
         readRecipients(
-            file, window_, LineLog::EveryLine, report, [&](const NumberedLine& line, const ComposedMessage& message) {
+            file, log, LineLog::EveryLine, report, [&](const NumberedLine& line, const ComposedMessage& message) {
                 const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
-                if (keptBackByList(list, message.telefone, line.number, window_)) {
+                if (keptBackByList(list, message.telefone, line.number, log)) {
                     sender.keepBack(row);
                 } else {
                     batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
@@ -83,16 +86,27 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
                     ++count;
                 }
                 window_.progressed(++dealtWith);  // a listed recipient is dealt with too
-                // The file's lines set the submissions, listed ones too.
-                if (line.number % kSubmitEvery == 0 && !batch.isEmpty()) {
-                    // After a broken link nothing more goes out: no line says it is being written.
-                    if (!sender.halted()) window_.logLine("Gravando em " + std::to_string(line.number));
-                    sender.SubmitBatch(batch);
+                // The file's lines set the submissions, listed ones too; the one on the
+                // wire is settled first, as what it leaves behind goes out with this one.
+                if (line.number % kSubmitEvery == 0) {
+                    sender.settleInFlight(batch);
+                    if (!batch.isEmpty()) {
+                        // After a broken link nothing more goes out: no line says it is being written.
+                        if (!sender.halted()) log.logLine("Gravando em " + std::to_string(line.number));
+                        sender.SubmitBatch(batch);
+                    }
+                } else {
+                    sender.poll(batch);
                 }
             });
+    } catch (...) {
+        // A file that fails in mid-read still leaves the submission on the wire its outcome.
+        sender.settleInFlight(batch);
+        throw;
     }  // the file is closed before the rest goes out
+    sender.settleInFlight(batch);
     if (!batch.isEmpty()) {
-        if (!sender.halted()) window_.logLine("Gravando final ");
+        if (!sender.halted()) log.logLine("Gravando final ");
         sender.SubmitFinal(batch);
     }
     return count;

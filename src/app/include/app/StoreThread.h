@@ -13,11 +13,12 @@
 #include <string>
 #include <thread>
 
+#include "dispatch/RoundTripRunner.h"
 #include "gateway/StorePort.h"
 
 namespace app {
 
-class StoreThread : public gateway::StorePort {
+class StoreThread : public gateway::StorePort, public dispatch::RoundTripRunner {
 public:
     // The store stays the caller's; it must outlive this.
     explicit StoreThread(gateway::StorePort& store);
@@ -35,7 +36,16 @@ public:
     void close() override;
     std::optional<std::filesystem::path> settingsFile() const override;
 
+    // dispatch::RoundTripRunner: a submission that the window does not wait for until
+    // finish, which waits as every call here does. No other call may come between.
+    void start(std::string statements) override;
+    bool ready() override;
+    gateway::RoundTrip finish() override;
+
 private:
+    // Hands `job` to the worker; wait() then serves the window's events until it is done.
+    void post(const std::function<void()>& job);
+    void wait();
     // Runs `work` on the worker and waits, serving the window's events; its exception
     // comes back here.
     void call(const std::function<void()>& work);
@@ -44,6 +54,10 @@ private:
     std::unique_ptr<gateway::StorePort> owned_;
     gateway::StorePort& store_;
     bool closePending_ = false;  // set on the window's thread, run on the worker inside a call
+    bool busy_ = false;          // a call or a submission is with the worker (window's thread only)
+    std::function<void()> submission_;
+    std::string statements_;
+    gateway::RoundTrip trip_;  // written by the worker, read once it is done
 
     std::mutex mutex_;
     std::condition_variable wake_;

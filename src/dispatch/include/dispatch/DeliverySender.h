@@ -17,6 +17,7 @@
 
 namespace dispatch {
 
+class RoundTripRunner;
 class SendJournal;
 
 // A hundred statements per round trip. The instant send counts the file's lines
@@ -57,6 +58,19 @@ public:
     DeliverySender(gateway::StorePort& store, gateway::LogSink& log, DeliveryReport& report,
                    SendJournal* journal = nullptr, StopCheck stop = {});
 
+    // With a runner, SubmitBatch only starts its round trip: its outcome is taken by
+    // poll or settleInFlight, and until then the lines logged through lineLog are held
+    // back, so the log reads as if the trip had been waited for. Without one (the
+    // default) every submission is waited for where it is made.
+    void overlapWith(RoundTripRunner* runner) { runner_ = runner; }
+    // Where a send logs the lines that follow a submission.
+    gateway::LogSink& lineLog() { return held_; }
+    // Takes the outcome of the submission on the wire if it has one by now; cheap.
+    void poll(DeliveryBatch& batch);
+    // Waits for the submission on the wire, takes its outcome and writes the held lines.
+    // Statements it leaves for the next submission go before those of `batch`.
+    void settleInFlight(DeliveryBatch& batch);
+
     // A submission in the course of a send: a failure is logged as "Erro na gravacao do
     // registro" and the send goes on. A statement refused on its own stays for the next
     // submission; refused a second time it is dropped as nao_gravado.
@@ -80,10 +94,35 @@ public:
 
 private:
     enum class Halt { None, LinkLost, JournalFailed, Interrupted };
+    // Lines logged while a submission is on the wire wait for its outcome.
+    class HeldLog : public gateway::LogSink {
+    public:
+        explicit HeldLog(gateway::LogSink& log) : log_(log) {}
+        void logLine(const std::string& message) override;
+        void hold() { holding_ = true; }
+        void release();
+
+    private:
+        gateway::LogSink& log_;
+        bool holding_ = false;
+        std::vector<std::string> lines_;
+    };
+    // What the submission on the wire carries until its outcome is known.
+    struct InFlight {
+        DeliveryBatch batch;
+        std::vector<std::size_t> rows;
+        std::size_t end = 0;
+    };
+    bool inFlight() const { return !inFlight_.rows.empty(); }
+    // Starts the batch's round trip on the runner; false when it may not go out.
+    bool startInFlight(DeliveryBatch& batch);
     struct Outcome {
         bool submissionFailed = false;  // the first round trip did not store the batch
         bool allStored = true;          // yet every statement ended up stored
     };
+    // The outcome of a round trip of the whole batch, once it is known.
+    Outcome take(DeliveryBatch& batch, const std::vector<std::size_t>& rows, const gateway::RoundTrip& trip,
+                 bool final);
     Outcome deliver(DeliveryBatch& batch, bool final);
     // One round trip of these rows, journaled around it; a halted send sends nothing.
     gateway::RoundTrip roundTrip(std::string_view statements);
@@ -99,6 +138,9 @@ private:
 
     gateway::StorePort& store_;
     gateway::LogSink& log_;
+    HeldLog held_{log_};
+    RoundTripRunner* runner_ = nullptr;
+    InFlight inFlight_;
     DeliveryReport& report_;
     SendJournal* journal_;
     StopCheck stop_;

@@ -27,6 +27,9 @@ public:
     const SendOutcome& outcome() const { return outcome_; }
     // The opt-out list, the clock and what to do outside the sending hours.
     void setRules(SendRules rules) { rules_ = std::move(rules); }
+    // Round trips on this runner: the next submission is read and composed while one is
+    // on the wire (DeliverySender::overlapWith). None: each is waited for where it is made.
+    void overlapWith(RoundTripRunner* runner) { runner_ = runner; }
 
 private:
     // Reads, logs and submits the file; returns how many statements were composed.
@@ -39,6 +42,7 @@ private:
     CredentialsSource credentials_;
     SendRules rules_;
     SendOutcome outcome_;
+    RoundTripRunner* runner_ = nullptr;
 };
 
 }  // namespace dispatch
