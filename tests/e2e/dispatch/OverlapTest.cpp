@@ -69,6 +69,18 @@ std::string batchFile() {
     return bytes;
 }
 
+// Each send has a folder of its own, and its report files are named after the second.
+std::string withoutNames(std::string text, const std::string& folder) {
+    for (auto at = text.find(folder); at != std::string::npos; at = text.find(folder))
+        text.replace(at, folder.size(), "{folder}");
+    const std::string entregas = "/entregas/";
+    for (auto at = text.find(entregas); at != std::string::npos; at = text.find(entregas, at + 1)) {
+        const auto end = text.find("\r\n", at);
+        text.replace(at, end == std::string::npos ? std::string::npos : end - at, "/{file}");
+    }
+    return text;
+}
+
 SendResult send(const std::function<void(sim::Faults&)>& fault, bool overlap) {
     SimulatedStore sim;
     TempFolder folder;
@@ -98,11 +110,9 @@ SendResult send(const std::function<void(sim::Faults&)>& fault, bool overlap) {
             result.report = testing_support::reportRows(step.substr(reportLine.size()));
             step = reportLine + "{report}";
         }
-        // Each send has a folder of its own.
-        for (auto at = step.find(folderText); at != std::string::npos; at = step.find(folderText))
-            step.replace(at, folderText.size(), "{folder}");
-        result.trace.push_back(step);
+        result.trace.push_back(withoutNames(step, folderText));
     }
+    result.escaped = withoutNames(result.escaped, folderText);
     for (const auto& call : sim.server.store().calls()) result.stored.push_back(call.phone + " " + call.message);
     result.overlapped = runner.stillOnTheWire;
     return result;
