@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "DesignTexts.h"
 #include "DialogPath.h"
 #include "GridScript.h"
 #include "ScheduledFixture.h"
@@ -17,29 +18,43 @@ using scheduled_e2e::TypedRow;
 
 namespace {
 
-const QString kConnected = QStringLiteral("banco conectado com sucesso em 127.0.0.1");
-const QString kIdentified = QStringLiteral("Usuario identificado : Ana Operadora");
-const QString kUnreadable = QStringLiteral("Existem(m) campo(s) em formato de data invalido, confira !");
+namespace text = design_texts;
+
+const QString kConnected = QString(text::kConnected);
+const QString kIdentified = text::kIdentified + QString::fromLatin1(SimulatedStore::kNome);
+const QString kDone = QString(text::kScheduledDone);
+const QString kTotalDiffers = QString(text::kTotalDiffers);
+const QString kConfirmation = QString(text::kConfirmation);
+const QString kFileChanged = QStringLiteral("O arquivo foi alterado depois de selecionado, selecione-o novamente !");
 
 // The date box, with the rows to put right on its second line.
 QString unreadableRows(const QString& rows, bool several = false) {
-    return kUnreadable + (several ? QStringLiteral("\r\nAs linhas %1 da programação têm data ou hora inválida")
-                                  : QStringLiteral("\r\nA linha %1 da programação tem data ou hora inválida"))
-                             .arg(rows);
+    return text::kUnreadableDates + (several
+                                         ? QStringLiteral("\r\nAs linhas %1 da programação têm data ou hora inválida")
+                                         : QStringLiteral("\r\nA linha %1 da programação tem data ou hora inválida"))
+                                        .arg(rows);
 }
-const QString kTotalDiffers =
-    QStringLiteral("Total de registros do arquivo é DIFERENTE da programação de envio, confira !");
-const QString kConfirmation = QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?");
-const QString kDone = QStringLiteral("Registros gravados com sucesso !");
-const QString kFileChanged = QStringLiteral("O arquivo foi alterado depois de selecionado, selecione-o novamente !");
+
+// A submission's log line: after the n-th message of a row, or its final one (n = 0).
+QString writing(int n, const QString& when) {
+    return (n ? text::kWritingAt + QString::number(n) + u' ' : QString(text::kWritingFinal)) + QStringLiteral("as ") +
+           when;
+}
 
 // The lines a read of the file logs: its opening and every hundredth non-blank line.
 QStringList readingLog(const QString& path, const Batch& batch) {
-    QStringList log{QStringLiteral("Abrindo arquivo : ") + path};
+    QStringList log{text::kOpening + path};
     for (int n = 100; n <= batch.lines.size(); n += 100) {
-        log << QStringLiteral("Analisando linha : (%1) %2").arg(n).arg(batch.lines[n - 1]);
+        log << text::kAnalysing + QStringLiteral("(%1) %2").arg(n).arg(batch.lines[n - 1]);
     }
     return log;
+}
+
+// The log of a send that walks the schedule: the count's read, the connection, the load's
+// read, the submissions and the report.
+QStringList sendLog(const QString& path, const Batch& batch, const QStringList& submissions) {
+    return readingLog(path, batch) + QStringList{kConnected, kIdentified} + readingLog(path, batch) + submissions +
+           window_test::reportLines(static_cast<qsizetype>(batch.expected.size()));
 }
 
 // Every call against the recipients in file order, each with the send time of its slot.
@@ -90,18 +105,17 @@ private slots:
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const QStringList log = run.logMessages();
-            if (!log.isEmpty() && log.last().startsWith("Gravando") && run.calls().size() < batch.expected.size())
+            if (!log.isEmpty() && log.last().startsWith(QLatin1String("Gravando")) &&
+                run.calls().size() < batch.expected.size())
                 drawingWhileSending.push_back(run.grid()->updatesEnabled());
         });
         probe.start(0);
         run.send();
         probe.stop();
 
-        QStringList expected = readingLog(path, batch);
-        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 08:00"
-                 << "Gravando final as 2010/12/25 08:00"
-                 << "Gravando em 100 as 2010/12/26 09:30" << window_test::reportLines(250);
-        QCOMPARE(run.logMessages(), expected);
+        QCOMPARE(run.logMessages(), sendLog(path, batch,
+                                            {writing(100, "2010/12/25 08:00"), writing(0, "2010/12/25 08:00"),
+                                             writing(100, "2010/12/26 09:30")}));
         compareCalls(run.calls(), batch, {{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}});
         QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{100, 50, 100}));
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Confirmation), std::vector<QString>{kConfirmation});
@@ -140,7 +154,7 @@ private slots:
         QTimer operatorHand;
         QObject::connect(&operatorHand, &QTimer::timeout, [&] {
             const QStringList log = run.logMessages();
-            if (typed || log.count("Abrindo arquivo : " + path) < 2) return;
+            if (typed || log.count(text::kOpening + path) < 2) return;
             typed = true;
             gridEnabledDuringSend = run.grid()->isEnabled();
             run.grid()->setFocus();
@@ -195,20 +209,74 @@ private slots:
         QCOMPARE(run.line("edtlogin")->text(), QString::fromLatin1(SimulatedStore::kCelular));
     }
 
-    void rowOfQuantityZeroSendsNothing() {
+    // Sends that run to their end: each message once, in file order, with its row's time,
+    // whatever a refused submission or an empty row did on the way.
+    void completedSends_data() {
+        using SendTimes = std::vector<std::pair<std::size_t, std::string>>;
+        using Sizes = std::vector<std::size_t>;
+        QTest::addColumn<int>("recipients");
+        QTest::addColumn<std::vector<TypedRow>>("rows");
+        QTest::addColumn<int>("refusedCall");  // refused once by the store; 0: none
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("submissions");
+        QTest::addColumn<SendTimes>("sendTimes");
+        QTest::addColumn<Sizes>("batchSizes");
+
+        QTest::newRow("a row of quantity 0 sends nothing")
+            << 5
+            << std::vector<TypedRow>{{"0", "24/12/2010", "07:00"},
+                                     {"5", "26/12/2010", "10:00"},
+                                     {"0", "27/12/2010", ""}}
+            << 0 << QString() << QStringList{writing(0, "2010/12/26 10:00")} << SendTimes{{5, "2010/12/26 10:00"}}
+            << Sizes{5};
+
+        // The 50th message of the first submission: that submission goes again one statement
+        // at a time, each stored, and the rows go on.
+        Sizes oneByOne(100, 1);
+        oneByOne.insert(oneByOne.end(), {100, 50});
+        QTest::newRow("a refused submission goes out with the rows next")
+            << 250 << std::vector<TypedRow>{{"250", "25/12/2010", "14:30"}} << 50 << "Recusado uma vez"
+            << QStringList{writing(100, "2010/12/25 14:30"), text::kWriteFailed, writing(200, "2010/12/25 14:30"),
+                           writing(0, "2010/12/25 14:30")}
+            << SendTimes{{250, "2010/12/25 14:30"}} << oneByOne;
+
+        // Messages 101 to 150 make the first row's final submission.
+        Sizes finalByOne{100};
+        finalByOne.insert(finalByOne.end(), 50, 1);
+        finalByOne.push_back(100);
+        QTest::newRow("a final submission refused once is stored by its retry")
+            << 250 << std::vector<TypedRow>{{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}} << 120
+            << "Destino bloqueado"
+            << QStringList{writing(100, "2010/12/25 08:00"), writing(0, "2010/12/25 08:00"),
+                           writing(100, "2010/12/26 09:30")}
+            << SendTimes{{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}} << finalByOne;
+    }
+
+    void completedSends() {
+        using SendTimes = std::vector<std::pair<std::size_t, std::string>>;
+        QFETCH(int, recipients);
+        QFETCH(std::vector<TypedRow>, rows);
+        QFETCH(int, refusedCall);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, submissions);
+        QFETCH(SendTimes, sendTimes);
+        QFETCH(std::vector<std::size_t>, batchSizes);
         ScheduledFixture run;
         QVERIFY(run.ready());
-        const Batch batch = scheduled_e2e::makeBatch(5);
+        const Batch batch = scheduled_e2e::makeBatch(recipients);
         const QString path = run.writeFile("remessa.txt", batch.bytes);
         run.choose(path);
-        QVERIFY(run.addRows({{"0", "24/12/2010", "07:00"}, {"5", "26/12/2010", "10:00"}, {"0", "27/12/2010", ""}}));
+        QVERIFY(run.addRows(rows));
+        if (refusedCall)
+            run.sim->server.faults().failCall(
+                refusedCall, sim::ServerMessage{50000, 1, 16, refusal.toStdString(), "cliente_NewDoc", 1});
         run.send();
-        QStringList expected = readingLog(path, batch);
-        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando final as 2010/12/26 10:00"
-                 << window_test::reportLines(5);
-        QCOMPARE(run.logMessages(), expected);
-        compareCalls(run.calls(), batch, {{5, "2010/12/26 10:00"}});
+        QCOMPARE(run.logMessages(), sendLog(path, batch, submissions));
+        compareCalls(run.calls(), batch, sendTimes);
+        QCOMPARE(run.batchSizes(), batchSizes);
+        QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Error).empty());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+        QVERIFY(!run.store->isConnected());
     }
 
     void rowsGoInTableOrderWhateverTheirDates() {
@@ -254,7 +322,7 @@ private slots:
         QVERIFY(run.addRows({{"0", "25/12/2010", "08:00"}}));
         run.send();
         QCOMPARE(run.logMessages(),
-                 (QStringList{"Abrindo arquivo : " + path, kConnected, kIdentified, "Abrindo arquivo : " + path} +
+                 (QStringList{text::kOpening + path, kConnected, kIdentified, text::kOpening + path} +
                   window_test::reportLines(0)));
         QVERIFY(run.calls().empty());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
@@ -263,57 +331,6 @@ private slots:
         QCOMPARE(run.grid()->model()->rowCount(), 1);
         QVERIFY(!run.store->isConnected());
         QVERIFY(!run.button("Button5")->isEnabled());
-    }
-
-    void failedSubmissionGoesOutWithTheRowsNext() {
-        ScheduledFixture run;
-        QVERIFY(run.ready());
-        const Batch batch = scheduled_e2e::makeBatch(250);
-        const QString path = run.writeFile("remessa.txt", batch.bytes);
-        run.choose(path);
-        QVERIFY(run.addRows({{"250", "25/12/2010", "14:30"}}));
-        // The 50th message of the first submission is refused once.
-        run.sim->server.faults().failCall(50,
-                                          sim::ServerMessage{50000, 1, 16, "Recusado uma vez", "cliente_NewDoc", 1});
-        run.send();
-        QStringList expected = readingLog(path, batch);
-        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 14:30"
-                 << "Erro na gravacao do registro"
-                 << "Gravando em 200 as 2010/12/25 14:30"
-                 << "Gravando final as 2010/12/25 14:30" << window_test::reportLines(250);
-        QCOMPARE(run.logMessages(), expected);
-        compareCalls(run.calls(), batch, {{250, "2010/12/25 14:30"}});  // each message once
-        // The refused submission is sent again one statement at a time; each is stored.
-        std::vector<std::size_t> sizes(100, 1);
-        sizes.insert(sizes.end(), {100, 50});
-        QCOMPARE(run.batchSizes(), sizes);
-        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
-    }
-
-    void finalSubmissionRefusedOnceIsStoredByItsRetry() {
-        ScheduledFixture run;
-        QVERIFY(run.ready());
-        const Batch batch = scheduled_e2e::makeBatch(250);
-        const QString path = run.writeFile("remessa.txt", batch.bytes);
-        run.choose(path);
-        QVERIFY(run.addRows({{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}}));
-        // Messages 101 to 150 make the first row's final submission.
-        run.sim->server.faults().failCall(120,
-                                          sim::ServerMessage{50000, 1, 16, "Destino bloqueado", "cliente_NewDoc", 1});
-        run.send();
-        QStringList expected = readingLog(path, batch);
-        expected << kConnected << kIdentified << readingLog(path, batch) << "Gravando em 100 as 2010/12/25 08:00"
-                 << "Gravando final as 2010/12/25 08:00"
-                 << "Gravando em 100 as 2010/12/26 09:30" << window_test::reportLines(250);
-        QCOMPARE(run.logMessages(), expected);
-        compareCalls(run.calls(), batch, {{150, "2010/12/25 08:00"}, {100, "2010/12/26 09:30"}});
-        std::vector<std::size_t> sizes{100};
-        sizes.insert(sizes.end(), 50, 1);
-        sizes.push_back(100);
-        QCOMPARE(run.batchSizes(), sizes);
-        QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Error).empty());
-        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
-        QVERIFY(!run.store->isConnected());
     }
 
     void checkOfTheSchedule_data() {
@@ -510,7 +527,7 @@ private slots:
         run.choose(path);
         QVERIFY(run.addRows({{"2", "25/12/2010", "08:00"}}));
         run.send();
-        QCOMPARE(run.logMessages().mid(1), (QStringList{kConnected, "Usuario API nao encontrado !"}));
+        QCOMPARE(run.logMessages().mid(1), (QStringList{kConnected, text::kUserNotFound}));
         QVERIFY(run.calls().empty());
         QVERIFY(!run.store->isConnected());
         QVERIFY(run.button("Button5")->isEnabled());
@@ -526,7 +543,7 @@ private slots:
         QVERIFY(QFile::remove(path));
         run.send();
         QCOMPARE(run.logMessages().mid(1),
-                 (QStringList{kConnected, kIdentified, "Abrindo arquivo : " + path} + window_test::reportLines(0)));
+                 (QStringList{kConnected, kIdentified, text::kOpening + path} + window_test::reportLines(0)));
         QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).size(), std::size_t{1});
         QVERIFY(run.calls().empty());
         QVERIFY(run.store->isConnected());
@@ -557,7 +574,7 @@ private slots:
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const QStringList log = run.logMessages();
-            if (clicked || log.isEmpty() || !log.last().startsWith("Gravando em")) return;
+            if (clicked || log.isEmpty() || !log.last().startsWith(QLatin1String(text::kWritingAt))) return;
             clicked = true;
             run.dialogs.queueFile(other);
             run.button("Button2")->click();
