@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "RefusedCommandLines.h"
 #include "cli/CommandHelp.h"
 
 namespace {
 
 using cli::Command;
-using Args = std::vector<std::string>;
+using cli_test::Args;
 
 TEST(CommandLine, TakesEachCommandWithItsOptions) {
     const auto check = cli::parseCommandLine({"conferir", "a.txt", "--json"});
@@ -109,15 +110,7 @@ TEST(CommandLine, RefusesWhatItCannotTake) {
         {{"enviar", "a", "--login", "x", "--converter=sim"}, "não leva valor"},
         {{"programar", "a", "--login", "x"}, "falta ao menos uma --linha"},
     };
-    for (const auto& [args, why] : cases) {
-        try {
-            cli::parseCommandLine(args);
-            ADD_FAILURE() << "accepted: " << testing::PrintToString(args);
-        } catch (const cli::UsageError& e) {
-            EXPECT_NE(e.message.find(why), std::string::npos) << e.message;
-            EXPECT_EQ(e.message.find("segredo"), std::string::npos) << "a password is never echoed";
-        }
-    }
+    cli_test::expectRefused(cases);
 }
 
 }  // namespace

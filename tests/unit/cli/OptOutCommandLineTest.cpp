@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "RefusedCommandLines.h"
 #include "cli/CommandLine.h"
 
 namespace {
 
 using cli::Command;
-using Args = std::vector<std::string>;
+using cli_test::Args;
 
 TEST(OptOutCommandLine, TakesPhonesAndTheHoursOption) {
     const auto add = cli::parseCommandLine({"bloquear", "5511987650002", "(11) 98765-0004"});
@@ -48,14 +49,7 @@ TEST(OptOutCommandLine, RefusesWhatItCannotTake) {
         {{"conferir", "a", "--fora-do-horario"}, "desconhecida"},
         {{"enviar", "a", "--login", "x", "--fora-do-horario=sim"}, "não leva valor"},
     };
-    for (const auto& [args, why] : cases) {
-        try {
-            cli::parseCommandLine(args);
-            ADD_FAILURE() << "accepted: " << testing::PrintToString(args);
-        } catch (const cli::UsageError& e) {
-            EXPECT_NE(e.message.find(why), std::string::npos) << e.message;
-        }
-    }
+    cli_test::expectRefused(cases);
 }
 
 }  // namespace
