@@ -73,6 +73,12 @@ private:
             QWidget* editor = QApplication::focusWidget();
             return editor == grid ? nullptr : editor;
         }
+        // F2 on a cell, its editor as the kind the column must give; null for any other.
+        template <class Editor = QWidget>
+        Editor* editCell(int row, int column) {
+            goTo(row, column);
+            return qobject_cast<Editor*>(edit());
+        }
     };
 
 private slots:
@@ -157,8 +163,7 @@ private slots:
             QVERIFY(f.ready());
             f.open({10});
             f.tmp.setDtEnvio(0, year{2000} / 1 / 1);
-            f.goTo(0, ScheduleGridModel::DtEnvioColumn);
-            auto* editor = qobject_cast<schedule::ScheduleDateEditor*>(f.edit());
+            auto* editor = f.editCell<schedule::ScheduleDateEditor>(0, ScheduleGridModel::DtEnvioColumn);
             QVERIFY2(editor, c.keys);
             QCOMPARE(editor->inputMask(), QStringLiteral("00/00/0000"));
             typeInto(editor, QString::fromLatin1(c.keys));
@@ -185,8 +190,7 @@ private slots:
         Fixture f;
         QVERIFY(f.ready());
         f.open({1});
-        f.goTo(0, ScheduleGridModel::DtEnvioColumn);
-        auto* editor = qobject_cast<schedule::ScheduleDateEditor*>(f.edit());
+        auto* editor = f.editCell<schedule::ScheduleDateEditor>(0, ScheduleGridModel::DtEnvioColumn);
         QVERIFY(editor);
         typeInto(editor, "3102202");
         QVERIFY(!editor->refusalShown());  // not complete yet
@@ -201,8 +205,7 @@ private slots:
         Fixture f;
         QVERIFY(f.ready());
         f.open({1});
-        f.goTo(0, ScheduleGridModel::DtEnvioColumn);
-        auto* editor = qobject_cast<schedule::ScheduleDateEditor*>(f.edit());
+        auto* editor = f.editCell<schedule::ScheduleDateEditor>(0, ScheduleGridModel::DtEnvioColumn);
         QVERIFY(editor);
         editor->showCalendar();
         QVERIFY(editor->calendar());
@@ -219,8 +222,7 @@ private slots:
         Fixture f;
         QVERIFY(f.ready());
         f.open({1});
-        f.goTo(0, ScheduleGridModel::DtEnvioColumn);
-        auto* editor = qobject_cast<schedule::ScheduleDateEditor*>(f.edit());
+        auto* editor = f.editCell<schedule::ScheduleDateEditor>(0, ScheduleGridModel::DtEnvioColumn);
         QVERIFY(editor);
         typeInto(editor, "16022027");
         editor->showCalendar();
@@ -267,8 +269,7 @@ private slots:
             QVERIFY(f.ready());
             f.open({1});
             f.tmp.setHrEnvio(0, "23:59");
-            f.goTo(0, ScheduleGridModel::HrEnvioColumn);
-            auto* editor = qobject_cast<QLineEdit*>(f.edit());
+            auto* editor = f.editCell<QLineEdit>(0, ScheduleGridModel::HrEnvioColumn);
             QVERIFY(editor);
             QCOMPARE(editor->inputMask(), QStringLiteral("00:00"));
             QCOMPARE(editor->displayText(), QStringLiteral("23:59"));
@@ -284,8 +285,7 @@ private slots:
         QVERIFY(f.ready());
         f.open({1});
         f.tmp.setHrEnvio(0, " 8:30");
-        f.goTo(0, ScheduleGridModel::HrEnvioColumn);
-        auto* editor = qobject_cast<QLineEdit*>(f.edit());
+        auto* editor = f.editCell<QLineEdit>(0, ScheduleGridModel::HrEnvioColumn);
         QVERIFY(editor);
         QCOMPARE(editor->displayText(), QStringLiteral(" 8:30"));
         QVERIFY(pressEnter(f.grid, editor));  // untouched: nothing rewritten
@@ -389,8 +389,7 @@ private slots:
         Fixture f;
         QVERIFY(f.ready());
         f.open({1});
-        f.goTo(0, ScheduleGridModel::QtdColumn);
-        QWidget* editor = f.edit();
+        QWidget* editor = f.editCell(0, ScheduleGridModel::QtdColumn);
         QVERIFY(editor);
         typeInto(editor, "42");
         f.grid->commitEdit();

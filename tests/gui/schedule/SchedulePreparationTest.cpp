@@ -22,6 +22,19 @@ QString report(int count, int remainder) {
     return QStringLiteral("Programação de envio : %1 destino(s) - RESTO : %2").arg(count).arg(remainder);
 }
 
+// `nonBlank` non-blank lines with blank ones in between; returns the non-blank ones.
+QByteArray batchFile(int nonBlank, QStringList* lines = nullptr) {
+    QByteArray bytes = " \r\n";
+    for (int n = 1; n <= nonBlank; ++n) {
+        const QString line = n == 1   ? QStringLiteral(" Layout")
+                             : n == 2 ? QStringLiteral("Oi $par1$")
+                                      : QStringLiteral("5511%1;Cliente %1").arg(n);
+        bytes += line.toLatin1() + (n % 9 == 0 ? "\r\n\t\r\n\r\n" : "\r\n");
+        if (lines) *lines << line;
+    }
+    return bytes;
+}
+
 struct Window : window_test::WindowRun {
     Window() { open(/*activate=*/true); }
     bool ready() { return QTest::qWaitForWindowActive(form.get()); }
@@ -37,21 +50,15 @@ struct Window : window_test::WindowRun {
         dialogs.queueFile(path);
         click("Button2");
     }
+    // The scheduled mode on and a generated file chosen in it; returns its path.
+    QString chooseBatch(int nonBlank) {
+        scheduledMode(true);
+        const QString path = writeFile("remessa.txt", batchFile(nonBlank));
+        choose(path);
+        return path;
+    }
     std::vector<QString> errors() const { return boxTexts(ScriptedDialogs::Kind::Error); }
 };
-
-// `nonBlank` non-blank lines with blank ones in between; returns the non-blank ones.
-QByteArray batchFile(int nonBlank, QStringList* lines = nullptr) {
-    QByteArray bytes = " \r\n";
-    for (int n = 1; n <= nonBlank; ++n) {
-        const QString line = n == 1   ? QStringLiteral(" Layout")
-                             : n == 2 ? QStringLiteral("Oi $par1$")
-                                      : QStringLiteral("5511%1;Cliente %1").arg(n);
-        bytes += line.toLatin1() + (n % 9 == 0 ? "\r\n\t\r\n\r\n" : "\r\n");
-        if (lines) *lines << line;
-    }
-    return bytes;
-}
 
 }  // namespace
 
@@ -89,9 +96,7 @@ private slots:
     void everyChoiceStartsAnEmptySchedule() {
         Window w;
         QVERIFY(w.ready());
-        w.scheduledMode(true);
-        const QString path = w.writeFile("remessa.txt", batchFile(12));
-        w.choose(path);
+        const QString path = w.chooseBatch(12);
         QVERIFY(schedule_test::appendTypedRow(w.grid(), {"4", "25/12/2010", "08:00"}));
         QVERIFY(schedule_test::appendTypedRow(w.grid(), {"6", "26/12/2010", "09:30"}));
         QCOMPARE(w.tmp().rowCount(), 2u);
@@ -103,9 +108,7 @@ private slots:
     void cancelKeepsTheEarlierChoice() {
         Window w;
         QVERIFY(w.ready());
-        w.scheduledMode(true);
-        const QString path = w.writeFile("remessa.txt", batchFile(12));
-        w.choose(path);
+        const QString path = w.chooseBatch(12);
         QVERIFY(schedule_test::appendTypedRow(w.grid(), {"4", "25/12/2010", "08:00"}));
         const QStringList logBefore = w.logMessages();
         w.dialogs.queueFileCancel();
@@ -124,9 +127,7 @@ private slots:
     void unreadableFileEndsInTheErrorBoxAndChangesNothing() {
         Window w;
         QVERIFY(w.ready());
-        w.scheduledMode(true);
-        const QString good = w.writeFile("remessa.txt", batchFile(12));
-        w.choose(good);
+        const QString good = w.chooseBatch(12);
         QVERIFY(schedule_test::appendTypedRow(w.grid(), {"4", "25/12/2010", "08:00"}));
         const QString missing = QDir(w.files.path()).filePath("nao-existe.txt");
         w.choose(missing);
@@ -179,8 +180,7 @@ private slots:
         for (const Case& c : cases) {
             Window w;
             QVERIFY(w.ready());
-            w.scheduledMode(true);
-            w.choose(w.writeFile("remessa.txt", batchFile(252)));
+            w.chooseBatch(252);
             for (const TypedRow& row : c.rows) QVERIFY(schedule_test::appendTypedRow(w.grid(), row));
             QCOMPARE(w.groupCaption(), report(250, 250));  // typing alone changes nothing
             w.click("Button4");
@@ -193,8 +193,7 @@ private slots:
     void updateTakesTheCellStillBeingEdited() {
         Window w;
         QVERIFY(w.ready());
-        w.scheduledMode(true);
-        w.choose(w.writeFile("remessa.txt", batchFile(252)));
+        w.chooseBatch(252);
         QVERIFY(schedule_test::appendTypedRow(w.grid(), {"100", "", ""}));
         w.grid()->setCurrentIndex(w.grid()->model()->index(0, 0));
         QTest::keyClick(w.grid(), Qt::Key_F2);
@@ -220,9 +219,7 @@ private slots:
     void modeSwitchForgetsTheFileButKeepsTheSchedule() {
         Window w;
         QVERIFY(w.ready());
-        w.scheduledMode(true);
-        const QString path = w.writeFile("remessa.txt", batchFile(12));
-        w.choose(path);
+        const QString path = w.chooseBatch(12);
         QVERIFY(schedule_test::appendTypedRow(w.grid(), {"4", "25/12/2010", "08:00"}));
         w.scheduledMode(false);
         QVERIFY(!w.grid()->isEnabled());
@@ -296,8 +293,7 @@ private slots:
         // Nothing chosen any more: no tooltip.
         Window w;
         QVERIFY(w.ready());
-        w.scheduledMode(true);
-        w.choose(w.writeFile("remessa.txt", batchFile(12)));
+        w.chooseBatch(12);
         w.scheduledMode(false);
         QCOMPARE(w.button2Caption(), kNoFile);
         QVERIFY(w.button("Button2")->toolTip().isEmpty());
