@@ -29,7 +29,9 @@ def main():
     proc = None
     try:
         proc, port, store = start_simulator(simulator, workdir)
-        run = subprocess.run(["java", "-cp", JAR, source, str(port), LOGIN, PASSWORD, DATABASE],
+        # Java ignores TMPDIR: its performance files and temporary folder would go to /tmp.
+        run = subprocess.run(["java", "-XX:-UsePerfData", "-Djava.io.tmpdir=" + workdir, "-cp", JAR, source,
+                              str(port), LOGIN, PASSWORD, DATABASE],
                              capture_output=True, text=True, timeout=90, cwd=workdir)
         proc.send_signal(signal.SIGTERM)
         if proc.wait(timeout=20) != 0:
