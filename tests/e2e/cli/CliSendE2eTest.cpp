@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "CliRun.h"
+#include "DesignTexts.h"
 #include "InstantFixture.h"
 #include "ScheduledFixture.h"
 
@@ -113,7 +114,7 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QVERIFY(cli_e2e::batches(cli.calls()) == cli_e2e::batches(window.calls()));
         QCOMPARE(cli.logMessages(result.out), window.logMessages());
-        QCOMPARE(result.err.trimmed(), QStringLiteral("Registros gravados com sucesso !"));
+        QCOMPARE(result.err.trimmed(), QString(design_texts::kScheduledDone));
     }
 
     void logToAFileAndPasswordFromAFile() {
@@ -194,7 +195,7 @@ private slots:
         QFile written(log);
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QStringList messages = cli.logMessages(QString::fromUtf8(written.readAll()));
-        QVERIFY2(messages.contains(QStringLiteral("Gravando final ")), qPrintable(messages.join(u'\n').right(400)));
+        QVERIFY2(messages.contains(design_texts::kWritingFinal), qPrintable(messages.join(u'\n').right(400)));
     }
 
     // Exit codes as scripts read them, and what the operator is told on the way.

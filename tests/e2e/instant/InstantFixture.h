@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "WindowOnSimulator.h"
 
 namespace instant_e2e {
@@ -52,17 +53,17 @@ using window_test::reportLines;
 // The log of a complete run over a generated file, every recipient stored.
 inline QStringList expectedLog(const QString& path, const GeneratedBatch& batch,
                                const QStringList& afterHundredth = {}) {
-    QStringList log{QStringLiteral("banco conectado com sucesso em 127.0.0.1"),
-                    QStringLiteral("Usuario identificado : ") + QString::fromLatin1(SimulatedStore::kNome),
-                    QStringLiteral("Abrindo arquivo : ") + path};
+    namespace text = design_texts;
+    QStringList log{text::kConnected, text::kIdentified + QString::fromLatin1(SimulatedStore::kNome),
+                    text::kOpening + path};
     for (int n = 1; n <= batch.lines.size(); ++n) {
-        log << QStringLiteral("Analisando linha : (%1) %2").arg(n).arg(batch.lines[n - 1]);
+        log << text::kAnalysing + QStringLiteral("(%1) %2").arg(n).arg(batch.lines[n - 1]);
         if (n % 100 == 0) {
-            log << QStringLiteral("Gravando em %1").arg(n);
+            log << text::kWritingAt + QString::number(n);
             if (n == 100) log << afterHundredth;
         }
     }
-    if (batch.lines.size() > 2 && batch.lines.size() % 100 != 0) log << QStringLiteral("Gravando final ");
+    if (batch.lines.size() > 2 && batch.lines.size() % 100 != 0) log << text::kWritingFinal;
     return log << reportLines(static_cast<qsizetype>(batch.expected.size()));
 }
 

@@ -4,11 +4,23 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "DesignTexts.h"
 #include "InstantFixture.h"
 
 using app::ScriptedDialogs;
 using instant_e2e::InstantFixture;
 using instant_e2e::SimulatedStore;
+
+namespace {
+
+namespace text = design_texts;
+
+// The instant send's last box.
+QString countBox(int stored) {
+    return text::kInstantDone + QString::number(stored) + QStringLiteral(" registros");
+}
+
+}  // namespace
 
 class InstantSendE2eTest : public QObject {
     Q_OBJECT
@@ -21,34 +33,54 @@ private slots:
     void apiUserCheck_data();
     void apiUserCheck();
     void nonexistentFile();
-    void failedSubmissionGoesOutWithTheNext();
-    void failingFinalSubmission();
     void windows1252TextsReachTheStoreUnchanged();
     void clicksDuringASendStartNothing();
     void clicksOnTheScheduledControlsDuringASendDoNothing();
 };
 
+// A submission every hundred non-blank lines and a final one; a submission the store refuses
+// once goes again one statement at a time, each stored, and the send ends as a success.
 void InstantSendE2eTest::submitsEveryHundredLines_data() {
     QTest::addColumn<int>("nonBlank");
+    QTest::addColumn<int>("refusedCall");  // refused once by the store; 0: none
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("afterHundredth");
     QTest::addColumn<std::vector<std::size_t>>("batches");
     QTest::addColumn<QString>("countBox");
-    QTest::newRow("100 lines") << 100 << std::vector<std::size_t>{98} << "Foram gravados 98 registros";
-    QTest::newRow("101 lines") << 101 << std::vector<std::size_t>{98, 1} << "Foram gravados 99 registros";
-    QTest::newRow("250 lines") << 250 << std::vector<std::size_t>{98, 100, 50} << "Foram gravados 248 registros";
+    QTest::newRow("100 lines") << 100 << 0 << QString() << QStringList{} << std::vector<std::size_t>{98}
+                               << countBox(98);
+    QTest::newRow("101 lines") << 101 << 0 << QString() << QStringList{} << std::vector<std::size_t>{98, 1}
+                               << countBox(99);
+    QTest::newRow("250 lines") << 250 << 0 << QString() << QStringList{} << std::vector<std::size_t>{98, 100, 50}
+                               << countBox(248);
+    // The 50th message of the first submission.
+    std::vector<std::size_t> oneByOne(98, 1);
+    oneByOne.insert(oneByOne.end(), {100, 50});
+    QTest::newRow("failed submission goes out with the next")
+        << 250 << 50 << "Recusado uma vez" << QStringList{text::kWriteFailed} << oneByOne << countBox(248);
+    // Messages 1 to 98 go in the first submission; the 99th is the final one.
+    QTest::newRow("failing final submission")
+        << 101 << 99 << "Destino bloqueado" << QStringList{} << std::vector<std::size_t>{98, 1} << countBox(99);
 }
 
 void InstantSendE2eTest::submitsEveryHundredLines() {
     QFETCH(int, nonBlank);
+    QFETCH(int, refusedCall);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, afterHundredth);
     QFETCH(std::vector<std::size_t>, batches);
     QFETCH(QString, countBox);
     InstantFixture run;
     const auto batch = instant_e2e::generateBatch(nonBlank);
     const QString path = run.writeFile("remessa.txt", batch.bytes);
     run.dialogs.queueFile(path);
+    if (refusedCall)
+        run.sim->server.faults().failCall(refusedCall,
+                                          sim::ServerMessage{50000, 1, 16, refusal.toStdString(), "cliente_NewDoc", 1});
 
     run.clickSend();
 
-    QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch));
+    QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch, afterHundredth));
     QCOMPARE(run.batchSizes(), batches);
     const auto calls = run.sim->server.store().calls();
     QCOMPARE(calls.size(), batch.expected.size());
@@ -79,10 +111,11 @@ void InstantSendE2eTest::labelAndTemplateOnly() {
 
     run.clickSend();
 
-    QCOMPARE(run.logMessages(), (QStringList{"banco conectado com sucesso em 127.0.0.1",
-                                             "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path,
-                                             "Analisando linha : (1) Layout", "Analisando linha : (2) Modelo $par1$"} +
-                                 instant_e2e::reportLines(0)));
+    QCOMPARE(run.logMessages(),
+             (QStringList{text::kConnected, text::kIdentified + QString::fromLatin1(SimulatedStore::kNome),
+                          text::kOpening + path, text::kAnalysing + QStringLiteral("(1) Layout"),
+                          text::kAnalysing + QStringLiteral("(2) Modelo $par1$")} +
+              instant_e2e::reportLines(0)));
     QVERIFY(run.sim->server.store().calls().empty());
     QVERIFY(run.dialogs.shown().size() == 1);  // the file dialog only: no count box
     QVERIFY(!run.button("Button1")->isEnabled());
@@ -107,15 +140,13 @@ void InstantSendE2eTest::apiUserCheck_data() {
     QTest::addColumn<QString>("userLine");
     QTest::addColumn<bool>("identified");
     QTest::newRow("wrong password") << "11999990000"
-                                    << "errada"
-                                    << "Usuario API nao encontrado !" << false;
+                                    << "errada" << text::kUserNotFound << false;
     QTest::newRow("right password") << "11999990000"
-                                    << "api-senha"
-                                    << "Usuario identificado : Ana Operadora" << true;
+                                    << "api-senha" << text::kIdentified + QString::fromLatin1(SimulatedStore::kNome)
+                                    << true;
     // Typed accents reach the store as Windows-1252, and the name comes back the same way.
     QTest::newRow("accented password") << "11888880000"
-                                       << "sença-ã"
-                                       << "Usuario identificado : José Conceição" << true;
+                                       << "sença-ã" << text::kIdentified + QStringLiteral("José Conceição") << true;
 }
 
 void InstantSendE2eTest::apiUserCheck() {
@@ -139,7 +170,7 @@ void InstantSendE2eTest::apiUserCheck() {
 
     const QStringList log = run.logMessages();
     QVERIFY(log.size() >= 2);
-    QCOMPARE(log.mid(0, 2), (QStringList{"banco conectado com sucesso em 127.0.0.1", userLine}));
+    QCOMPARE(log.mid(0, 2), (QStringList{text::kConnected, userLine}));
     QCOMPARE(log.size() > 2, identified);
     for (const QString& line : log) QVERIFY(!line.contains(password));
     // Not identified: disconnected, and the button is back for another try.
@@ -154,9 +185,10 @@ void InstantSendE2eTest::nonexistentFile() {
 
     run.clickSend();
 
-    QCOMPARE(run.logMessages(), (QStringList{"banco conectado com sucesso em 127.0.0.1",
-                                             "Usuario identificado : Ana Operadora", "Abrindo arquivo : " + path} +
-                                 instant_e2e::reportLines(0)));
+    QCOMPARE(run.logMessages(),
+             (QStringList{text::kConnected, text::kIdentified + QString::fromLatin1(SimulatedStore::kNome),
+                          text::kOpening + path} +
+              instant_e2e::reportLines(0)));
     const auto errors = run.dialogs.shownOf(ScriptedDialogs::Kind::Error);
     QCOMPARE(errors.size(), std::size_t{1});
     QVERIFY2(errors.front().text.contains("nao-existe.txt"), qPrintable(errors.front().text));
@@ -164,49 +196,6 @@ void InstantSendE2eTest::nonexistentFile() {
     QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Message).empty());
     QVERIFY(!run.button("Button1")->isEnabled());
     QVERIFY(run.store->isConnected());
-}
-
-void InstantSendE2eTest::failedSubmissionGoesOutWithTheNext() {
-    InstantFixture run;
-    const auto batch = instant_e2e::generateBatch(250);
-    const QString path = run.writeFile("remessa.txt", batch.bytes);
-    run.dialogs.queueFile(path);
-    // The 50th message of the first submission is refused once.
-    run.sim->server.faults().failCall(50, sim::ServerMessage{50000, 1, 16, "Recusado uma vez", "cliente_NewDoc", 1});
-
-    run.clickSend();
-
-    QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch, {"Erro na gravacao do registro"}));
-    // The refused first submission is sent again one statement at a time; each is stored.
-    std::vector<std::size_t> sizes(98, 1);
-    sizes.insert(sizes.end(), {100, 50});
-    QCOMPARE(run.batchSizes(), sizes);
-    const auto calls = run.sim->server.store().calls();
-    QCOMPARE(calls.size(), batch.expected.size());
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        QCOMPARE(calls[i].phone, batch.expected[i].first);
-        QCOMPARE(calls[i].message, batch.expected[i].second);
-    }
-    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 248 registros"});
-    QVERIFY(!run.store->isConnected());
-}
-
-void InstantSendE2eTest::failingFinalSubmission() {
-    InstantFixture run;
-    const auto batch = instant_e2e::generateBatch(101);
-    const QString path = run.writeFile("remessa.txt", batch.bytes);
-    run.dialogs.queueFile(path);
-    // Messages 1 to 98 go in the first submission; the 99th is the final one, refused once.
-    run.sim->server.faults().failCall(99, sim::ServerMessage{50000, 1, 16, "Destino bloqueado", "cliente_NewDoc", 1});
-
-    run.clickSend();
-
-    // Its retry on its own stores it: the send ends as a success.
-    QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch));
-    QCOMPARE(run.batchSizes(), (std::vector<std::size_t>{98, 1}));
-    QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).empty());
-    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 99 registros"});
-    QVERIFY(!run.store->isConnected());
 }
 
 void InstantSendE2eTest::windows1252TextsReachTheStoreUnchanged() {
@@ -228,7 +217,7 @@ void InstantSendE2eTest::windows1252TextsReachTheStoreUnchanged() {
     QCOMPARE(QString::fromStdString(calls[0].message), QStringLiteral("Olá João, não esqueça: até sexta"));
     QCOMPARE(QString::fromStdString(calls[0].phone), QStringLiteral("55 11 é"));
     QCOMPARE(QString::fromStdString(calls[0].arg11), QStringLiteral("API LAYOUT 2 : Cobrança"));
-    QVERIFY(run.logMessages().contains(QStringLiteral("Analisando linha : (3) 55 11 é;João;até sexta")));
+    QVERIFY(run.logMessages().contains(text::kAnalysing + QStringLiteral("(3) 55 11 é;João;até sexta")));
 }
 
 namespace {
@@ -271,7 +260,7 @@ void InstantSendE2eTest::clicksDuringASendStartNothing() {
     QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{1});
     QCOMPARE(run.logMessages(), instant_e2e::expectedLog(path, batch));
     QCOMPARE(run.sim->server.store().calls().size(), batch.expected.size());
-    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 148 registros"});
+    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{countBox(148)});
     // The mode switch kept its state, and so did what it governs.
     QVERIFY(!checkBox->isChecked());
     QVERIFY(!run.button("Button5")->isEnabled());
@@ -303,7 +292,7 @@ void InstantSendE2eTest::clicksOnTheScheduledControlsDuringASendDoNothing() {
     QCOMPARE(clicks.served, 1);
     QCOMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::File).size(), std::size_t{2});
     // A scheduled send served here would have checked its empty schedule and said so in a box.
-    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{"Foram gravados 148 registros"});
+    QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{countBox(148)});
     QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Confirmation).empty());
     QCOMPARE(run.logMessages().mid(logBefore), instant_e2e::expectedLog(path, batch));
     QCOMPARE(run.sim->server.store().calls().size(), batch.expected.size());

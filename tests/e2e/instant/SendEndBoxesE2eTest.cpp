@@ -4,6 +4,7 @@
 // what went out.
 #include <QtTest>
 
+#include "DesignTexts.h"
 #include "InstantFixture.h"
 
 using app::ScriptedDialogs;
@@ -59,7 +60,7 @@ private slots:
             QVERIFY(pendentes.endsWith(QStringLiteral("-pendentes.txt")));
             QVERIFY(QFile::exists(pendentes.mid(QStringLiteral("Pendentes : ").size())));
             QCOMPARE(log.mid(log.size() - 3, 2), window_test::reportLines(c.gravado, c.naoGravado, c.incerto));
-            QCOMPARE(log.contains(QStringLiteral("Gravando final ")), c.finalLogged);
+            QCOMPARE(log.contains(design_texts::kWritingFinal), c.finalLogged);
             QStringList expected{pendentes,
                                  QStringLiteral("%1 registro(s) nao gravado(s) e %2 incerto(s): confira o relatorio "
                                                 "de entrega")

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DesignTexts.h"
 #include "ScheduledFixture.h"
 #include "dispatch/OptOutList.h"
 #include "gateway/ConnectionSettings.h"
@@ -17,7 +18,7 @@ using scheduled_e2e::ScheduledFixture;
 
 namespace {
 
-const QString kDone = QStringLiteral("Registros gravados com sucesso !");
+const QString kDone = QString(design_texts::kScheduledDone);
 
 // The list for this run of the window; gone again when the test ends.
 class ListFile {

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "DesignTexts.h"
 #include "GridScript.h"
 #include "WindowRun.h"
 #include "schedule/ScheduleDateEditor.h"
@@ -14,10 +15,9 @@ using app::ScriptedDialogs;
 namespace {
 
 const QString kDeleteQuestion = QStringLiteral("Deseja excluir o registro ?");
-const QString kBadDate = QStringLiteral(
-    "Existem(m) campo(s) em formato de data invalido, confira !\r\nA linha 1 da programação tem data ou hora inválida");
-const QString kTotalDiffers =
-    QStringLiteral("Total de registros do arquivo é DIFERENTE da programação de envio, confira !");
+const QString kBadDate =
+    design_texts::kUnreadableDates + QStringLiteral("\r\nA linha 1 da programação tem data ou hora inválida");
+const QString kTotalDiffers = QString(design_texts::kTotalDiffers);
 
 // A batch file with this many recipients.
 QByteArray batchFile(int recipients) {
