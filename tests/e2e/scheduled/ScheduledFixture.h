@@ -61,6 +61,12 @@ public:
         dialogs.queueFile(path);
         button("Button2")->click();
     }
+    // The batch written as remessa.txt and chosen; returns its path.
+    QString chooseFile(const QByteArray& bytes) {
+        const QString path = writeFile("remessa.txt", bytes);
+        choose(path);
+        return path;
+    }
     bool addRows(const std::vector<TypedRow>& rows) {
         for (const TypedRow& row : rows) {
             if (!schedule_test::appendTypedRow(grid(), row)) return false;

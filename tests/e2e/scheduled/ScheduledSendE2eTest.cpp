@@ -92,8 +92,7 @@ private slots:
         ScheduledFixture run;
         QVERIFY(run.ready());
         const Batch batch = scheduled_e2e::makeBatch(250);
-        const QString path = run.writeFile("remessa.txt", batch.bytes);
-        run.choose(path);
+        const QString path = run.chooseFile(batch.bytes);
         QVERIFY(run.addRows({{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}}));
         run.button("Button4")->click();
         QCOMPARE(run.groupCaption(), QStringLiteral("Programação de envio : 250 destino(s) - RESTO : 0"));
@@ -145,8 +144,7 @@ private slots:
         ScheduledFixture run;
         QVERIFY(run.ready());
         const Batch batch = scheduled_e2e::makeBatch(250);
-        const QString path = run.writeFile("remessa.txt", batch.bytes);
-        run.choose(path);
+        const QString path = run.chooseFile(batch.bytes);
         QVERIFY(run.addRows({{"150", "25/12/2010", "08:00"}, {"100", "26/12/2010", "09:30"}}));
         bool typed = false;
         std::optional<std::int32_t> qtdAfterTyping;
@@ -180,7 +178,7 @@ private slots:
         ScheduledFixture run;
         QVERIFY(run.ready());
         const Batch batch = scheduled_e2e::makeBatch(250);
-        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        run.chooseFile(batch.bytes);
         run.grid()->setFocus(Qt::TabFocusReason);
         run.dialogs.queueConfirmation(true);
         QVERIFY(schedule_test::runScript(run,
@@ -198,7 +196,7 @@ private slots:
         ScheduledFixture run;
         QVERIFY(run.ready());
         const Batch batch = scheduled_e2e::makeBatch(4);
-        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        run.chooseFile(batch.bytes);
         run.grid()->setFocus(Qt::TabFocusReason);
         run.dialogs.queueConfirmation(true);
         QVERIFY(schedule_test::runScript(run, "4 <Tab> 15012027 <Tab> 0800 <Down> !Button5"));
@@ -264,8 +262,7 @@ private slots:
         ScheduledFixture run;
         QVERIFY(run.ready());
         const Batch batch = scheduled_e2e::makeBatch(recipients);
-        const QString path = run.writeFile("remessa.txt", batch.bytes);
-        run.choose(path);
+        const QString path = run.chooseFile(batch.bytes);
         QVERIFY(run.addRows(rows));
         if (refusedCall)
             run.sim->server.faults().failCall(
@@ -283,7 +280,7 @@ private slots:
         ScheduledFixture run;
         QVERIFY(run.ready());
         const Batch batch = scheduled_e2e::makeBatch(6);
-        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        run.chooseFile(batch.bytes);
         QVERIFY(run.addRows({{"2", "27/12/2010", "09:00"}, {"3", "25/12/2010", "08:00"}}));
         // A row put in front with the Insert key goes first.
         run.grid()->setFocus();
@@ -302,7 +299,7 @@ private slots:
         const QByteArray phone40 = "1234567890123456789012345678901234567890";
         const QByteArray text200 = QByteArray(120, 'a') + QByteArray(80, 'b');
         const QByteArray file = "Layout\r\n$par1$\r\n" + phone40 + ";" + text200 + "\r\n5521;curta\r\n";
-        run.choose(run.writeFile("remessa.txt", file));
+        run.chooseFile(file);
         QVERIFY(run.addRows({{"2", "25/12/2010", "08:00"}}));
         run.send();
         const auto calls = run.calls();
@@ -316,8 +313,7 @@ private slots:
     void fileWithoutRecipients() {
         ScheduledFixture run;
         QVERIFY(run.ready());
-        const QString path = run.writeFile("remessa.txt", "Layout\r\n\r\nModelo $par1$\r\n");
-        run.choose(path);
+        const QString path = run.chooseFile("Layout\r\n\r\nModelo $par1$\r\n");
         QCOMPARE(run.qtdDestinos(), 0);
         QVERIFY(run.addRows({{"0", "25/12/2010", "08:00"}}));
         run.send();
@@ -362,8 +358,7 @@ private slots:
         QFETCH(QString, box);
         ScheduledFixture run;
         QVERIFY(run.ready());
-        const QString path = run.writeFile("remessa.txt", scheduled_e2e::makeBatch(250).bytes);
-        run.choose(path);
+        const QString path = run.chooseFile(scheduled_e2e::makeBatch(250).bytes);
         QVERIFY(run.addRows(rows));
         const QStringList logBefore = run.logMessages();
         run.send();
@@ -393,7 +388,7 @@ private slots:
         ScheduledFixture run;
         QVERIFY(run.ready());
         const Batch batch = scheduled_e2e::makeBatch(3);
-        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        run.chooseFile(batch.bytes);
         QVERIFY(run.addRows({{"3", "25/12/2010", typed}}));
         run.send();
         QVERIFY(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).empty());
@@ -410,7 +405,7 @@ private slots:
         QFETCH(bool, answerNo);
         ScheduledFixture run;
         QVERIFY(run.ready());
-        run.choose(run.writeFile("remessa.txt", scheduled_e2e::makeBatch(4).bytes));
+        run.chooseFile(scheduled_e2e::makeBatch(4).bytes);
         QVERIFY(run.addRows({{"4", "25/12/2010", "08:00"}}));
         const QStringList logBefore = run.logMessages();
         if (answerNo) run.dialogs.queueConfirmation(false);
@@ -426,7 +421,7 @@ private slots:
         ScheduledFixture run;
         QVERIFY(run.ready());
         const Batch batch = scheduled_e2e::makeBatch(250);
-        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        run.chooseFile(batch.bytes);
         // "-100" cannot go in as a negative: with it the totals would match with messages to spare.
         QVERIFY(run.addRows({{"350", "25/12/2010", "08:00"}, {"-100", "26/12/2010", "08:00"}}));
         QCOMPARE(run.tmp().row(1).qtdValue(), 100);
@@ -523,8 +518,7 @@ private slots:
         ScheduledFixture run;
         QVERIFY(run.ready());
         run.line("edtsenha")->setText("errada");
-        const QString path = run.writeFile("remessa.txt", scheduled_e2e::makeBatch(2).bytes);
-        run.choose(path);
+        const QString path = run.chooseFile(scheduled_e2e::makeBatch(2).bytes);
         QVERIFY(run.addRows({{"2", "25/12/2010", "08:00"}}));
         run.send();
         QCOMPARE(run.logMessages().mid(1), (QStringList{kConnected, text::kUserNotFound}));
@@ -537,8 +531,7 @@ private slots:
     void fileGoneBeforeTheLoad() {
         ScheduledFixture run;
         QVERIFY(run.ready());
-        const QString path = run.writeFile("remessa.txt", scheduled_e2e::makeBatch(2).bytes);
-        run.choose(path);
+        const QString path = run.chooseFile(scheduled_e2e::makeBatch(2).bytes);
         QVERIFY(run.addRows({{"2", "25/12/2010", "08:00"}}));
         QVERIFY(QFile::remove(path));
         run.send();

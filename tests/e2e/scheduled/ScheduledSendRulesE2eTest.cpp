@@ -48,7 +48,7 @@ private slots:
         const Batch batch = scheduled_e2e::makeBatch(5);
         // The fourth written for people: only its digits count.
         const ListFile list(batch.expected[1].first + "\n# e o quarto\n55 (21) 000-0004\n");
-        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        run.chooseFile(batch.bytes);
         QVERIFY(run.addRows({{"2", "25/12/2030", "08:00"}, {"3", "26/12/2030", "09:30"}}));
         run.send();
 
@@ -77,7 +77,7 @@ private slots:
         std::ofstream(gateway::defaultSettingsPath(), std::ios::app)
             << "envio.Horario=08:00-18:00\nenvio.Dias=seg-sex\n";
         const Batch batch = scheduled_e2e::makeBatch(5);
-        run.choose(run.writeFile("remessa.txt", batch.bytes));
+        run.chooseFile(batch.bytes);
         // 25/12/2030 is a Wednesday, 28/12/2030 a Saturday.
         QVERIFY(
             run.addRows({{"2", "25/12/2030", "08:00"}, {"0", "28/12/2030", "08:00"}, {"3", "28/12/2030", "09:30"}}));
