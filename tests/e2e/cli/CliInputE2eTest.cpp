@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "CliRun.h"
+#include "DesignTexts.h"
 #include "InstantFixture.h"
 
 namespace {
@@ -93,7 +94,7 @@ private slots:
         QCOMPARE(written.size(), 1);
         QVERIFY2(written[0].endsWith(QStringLiteral("-stdin.csv")), qPrintable(written[0]));
         QVERIFY(result.out.contains(QStringLiteral("Abrindo arquivo : ")));
-        QVERIFY(result.err.contains(QStringLiteral("Foram gravados 248 registros")));
+        QVERIFY(result.err.contains(design_texts::kInstantDone + QStringLiteral("248 registros")));
     }
 
     // A named pipe whose writer comes late: read once, to its end, never waited on twice.
@@ -220,11 +221,10 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("log");
         QTest::newRow("identified") << "" << 0
-                                    << QStringList{"banco conectado com sucesso em 127.0.0.1",
-                                                   QStringLiteral("Usuario identificado : ") + SimulatedStore::kNome};
+                                    << QStringList{design_texts::kConnected,
+                                                   QString(design_texts::kIdentified) + SimulatedStore::kNome};
         QTest::newRow("wrong API password")
-            << "wrong-password" << 2
-            << QStringList{"banco conectado com sucesso em 127.0.0.1", "Usuario API nao encontrado !"};
+            << "wrong-password" << 2 << QStringList{design_texts::kConnected, design_texts::kUserNotFound};
     }
 
     void testarChecksTheConnectionAndTheUser() {

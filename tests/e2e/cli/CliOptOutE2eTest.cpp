@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "DesignTexts.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ private slots:
                  qPrintable(result.out));
         QVERIFY2(log.contains(QStringLiteral("Entrega : 3 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")),
                  qPrintable(result.out));
-        QCOMPARE(result.err.trimmed(), QStringLiteral("Registros gravados com sucesso !\r\n2 na lista de bloqueio"));
+        QCOMPARE(result.err.trimmed(), design_texts::kScheduledDone + QStringLiteral("\r\n2 na lista de bloqueio"));
         QCOMPARE(reportRows(cli), (QStringList{
                                       QStringLiteral("3;5511987650001;2030/12/25 08:00;gravado;"),
                                       QStringLiteral("4;5511987650002;2030/12/25 08:00;bloqueado;lista de bloqueio"),
@@ -159,8 +160,7 @@ private slots:
         const auto result = cli.run({QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin});
         QCOMPARE(result.exitCode, 0);
         QVERIFY(cli.calls().empty());
-        QVERIFY2(cli.logMessages(result.out).contains(QStringLiteral("banco conectado com sucesso em 127.0.0.1")),
-                 qPrintable(result.out));
+        QVERIFY2(cli.logMessages(result.out).contains(QString(design_texts::kConnected)), qPrintable(result.out));
         QCOMPARE(result.err.trimmed(),
                  QStringLiteral("Nenhum registro enviado: todos os destinatários estão na lista de bloqueio"));
     }

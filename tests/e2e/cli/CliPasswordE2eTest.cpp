@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "CliRun.h"
+#include "DesignTexts.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ private slots:
                                         << QString();
         QTest::newRow("standard input, CR LF")
             << testar + " --senha-stdin" << (kSenha + "\r\n").toUtf8() << 0 << QString();
-        QTest::newRow("standard input, wrong") << testar + " --senha-stdin" << QByteArray("errada\n") << 2
-                                               << QStringLiteral("Usuario API nao encontrado !");
+        QTest::newRow("standard input, wrong")
+            << testar + " --senha-stdin" << QByteArray("errada\n") << 2 << QString(design_texts::kUserNotFound);
         QTest::newRow("standard input, empty")
             << testar + " --senha-stdin" << QByteArray() << 2
             << QStringLiteral("sem senha: a entrada padrão terminou sem nenhuma linha");
@@ -57,7 +58,7 @@ private slots:
         QVERIFY2(result.exitCode == exitCode, what.constData());
         if (errText.isEmpty()) QVERIFY2(result.err.isEmpty(), what.constData());
         else QVERIFY2(result.err.contains(errText), what.constData());
-        if (exitCode == 0) QVERIFY2(result.out.contains(QStringLiteral("Usuario identificado : ")), what.constData());
+        if (exitCode == 0) QVERIFY2(result.out.contains(QString(design_texts::kIdentified)), what.constData());
         QVERIFY2(!result.out.contains(kSenha) && !result.err.contains(kSenha), what.constData());
     }
 

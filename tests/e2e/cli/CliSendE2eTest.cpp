@@ -211,7 +211,7 @@ private slots:
         const QByteArray five = instant_e2e::generateBatch(7).bytes;
         const QByteArray full = instant_e2e::generateBatch(250).bytes;
         QTest::newRow("wrong API password")
-            << QStringList{} << "enviar" << five << "wrong-password" << 2 << "Usuario API nao encontrado !" << 0;
+            << QStringList{} << "enviar" << five << "wrong-password" << 2 << design_texts::kUserNotFound << 0;
         QTest::newRow("server refuses the connection")
             << QStringList{} << "enviar" << five << "refuse" << 2 << "ERRO: banco nao conectou em 127.0.0.1" << 0;
         QTest::newRow("missing file, after connecting") << QStringList{} << "enviar" << QByteArray() << "" << 2

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "CliRun.h"
+#include "DesignTexts.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ private slots:
                                             << QString() << int(Out::Log) << QString() << 0;
         QTest::newRow("testar, unknown user")
             << QStringList{"testar", login, "5511000000000"} << QByteArray() << QString() << 2
-            << QStringLiteral("remessa-cli: Usuario API nao encontrado !") << int(Out::Log) << QString() << 0;
+            << QStringLiteral("remessa-cli: ") + design_texts::kUserNotFound << int(Out::Log) << QString() << 0;
         QTest::newRow("testar, closed port")
             << QStringList{"testar", login, kLogin, "--config", "{closed-port}"} << QByteArray() << QString() << 2
             << QStringLiteral("remessa-cli: ERRO: banco nao conectou em 127.0.0.1") << int(Out::Log) << QString() << 0;
@@ -115,13 +116,13 @@ private slots:
             << 0;
         QTest::newRow("enviar, all stored")
             << QStringList{"enviar", b, login, kLogin} << QByteArray() << QString() << 0
-            << QStringLiteral("Foram gravados 2 registros") << int(Out::Log) << QString() << 2;
+            << design_texts::kInstantDone + QStringLiteral("2 registros") << int(Out::Log) << QString() << 2;
         QTest::newRow("enviar, one refused")
             << QStringList{"enviar", b, login, kLogin} << QByteArray() << QStringLiteral("11987650002") << 1
             << QStringLiteral("1 registro(s) nao gravado(s)") << int(Out::Log) << QString() << 1;
         QTest::newRow("enviar, unknown user")
             << QStringList{"enviar", b, login, "5511000000000"} << QByteArray() << QString() << 2
-            << QStringLiteral("Usuario API nao encontrado !") << int(Out::Log) << QString() << 0;
+            << QString(design_texts::kUserNotFound) << int(Out::Log) << QString() << 0;
         QTest::newRow("enviar, no password file")
             << QStringList{"enviar", b, login, kLogin, "--senha-arquivo", "{missing}"} << QByteArray() << QString() << 2
             << QStringLiteral("Arquivo ou diretório inexistente") << int(Out::Nothing) << QString() << 0;

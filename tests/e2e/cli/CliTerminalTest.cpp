@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "PseudoTerminal.h"
 #include "SimulatedStore.h"
 #include "TempFolder.h"
@@ -41,7 +42,7 @@ TEST_F(CliTerminalTest, ThePasswordIsAskedForWithoutEcho) {
         run.type(std::string(SimulatedStore::kSenhaApi) + "\n");
         EXPECT_EQ(run.finish(), 0) << run.shown();
         EXPECT_EQ(run.shown().find(SimulatedStore::kSenhaApi), std::string::npos) << "echoed: " << run.shown();
-        EXPECT_NE(run.shown().find("Usuario identificado : "), std::string::npos) << run.shown();
+        EXPECT_NE(run.shown().find(design_texts::kIdentified), std::string::npos) << run.shown();
         EXPECT_EQ(sim.server.store().calls().size(), ++stored);
     }
 }
@@ -82,7 +83,7 @@ TEST_F(CliTerminalTest, PerguntarSendsOnlyOnAnExplicitYes) {
         PseudoTerminal run({"programar", file("L\r\nOla\r\n11987654321\r\n"), "--login", SimulatedStore::kCelular,
                             "--linha", "1,25/12/2030,08:00", "--perguntar"},
                            env);
-        ASSERT_TRUE(run.waitFor("Deseja realmente enviar a vuvaz ev OZE ? [s/N] ")) << run.shown();
+        ASSERT_TRUE(run.waitFor(std::string(design_texts::kConfirmation) + " [s/N] ")) << run.shown();
         run.type(keys);
         EXPECT_EQ(run.finish(), exitCode) << "answer " << keys << run.shown();
     }

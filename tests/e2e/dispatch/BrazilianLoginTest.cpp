@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedWindow.h"
 #include "SimulatedStore.h"
@@ -123,7 +124,7 @@ TEST_F(BrazilianLoginTest, TheScheduledSendStoresTheDaysTheOperatorTyped) {
     send.run();
 
     EXPECT_TRUE(send.outcome().allStored());
-    EXPECT_EQ(window.messages.back(), "Registros gravados com sucesso !");
+    EXPECT_EQ(window.messages.back(), design_texts::kScheduledDone);
     const std::vector<StoredRow> expected = {
         {"5511987650001", "Ola p1", "2027/01/15 08:00", "2027-01-15 08:00:00.000"},
         {"5511987650002", "Ola p2", "2027/01/15 08:00", "2027-01-15 08:00:00.000"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedWindow.h"
 #include "SimulatedStore.h"
@@ -58,19 +59,19 @@ TEST_F(InstantSendTest, LogsEveryStepInOrderAndReportsTheCount) {
     click();
 
     const std::vector<std::string> expected = {
-        "banco conectado com sucesso em 127.0.0.1",
+        design_texts::kConnected,
         "[Button1 off]",
         "[credentials]",
-        "Usuario identificado : Ana Operadora",
+        std::string(design_texts::kIdentified) + "Ana Operadora",
         "Abrindo arquivo : " + file.string(),
         "Analisando linha : (1)   Layout A ",
         "Analisando linha : (2) Ola $par1$!",
         "Analisando linha : (3) 5511;Bia",
         "Analisando linha : (4) 5512;Caio;x",
-        "Gravando final ",
+        design_texts::kWritingFinal,
         "Entrega : 2 gravado(s), 0 nao gravado(s), 0 incerto(s)",
         "Relatorio de entrega : {report}",
-        "[box] Foram gravados 2 registros",
+        "[box] " + std::string(design_texts::kInstantDone) + "2 registros",
     };
     ASSERT_EQ(window.trace.size(), expected.size());
     const std::string reportLine = window.trace[expected.size() - 2];
@@ -110,11 +111,12 @@ TEST_F(InstantSendTest, SubmitsAtEveryHundredthLineAndLogsBeforeEachSubmission) 
     std::vector<std::string> submissions;
     for (const auto& line : window.log)
         if (line.starts_with("Gravando")) submissions.push_back(line);
-    EXPECT_EQ(submissions, (std::vector<std::string>{"Gravando em 100", "Gravando em 200", "Gravando final "}));
+    EXPECT_EQ(submissions,
+              (std::vector<std::string>{"Gravando em 100", "Gravando em 200", design_texts::kWritingFinal}));
     // Each line comes before its own submission: nothing of it is stored yet.
     EXPECT_EQ(storedAtLogLine, (std::vector<std::size_t>{0, 98, 198}));
     EXPECT_EQ(sim.server.store().calls().size(), 203u);
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Foram gravados 203 registros"});
+    EXPECT_EQ(window.messages, std::vector<std::string>{std::string(design_texts::kInstantDone) + "203 registros"});
 }
 
 // Every way out of a click, and what it leaves behind.
@@ -158,7 +160,7 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
          false,
          true,
          false,
-         "Usuario API nao encontrado !",
+         design_texts::kUserNotFound,
          true,
          true,
          false,
@@ -186,12 +188,12 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
          false,
          false,
          true,
-         "Gravando final ",
+         design_texts::kWritingFinal,
          false,
          true,
          false,
          "",
-         {"Foram gravados 1 registros"},
+         {std::string(design_texts::kInstantDone) + "1 registros"},
          1},
         {"done",
          true,
@@ -199,12 +201,12 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
          false,
          false,
          false,
-         "Gravando final ",
+         design_texts::kWritingFinal,
          false,
          true,
          false,
          "",
-         {"Foram gravados 1 registros"},
+         {std::string(design_texts::kInstantDone) + "1 registros"},
          1},
     };
 
@@ -271,7 +273,7 @@ TEST_F(InstantSendTest, AConnectionLeftOpenByAnAbortedSendIsTakenUpByTheNextOne)
     window.fileAnswer = folder.write("remessa.txt", "L\nT\n5511;a\n");
     window.log.clear();
     click();
-    EXPECT_EQ(window.log.front(), "banco conectado com sucesso em 127.0.0.1");
+    EXPECT_EQ(window.log.front(), design_texts::kConnected);
     EXPECT_FALSE(store->isConnected());
     EXPECT_EQ(sim.server.store().calls().size(), 1u);
 }

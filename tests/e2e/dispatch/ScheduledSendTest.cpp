@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedWindow.h"
 #include "SimulatedStore.h"
@@ -92,7 +93,7 @@ TEST_F(ScheduledSendTest, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
     EXPECT_EQ(sim.server.store().calls().size(), 280u);
     // The row of 100 ends with its hundredth: no final submission of its own.
     EXPECT_EQ(script.progress, (std::vector<std::int64_t>{100, 150, 250, 280}));
-    EXPECT_EQ(script.messages.back(), "Registros gravados com sucesso !");
+    EXPECT_EQ(script.messages.back(), design_texts::kScheduledDone);
     EXPECT_FALSE(script.sendAvailable);
 }
 
@@ -144,7 +145,7 @@ TEST_F(ScheduledSendTest, ARowOfListedRecipientsOnlyStillCountsInTheProgress) {
     EXPECT_EQ(calls[2].sendAt, "2030/12/27 08:00");
     EXPECT_EQ(std::count(script.log.begin(), script.log.end(), "Gravando final as 2030/12/26 08:00"), 0)
         << "a row with nothing to send submits nothing";
-    EXPECT_EQ(script.messages.back(), "Registros gravados com sucesso !\r\n3 na lista de bloqueio");
+    EXPECT_EQ(script.messages.back(), std::string(design_texts::kScheduledDone) + "\r\n3 na lista de bloqueio");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "ReportFiles.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedWindow.h"
@@ -104,7 +105,8 @@ TEST_F(SendRulesInstantTest, ListedRecipientsAreKeptBackAndNamedInTheReport) {
     EXPECT_TRUE(logged("Bloqueado pela lista : 5511987650004 (linha 6)"));
     EXPECT_TRUE(logged("Entrega : 2 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)"));
     // The count box names the recipients the list kept back, on a line of its own.
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Foram gravados 2 registros\r\n2 na lista de bloqueio"})
+    EXPECT_EQ(window.messages, std::vector<std::string>{std::string(design_texts::kInstantDone) +
+                                                        "2 registros\r\n2 na lista de bloqueio"})
         << "no error box";
     EXPECT_TRUE(outcome.allStored());
     EXPECT_EQ(outcome.counts.bloqueado, 2);
@@ -129,7 +131,7 @@ TEST_F(SendRulesInstantTest, ASendOfOnlyListedRecipientsConnectsSendsNothingAndS
     click();
 
     EXPECT_TRUE(storedPhones().empty());
-    EXPECT_TRUE(logged("banco conectado com sucesso em 127.0.0.1"));
+    EXPECT_TRUE(logged(design_texts::kConnected));
     EXPECT_TRUE(logged("Entrega : 0 gravado(s), 0 nao gravado(s), 0 incerto(s), 4 bloqueado(s)"));
     EXPECT_FALSE(std::any_of(window.log.begin(), window.log.end(),
                              [](const std::string& line) { return line.starts_with("Gravando"); }));

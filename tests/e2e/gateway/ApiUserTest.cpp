@@ -1,4 +1,5 @@
 // The API-user check against the store's vexa_usuario.
+#include "DesignTexts.h"
 #include "GatewaySim.h"
 #include "gateway/ApiUserCheck.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 using ApiUser = GatewaySim;
 
-const std::string kNotFound = "Usuario API nao encontrado !";
+const std::string kNotFound = design_texts::kUserNotFound;
 
 sim::ApiUser user(std::string celular, std::string senha, std::int64_t codigo, std::string nome) {
     sim::ApiUser u;
@@ -51,23 +52,23 @@ TEST_F(ApiUser, LookupOutcomes) {
         std::int64_t codigo;
         std::string line;
     } cases[] = {
-        {"found", "11911110001", "pw1", 1, "Usuario identificado : Maria"},
+        {"found", "11911110001", "pw1", 1, std::string(design_texts::kIdentified) + "Maria"},
         {"wrong password", "11911110001", "pw2", 0, kNotFound},
         {"unknown login", "11900000000", "pw1", 0, kNotFound},
         {"blocked", "11911110003", "pw3", 0, kNotFound},
         {"not master", "11911110004", "pw4", 0, kNotFound},
-        {"null name", "11911110005", "pw5", 5, "Usuario identificado : "},
+        {"null name", "11911110005", "pw5", 5, design_texts::kIdentified},
         {"null code", "11911110006", "pw6", 0, kNotFound},
         {"lower-case login",
          "abc\xE7"
          "7",
-         "pw7", 7, "Usuario identificado : Letras"},
+         "pw7", 7, std::string(design_texts::kIdentified) + "Letras"},
         {"password case matters",
          "ABC\xC7"
          "7",
          "PW7", 0, kNotFound},
-        {"quote in password", "11911110008", "o'neil", 8, "Usuario identificado : Aspas"},
-        {"leading blank kept", "11911110009", " pw9", 9, "Usuario identificado : Branco"},
+        {"quote in password", "11911110008", "o'neil", 8, std::string(design_texts::kIdentified) + "Aspas"},
+        {"leading blank kept", "11911110009", " pw9", 9, std::string(design_texts::kIdentified) + "Branco"},
         {"leading blank not added", "11911110009", "pw9", 0, kNotFound},
         {"injection stays a literal", "11911110001", "' or '1'='1", 0, kNotFound},
     };

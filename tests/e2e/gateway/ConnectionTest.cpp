@@ -1,13 +1,14 @@
 // Opening and closing the session, and what the session is like once open.
 #include <chrono>
 
+#include "DesignTexts.h"
 #include "GatewaySim.h"
 #include "gateway/Literals.h"
 
 namespace e2e {
 namespace {
 
-const std::string kSuccess = "banco conectado com sucesso em 127.0.0.1";
+const std::string kSuccess = design_texts::kConnected;
 const std::string kFailure = "ERRO: banco nao conectou em 127.0.0.1";
 
 using Connection = GatewaySim;

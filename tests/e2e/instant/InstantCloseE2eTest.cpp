@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "DesignTexts.h"
 #include "InstantFixture.h"
 #include "state/RememberedState.h"
 
@@ -76,7 +77,7 @@ void InstantCloseE2eTest::closingDuringASendLetsItFinish() {
     // The count box opened after the close and did not wait.
     const auto boxes = run.dialogs.shownOf(ScriptedDialogs::Kind::Message);
     QCOMPARE(boxes.size(), std::size_t{1});
-    QCOMPARE(boxes.front().text, QStringLiteral("Foram gravados 248 registros"));
+    QCOMPARE(boxes.front().text, design_texts::kInstantDone + QStringLiteral("248 registros"));
     QVERIFY(boxes.front().afterClose);
     // The window was neither deleted nor hidden under the running handler.
     QVERIFY(run.form->isVisible());

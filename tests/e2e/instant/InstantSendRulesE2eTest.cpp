@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DesignTexts.h"
 #include "InstantFixture.h"
 #include "dispatch/OptOutList.h"
 #include "gateway/ConnectionSettings.h"
@@ -46,7 +47,8 @@ private slots:
         QVERIFY(
             log.contains(QStringLiteral("Entrega : 146 gravado(s), 0 nao gravado(s), 0 incerto(s), 2 bloqueado(s)")));
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message),
-                 std::vector<QString>{QStringLiteral("Foram gravados 146 registros\r\n2 na lista de bloqueio")});
+                 std::vector<QString>{design_texts::kInstantDone +
+                                      QStringLiteral("146 registros\r\n2 na lista de bloqueio")});
         QVERIFY(run.boxTexts(ScriptedDialogs::Kind::Error).empty());
     }
 
@@ -104,7 +106,7 @@ private slots:
                  QStringLiteral("Fora do horario de envio (07:00-19:00, %1) : enviado mesmo assim").arg(days));
         QCOMPARE(run.calls().size(), batch.expected.size());
         QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message),
-                 std::vector<QString>{QStringLiteral("Foram gravados 3 registros")});
+                 std::vector<QString>{design_texts::kInstantDone + QStringLiteral("3 registros")});
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "DesignTexts.h"
 #include "InstantFixture.h"
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
@@ -90,7 +91,7 @@ void RealBoxesAtCloseTest::theBoxThatEndsASendIsSeenBeforeTheToolEnds() {
 
     QCOMPARE(code, 0);
     QVERIFY(closeClicked);
-    QCOMPARE(boxes, QStringList{QStringLiteral("Foram gravados 248 registros")});
+    QCOMPARE(boxes, QStringList{design_texts::kInstantDone + QStringLiteral("248 registros")});
     QVERIFY(boxSeenBeforeTheEnd);
     QCOMPARE(sim.server.store().calls().size(), batch.expected.size());
     form.reset();

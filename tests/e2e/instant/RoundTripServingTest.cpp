@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "DesignTexts.h"
 #include "InstantFixture.h"
 
 using app::ScriptedDialogs;
@@ -118,7 +119,7 @@ void RoundTripServingTest::theWindowServesItsControlsWhileAReplyIsHeld() {
     QVERIFY(!run.store->isConnected());
     const auto boxes = run.dialogs.shownOf(ScriptedDialogs::Kind::Message);
     QCOMPARE(boxes.size(), std::size_t{1});
-    QCOMPARE(boxes.front().text, QStringLiteral("Foram gravados 248 registros"));
+    QCOMPARE(boxes.front().text, design_texts::kInstantDone + QStringLiteral("248 registros"));
 }
 
 QTEST_MAIN(RoundTripServingTest)

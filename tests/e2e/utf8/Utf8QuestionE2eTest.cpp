@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "ScheduledFixture.h"
 
 namespace {
@@ -81,7 +82,8 @@ private slots:
         QCOMPARE(log.at(opened + 1) == kConverted, converts);
         QCOMPARE(log.count(kConverted), converts ? 1 : 0);
         QCOMPARE(storedMessages(run), converts ? kConvertedMessages : kAsIsMessages);
-        QCOMPARE(run.boxTexts(Kind::Message), std::vector<QString>{QStringLiteral("Foram gravados 2 registros")});
+        QCOMPARE(run.boxTexts(Kind::Message),
+                 std::vector<QString>{design_texts::kInstantDone + QStringLiteral("2 registros")});
     }
 
     void pureAsciiAsksNothing() {
@@ -107,7 +109,7 @@ private slots:
         QVERIFY(run.addRows({{QStringLiteral("2"), QStringLiteral("25/12/2030"), QStringLiteral("08:00")}}));
         run.send();
         QCOMPARE(run.dialogs.shownOf(Kind::Question).size(), std::size_t(1));
-        QCOMPARE(run.boxTexts(Kind::Message), std::vector<QString>{QStringLiteral("Registros gravados com sucesso !")});
+        QCOMPARE(run.boxTexts(Kind::Message), std::vector<QString>{QString(design_texts::kScheduledDone)});
         QCOMPARE(storedMessages(run), kConvertedMessages);
         const QStringList log = run.logMessages();
         QCOMPARE(log.count(kConverted), 2);

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "DesignTexts.h"
 #include "ModalAnswer.h"
 #include "app/QtDialogs.h"
 #include "app/ScriptedDialogs.h"
@@ -64,10 +65,12 @@ private slots:
             QTest::keyClick(box, Qt::Key_Return);
         });
         if (error) dialogs.error(nullptr, QStringLiteral("remessa"), QStringLiteral("Falhou."));
-        else dialogs.message(nullptr, QStringLiteral("remessa"), QStringLiteral("Foram gravados 98 registros"));
+        else
+            dialogs.message(nullptr, QStringLiteral("remessa"),
+                            design_texts::kInstantDone + QStringLiteral("98 registros"));
         QVERIFY(answer.answered());
         QCOMPARE(title, QStringLiteral("remessa"));
-        QCOMPARE(text, error ? QStringLiteral("Falhou.") : QStringLiteral("Foram gravados 98 registros"));
+        QCOMPARE(text, error ? QStringLiteral("Falhou.") : design_texts::kInstantDone + QStringLiteral("98 registros"));
         QCOMPARE(seenIcon, icon);
         QCOMPARE(buttons, QStringList{QString::number(QMessageBox::Ok, 16)});
     }
@@ -101,7 +104,7 @@ private slots:
             else if (how == QLatin1String("no")) box->button(QMessageBox::No)->click();
             else box->close();
         });
-        const bool result = dialogs.confirm(nullptr, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?"));
+        const bool result = dialogs.confirm(nullptr, QString(design_texts::kConfirmation));
         QVERIFY(answer.answered());
         QCOMPARE(result, yes);
         QCOMPARE(title, QStringLiteral("Information"));
@@ -297,14 +300,14 @@ private slots:
             }
         });
         watcher.start();
-        dialogs.message(nullptr, QStringLiteral("remessa"), QStringLiteral("Registros gravados com sucesso !"));
+        dialogs.message(nullptr, QStringLiteral("remessa"), QString(design_texts::kScheduledDone));
         dialogs.error(nullptr, QStringLiteral("remessa"), QStringLiteral("Falhou."));
-        QVERIFY(!dialogs.confirm(nullptr, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?")));
+        QVERIFY(!dialogs.confirm(nullptr, QString(design_texts::kConfirmation)));
         QCOMPARE(int(dialogs.yesNoCancel(nullptr, QStringLiteral("remessa"), QStringLiteral("UTF-8 ?"))),
                  int(dispatch::Answer::Cancel));
         QCOMPARE(dialogs.chooseFile(nullptr), std::nullopt);
         watcher.stop();
-        QCOMPARE(seen, (QStringList{QStringLiteral("Registros gravados com sucesso !"), QStringLiteral("Falhou.")}));
+        QCOMPARE(seen, (QStringList{QString(design_texts::kScheduledDone), QStringLiteral("Falhou.")}));
     }
 
     // Every box and the file dialog in the font of the window that opens them.
@@ -329,9 +332,9 @@ private slots:
             }
         });
         watcher.start();
-        dialogs.message(child, QStringLiteral("remessa"), QStringLiteral("Registros gravados com sucesso !"));
+        dialogs.message(child, QStringLiteral("remessa"), QString(design_texts::kScheduledDone));
         dialogs.error(child, QStringLiteral("remessa"), QStringLiteral("Falhou."));
-        dialogs.confirm(child, QStringLiteral("Deseja realmente enviar a vuvaz ev OZE ?"));
+        dialogs.confirm(child, QString(design_texts::kConfirmation));
         dialogs.confirmOkCancel(child, QStringLiteral("remessa"), QStringLiteral("Deseja excluir o registro ?"));
         dialogs.yesNoCancel(child, QStringLiteral("remessa"),
                             QStringLiteral("O arquivo parece estar em UTF-8. Converter?"));

@@ -12,6 +12,7 @@
 #include <map>
 #include <string_view>
 
+#include "DesignTexts.h"
 #include "WindowFixture.h"
 #include "app/ErrorText.h"
 #include "app/FormPort.h"
@@ -232,8 +233,8 @@ private slots:
                 QMetaObject::invokeMethod(window.child<QPushButton>("Button3"), &QPushButton::click,
                                           Qt::QueuedConnection);
                 window.form.LogLine(QStringLiteral("Gravando em 100"));  // the click runs in here
-                port.showMessage("Foram gravados 98 registros");
-                confirmed = port.askConfirmation("Deseja realmente enviar a vuvaz ev OZE ?");
+                port.showMessage(std::string(design_texts::kInstantDone) + "98 registros");
+                confirmed = port.askConfirmation(design_texts::kConfirmation);
                 chosen = port.chooseFile();
                 handlerFinished = window.form.isVisible();
             });

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "DesignTexts.h"
 #include "FakeStore.h"
 #include "ScriptedWindow.h"
 #include "dispatch/DeliverySender.h"
@@ -36,7 +37,7 @@ TEST_F(DeliverySenderTest, StatementsHeldBackByALockGoOutWithTheNextSubmission) 
     store.lockHeld = true;
     sender.SubmitBatch(batch);
     store.lockHeld = false;
-    EXPECT_EQ(window.log.back(), "Erro na gravacao do registro");
+    EXPECT_EQ(window.log.back(), design_texts::kWriteFailed);
     EXPECT_EQ(batch.size(), 3u);
     EXPECT_EQ(store.storedCalls, 0u);
     for (std::size_t i = 0; i < report.size(); ++i) {
