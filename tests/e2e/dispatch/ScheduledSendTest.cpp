@@ -143,7 +143,9 @@ TEST_F(ScheduledSendTest, ARowOfListedRecipientsOnlyStillCountsInTheProgress) {
     EXPECT_EQ(calls[1].sendAt, "2030/12/25 08:00");
     EXPECT_EQ(calls[2].phone, "5511987650016");
     EXPECT_EQ(calls[2].sendAt, "2030/12/27 08:00");
-    EXPECT_EQ(std::count(script.log.begin(), script.log.end(), "Gravando final as 2030/12/26 08:00"), 0)
+    EXPECT_EQ(std::count(script.log.begin(), script.log.end(),
+                         std::string(design_texts::kWritingFinal) + "as 2030/12/26 08:00"),
+              0)
         << "a row with nothing to send submits nothing";
     EXPECT_EQ(script.messages.back(), std::string(design_texts::kScheduledDone) + "\r\n3 na lista de bloqueio");
 }
