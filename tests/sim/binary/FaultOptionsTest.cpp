@@ -1,9 +1,7 @@
 // Each fault option against the real executable, with --store so that --dump shows what was committed.
 #include <gtest/gtest.h>
 
-#include "SimProcess.h"
-#include "TdsTestClient.h"
-#include "TempFolder.h"
+#include "SimulatorFixture.h"
 
 namespace simtest {
 namespace {
@@ -19,16 +17,8 @@ std::string withTryCatch(const std::string& statements) {
            "COMMIT TRANSACTION;\rEND TRY\rBEGIN CATCH\rIF @@TRANCOUNT > 0 ROLLBACK TRANSACTION;\rTHROW;\rEND CATCH;";
 }
 
-class FaultOptions : public ::testing::Test {
+class FaultOptions : public SimulatorFixture {
 protected:
-    // The simulator on a store in the test's folder, with the raw client's login.
-    std::unique_ptr<SimProcess> start(std::vector<std::string> faults) {
-        std::vector<std::string> args{"--store", store().string(), "--login", "sa:Secr3t", "--database", "msgstore"};
-        args.insert(args.end(), faults.begin(), faults.end());
-        return std::make_unique<SimProcess>(args, folder.path() / "simulator.log");
-    }
-    std::filesystem::path store() const { return folder.path() / "store.sqlite"; }
-
     // The message field of each committed call.
     std::vector<std::string> committedMessages() const {
         std::vector<std::string> out;
@@ -42,8 +32,6 @@ protected:
         if (!reply) throw std::runtime_error("no reply");
         return reply->all(kError);
     }
-
-    testing_support::TempFolder folder;
 };
 
 TEST_F(FaultOptions, HelpListsEveryFaultOption) {

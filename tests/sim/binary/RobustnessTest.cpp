@@ -6,9 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "SimProcess.h"
-#include "TdsTestClient.h"
-#include "TempFolder.h"
+#include "SimulatorFixture.h"
 
 namespace simtest {
 namespace {
@@ -19,34 +17,7 @@ std::string newDoc(const std::string& message, const std::string& phone = "1") {
     return "exec cliente_NewDoc 12,7,0,'N','N','" + message + "','" + phone + "','L',8,'','L','N';\r";
 }
 
-class Robustness : public ::testing::Test {
-protected:
-    std::unique_ptr<SimProcess> start(std::vector<std::string> options, int maxFiles = 0) {
-        std::vector<std::string> args{"--store", store().string(), "--login", "sa:Secr3t", "--database", "msgstore"};
-        args.insert(args.end(), options.begin(), options.end());
-        return std::make_unique<SimProcess>(args, log(), maxFiles);
-    }
-    std::filesystem::path store() const { return folder.path() / "store.sqlite"; }
-    std::filesystem::path log() const { return folder.path() / "simulator.log"; }
-    std::string logText() const {
-        std::ifstream in(log(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::size_t logCount(const std::string& what) const {
-        const std::string text = logText();
-        std::size_t n = 0;
-        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-        return n;
-    }
-    static bool runs(tdstest::TdsTestClient& c, const std::string& sql) {
-        c.send(0x01, tdstest::sqlBatchPayload(sql));
-        auto reply = c.readReply(0x74000004, 30000);
-        return reply && reply->all(kError).empty();
-    }
-    testing_support::TempFolder folder;
-};
+class Robustness : public SimulatorFixture {};
 
 TEST_F(Robustness, ConnectionsPastTheCapAreClosedWithALoggedReason) {
     auto sim = start({"--max-connections", "2"});

@@ -8,35 +8,15 @@
 #include <sstream>
 #include <thread>
 
-#include "SimProcess.h"
-#include "TdsTestClient.h"
-#include "TempFolder.h"
+#include "SimulatorFixture.h"
 
 namespace simtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class StallsAndShortages : public ::testing::Test {
+class StallsAndShortages : public SimulatorFixture {
 protected:
-    std::unique_ptr<SimProcess> start(std::vector<std::string> options, std::size_t maxAddressSpace = 0) {
-        std::vector<std::string> args{"--store", store().string(), "--login", "sa:Secr3t", "--database", "msgstore"};
-        args.insert(args.end(), options.begin(), options.end());
-        return std::make_unique<SimProcess>(args, log(), 0, maxAddressSpace);
-    }
-    std::filesystem::path store() const { return folder.path() / "store.sqlite"; }
-    std::filesystem::path log() const { return folder.path() / "simulator.log"; }
-    std::string logText() const {
-        std::ifstream in(log(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static bool runs(tdstest::TdsTestClient& c, const std::string& sql) {
-        c.send(0x01, tdstest::sqlBatchPayload(sql));
-        auto reply = c.readReply(0x74000004, 30000);
-        return reply && reply->all(0xAA).empty();
-    }
     // A client that logs in and runs a statement, retried while sessions that were closed end.
     static bool servesAgain(std::uint16_t port) {
         for (int attempt = 0; attempt < 50; ++attempt) {
@@ -49,7 +29,6 @@ protected:
         }
         return false;
     }
-    testing_support::TempFolder folder;
 };
 
 std::size_t virtualSize(pid_t pid) {
@@ -68,7 +47,7 @@ TEST_F(StallsAndShortages, ThreadsThatCannotStartTurnAClientAwayNotTheServer) {
 #endif
     std::size_t base = 0;
     {
-        auto sim = start({}, SIZE_MAX);  // the same process, with no limit: what one session takes
+        auto sim = start({}, 0, SIZE_MAX);  // the same process, with no limit: what one session takes
         tdstest::TdsTestClient c(sim->port());
         ASSERT_TRUE(c.logIn());
         base = virtualSize(sim->pid());
@@ -77,7 +56,7 @@ TEST_F(StallsAndShortages, ThreadsThatCannotStartTurnAClientAwayNotTheServer) {
     constexpr std::size_t kStack = 8u << 20;  // the child's RLIMIT_STACK, which sizes thread stacks
     for (std::size_t step = 0; step < 4; ++step) {
         SCOPED_TRACE("address space limit " + std::to_string(step));
-        auto sim = start({}, base + kStack + step * kStack / 4);
+        auto sim = start({}, 0, base + kStack + step * kStack / 4);
         std::vector<std::unique_ptr<tdstest::TdsTestClient>> clients;
         int loggedIn = 0;
         for (int i = 0; i < 12; ++i) {
