@@ -35,6 +35,23 @@ QStringList buttonTexts(QMessageBox* box) {
     return texts;
 }
 
+// What an operator sees of a box as it opens.
+struct BoxLook {
+    QString title, text;
+    int icon = -1;
+    int defaultButton = -1;
+    QStringList buttons;  // the standard buttons, as sorted hex numbers
+
+    explicit BoxLook(QMessageBox* box = nullptr) {
+        if (!box) return;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        defaultButton = box->standardButton(box->defaultButton());
+        buttons = buttonTexts(box);
+    }
+};
+
 }  // namespace
 
 class QtDialogsTest : public QObject {
@@ -52,16 +69,11 @@ private slots:
         QFETCH(bool, error);
         QFETCH(int, icon);
         app::QtDialogs dialogs;
-        QString title, text;
-        int seenIcon = -1;
-        QStringList buttons;
+        BoxLook seen;
         ModalAnswer answer([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
-            title = box->windowTitle();
-            text = box->text();
-            seenIcon = box->icon();
-            buttons = buttonTexts(box);
+            seen = BoxLook(box);
             QTest::keyClick(box, Qt::Key_Return);
         });
         if (error) dialogs.error(nullptr, QStringLiteral("remessa"), QStringLiteral("Falhou."));
@@ -69,10 +81,11 @@ private slots:
             dialogs.message(nullptr, QStringLiteral("remessa"),
                             design_texts::kInstantDone + QStringLiteral("98 registros"));
         QVERIFY(answer.answered());
-        QCOMPARE(title, QStringLiteral("remessa"));
-        QCOMPARE(text, error ? QStringLiteral("Falhou.") : design_texts::kInstantDone + QStringLiteral("98 registros"));
-        QCOMPARE(seenIcon, icon);
-        QCOMPARE(buttons, QStringList{QString::number(QMessageBox::Ok, 16)});
+        QCOMPARE(seen.title, QStringLiteral("remessa"));
+        QCOMPARE(seen.text,
+                 error ? QStringLiteral("Falhou.") : design_texts::kInstantDone + QStringLiteral("98 registros"));
+        QCOMPARE(seen.icon, icon);
+        QCOMPARE(seen.buttons, QStringList{QString::number(QMessageBox::Ok, 16)});
     }
 
     void confirmation_data() {
@@ -89,15 +102,11 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, yes);
         app::QtDialogs dialogs;
-        QString title;
-        int icon = -1;
-        int defaultButton = -1;
+        BoxLook seen;
         ModalAnswer answer([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
-            title = box->windowTitle();
-            icon = box->icon();
-            defaultButton = box->standardButton(box->defaultButton());
+            seen = BoxLook(box);
             if (how == QLatin1String("enter")) QTest::keyClick(box, Qt::Key_Return);
             else if (how == QLatin1String("escape")) QTest::keyClick(box, Qt::Key_Escape);
             else if (how == QLatin1String("yes")) box->button(QMessageBox::Yes)->click();
@@ -107,9 +116,9 @@ private slots:
         const bool result = dialogs.confirm(nullptr, QString(design_texts::kConfirmation));
         QVERIFY(answer.answered());
         QCOMPARE(result, yes);
-        QCOMPARE(title, QStringLiteral("Information"));
-        QCOMPARE(icon, int(QMessageBox::Information));
-        QCOMPARE(defaultButton, int(QMessageBox::Yes));
+        QCOMPARE(seen.title, QStringLiteral("Information"));
+        QCOMPARE(seen.icon, int(QMessageBox::Information));
+        QCOMPARE(seen.defaultButton, int(QMessageBox::Yes));
     }
 
     // The UTF-8 question: each way of answering the real box, and the scripted box
@@ -131,17 +140,12 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, expected);
         app::QtDialogs dialogs;
-        QString title, text;
+        BoxLook seen;
         QStringList captions;
-        int icon = -1;
-        int defaultButton = -1;
         ModalAnswer answer([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            defaultButton = box->standardButton(box->defaultButton());
+            seen = BoxLook(box);
             for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
                 captions << box->button(button)->text();
             switch (Key(key)) {
@@ -159,10 +163,10 @@ private slots:
         QVERIFY(answer.answered());
         QCOMPARE(int(result), expected);
         QCOMPARE(int(app::ScriptedDialogs::answerOf(Key(key))), expected);
-        QCOMPARE(title, QStringLiteral("remessa"));
-        QCOMPARE(text, question);
-        QCOMPARE(icon, int(QMessageBox::Question));
-        QCOMPARE(defaultButton, int(QMessageBox::Yes));
+        QCOMPARE(seen.title, QStringLiteral("remessa"));
+        QCOMPARE(seen.text, question);
+        QCOMPARE(seen.icon, int(QMessageBox::Question));
+        QCOMPARE(seen.defaultButton, int(QMessageBox::Yes));
         QCOMPARE(captions, (QStringList{QStringLiteral("Sim"), QStringLiteral("Não"), QStringLiteral("Cancelar")}));
     }
 
