@@ -1,0 +1,41 @@
+#pragma once
+// The send's private copy of its batch file, beside its journal: the send reads it and
+// recovery rebuilds the report from it, so nothing done to the original afterwards
+// changes what either can name. Owner-only, locked while its send holds it.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/FileDescriptor.h"
+
+namespace dispatch {
+
+class BatchCopy {
+public:
+    // <name>.remessa in `folder` (created owner-only), a reflink where the file system has
+    // them, else a copy, synced. nullopt when `original` cannot be opened: the send's own
+    // reading then says why. Throws std::system_error when the copy cannot be written.
+    static std::optional<BatchCopy> take(const std::filesystem::path& original, const std::filesystem::path& folder,
+                                         const std::string& name);
+
+    BatchCopy(BatchCopy&&) noexcept = default;
+    BatchCopy& operator=(BatchCopy&&) noexcept = default;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::uint64_t size() const { return size_; }
+    std::uint64_t hash() const { return hash_; }  // FNV-1a, as FileFingerprint's
+    // Its send's report is in place, or nothing was sent.
+    void remove() noexcept;
+
+private:
+    BatchCopy(std::filesystem::path path, common::FileDescriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+
+    std::filesystem::path path_;
+    common::FileDescriptor fd_;
+    std::uint64_t size_ = 0;
+    std::uint64_t hash_ = 0;
+    bool removed_ = false;
+};
+
+}  // namespace dispatch
