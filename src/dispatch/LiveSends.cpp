@@ -14,7 +14,7 @@
 namespace dispatch {
 namespace {
 
-constexpr const char* kTurnFile = "envio.trava";
+constexpr const char* kTurnFile = ".envio.trava";  // hidden: no file of any send
 
 }  // namespace
 

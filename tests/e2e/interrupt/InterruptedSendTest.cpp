@@ -210,8 +210,9 @@ TEST(InterruptedSend, NothingIsSentWithoutAPlaceForTheReport) {
 TEST(InterruptedSend, AFileSizeLimitStopsTheSendAsAFullDiskAndLeavesNoFileCutUnderItsName) {
     Rig rig;
     const auto batch = rig.folder.write("remessa.txt", batchOf(kRecipients));
-    // `ulimit -f 256`: room for part of the journal only, and for none of the report.
-    auto send = rig.enviar(batch, 256);
+    // `ulimit -f` in KiB: room for the send's copy of the batch file, part of the journal
+    // only, and none of the report.
+    auto send = rig.enviar(batch, static_cast<long>(std::filesystem::file_size(batch) / 1024) + 4);
     const Exit exit = send->wait();
     const std::string err = readText(rig.folder.path() / "enviar.err");
     EXPECT_EQ(exit.signal, 0) << "ended by SIGXFSZ";
