@@ -211,6 +211,9 @@ std::vector<RecoveredSend> recoverInterruptedSends(const std::filesystem::path& 
     std::sort(journals.begin(), journals.end());
     for (const auto& path : journals)
         if (auto send = recoverOne(path)) recovered.push_back(std::move(*send));
+    // Unpublished journals first: a copy whose journal never got its name goes with it.
+    std::stable_partition(others.begin(), others.end(),
+                          [](const std::filesystem::path& p) { return !deliveryBase(p, kNewJournalExtension).empty(); });
     for (const auto& path : others) removeLeftOver(path, folder);
     return recovered;
 }
