@@ -142,6 +142,7 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
     // password is in, Ctrl-C ends the program as usual. A closed pipe ends nothing.
     common::installStopHandlers();
     TerminalPort window(setup.file, log.stream(), err, options.utf8, false, options.sendAnyway);
+    window.allowSendingAgain(options.sendAgain);
     window.setFileShownAs(readFrom(input));
     const std::int64_t recipients = recipientsIn(setup.file);
     if (!options.quiet) window.showProgress(recipients);
@@ -170,6 +171,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
     const SendSetup setup = prepare(options, input);
     common::installStopHandlers();  // as for enviar
     TerminalPort window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);
+    window.allowSendingAgain(options.sendAgain);
     window.setFileShownAs(readFrom(input));
 
     // "Arquivo : Selecionar": the file is counted and the schedule starts empty.

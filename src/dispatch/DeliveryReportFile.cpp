@@ -17,6 +17,7 @@
 #include "common/UserFolders.h"
 #include "dispatch/DeliveryNames.h"
 #include "dispatch/SendJournal.h"
+#include "dispatch/SentIndex.h"
 
 namespace dispatch {
 namespace {
@@ -119,7 +120,12 @@ FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::fil
     FinishedReport finished;
     try {
         if (journal != nullptr) {
-            finished.written = writeDeliveryReport(report, journal->path().parent_path(), journal->reportBaseName());
+            const std::filesystem::path folder = journal->path().parent_path();
+            finished.written = writeDeliveryReport(report, folder, journal->reportBaseName());
+            const JournalHeader& header = journal->header();
+            if (!header.copyName.empty())
+                recordSent(folder, header.copySize, header.copyHash, header.startedAt, report.counts().gravado,
+                           finished.written->report);
             journal->finish();
         } else {
             finished.written =

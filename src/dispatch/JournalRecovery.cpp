@@ -17,6 +17,7 @@
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/SendJournal.h"
+#include "dispatch/SentIndex.h"
 #include "gateway/Literals.h"
 
 namespace dispatch {
@@ -169,6 +170,10 @@ std::optional<RecoveredSend> recoverOne(const std::filesystem::path& path) {
         recovered.report = written.report;
         recovered.pendentes = written.pendentes;
         recovered.counts = report.counts();
+        const JournalHeader& header = *reading.header;
+        if (!header.copyName.empty())
+            recordSent(folder, header.copySize, header.copyHash, header.startedAt, report.counts().gravado,
+                       *recovered.report);
         if (reading.damaged) recovered.damagedJournal = keepDamaged(path, base);
         else common::removeHeld(fd, path);
         removeQuietly(copy);

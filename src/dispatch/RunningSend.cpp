@@ -12,6 +12,7 @@
 #include "dispatch/LiveSends.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/SendEnd.h"
+#include "dispatch/SentIndex.h"
 
 namespace dispatch {
 namespace {
@@ -32,43 +33,68 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
     const std::filesystem::path folder = defaultDeliveryFolder();
     const std::time_t now = std::time(nullptr);
     const std::filesystem::path batchFile = header.batchFile;
+    const auto noPlace = [&](const std::exception& error) {
+        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " + pathText(folder) + " : " +
+                       codepage::fromUtf8(error.what()));
+        window.showMessage(kNoReportPlace);
+    };
+    std::string name;
     std::optional<BatchCopy> copy;
-    std::optional<SendJournal> journal;
     try {
         common::makeOwnerOnlyFolder(folder);
-        // Sends check and publish one at a time, so two of one file cannot both pass.
-        const FolderTurn turn(folder);
-        const std::string base = reportStamp(common::localTime(now)) + "-" + common::pathText(header.batchFile.stem());
-        std::string name;
+        // The copy's exclusive creation reserves the name of every file of the send.
+        const std::string base = reportStamp(common::localTime(now)) + "-" + common::pathText(batchFile.stem());
         for (int attempt = 1; attempt <= kMaxNameTries && name.empty(); ++attempt) {
             const std::string candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-            if (!deliveryNameTaken(folder, candidate)) name = candidate;
+            if (deliveryNameTaken(folder, candidate)) continue;
+            try {
+                copy = BatchCopy::take(batchFile, folder, candidate);
+            } catch (const std::system_error& error) {
+                if (error.code() == std::errc::file_exists) continue;
+                throw;
+            }
+            name = candidate;
         }
         if (name.empty()) throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / base));
-        copy = BatchCopy::take(header.batchFile, folder, name);
+    } catch (const std::exception& error) {
+        noPlace(error);
+        return nullptr;
+    }
+    if (copy) {
+        // Asked before anything is locked: the box may stay open for as long as the operator likes.
+        if (const auto earlier = findSent(folder, copy->size(), copy->hash())) {
+            if (!window.askSendAgain(sentBeforeQuestion(batchFile, *earlier))) {
+                copy->remove();
+                return nullptr;
+            }
+        }
+        header.copyName = common::pathText(copy->path().filename());
+        header.copySize = copy->size();
+        header.copyHash = copy->hash();
+        readFileHead(copy->path(), header.conversion, header);
+    } else {
+        readFileHead(batchFile, header.conversion, header);
+    }
+    header.bootId = currentBootId();
+    header.startedAt = static_cast<std::int64_t>(now);
+
+    std::optional<SendJournal> journal;
+    try {
+        // Sends check and publish one at a time, so two of one file cannot both pass.
+        const FolderTurn turn(folder);
         if (copy) {
-            header.copyName = common::pathText(copy->path().filename());
-            header.copySize = copy->size();
-            header.copyHash = copy->hash();
             if (const auto live = liveSendOf(folder, copy->size(), copy->hash())) {
                 copy->remove();
-                const std::string text = liveSendText(header.batchFile, *live);
+                const std::string text = liveSendText(batchFile, *live);
                 window.logLine(text);
                 window.showMessage(text);
                 return nullptr;
             }
-            readFileHead(copy->path(), header.conversion, header);
-        } else {
-            readFileHead(header.batchFile, header.conversion, header);
         }
-        header.bootId = currentBootId();
-        header.startedAt = static_cast<std::int64_t>(now);
         journal = SendJournal::create(folder, name, std::move(header));
     } catch (const std::exception& error) {
         if (copy) copy->remove();
-        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " + pathText(folder) + " : " +
-                       codepage::fromUtf8(error.what()));
-        window.showMessage(kNoReportPlace);
+        noPlace(error);
         return nullptr;
     }
     std::unique_ptr<RunningSend> send(new RunningSend(store, window, std::move(copy), std::move(*journal)));

@@ -47,6 +47,7 @@ SendJournal SendJournal::create(const std::filesystem::path& folder, const std::
             journal.append(payload);
             common::syncFile(journal.fd_.get(), made, true);
             common::renameNoReplace(made, path);
+            journal.header_ = std::move(header);
         } catch (...) {
             journal.discard();
             throw;

@@ -37,6 +37,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // The name its report takes: the journal's own without the extension.
     std::string reportBaseName() const;
+    // The header it was made with: the copy's size and hash, the start.
+    const JournalHeader& header() const { return header_; }
 
     // Rows [0, end) may go out once this returns; syncs only when `end` passes what
     // the last sync covered. Every failure throws std::runtime_error (Windows-1252).
@@ -61,6 +63,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path path_;
     common::FileDescriptor fd_;
+    JournalHeader header_;
     std::size_t allowed_ = 0;
     std::uint64_t end_ = journal::kRecordsStart;
     std::uint64_t sequence_ = 0;
