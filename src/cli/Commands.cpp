@@ -136,7 +136,8 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
 
 int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) {
     LogTarget log(options.logFile, options.quiet);
-    const InputFile input(options.file);
+    // Standard input and pipes are spooled beside the send's own files.
+    const InputFile input(options.file, InputFile::kMaxCopy, dispatch::defaultDeliveryFolder());
     const SendSetup setup = prepare(options, input);
     // From here a stop finishes the round trip on the wire and writes the report; until the
     // password is in, Ctrl-C ends the program as usual. A closed pipe ends nothing.
@@ -167,7 +168,7 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
         trial.open();
         fillSchedule(trial, options.rows);
     }
-    const InputFile input(options.file);
+    const InputFile input(options.file, InputFile::kMaxCopy, dispatch::defaultDeliveryFolder());
     const SendSetup setup = prepare(options, input);
     common::installStopHandlers();  // as for enviar
     TerminalPort window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);

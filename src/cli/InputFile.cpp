@@ -15,6 +15,9 @@ namespace cli {
 
 namespace {
 
+// Beside a send's files; what a killed process left of it goes at the next start.
+constexpr const char* kSpoolPrefix = ".entrada-";
+
 constexpr std::size_t kChunk = 64 * 1024;
 
 // The copy's name: what the report and the log call the batch.
@@ -26,7 +29,7 @@ std::string copyName(const std::string& argument) {
 
 }  // namespace
 
-InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy)
+InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy, const std::filesystem::path& spoolFolder)
     : argument_(argument), path_(common::pathFromText(argument)) {
     if (argument != "-") {
         std::error_code error;
@@ -40,7 +43,14 @@ InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy)
     if (argument != "-" && own.get() < 0) throw batch::FileError(batch::FileError::Step::Open, argument, errno);
     const int from = argument == "-" ? common::kStandardInput : own.get();
 
-    folder_ = common::makePrivateTemporaryFolder("remessa-cli-");
+    if (!spoolFolder.empty()) {
+        try {
+            common::makeOwnerOnlyFolder(spoolFolder);
+        } catch (const std::system_error& error) {
+            throw batch::FileError(batch::FileError::Step::Read, argument, error.code().value());
+        }
+    }
+    folder_ = common::makePrivateTemporaryFolder(spoolFolder.empty() ? "remessa-cli-" : kSpoolPrefix, spoolFolder);
     if (folder_.empty()) throw batch::FileError(batch::FileError::Step::Read, argument, errno);
     path_ = folder_ / common::pathFromText(copyName(argument));
     try {
@@ -54,6 +64,7 @@ InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy)
 
 InputFile::~InputFile() {
     if (folder_.empty()) return;
+    held_ = common::FileDescriptor(-1);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }
@@ -66,6 +77,8 @@ void InputFile::copyFrom(int from, std::uint64_t maxCopy) {
     } catch (const std::system_error& error) {
         fail(error.code().value());
     }
+    // Locked from the start, so the next start never takes a copy still being made for left over.
+    if (!common::tryLockExclusive(to.get())) fail(EWOULDBLOCK);
     std::string chunk(kChunk, '\0');
     std::uint64_t total = 0;
     for (;;) {
@@ -86,7 +99,7 @@ void InputFile::copyFrom(int from, std::uint64_t maxCopy) {
             fail(error.code().value());
         }
     }
-    if (!common::closeFile(to.release())) fail(errno);
+    held_ = std::move(to);
 }
 
 }  // namespace cli

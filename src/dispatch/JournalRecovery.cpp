@@ -184,8 +184,28 @@ std::optional<RecoveredSend> recoverOne(const std::filesystem::path& path) {
     return recovered;
 }
 
+// Standard input spooled by a process that is gone: nothing was sent from it.
+constexpr std::string_view kSpoolPrefix = ".entrada-";
+
+void removeLeftOverSpool(const std::filesystem::path& spool) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(spool, error)) {
+        try {
+            const common::FileDescriptor fd = common::openExisting(entry.path());
+            if (!common::tryLockExclusive(fd.get())) return;  // still being read
+        } catch (const std::system_error&) {
+            return;
+        }
+    }
+    std::filesystem::remove_all(spool, error);
+}
+
 // A journal never published, or a copy with no journal: its send never connected.
 void removeLeftOver(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    if (common::pathText(path.filename()).starts_with(kSpoolPrefix)) {
+        removeLeftOverSpool(path);
+        return;
+    }
     std::string base = deliveryBase(path, kNewJournalExtension);
     if (base.empty()) {
         base = deliveryBase(path, kCopyExtension);
