@@ -37,8 +37,6 @@ struct Rig {
     ScriptedWindow window;
 
     Rig() {
-        // Its own delivery folder: no report of another run's send of the same file.
-        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
         sim.writeSettings(settings);
         store.emplace(settings);
     }
