@@ -10,6 +10,7 @@
 #include "common/Interruption.h"
 #include "common/PathText.h"
 #include "common/TemporaryFolder.h"
+#include "dispatch/LiveSends.h"
 
 namespace cli {
 
@@ -50,11 +51,19 @@ InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy, const s
             throw batch::FileError(batch::FileError::Step::Read, argument, error.code().value());
         }
     }
+    // In a delivery folder the spool is made and locked under the folder's turn, so the
+    // next start of another process never takes it for left over in between.
+    std::optional<dispatch::FolderTurn> turn;
+    try {
+        if (!spoolFolder.empty()) turn.emplace(spoolFolder);
+    } catch (const std::system_error& error) {
+        throw batch::FileError(batch::FileError::Step::Read, argument, error.code().value());
+    }
     folder_ = common::makePrivateTemporaryFolder(spoolFolder.empty() ? "remessa-cli-" : kSpoolPrefix, spoolFolder);
     if (folder_.empty()) throw batch::FileError(batch::FileError::Step::Read, argument, errno);
     path_ = folder_ / common::pathFromText(copyName(argument));
     try {
-        copyFrom(from, maxCopy);
+        copyFrom(from, maxCopy, turn);
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
@@ -69,7 +78,7 @@ InputFile::~InputFile() {
     std::filesystem::remove_all(folder_, ignored);
 }
 
-void InputFile::copyFrom(int from, std::uint64_t maxCopy) {
+void InputFile::copyFrom(int from, std::uint64_t maxCopy, std::optional<dispatch::FolderTurn>& turn) {
     auto fail = [&](int error) { throw batch::FileError(batch::FileError::Step::Read, argument_, error); };
     common::FileDescriptor to(-1);
     try {
@@ -79,6 +88,7 @@ void InputFile::copyFrom(int from, std::uint64_t maxCopy) {
     }
     // Locked from the start, so the next start never takes a copy still being made for left over.
     if (!common::tryLockExclusive(to.get())) fail(EWOULDBLOCK);
+    turn.reset();  // the rest may take as long as the writer does
     std::string chunk(kChunk, '\0');
     std::uint64_t total = 0;
     for (;;) {

@@ -22,37 +22,38 @@ void hashInto(std::uint64_t& hash, const unsigned char* bytes, std::size_t size)
 
 }  // namespace
 
-std::optional<BatchCopy> BatchCopy::take(const std::filesystem::path& original, const std::filesystem::path& folder,
-                                         const std::string& name) {
-    const common::FileDescriptor from(common::openForReading(original, true));
-    if (from.get() < 0) return std::nullopt;
-    const auto status = common::statusOf(from.get());
-    if (!status || !status->regular) return std::nullopt;
-
+BatchCopy BatchCopy::reserve(const std::filesystem::path& folder, const std::string& name) {
     const std::filesystem::path path = deliveryFile(folder, name, kCopyExtension);
     BatchCopy copy(path, common::createExclusive(path));
-    try {
-        if (!common::tryLockExclusive(copy.fd_.get())) throw std::system_error(EWOULDBLOCK, std::generic_category());
-        copy.hash_ = kFnvOffset;
-        std::string chunk(kChunk, '\0');
-        auto* bytes = reinterpret_cast<unsigned char*>(chunk.data());
-        // A reflink costs no copy, only the reading for the hash.
-        const bool cloned = common::cloneInto(from.get(), copy.fd_.get());
-        const int source = cloned ? copy.fd_.get() : from.get();
-        for (;;) {
-            const std::ptrdiff_t got = common::readSome(source, bytes, chunk.size());
-            if (got < 0) throw std::system_error(errno, std::generic_category(), common::pathText(original));
-            if (got == 0) break;
-            hashInto(copy.hash_, bytes, static_cast<std::size_t>(got));
-            copy.size_ += static_cast<std::uint64_t>(got);
-            if (!cloned) common::writeAll(copy.fd_.get(), std::string_view(chunk.data(), static_cast<std::size_t>(got)), path);
-        }
-        common::syncFile(copy.fd_.get(), path);
-    } catch (...) {
+    if (!common::tryLockExclusive(copy.fd_.get())) {
         copy.remove();
-        throw;
+        throw std::system_error(EWOULDBLOCK, std::generic_category(), common::pathText(path));
     }
     return copy;
+}
+
+bool BatchCopy::fill(const std::filesystem::path& original) {
+    const common::FileDescriptor from(common::openForReading(original, true));
+    if (from.get() < 0) return false;
+    const auto status = common::statusOf(from.get());
+    if (!status || !status->regular) return false;
+    hash_ = kFnvOffset;
+    size_ = 0;
+    std::string chunk(kChunk, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(chunk.data());
+    // A reflink costs no copy, only the reading for the hash.
+    const bool cloned = common::cloneInto(from.get(), fd_.get());
+    const int source = cloned ? fd_.get() : from.get();
+    for (;;) {
+        const std::ptrdiff_t got = common::readSome(source, bytes, chunk.size());
+        if (got < 0) throw std::system_error(errno, std::generic_category(), common::pathText(original));
+        if (got == 0) break;
+        hashInto(hash_, bytes, static_cast<std::size_t>(got));
+        size_ += static_cast<std::uint64_t>(got);
+        if (!cloned) common::writeAll(fd_.get(), std::string_view(chunk.data(), static_cast<std::size_t>(got)), path_);
+    }
+    common::syncFile(fd_.get(), path_);
+    return true;
 }
 
 void BatchCopy::remove() noexcept {

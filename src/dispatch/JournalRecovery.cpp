@@ -14,6 +14,7 @@
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/FileFingerprint.h"
 #include "dispatch/JournalReader.h"
+#include "dispatch/LiveSends.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/SendJournal.h"
@@ -239,7 +240,14 @@ std::vector<RecoveredSend> recoverInterruptedSends(const std::filesystem::path& 
     // Unpublished journals first: a copy whose journal never got its name goes with it.
     std::stable_partition(others.begin(), others.end(),
                           [](const std::filesystem::path& p) { return !deliveryBase(p, kNewJournalExtension).empty(); });
-    for (const auto& path : others) removeLeftOver(path, folder);
+    if (others.empty()) return recovered;
+    try {
+        // Sends make and lock these under the folder's turn: none is taken between the two.
+        const FolderTurn turn(folder);
+        for (const auto& path : others) removeLeftOver(path, folder);
+    } catch (const std::system_error&) {
+        // No turn to be had (a read-only folder): what is left over stays for another start.
+    }
     return recovered;
 }
 

@@ -42,21 +42,30 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
     std::optional<BatchCopy> copy;
     try {
         common::makeOwnerOnlyFolder(folder);
-        // The copy's exclusive creation reserves the name of every file of the send.
-        const std::string base = reportStamp(common::localTime(now)) + "-" + common::pathText(batchFile.stem());
-        for (int attempt = 1; attempt <= kMaxNameTries && name.empty(); ++attempt) {
-            const std::string candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-            if (deliveryNameTaken(folder, candidate)) continue;
-            try {
-                copy = BatchCopy::take(batchFile, folder, candidate);
-            } catch (const std::system_error& error) {
-                if (error.code() == std::errc::file_exists) continue;
-                throw;
+        {
+            // The copy, made and locked at once, reserves the name of every file of the send.
+            const FolderTurn turn(folder);
+            const std::string base = reportStamp(common::localTime(now)) + "-" + common::pathText(batchFile.stem());
+            for (int attempt = 1; attempt <= kMaxNameTries && name.empty(); ++attempt) {
+                const std::string candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+                if (deliveryNameTaken(folder, candidate)) continue;
+                try {
+                    copy = BatchCopy::reserve(folder, candidate);
+                } catch (const std::system_error& error) {
+                    if (error.code() == std::errc::file_exists) continue;
+                    throw;
+                }
+                name = candidate;
             }
-            name = candidate;
+            if (name.empty())
+                throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / base));
         }
-        if (name.empty()) throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / base));
+        if (!copy->fill(batchFile)) {
+            copy->remove();
+            copy.reset();
+        }
     } catch (const std::exception& error) {
+        if (copy) copy->remove();
         noPlace(error);
         return nullptr;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,8 +70,8 @@ public:
 
     void run(const Case& c) {
         std::filesystem::create_directories(entregas);
-        auto copy = BatchCopy::take(batch, entregas, base);
-        ASSERT_TRUE(copy);
+        auto copy = std::optional<BatchCopy>(BatchCopy::reserve(entregas, base));
+        ASSERT_TRUE(copy->fill(batch));
         if (c.stage == Stage::None) {
             // Killed before its journal was published: a journal under its making, and the copy.
             folder.write("entregas/" + base + ".jornal.novo", std::string(64, '\0'));

@@ -6,9 +6,11 @@
 // of a file.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/FileDescriptor.h"
+#include "dispatch/LiveSends.h"
 
 namespace cli {
 
@@ -33,7 +35,7 @@ public:
     bool copied() const { return !folder_.empty(); }
 
 private:
-    void copyFrom(int fd, std::uint64_t maxCopy);
+    void copyFrom(int fd, std::uint64_t maxCopy, std::optional<dispatch::FolderTurn>& turn);
 
     std::string argument_;
     std::filesystem::path folder_;  // the copy's private folder

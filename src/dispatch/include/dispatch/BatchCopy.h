@@ -13,11 +13,13 @@ namespace dispatch {
 
 class BatchCopy {
 public:
-    // <name>.remessa in `folder` (created owner-only), a reflink where the file system has
-    // them, else a copy, synced. nullopt when `original` cannot be opened: the send's own
-    // reading then says why. Throws std::system_error when the copy cannot be written.
-    static std::optional<BatchCopy> take(const std::filesystem::path& original, const std::filesystem::path& folder,
-                                         const std::string& name);
+    // <name>.remessa in `folder`, made owner-only and exclusive and locked at once (under the
+    // folder's turn, so the next start never takes it for left over). Throws std::system_error.
+    static BatchCopy reserve(const std::filesystem::path& folder, const std::string& name);
+    // Fills it from `original`: a reflink where the file system has them, else a copy,
+    // synced. False when `original` cannot be opened: the send's own reading then says why.
+    // Throws std::system_error when the copy cannot be written.
+    bool fill(const std::filesystem::path& original);
 
     BatchCopy(BatchCopy&&) noexcept = default;
     BatchCopy& operator=(BatchCopy&&) noexcept = default;
