@@ -109,8 +109,12 @@ std::optional<std::int64_t> storeWidth(const Options& options) {
 }  // namespace
 
 void reportInterruptedSends(std::ostream& err) {
-    for (const auto& send : dispatch::recoverInterruptedSends(dispatch::defaultDeliveryFolder()))
+    for (const auto& send : dispatch::recoverInterruptedSends(dispatch::defaultDeliveryFolder())) {
         err << kProgram << codepage::toUtf8(dispatch::interruptedSendNotice(send)) << "\n";
+        // A damaged journal kept beside its report is named too, as the window's log does.
+        if (send.report && send.damagedJournal)
+            err << kProgram << "Diario de remessa danificado : " << common::pathText(*send.damagedJournal) << "\n";
+    }
 }
 
 int runConferir(const Options& options, std::ostream& out, std::ostream& err) {

@@ -93,6 +93,7 @@ TEST(RecoveryAfterAKill, ADamagedJournalIsKeptAndNoRecipientIsLostOrSentTwice) {
         EXPECT_NE(notice.find("A remessa remessa.txt foi interrompida; confira o relatorio de entrega : "),
                   std::string::npos)
             << notice;
+        EXPECT_NE(notice.find("Diario de remessa danificado : " + kept.string()), std::string::npos) << notice;
         EXPECT_TRUE(rig.files(".remessa").empty()) << "the copy goes once the report is in place";
         expectTruthfulReport(rig, batch);
     }
