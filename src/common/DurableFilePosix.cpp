@@ -3,8 +3,8 @@
 #include "common/PathText.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <linux/fs.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -67,8 +67,7 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
 void writeAt(int fd, std::uint64_t offset, std::string_view bytes, const std::filesystem::path& path) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t wrote =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (wrote < 0) {
             if (errno == EINTR) continue;
             fail(errno, path);

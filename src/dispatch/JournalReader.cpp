@@ -162,8 +162,7 @@ JournalReading readJournal(std::string_view whole, const std::string& bootId) {
     }
     // A lost copy of the header loses nothing else: the other one follows it, as long.
     const auto onlyHeader = [&](const Stretch& s) {
-        return headerFrame > 0 && s.from >= start && s.to <= start + 2 * headerFrame &&
-               (s.to - s.from) == headerFrame;
+        return headerFrame > 0 && s.from >= start && s.to <= start + 2 * headerFrame && (s.to - s.from) == headerFrame;
     };
     std::uint64_t lostAfter = kNoEntry;
     for (const Stretch& s : damage) {

@@ -57,8 +57,7 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
                 }
                 name = candidate;
             }
-            if (name.empty())
-                throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / base));
+            if (name.empty()) throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / base));
         }
         if (!copy->fill(batchFile)) {
             copy->remove();

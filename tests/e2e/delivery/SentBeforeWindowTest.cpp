@@ -146,9 +146,8 @@ void SentBeforeWindowTest::aFileSentBeforeIsAskedAboutFirst() {
     QCOMPARE(sim.server.store().calls().size(), once);
 
     // Only Sim, clicked, sends it again.
-    const Answered fourth = sendOnce(path, [](QMessageBox* box) {
-        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-    });
+    const Answered fourth =
+        sendOnce(path, [](QMessageBox* box) { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
     QCOMPARE(fourth.boxes, (QStringList{fourth.boxes.value(0), QStringLiteral("Foram gravados 48 registros")}));
     QVERIFY2(fourth.log.contains(QStringLiteral("Usuario identificado")), qPrintable(fourth.log));
     QCOMPARE(fourth.boxes.back(), QStringLiteral("Foram gravados 48 registros"));

@@ -142,5 +142,4 @@ inline void expectTruthfulReport(Rig& rig, const std::filesystem::path& batch) {
     (void)batch;
 }
 
-
 }  // namespace interrupt_test

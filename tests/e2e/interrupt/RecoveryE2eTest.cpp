@@ -7,8 +7,8 @@
 #include <signal.h>
 
 #include <atomic>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>

@@ -24,7 +24,7 @@ namespace {
 
 using testing_support::TempFolder;
 
-constexpr std::size_t kRows = 8300;  // past one synced bound (8192 beyond the first round trip)
+constexpr std::size_t kRows = 8300;      // past one synced bound (8192 beyond the first round trip)
 constexpr std::size_t kFirstRow = 4000;  // the schedule's first row's quantity
 constexpr std::size_t kListed = 5;
 constexpr std::size_t kRefused = 150;  // refused once, then sent again and never answered
@@ -159,8 +159,8 @@ std::string name(const Case& c) {
     static const char* stages[] = {"none", "header", "allow", "on the wire", "outcomes", "report written", "end"};
     static const char* damages[] = {"no damage", "torn tail", "header byte", "middle byte", "cut to half"};
     static const char* files[] = {"file kept", "file changed", "file gone"};
-    return std::string(stages[static_cast<int>(c.stage)]) + ", " + (c.sameBoot ? "same boot" : "another boot") +
-           ", " + files[static_cast<int>(c.file)] + ", " + damages[static_cast<int>(c.damage)];
+    return std::string(stages[static_cast<int>(c.stage)]) + ", " + (c.sameBoot ? "same boot" : "another boot") + ", " +
+           files[static_cast<int>(c.file)] + ", " + damages[static_cast<int>(c.damage)];
 }
 
 // The exact report of a whole journal: the rules, row by row.

@@ -113,8 +113,7 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
             const auto entregas = folder.path() / "entregas";
             {
                 SendRun run;
-                for (int row = 0; row < kRows; ++row)
-                    run.report.add(row + 3, phoneOf(row), "0", phoneOf(row) + ";x");
+                for (int row = 0; row < kRows; ++row) run.report.add(row + 3, phoneOf(row), "0", phoneOf(row) + ";x");
                 JournalHeader header;
                 header.batchFile = batch;
                 header.fingerprint = fingerprintFile(batch);

@@ -14,7 +14,8 @@ namespace dispatch {
 // without conversion, as nao_gravado "nao lido: <reason>", and throws the error box's text:
 // "A linha N de <path> nao pode ser lida: <reason>" (Windows-1252).
 // `shown` is the file as the operator named it.
-[[noreturn]] void failOnUnreadLine(DeliveryReport& report, const RecipientFile& file, const std::filesystem::path& shown,
-                                   std::string_view envio, const std::exception& error);
+[[noreturn]] void failOnUnreadLine(DeliveryReport& report, const RecipientFile& file,
+                                   const std::filesystem::path& shown, std::string_view envio,
+                                   const std::exception& error);
 
 }  // namespace dispatch
