@@ -53,6 +53,10 @@ bool BatchCopy::fill(const std::filesystem::path& original) {
         if (!cloned) common::writeAll(fd_.get(), std::string_view(chunk.data(), static_cast<std::size_t>(got)), path_);
     }
     common::syncFile(fd_.get(), path_);
+    // Read once for both: the bytes copied are the original's, unless it changed meanwhile.
+    const auto after = common::statusOf(from.get());
+    if (after && after->modifiedNs == status->modifiedNs)
+        originalPrint_ = FileFingerprint{size_, status->modifiedNs, hash_};
     return true;
 }
 

@@ -76,6 +76,7 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
                 return nullptr;
             }
         }
+        if (!header.fingerprint) header.fingerprint = copy->originalPrint();
         header.copyName = common::pathText(copy->path().filename());
         header.copySize = copy->size();
         header.copyHash = copy->hash();

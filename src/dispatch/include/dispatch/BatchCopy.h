@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/FileDescriptor.h"
+#include "dispatch/FileFingerprint.h"
 
 namespace dispatch {
 
@@ -27,6 +28,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::uint64_t size() const { return size_; }
     std::uint64_t hash() const { return hash_; }  // FNV-1a, as FileFingerprint's
+    // The original's fingerprint as it was copied; nullopt when it changed while it was read.
+    const std::optional<FileFingerprint>& originalPrint() const { return originalPrint_; }
     // Its send's report is in place, or nothing was sent.
     void remove() noexcept;
 
@@ -37,6 +40,7 @@ private:
     common::FileDescriptor fd_;
     std::uint64_t size_ = 0;
     std::uint64_t hash_ = 0;
+    std::optional<FileFingerprint> originalPrint_;
     bool removed_ = false;
 };
 
