@@ -33,8 +33,9 @@ TEST_F(CliTerminalTest, ThePasswordIsAskedForWithoutEcho) {
     std::size_t stored = 0;
     for (const std::vector<std::string>& extra :
          {std::vector<std::string>{}, std::vector<std::string>{"--senha-stdin"}}) {
+        // One file for both: the second send goes only when told to.
         std::vector<std::string> args{"enviar", file("L\r\nOla $par1$\r\n11987654321;Ana\r\n"), "--login",
-                                      SimulatedStore::kCelular};
+                                      SimulatedStore::kCelular, "--enviar-de-novo"};
         args.insert(args.end(), extra.begin(), extra.end());
         PseudoTerminal run(args, environment);
         ASSERT_TRUE(run.waitFor("Senha do usu\xC3\xA1rio da API: ")) << run.shown();

@@ -77,9 +77,17 @@ Answered sendOnce(const QString& path, const std::function<void(QMessageBox*)>& 
             // Typed into the name field and confirmed with Enter.
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (name == nullptr) return;
-            name->setFocus();
-            name->selectAll();
-            QTest::keyClicks(name, path);
+            if (QWidget* completion = QApplication::activePopupWidget()) {
+                // The name's completion list came up over the field: Escape puts it away.
+                QTest::keyClick(completion, Qt::Key_Escape);
+                return;
+            }
+            if (name->text() != path) {
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, path);
+                return;  // Enter on the next look, once any completion list has shown
+            }
             QTest::keyClick(name, Qt::Key_Return);
         } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
             answered.boxes << box->text();

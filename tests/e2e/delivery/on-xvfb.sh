@@ -10,4 +10,5 @@ mkfifo "$scratch/displayfd"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/displayfd" >/dev/null 2>&1 &
 xvfb=$!
 read -r -t 20 number <"$scratch/displayfd" || { echo "Xvfb did not start"; exit 1; }
-DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$@"
+# No session bus: without this Qt would have one started (dbus-launch) that outlives the test.
+DISPLAY=":$number" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$@"

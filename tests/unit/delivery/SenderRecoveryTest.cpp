@@ -96,8 +96,8 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
              auto rest = run.batchOf({2, 3});
              run.sender->SubmitBatch(rest);
          },
-         {{0, "incerto;Communication link failure"},
-          {1, "incerto;Communication link failure"},
+         {{0, "incerto;A conexao com o banco caiu (Communication link failure)"},
+          {1, "incerto;A conexao com o banco caiu (Communication link failure)"},
           {2, "nao_gravado;nao enviado"},
           {3, "nao_gravado;nao enviado"}}},
     };

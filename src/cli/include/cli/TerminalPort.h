@@ -54,9 +54,6 @@ public:
     // A file sent before goes again only with --enviar-de-novo; else the question is told and refused.
     bool askSendAgain(const std::string& text) override;
     void allowSendingAgain(bool allowed) { sendAgain_ = allowed; }
-    // A file sent before goes again only with --enviar-de-novo; else the question is told and refused.
-    bool askSendAgain(const std::string& text) override;
-    void allowSendingAgain(bool allowed) { sendAgain_ = allowed; }
     std::optional<std::filesystem::path> chooseFile() override;
     // A copy of standard input or of a pipe goes by what it was read from, not by its
     // private path, which is gone once the command ends.
@@ -85,7 +82,6 @@ private:
     Utf8Choice utf8_;
     bool askBeforeSending_;
     bool sendAnyway_;
-    bool sendAgain_ = false;
     bool sendAgain_ = false;
     Clock clock_;
 
