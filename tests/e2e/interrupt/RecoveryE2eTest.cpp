@@ -4,7 +4,9 @@
 // report, then completed by sending the pendentes: no duplicate, every recipient named.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -188,6 +190,36 @@ TEST(SendReadError, ALineThatCannotBeReadInMidSendHaltsItAndIsNamed) {
     EXPECT_EQ(resend->wait().code, 0) << rig.err("resend.err");
     const auto after = rig.storedPhones();
     for (int n = 1; n <= kRead + 1; ++n) EXPECT_EQ(after.count(phoneOf(n)), 1u) << n;
+}
+
+TEST(RecoveryAfterAKill, ASendKilledWhileReadingStandardInputLeavesNothingInTmpdir) {
+    Rig rig;
+    const auto tmpdir = rig.folder.path() / "tmp";
+    std::filesystem::create_directories(tmpdir);
+    auto env = rig.env();
+    env.push_back("TMPDIR=" + tmpdir.string());
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    {
+        CliProcess send({"enviar", "-", "--login", kLogin}, env, rig.folder.path() / "stdin.err", 0, input[0]);
+        ::close(input[0]);
+        const std::string head = batchOf(3);
+        ASSERT_EQ(::write(input[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        // Still reading: the writer has not finished. Killed as a power cut would.
+        for (int tries = 0; tries < 200 && rig.files("").size() < 2; ++tries) ::usleep(10000);
+        send.signal(SIGKILL);
+        EXPECT_EQ(send.wait().signal, SIGKILL);
+    }
+    ::close(input[1]);
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir)) << "a copy of standard input left in TMPDIR";
+    bool spooled = false;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.entregas()))
+        spooled = spooled || entry.path().filename().string().starts_with(".entrada-");
+    EXPECT_TRUE(spooled) << "read into the delivery folder";
+    rig.nextStart(rig.folder.path());
+    for (const auto& entry : std::filesystem::directory_iterator(rig.entregas()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".entrada-")) << "left over after the next start";
+    EXPECT_TRUE(rig.storedPhones().empty());
 }
 
 TEST(SameFileTwice, TwoSendsOfOneFileAtOnceSendItOnce) {
