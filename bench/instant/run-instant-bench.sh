@@ -13,6 +13,8 @@
 # simulator's CPU seconds as a share of the client's wall-clock time (how busy the
 # client kept the server), the X server's CPU seconds, and the machine's load.
 # CPUS=LIST (taskset's) pins the clients and the simulator to those cores.
+# DATA_HOME=DIR puts the tool's delivery folder (report, journal, batch copy) under DIR, on
+# a disk of its own choosing, while the simulator's store stays on /dev/shm.
 #
 #   RUNS=5 bench/instant/run-instant-bench.sh BUILD_DIR [RECIPIENTS...]    (default: 100000 1000000)
 set -euo pipefail
@@ -32,6 +34,8 @@ if [ -n "${BASELINE:-}" ]; then
   baseline=$(cd "$BASELINE" && pwd)
   clients+=(ours-before cli-before)
 fi
+# CLIENTS="ours ours-before" runs only those, in that order.
+[ -n "${CLIENTS:-}" ] && read -r -a clients <<< "$CLIENTS"
 window_of() { case $1 in *-before) echo "$baseline/src/app/remessa" ;; *) echo "$build/src/app/remessa" ;; esac; }
 cli_of() { case $1 in *-before) echo "$baseline/src/cli/remessa-cli" ;; *) echo "$build/src/cli/remessa-cli" ;; esac; }
 floor_driver="$build/bench/instant/instant-send-driver"
@@ -78,7 +82,10 @@ run_client() {
   local load x_before=0 x_after=0
   load=$(cut -d' ' -f1 /proc/loadavg)
   x_before=$(cpu_of "$xvfb_pid")
-  tool_env=(XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work")
+  # A delivery folder of each run's own: the same file again would be asked about first.
+  local data="${DATA_HOME:-$work}/xdg-data"
+  rm -rf "$data"
+  tool_env=(XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$work")
   local elapsed=
   case $client in
     ours | ours-before)

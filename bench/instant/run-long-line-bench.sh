@@ -38,6 +38,7 @@ for n in "${sizes[@]}"; do
   rm -f "$work/long.runs" "$work/long.out"
   for _ in $(seq "$runs"); do
     rm -f "$work/long.sqlite"
+    rm -rf "$work/xdg-data"  # the same file again would be asked about first
     start_sim "$work/long.sqlite"
     write_settings
     XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/run.time" \

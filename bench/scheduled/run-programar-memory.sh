@@ -41,6 +41,7 @@ for n in "${sizes[@]}"; do
   for i in "${!clis[@]}"; do
     store="$shm/${names[$i]}.sqlite"
     rm -f "$store"
+    rm -rf "$work/xdg-data"  # the same file again would be refused
     start_sim "$store"
     write_settings
     load=$(cut -d' ' -f1 /proc/loadavg)

@@ -22,6 +22,7 @@ done
 
 run() {  # $1: name, then the driver and its arguments
   local name=$1; shift
+  rm -rf "$work/xdg-data"  # the same file again would be asked about first
   start_sim "$work/$name.sqlite"
   write_settings
   XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen \

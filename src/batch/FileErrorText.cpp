@@ -13,6 +13,10 @@ std::string reasonText(int errorNumber) {
 
 }  // namespace
 
+std::string readFailureReason(int errorNumber) {
+    return reasonText(errorNumber);
+}
+
 std::string fileErrorText(const FileError& error) {
     const char* what =
         error.step() == FileError::Step::Open ? "Não foi possível abrir o arquivo" : "Não foi possível ler o arquivo";

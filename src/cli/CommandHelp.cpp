@@ -40,6 +40,9 @@ Opções de envio:
   --enviar-mesmo-assim     envia um arquivo com CR isolado numa linha de
                            destinatário, Ctrl-Z antes do fim ou bytes NUL
                            (sem ela, um arquivo assim não é enviado)
+  --enviar-de-novo         envia um arquivo cujo conteúdo já foi enviado, com
+                           algum destinatário gravado, segundo os relatórios de
+                           entrega (sem ela, um arquivo assim não é enviado)
   --fora-do-horario        envia fora do horário de envio das configurações
                            (envio.Horario, envio.Dias); sem ela, não envia
 

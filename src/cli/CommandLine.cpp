@@ -62,7 +62,7 @@ void setPasswordSource(Options& o, PasswordSource source) {
     o.passwordSource = source;
 }
 
-const std::array<OptionRule, 20> kOptions{{
+const std::array<OptionRule, 21> kOptions{{
     {"--json", "", false, false, bit(Command::Conferir) | bit(Command::Bloqueados),
      [](Options& o, const std::string&) { o.json = true; }},
     {"--login", "", true, false, kConnecting, [](Options& o, const std::string& v) { o.login = v; }},
@@ -84,6 +84,7 @@ const std::array<OptionRule, 20> kOptions{{
     {"--converter", "", false, false, kSends, [](Options& o, const std::string&) { o.utf8 = Utf8Choice::Convert; }},
     {"--nao-converter", "", false, false, kSends, [](Options& o, const std::string&) { o.utf8 = Utf8Choice::Keep; }},
     {"--enviar-mesmo-assim", "", false, false, kSends, [](Options& o, const std::string&) { o.sendAnyway = true; }},
+    {"--enviar-de-novo", "", false, false, kSends, [](Options& o, const std::string&) { o.sendAgain = true; }},
     {"--fora-do-horario", "", false, false, kSends, [](Options& o, const std::string&) { o.outsideHours = true; }},
     {"--linha", "", true, false, bit(Command::Programar),
      [](Options& o, const std::string& v) { o.rows.push_back(v); }},

@@ -109,8 +109,12 @@ std::optional<std::int64_t> storeWidth(const Options& options) {
 }  // namespace
 
 void reportInterruptedSends(std::ostream& err) {
-    for (const auto& send : dispatch::recoverInterruptedSends(dispatch::defaultDeliveryFolder()))
+    for (const auto& send : dispatch::recoverInterruptedSends(dispatch::defaultDeliveryFolder())) {
         err << kProgram << codepage::toUtf8(dispatch::interruptedSendNotice(send)) << "\n";
+        // A damaged journal kept beside its report is named too, as the window's log does.
+        if (send.report && send.damagedJournal)
+            err << kProgram << "Diario de remessa danificado : " << common::pathText(*send.damagedJournal) << "\n";
+    }
 }
 
 int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
@@ -136,12 +140,14 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
 
 int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) {
     LogTarget log(options.logFile, options.quiet);
-    const InputFile input(options.file);
+    // Standard input and pipes are spooled beside the send's own files.
+    const InputFile input(options.file, InputFile::kMaxCopy, dispatch::defaultDeliveryFolder());
     const SendSetup setup = prepare(options, input);
     // From here a stop finishes the round trip on the wire and writes the report; until the
     // password is in, Ctrl-C ends the program as usual. A closed pipe ends nothing.
     common::installStopHandlers();
     TerminalPort window(setup.file, log.stream(), err, options.utf8, false, options.sendAnyway);
+    window.allowSendingAgain(options.sendAgain);
     window.setFileShownAs(readFrom(input));
     const std::int64_t recipients = recipientsIn(setup.file);
     if (!options.quiet) window.showProgress(recipients);
@@ -166,10 +172,11 @@ int runProgramar(const Options& options, std::ostream& /*out*/, std::ostream& er
         trial.open();
         fillSchedule(trial, options.rows);
     }
-    const InputFile input(options.file);
+    const InputFile input(options.file, InputFile::kMaxCopy, dispatch::defaultDeliveryFolder());
     const SendSetup setup = prepare(options, input);
     common::installStopHandlers();  // as for enviar
     TerminalPort window(setup.file, log.stream(), err, options.utf8, options.ask, options.sendAnyway);
+    window.allowSendingAgain(options.sendAgain);
     window.setFileShownAs(readFrom(input));
 
     // "Arquivo : Selecionar": the file is counted and the schedule starts empty.

@@ -10,10 +10,14 @@
 #include "common/Interruption.h"
 #include "common/PathText.h"
 #include "common/TemporaryFolder.h"
+#include "dispatch/LiveSends.h"
 
 namespace cli {
 
 namespace {
+
+// Beside a send's files; what a killed process left of it goes at the next start.
+constexpr const char* kSpoolPrefix = ".entrada-";
 
 constexpr std::size_t kChunk = 64 * 1024;
 
@@ -26,7 +30,7 @@ std::string copyName(const std::string& argument) {
 
 }  // namespace
 
-InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy)
+InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy, const std::filesystem::path& spoolFolder)
     : argument_(argument), path_(common::pathFromText(argument)) {
     if (argument != "-") {
         std::error_code error;
@@ -40,11 +44,26 @@ InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy)
     if (argument != "-" && own.get() < 0) throw batch::FileError(batch::FileError::Step::Open, argument, errno);
     const int from = argument == "-" ? common::kStandardInput : own.get();
 
-    folder_ = common::makePrivateTemporaryFolder("remessa-cli-");
+    if (!spoolFolder.empty()) {
+        try {
+            common::makeOwnerOnlyFolder(spoolFolder);
+        } catch (const std::system_error& error) {
+            throw batch::FileError(batch::FileError::Step::Read, argument, error.code().value());
+        }
+    }
+    // In a delivery folder the spool is made and locked under the folder's turn, so the
+    // next start of another process never takes it for left over in between.
+    std::optional<dispatch::FolderTurn> turn;
+    try {
+        if (!spoolFolder.empty()) turn.emplace(spoolFolder);
+    } catch (const std::system_error& error) {
+        throw batch::FileError(batch::FileError::Step::Read, argument, error.code().value());
+    }
+    folder_ = common::makePrivateTemporaryFolder(spoolFolder.empty() ? "remessa-cli-" : kSpoolPrefix, spoolFolder);
     if (folder_.empty()) throw batch::FileError(batch::FileError::Step::Read, argument, errno);
     path_ = folder_ / common::pathFromText(copyName(argument));
     try {
-        copyFrom(from, maxCopy);
+        copyFrom(from, maxCopy, turn);
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
@@ -54,11 +73,12 @@ InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy)
 
 InputFile::~InputFile() {
     if (folder_.empty()) return;
+    held_ = common::FileDescriptor(-1);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }
 
-void InputFile::copyFrom(int from, std::uint64_t maxCopy) {
+void InputFile::copyFrom(int from, std::uint64_t maxCopy, std::optional<dispatch::FolderTurn>& turn) {
     auto fail = [&](int error) { throw batch::FileError(batch::FileError::Step::Read, argument_, error); };
     common::FileDescriptor to(-1);
     try {
@@ -66,6 +86,9 @@ void InputFile::copyFrom(int from, std::uint64_t maxCopy) {
     } catch (const std::system_error& error) {
         fail(error.code().value());
     }
+    // Locked from the start, so the next start never takes a copy still being made for left over.
+    if (!common::tryLockExclusive(to.get())) fail(EWOULDBLOCK);
+    turn.reset();  // the rest may take as long as the writer does
     std::string chunk(kChunk, '\0');
     std::uint64_t total = 0;
     for (;;) {
@@ -86,7 +109,7 @@ void InputFile::copyFrom(int from, std::uint64_t maxCopy) {
             fail(error.code().value());
         }
     }
-    if (!common::closeFile(to.release())) fail(errno);
+    held_ = std::move(to);
 }
 
 }  // namespace cli

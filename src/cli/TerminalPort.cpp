@@ -162,14 +162,20 @@ dispatch::Answer TerminalPort::askYesNoCancel(const std::string& text) {
     }
 }
 
-bool TerminalPort::askSimNao(const std::string& text) {
-    if (sendAnyway_) return true;
+bool TerminalPort::answeredBy(bool optionGiven, const std::string& text, const char* hint) {
+    if (optionGiven) return true;
     flushLog();
     clearProgress();
-    messages_ << "remessa-cli: " << codepage::toUtf8(text)
-              << "\nremessa-cli: use --enviar-mesmo-assim para enviar assim\n"
-              << std::flush;
+    messages_ << "remessa-cli: " << codepage::toUtf8(text) << "\nremessa-cli: " << hint << "\n" << std::flush;
     return false;
+}
+
+bool TerminalPort::askSimNao(const std::string& text) {
+    return answeredBy(sendAnyway_, text, "use --enviar-mesmo-assim para enviar assim");
+}
+
+bool TerminalPort::askSendAgain(const std::string& text) {
+    return answeredBy(sendAgain_, text, "use --enviar-de-novo para enviar de novo");
 }
 
 std::string TerminalPort::fileShownAs(const std::filesystem::path& path) {

@@ -3,8 +3,10 @@
 #include "common/PathText.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +62,28 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
         }
         done += static_cast<std::size_t>(wrote);
     }
+}
+
+void writeAt(int fd, std::uint64_t offset, std::string_view bytes, const std::filesystem::path& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, path);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+bool cloneInto(int from, int to) noexcept {
+#ifdef FICLONE
+    return ::ioctl(to, FICLONE, from) == 0;
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
 }
 
 void syncFile(int fd, const std::filesystem::path& path, bool full) {

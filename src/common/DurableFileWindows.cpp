@@ -128,6 +128,17 @@ void syncFolder(const std::filesystem::path&) {
     // once the move is on the disk, and NTFS journals its folder entries.
 }
 
+void writeAt(int fd, std::uint64_t offset, std::string_view bytes, const std::filesystem::path& path) {
+    const __int64 end = _lseeki64(fd, 0, SEEK_CUR);
+    if (end < 0 || _lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) fail(errno, path);
+    writeAll(fd, bytes, path);
+    if (_lseeki64(fd, end, SEEK_SET) < 0) fail(errno, path);
+}
+
+bool cloneInto(int, int) noexcept {
+    return false;  // block cloning needs ReFS and a handful of calls; a copy serves
+}
+
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) failLast(to);
@@ -166,9 +177,10 @@ bool pathTaken(const std::filesystem::path& path) {
 }
 
 void removeHeld(FileDescriptor& fd, const std::filesystem::path& path) noexcept {
+    // Deleted while still open and locked (every handle shares deletion), so nobody can
+    // open it unlocked in between; the name goes with the last handle.
+    DeleteFileW(path.c_str());
     if (fd.get() >= 0) closeFile(fd.release());
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
 }
 
 MappedFile::MappedFile(int fd) {

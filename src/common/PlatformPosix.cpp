@@ -271,9 +271,9 @@ bool CharsetConverter::convert(std::string_view character, std::string& out) {
 
 // Temporary folders and waiting for input
 
-std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix) {
+std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix, const std::filesystem::path& parent) {
     const char* tmpdir = std::getenv("TMPDIR");
-    const std::filesystem::path root = tmpdir && *tmpdir == '/' ? tmpdir : "/tmp";
+    const std::filesystem::path root = !parent.empty() ? parent : tmpdir && *tmpdir == '/' ? tmpdir : "/tmp";
     std::string pattern = (root / (std::string(prefix) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return {};
     return pattern;

@@ -403,9 +403,17 @@ bool CharsetConverter::convert(std::string_view character, std::string& out) {
 
 // Temporary folders and waiting for input
 
-std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix) {
+std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix, const std::filesystem::path& parent) {
     wchar_t root[MAX_PATH + 1];
-    if (GetTempPathW(MAX_PATH + 1, root) == 0) {
+    if (!parent.empty()) {
+        const std::wstring given = parent.wstring();
+        if (given.size() > MAX_PATH) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        given.copy(root, given.size());
+        root[given.size()] = L'\0';
+    } else if (GetTempPathW(MAX_PATH + 1, root) == 0) {
         errno = errnoOf(GetLastError());
         return {};
     }

@@ -15,7 +15,9 @@
 #include "common/LocalTime.h"
 #include "common/PathText.h"
 #include "common/UserFolders.h"
+#include "dispatch/DeliveryNames.h"
 #include "dispatch/SendJournal.h"
+#include "dispatch/SentIndex.h"
 
 namespace dispatch {
 namespace {
@@ -46,13 +48,6 @@ struct Cleanup {
 };
 
 }  // namespace
-
-std::string reportStamp(const std::tm& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                  t.tm_min, t.tm_sec);
-    return text;
-}
 
 std::filesystem::path defaultDeliveryFolder() {
     return common::dataFolder() / "entregas";
@@ -98,9 +93,7 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
     // A second send of the same file in the same second gets "-2", "-3", ...
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
         const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (common::pathTaken(named(name + ".csv")) || common::pathTaken(named(name + "-pendentes.txt")) ||
-            common::pathTaken(named(name + kJournalExtension)))
-            continue;
+        if (deliveryNameTaken(folder, name)) continue;
         return writeDeliveryReport(report, folder, name);
     }
     throw std::runtime_error(codepage::fromUtf8(
@@ -127,7 +120,12 @@ FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::fil
     FinishedReport finished;
     try {
         if (journal != nullptr) {
-            finished.written = writeDeliveryReport(report, journal->path().parent_path(), journal->reportBaseName());
+            const std::filesystem::path folder = journal->path().parent_path();
+            finished.written = writeDeliveryReport(report, folder, journal->reportBaseName());
+            const JournalHeader& header = journal->header();
+            if (!header.copyName.empty())
+                recordSent(folder, header.copySize, header.copyHash, header.startedAt, report.counts().gravado,
+                           finished.written->report);
             journal->finish();
         } else {
             finished.written =

@@ -118,6 +118,8 @@ void DeliverySender::dropUnsendable(DeliveryBatch& batch) {
     if (interrupted())
         for (const auto& entry : batch.entries_)
             if (entry.refusals == 0) report_.mark(entry.reportRow, Situacao::NaoGravado, kNotSentInterrupted);
+    // Written down as never sent, so a damaged journal cannot leave them in doubt.
+    if (!batch.entries_.empty()) journalOutcome(rowsOf(batch.entries_));
     batch.unsent_ += batch.entries_.size();
     batch.entries_.clear();
 }
@@ -146,10 +148,10 @@ gateway::RoundTrip DeliverySender::roundTrip(std::string_view statements) {
     return gateway::submitInOneTransaction(store_, statements);
 }
 
-void DeliverySender::journalOutcome(const std::vector<std::size_t>& rows) {
+void DeliverySender::journalOutcome(const std::vector<std::size_t>& rows, bool final) {
     if (journal_ == nullptr || halt_ == Halt::JournalFailed) return;
     try {
-        journal_->recordOutcome(report_, rows);
+        journal_->recordOutcome(report_, rows, final);
     } catch (const std::exception& error) {
         haltOnJournal(error);
     }
@@ -208,6 +210,7 @@ bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
             // Not tried: each would wait out the same lock. It keeps its chance for the next submission.
             allStored = false;
             report_.mark(entry.reportRow, Situacao::NaoGravado, lockedBy->message);
+            journalOutcome({entry.reportRow}, false);
             kept.push_back(std::move(entry));
             continue;
         }
@@ -216,6 +219,7 @@ bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
             allStored = false;
             if (interrupted() && entry.refusals == 0)
                 report_.mark(entry.reportRow, Situacao::NaoGravado, kNotSentInterrupted);
+            journalOutcome(row);
             ++batch.unsent_;  // never sent again; its row stays as it is
             continue;
         }
@@ -242,7 +246,11 @@ bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
                 lockedBy = &lock;
             }
             // Kept once, so a passing cause (a lock time-out) gets its retry with the next submission.
-            if (entry.refusals < 2) kept.push_back(std::move(entry));
+            if (entry.refusals < 2) {
+                journalOutcome(row, false);
+                kept.push_back(std::move(entry));
+                continue;
+            }
         }
         journalOutcome(row);
     }

@@ -7,7 +7,9 @@
 #include "dispatch/FileHazards.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/RunningSend.h"
 #include "dispatch/SendEnd.h"
+#include "dispatch/UnreadLines.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/Literals.h"
 
@@ -30,31 +32,20 @@ void InstantSend::run() {
 
     JournalHeader header;
     header.batchFile = *path;
-    header.fingerprint = fingerprintFile(*path);
+    // The original's fingerprint comes with its copy: the file is read once for both.
     header.conversion = *conversion;
-    readFileHead(*path, *conversion, header);
-    auto journal = openSendJournal(window_, std::move(header));
-    if (!journal) return;
+    const auto send = RunningSend::open(store_, window_, credentials_, std::move(header));
+    if (!send) return;
+    send->sender().overlapWith(runner_);
 
-    const auto user = openSendSession(store_, window_, credentials_);
-    if (!user) {
-        journal->discard();
-        return;
-    }
-
-    DeliveryReport report;
-    DeliverySender sender(store_, window_, report, &*journal, [this] { return window_.stopRequested(); });
-    sender.overlapWith(runner_);
     std::exception_ptr failure;
     try {
-        sendFile(*user, *path, *conversion, *list, report, sender);
+        sendFile(*send, *path, *conversion, *list);
     } catch (...) {
         failure = std::current_exception();
     }
-    // Only a send that stored everything closes its session; any other leaves it as it ended.
-    if (!failure && report.counts().naoGravado == 0 && report.counts().incerto == 0) store_.DisconnectMessageStore();
     // The report comes before the last box, whichever it is.
-    endSend(report, sender, *journal, *path, window_, outcome_, failure);
+    send->end(*path, outcome_, failure);
     // The box counts what was stored; listed recipients were never owed.
     if (outcome_.counts.gravado > 0)
         window_.showMessage(withListedLine("Foram gravados " + std::to_string(outcome_.counts.gravado) + " registros",
@@ -63,18 +54,22 @@ void InstantSend::run() {
     // Its start control stays off: one completed send per run of the tool.
 }
 
-std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
-                                   TextConversion conversion, const OptOutList& list, DeliveryReport& report,
-                                   DeliverySender& sender) {
+std::int64_t InstantSend::sendFile(RunningSend& send, const std::filesystem::path& path, TextConversion conversion,
+                                   const OptOutList& list) {
+    const gateway::ApiUserIdentity& user = send.user();
+    DeliveryReport& report = send.report();
+    DeliverySender& sender = send.sender();
     std::int64_t count = 0;
     std::int64_t dealtWith = 0;
     logOpening(window_, path, conversion);
     // Lines read while a submission is on the wire show once its outcome is in.
     gateway::LogSink& log = sender.lineLog();
     DeliveryBatch batch;
-    try {
-        RecipientFile file(path, conversion);
-        readRecipients(
+    {
+        // The log names the operator's file; the lines come from the send's own copy.
+        RecipientFile file(send.fileToRead(), conversion);
+        try {
+            readRecipients(
             file, log, LineLog::EveryLine, report, [&](const NumberedLine& line, const ComposedMessage& message) {
                 const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
                 if (keptBackByList(list, message.telefone, line.number, log)) {
@@ -99,10 +94,16 @@ std::int64_t InstantSend::sendFile(const gateway::ApiUserIdentity& user, const s
                     sender.poll(batch);
                 }
             });
-    } catch (...) {
-        // A file that fails in mid-read still leaves the submission on the wire its outcome.
-        sender.settleInFlight(batch);
-        throw;
+        } catch (const batch::FileError& error) {
+            // The submission on the wire still gets its outcome; then nothing more goes out,
+            // and every line left is named.
+            sender.settleInFlight(batch);
+            failOnUnreadLine(report, file, path, gateway::kSendNow, error);
+        } catch (...) {
+            // A file that fails in mid-read still leaves the submission on the wire its outcome.
+            sender.settleInFlight(batch);
+            throw;
+        }
     }  // the file is closed before the rest goes out
     sender.settleInFlight(batch);
     if (!batch.isEmpty()) {

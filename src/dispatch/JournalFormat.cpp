@@ -39,6 +39,38 @@ std::string framed(std::string_view payload) {
     return record;
 }
 
+std::string slotBytes(const Slot& slot) {
+    std::string body;
+    putU64(body, slot.sequence);
+    putU64(body, slot.allowed);
+    putU64(body, slot.end);
+    std::string bytes = body;
+    putU32(bytes, crc32(body));
+    bytes.resize(kSlotSize, '\0');
+    return bytes;
+}
+
+std::optional<Slot> readSlot(std::string_view bytes) {
+    if (bytes.size() < kSlotSize) return std::nullopt;
+    PayloadReader in(bytes.substr(0, 24));
+    Slot slot{*in.u64(), *in.u64(), *in.u64()};
+    std::uint32_t crc = 0;
+    for (int i = 3; i >= 0; --i) crc = (crc << 8) | static_cast<unsigned char>(bytes[24 + static_cast<std::size_t>(i)]);
+    if (crc != crc32(bytes.substr(0, 24)) || slot.sequence == 0) return std::nullopt;
+    return slot;
+}
+
+std::optional<std::string_view> frameAt(std::string_view bytes) {
+    if (bytes.size() < kRecordHead) return std::nullopt;
+    std::uint32_t size = 0, crc = 0;
+    for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    for (int i = 7; i >= 4; --i) crc = (crc << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    if (size == 0 || size > kMaxRecord || bytes.size() - kRecordHead < size) return std::nullopt;
+    const std::string_view payload = bytes.substr(kRecordHead, size);
+    if (crc32(payload) != crc) return std::nullopt;
+    return payload;
+}
+
 std::optional<std::uint8_t> PayloadReader::u8() {
     if (rest_.empty()) return std::nullopt;
     const auto value = static_cast<std::uint8_t>(rest_.front());

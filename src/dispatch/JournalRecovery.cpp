@@ -1,5 +1,6 @@
 #include "dispatch/JournalRecovery.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <system_error>
@@ -8,177 +9,54 @@
 #include "common/DurableFile.h"
 #include "common/MappedFile.h"
 #include "common/PathText.h"
+#include "dispatch/DeliveryNames.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/FileFingerprint.h"
-#include "dispatch/JournalFormat.h"
+#include "dispatch/JournalReader.h"
+#include "dispatch/LiveSends.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/SendJournal.h"
+#include "dispatch/SentIndex.h"
 #include "gateway/Literals.h"
 
 namespace dispatch {
 namespace {
 
-using journal::PayloadReader;
-using journal::RecordKind;
-
 constexpr const char* kNoAnswer = "remessa interrompida antes da resposta do servidor";
-constexpr std::uint64_t kNone = ~std::uint64_t{0};
-
-using common::MappedFile;
-
-struct RowTrace {
-    std::uint64_t submitted = kNone;  // offset of its latest Submitting entry
-    std::uint64_t outcome = kNone;    // offset of its latest Outcome entry
-    bool awaitingAnswer = false;      // submitted again after that outcome
-    bool keptBack = false;            // the opt-out list kept it back; `submitted` holds its texts
-};
-
-struct ParsedJournal {
-    JournalHeader header;
-    bool hasHeader = false;
-    bool ended = false;
-    std::uint64_t allowed = 0;
-    std::vector<RowTrace> rows;
-};
-
-std::optional<JournalHeader> readHeader(PayloadReader& in) {
-    JournalHeader header;
-    const auto version = in.u64();
-    if (!version || *version != journal::kFormatVersion) return std::nullopt;
-    const auto path = in.text();
-    const auto hasPrint = in.u8();
-    const auto size = in.u64(), modified = in.u64(), hash = in.u64();
-    const auto conversion = in.u8();
-    auto label = in.text(), templ = in.text(), boot = in.text();
-    const auto scheduled = in.u8();
-    const auto rows = in.u64();
-    if (!path || !hasPrint || !size || !modified || !hash || !conversion || !label || !templ || !boot || !scheduled ||
-        !rows)
-        return std::nullopt;
-    header.batchFile = common::pathFromText(*path);
-    if (*hasPrint != 0) header.fingerprint = FileFingerprint{*size, static_cast<std::int64_t>(*modified), *hash};
-    header.conversion = *conversion != 0 ? TextConversion::Utf8ToWindows1252 : TextConversion::None;
-    header.layoutLabel = std::move(*label);
-    header.messageTemplate = std::move(*templ);
-    header.bootId = std::move(*boot);
-    header.scheduled = *scheduled != 0;
-    for (std::uint64_t i = 0; i < *rows; ++i) {
-        const auto qtd = in.u64();
-        auto envio = in.text();
-        if (!qtd || !envio) return std::nullopt;
-        header.schedule.push_back({static_cast<std::int32_t>(static_cast<std::int64_t>(*qtd)), std::move(*envio)});
-    }
-    return header;
-}
-
-RowTrace& traceOf(ParsedJournal& parsed, std::uint64_t row) {
-    if (row >= parsed.rows.size()) parsed.rows.resize(row + 1);
-    return parsed.rows[row];
-}
-
-// Entries are noted by their offset in the mapped file, to be read again when the report is built.
-bool readRows(ParsedJournal& parsed, std::string_view whole, std::string_view payload, RecordKind kind) {
-    const bool withTexts = kind != RecordKind::Outcome;
-    PayloadReader in(payload.substr(1));
-    const auto count = in.u64();
-    if (!count) return false;
-    for (std::uint64_t i = 0; i < *count; ++i) {
-        const std::uint64_t at =
-            static_cast<std::uint64_t>(payload.data() - whole.data()) + 1 + in.consumed(payload.substr(1));
-        const auto row = in.u64();
-        if (!row) return false;
-        RowTrace& trace = traceOf(parsed, *row);
-        if (withTexts) {
-            if (!in.u64() || !in.text() || !in.text() || !in.text()) return false;
-            trace.submitted = at;
-            trace.keptBack = kind == RecordKind::KeptBack;
-            trace.awaitingAnswer = !trace.keptBack;
-        } else {
-            if (!in.u8() || !in.text()) return false;
-            trace.outcome = at;
-            trace.awaitingAnswer = false;
-        }
-    }
-    return true;
-}
-
-// Records up to the first one that is torn or fails its checksum.
-ParsedJournal parse(std::string_view whole) {
-    ParsedJournal parsed;
-    std::string_view rest = whole;
-    while (rest.size() >= journal::kRecordHead) {
-        std::uint32_t size = 0, crc = 0;
-        for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<unsigned char>(rest[static_cast<std::size_t>(i)]);
-        for (int i = 7; i >= 4; --i) crc = (crc << 8) | static_cast<unsigned char>(rest[static_cast<std::size_t>(i)]);
-        if (size == 0 || size > journal::kMaxRecord || rest.size() - journal::kRecordHead < size) break;
-        const std::string_view payload = rest.substr(journal::kRecordHead, size);
-        if (journal::crc32(payload) != crc) break;
-        rest.remove_prefix(journal::kRecordHead + size);
-        const auto kind = static_cast<RecordKind>(payload.front());
-        if (!parsed.hasHeader) {
-            if (kind != RecordKind::Header) break;
-            PayloadReader in(payload.substr(1));
-            auto header = readHeader(in);
-            if (!header) break;
-            parsed.header = std::move(*header);
-            parsed.hasHeader = true;
-            continue;
-        }
-        bool ok = true;
-        switch (kind) {
-            case RecordKind::Allow: {
-                PayloadReader in(payload.substr(1));
-                const auto bound = in.u64();
-                ok = bound.has_value();
-                if (ok) parsed.allowed = std::max(parsed.allowed, *bound);
-                break;
-            }
-            case RecordKind::Submitting:
-            case RecordKind::Outcome:
-            case RecordKind::KeptBack: ok = readRows(parsed, whole, payload, kind); break;
-            case RecordKind::End: parsed.ended = true; break;
-            case RecordKind::Header: ok = false; break;
-        }
-        if (!ok) break;
-    }
-    return parsed;
-}
-
-struct SubmittedRow {
-    std::int64_t linha = 0;
-    std::string telefone, envio, line;
-};
-
-SubmittedRow submittedAt(std::string_view whole, std::uint64_t at) {
-    PayloadReader in(whole.substr(static_cast<std::size_t>(at)));
-    in.u64();  // the row
-    SubmittedRow row;
-    row.linha = static_cast<std::int64_t>(in.u64().value_or(0));
-    row.telefone = in.text().value_or("");
-    row.envio = in.text().value_or("");
-    row.line = in.text().value_or("");
-    return row;
-}
 
 void markFromJournal(DeliveryReport& report, std::size_t index, const RowTrace& trace, std::string_view whole,
-                     const ParsedJournal& parsed, bool sameBoot) {
+                     const JournalReading& reading) {
     if (trace.keptBack) {
         report.mark(index, Situacao::Bloqueado, kDetalheBloqueado);
         return;
     }
-    if (trace.outcome != kNone && !trace.awaitingAnswer) {
-        PayloadReader in(whole.substr(static_cast<std::size_t>(trace.outcome)));
-        in.u64();
-        const auto situacao = static_cast<Situacao>(in.u8().value_or(1));
-        report.mark(index, situacao, in.text().value_or(""));
+    const bool anyLost = reading.lostAfter != kNoEntry;
+    const char* unaccounted = reading.rowsLost ? kJournalDamaged : kNoAnswer;
+    if (trace.outcome != kNoEntry && !trace.awaitingAnswer) {
+        const WrittenOutcome outcome = writtenOutcomeAt(whole, trace.outcome);
+        const auto situacao = static_cast<Situacao>(outcome.situacao);
+        if (outcome.situacao > static_cast<std::uint8_t>(Situacao::Bloqueado)) {
+            report.mark(index, Situacao::Incerto, kJournalDamaged);
+            return;
+        }
+        // A refusal kept for a later submission: that one may have gone out in what was lost.
+        if (situacao == Situacao::NaoGravado && !trace.outcomeFinal && anyLost && trace.outcome < reading.lostAfter) {
+            report.mark(index, Situacao::Incerto, unaccounted);
+            return;
+        }
+        report.mark(index, situacao, outcome.detalhe);
         return;
     }
-    // Written down before it went out, with no answer after: it may or may not be stored. Without
-    // the same boot, records written but never synced may have been lost: the synced bound counts.
-    if (trace.submitted != kNone || (!sameBoot && index < parsed.allowed)) {
+    // Written down before it went out, with no answer after: it may or may not be stored.
+    if (trace.submitted != kNoEntry) {
         report.mark(index, Situacao::Incerto, kNoAnswer);
+        return;
+    }
+    // Let out by a synced bound, with records that may be lost: it may have gone too.
+    if (anyLost && index < reading.allowed) {
+        report.mark(index, Situacao::Incerto, unaccounted);
         return;
     }
     report.mark(index, Situacao::NaoGravado, kNotSent);
@@ -194,24 +72,36 @@ std::string envioOf(const JournalHeader& header, std::size_t index) {
     return std::string();
 }
 
-// Every recipient again: from the batch file when it is still the one sent, else only
-// the ones the journal wrote down.
-void rebuild(DeliveryReport& report, const ParsedJournal& parsed, std::string_view whole) {
-    const JournalHeader& header = parsed.header;
+// The file the send read: its private copy when that is whole, else the batch file
+// while it is still the one sent.
+std::optional<std::filesystem::path> sentFile(const JournalHeader& header, const std::filesystem::path& folder) {
+    if (!header.copyName.empty()) {
+        const std::filesystem::path copy = folder / common::pathFromText(header.copyName);
+        const auto print = fingerprintFile(copy);
+        if (print && print->size == header.copySize && print->hash == header.copyHash) return copy;
+    }
+    if (header.fingerprint && fingerprintFile(header.batchFile) == header.fingerprint) return header.batchFile;
+    return std::nullopt;
+}
+
+// Every recipient again: from the file the send read, else only the ones the journal wrote down.
+void rebuild(DeliveryReport& report, const JournalReading& reading, std::string_view whole,
+             const std::filesystem::path& folder) {
+    const JournalHeader& header = *reading.header;
     report.setHeader(header.layoutLabel, header.messageTemplate);
-    const bool sameBoot = !header.bootId.empty() && header.bootId == currentBootId();
     const RowTrace none;
-    const auto trace = [&](std::size_t i) -> const RowTrace& { return i < parsed.rows.size() ? parsed.rows[i] : none; };
-    const auto current = fingerprintFile(header.batchFile);
-    if (header.fingerprint && current == header.fingerprint) {
+    const auto trace = [&](std::size_t i) -> const RowTrace& {
+        return i < reading.rows.size() ? reading.rows[i] : none;
+    };
+    if (const auto file = sentFile(header, folder)) {
         try {
-            RecipientFile file(header.batchFile, header.conversion);
+            RecipientFile lines(*file, header.conversion);
             std::size_t index = 0;
-            while (auto line = file.next()) {
+            while (auto line = lines.next()) {
                 if (!line->isRecipient()) continue;
-                const ComposedMessage message = file.compose(*line);
+                const ComposedMessage message = lines.compose(*line);
                 report.add(line->number, message.telefone, envioOf(header, index), line->text);
-                markFromJournal(report, index, trace(index), whole, parsed, sameBoot);
+                markFromJournal(report, index, trace(index), whole, reading);
                 report.settleBefore(++index);
             }
             return;
@@ -219,25 +109,30 @@ void rebuild(DeliveryReport& report, const ParsedJournal& parsed, std::string_vi
             // Read as far as it goes; the journal's own rows follow.
         }
     }
-    for (std::size_t index = report.size(); index < parsed.rows.size(); ++index) {
-        const RowTrace& row = parsed.rows[index];
-        if (row.submitted == kNone) continue;  // its texts were never written down
-        const SubmittedRow texts = submittedAt(whole, row.submitted);
+    for (std::size_t index = report.size(); index < reading.rows.size(); ++index) {
+        const RowTrace& row = reading.rows[index];
+        if (row.submitted == kNoEntry) continue;  // its texts were never written down
+        const WrittenRow texts = writtenRowAt(whole, row.submitted);
         const std::size_t added = report.add(texts.linha, texts.telefone, texts.envio, texts.line);
-        markFromJournal(report, added, row, whole, parsed, sameBoot);
+        markFromJournal(report, added, row, whole, reading);
         report.settleBefore(added + 1);
     }
 }
 
-WrittenReport writeUnderFreeName(const DeliveryReport& report, const std::filesystem::path& folder,
-                                 const std::string& base) {
-    constexpr int kMaxNameTries = 100;
+void removeQuietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+// Kept under <name>.jornal.danificado (-2, ... when taken), never deleted.
+std::filesystem::path keepDamaged(const std::filesystem::path& journal, const std::string& base) {
+    const std::filesystem::path folder = journal.parent_path();
     for (int attempt = 1;; ++attempt) {
-        const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (attempt < kMaxNameTries && (common::pathTaken(folder / common::pathFromText(name + ".csv")) ||
-                                        common::pathTaken(folder / common::pathFromText(name + "-pendentes.txt"))))
-            continue;
-        return writeDeliveryReport(report, folder, name);
+        std::filesystem::path kept = deliveryFile(folder, base, kDamagedJournalExtension);
+        if (attempt > 1) kept += "-" + std::to_string(attempt);
+        if (common::pathTaken(kept) && attempt < 100) continue;
+        common::renameNoReplace(journal, kept);
+        return kept;
     }
 }
 
@@ -249,30 +144,84 @@ std::optional<RecoveredSend> recoverOne(const std::filesystem::path& path) {
         return std::nullopt;
     }
     if (!common::tryLockExclusive(fd.get())) return std::nullopt;  // its send still runs
+    const std::filesystem::path folder = path.parent_path();
+    const std::string base = deliveryBase(path, kJournalExtension);
+    const std::filesystem::path copy = deliveryFile(folder, base, kCopyExtension);
     RecoveredSend recovered;
     recovered.journal = path;
     try {
-        const MappedFile mapped(fd.get());
-        const ParsedJournal parsed = parse(mapped.bytes());
-        std::error_code ignored;
-        // Before its header was synced nothing could go out; after its end record the report is there.
-        if (!parsed.hasHeader || parsed.ended) {
-            std::filesystem::remove(path, ignored);
+        const common::MappedFile mapped(fd.get());
+        const JournalReading reading = readJournal(mapped.bytes(), currentBootId());
+        // One send, one report: the send wrote its own before it could end the journal.
+        if (reading.ended || common::pathTaken(deliveryFile(folder, base, kReportExtension))) {
+            common::removeHeld(fd, path);
+            removeQuietly(copy);
+            common::syncFolder(folder);
             return std::nullopt;
         }
-        recovered.batchFile = parsed.header.batchFile;
+        if (!reading.header) {
+            recovered.damagedJournal = keepDamaged(path, base);
+            common::syncFolder(folder);
+            return recovered;
+        }
+        recovered.batchFile = reading.header->batchFile;
         DeliveryReport report;
-        rebuild(report, parsed, mapped.bytes());
-        const WrittenReport written = writeUnderFreeName(report, path.parent_path(), common::pathText(path.stem()));
+        rebuild(report, reading, mapped.bytes(), folder);
+        const WrittenReport written = writeDeliveryReport(report, folder, base);
         recovered.report = written.report;
         recovered.pendentes = written.pendentes;
         recovered.counts = report.counts();
-        std::filesystem::remove(path, ignored);
-        common::syncFolder(path.parent_path());
+        const JournalHeader& header = *reading.header;
+        if (!header.copyName.empty())
+            recordSent(folder, header.copySize, header.copyHash, header.startedAt, report.counts().gravado,
+                       *recovered.report);
+        if (reading.damaged) recovered.damagedJournal = keepDamaged(path, base);
+        else common::removeHeld(fd, path);
+        removeQuietly(copy);
+        common::syncFolder(folder);
     } catch (const std::exception& error) {
         recovered.error = codepage::fromUtf8(error.what());
     }
     return recovered;
+}
+
+// Standard input spooled by a process that is gone: nothing was sent from it.
+constexpr std::string_view kSpoolPrefix = ".entrada-";
+
+void removeLeftOverSpool(const std::filesystem::path& spool) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(spool, error)) {
+        try {
+            const common::FileDescriptor fd = common::openExisting(entry.path());
+            if (!common::tryLockExclusive(fd.get())) return;  // still being read
+        } catch (const std::system_error&) {
+            return;
+        }
+    }
+    std::filesystem::remove_all(spool, error);
+}
+
+// A journal never published, or a copy with no journal: its send never connected.
+void removeLeftOver(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    if (common::pathText(path.filename()).starts_with(kSpoolPrefix)) {
+        removeLeftOverSpool(path);
+        return;
+    }
+    std::string base = deliveryBase(path, kNewJournalExtension);
+    if (base.empty()) {
+        base = deliveryBase(path, kCopyExtension);
+        if (base.empty()) return;
+        for (const char* journal : {kJournalExtension, kNewJournalExtension, kDamagedJournalExtension})
+            if (common::pathTaken(deliveryFile(folder, base, journal))) return;
+    }
+    common::FileDescriptor fd(-1);
+    try {
+        fd = common::openExisting(path);
+    } catch (const std::system_error&) {
+        return;
+    }
+    if (!common::tryLockExclusive(fd.get())) return;  // its send is still getting ready
+    common::removeHeld(fd, path);
 }
 
 }  // namespace
@@ -280,21 +229,36 @@ std::optional<RecoveredSend> recoverOne(const std::filesystem::path& path) {
 std::vector<RecoveredSend> recoverInterruptedSends(const std::filesystem::path& folder) {
     std::vector<RecoveredSend> recovered;
     std::error_code error;
-    std::vector<std::filesystem::path> journals;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    std::vector<std::filesystem::path> journals, others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (entry.path().extension() == kJournalExtension) journals.push_back(entry.path());
+        else others.push_back(entry.path());
+    }
     std::sort(journals.begin(), journals.end());
     for (const auto& path : journals)
         if (auto send = recoverOne(path)) recovered.push_back(std::move(*send));
+    // Unpublished journals first: a copy whose journal never got its name goes with it.
+    std::stable_partition(others.begin(), others.end(),
+                          [](const std::filesystem::path& p) { return !deliveryBase(p, kNewJournalExtension).empty(); });
+    if (others.empty()) return recovered;
+    try {
+        // Sends make and lock these under the folder's turn: none is taken between the two.
+        const FolderTurn turn(folder);
+        for (const auto& path : others) removeLeftOver(path, folder);
+    } catch (const std::system_error&) {
+        // No turn to be had (a read-only folder): what is left over stays for another start.
+    }
     return recovered;
 }
 
 std::string interruptedSendNotice(const RecoveredSend& send) {
-    const std::string where = send.report
-                                  ? codepage::fromUtf8(common::pathText(*send.report))
-                                  : codepage::fromUtf8(common::pathText(send.journal)) + " (" + send.error + ")";
-    std::string notice = "A remessa " + codepage::fromUtf8(common::pathText(send.batchFile.filename())) +
-                         " foi interrompida; confira o relatorio de entrega : " + where;
+    if (send.damagedJournal && !send.report)
+        return "O diario de remessa " + pathText(send.journal.filename()) + " esta danificado e foi guardado em " +
+               pathText(*send.damagedJournal) + "; confira no banco o que foi gravado antes de reenviar";
+    const std::string where =
+        send.report ? pathText(*send.report) : pathText(send.journal) + " (" + send.error + ")";
+    std::string notice =
+        "A remessa " + pathText(send.batchFile.filename()) + " foi interrompida; confira o relatorio de entrega : " + where;
     if (!send.report) return notice;
     notice += "\r\n" + deliveryCountsText(send.counts);
     if (send.pendentes) notice += "\r\n" + pendentesLine(*send.pendentes);
@@ -304,10 +268,13 @@ std::string interruptedSendNotice(const RecoveredSend& send) {
 
 void recoverAndTell(SendPort& window) {
     for (const RecoveredSend& send : recoverInterruptedSends(defaultDeliveryFolder())) {
-        window.logLine("Remessa interrompida : " + pathText(send.batchFile));
-        if (send.report) window.logLine("Relatorio de entrega : " + codepage::fromUtf8(common::pathText(*send.report)));
-        else window.logLine("Relatorio de entrega nao gravado : " + send.error);
-        if (send.pendentes) window.logLine(pendentesLine(*send.pendentes));
+        if (send.report || !send.damagedJournal) {
+            window.logLine("Remessa interrompida : " + pathText(send.batchFile));
+            if (send.report) window.logLine("Relatorio de entrega : " + pathText(*send.report));
+            else window.logLine("Relatorio de entrega nao gravado : " + send.error);
+            if (send.pendentes) window.logLine(pendentesLine(*send.pendentes));
+        }
+        if (send.damagedJournal) window.logLine("Diario de remessa danificado : " + pathText(*send.damagedJournal));
         window.showError(interruptedSendNotice(send));
     }
 }

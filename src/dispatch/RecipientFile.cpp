@@ -17,10 +17,11 @@ std::optional<NumberedLine> RecipientFile::next() {
         // Checked when the operator chose to convert; the file may have changed since.
         auto converted = convertLine(read->text, read->number, conversion_);
         if (!converted)
-            throw batch::FileError("Cannot convert line " + std::to_string(read->number) + " of \"" +
-                                   common::pathText(reader_.path()) + "\" to Windows-1252");
+            throw UnconvertibleLine("A linha " + std::to_string(read->number) + " de \"" +
+                                    common::pathText(reader_.path()) + "\" nao pode ser convertida para Windows-1252");
         read->text = std::move(*converted);
     }
+    lastNumber_ = read->number;
     NumberedLine line{read->number, std::move(read->text)};
     if (line.number == 1) layoutLabel_ = line.text;
     if (line.number == 2) messageTemplate_ = line.text;

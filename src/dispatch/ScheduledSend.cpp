@@ -9,7 +9,9 @@
 #include "dispatch/RecipientFile.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleText.h"
+#include "dispatch/RunningSend.h"
 #include "dispatch/SendEnd.h"
+#include "dispatch/UnreadLines.h"
 #include "dispatch/SendTexts.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/Literals.h"
@@ -86,82 +88,73 @@ void ScheduledSend::run() {
     header.conversion = chosen_.conversion;
     header.scheduled = true;
     for (const ScheduleRow& row : check.rows) header.schedule.push_back({row.qtdValue(), scheduleText(row)});
-    readFileHead(path, header.conversion, header);
-    auto journal = openSendJournal(window_, std::move(header));
-    if (!journal) return;
+    const auto send = RunningSend::open(store_, window_, credentials_, std::move(header));
+    if (!send) return;
 
-    const auto user = openSendSession(store_, window_, credentials_);
-    if (!user) {
-        journal->discard();
-        return;
-    }
-
-    DeliveryReport report;
-    DeliverySender sender(store_, window_, report, &*journal, [this] { return window_.stopRequested(); });
     bool sent = false;
     std::exception_ptr failure;
     try {
-        sent = sendChosenFile(*user, check.rows, expected, *list, report, sender);
+        sent = sendChosenFile(*send, check.rows, expected, *list);
     } catch (...) {
         failure = std::current_exception();
     }
     // The messages, and the temporary file that may hold most of them, go with the send:
-    // nothing reads them afterwards, and recovery works from the journal alone.
+    // nothing reads them afterwards, and recovery works from the journal and the copy alone.
     dados_.close();
     if (!failure && !sent) {
         // Nothing went out, and the rows read came from a file the operator did not choose.
-        journal->discard();
+        send->discard();
+        window_.setSendAvailable(true);
         window_.showMessage(kFileChanged);
         return;
     }
-    // Only a send that stored everything closes its session; any other leaves it as it ended.
-    if (!failure && report.counts().naoGravado == 0 && report.counts().incerto == 0) store_.DisconnectMessageStore();
     // The report comes before the last box, whichever it is.
-    endSend(report, sender, *journal, path, window_, outcome_, failure);
+    send->end(path, outcome_, failure);
     window_.showMessage(outcome_.onlyListed() ? kOnlyListed : withListedLine(kDone, outcome_.counts));
     // Its start control stays off until the mode is switched off and on.
 }
 
-bool ScheduledSend::sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
-                                   std::int64_t expected, const OptOutList& list, DeliveryReport& report,
-                                   DeliverySender& sender) {
-    const auto& path = chosen_.arq_programado;
+bool ScheduledSend::sendChosenFile(RunningSend& send, const std::vector<ScheduleRow>& rows, std::int64_t expected,
+                                   const OptOutList& list) {
     const auto& chosen = chosen_.fingerprint;
-    const auto before = fingerprintFile(path);
+    const auto content = send.contentPrint();
     std::string layoutLabel;
     std::vector<bool> listed;
-    const std::int64_t loaded = loadMessages(layoutLabel, list, listed, report);
-    const auto after = fingerprintFile(path);
-    // Another file, even with the same count, would send what the operator did not choose.
-    if (loaded != expected || !chosen || before != chosen || after != chosen) {
-        store_.DisconnectMessageStore();
-        window_.setSendAvailable(true);
+    const std::int64_t loaded = loadMessages(send.fileToRead(), layoutLabel, list, listed, send.report());
+    // Another file, even with the same count, would send what the operator did not choose;
+    // the copy read is the file as it is now.
+    const bool same = chosen && content && content->size == chosen->size && content->hash == chosen->hash;
+    if (loaded != expected || !same) {
         window_.logLine("Arquivo alterado depois de selecionado : " + std::to_string(loaded) +
                         " registro(s) lido(s), " + std::to_string(expected) + " programado(s)");
         return false;
     }
-    if (loaded > 0) distribute(user, layoutLabel, rows, listed, report, sender);
+    if (loaded > 0) distribute(send.user(), layoutLabel, rows, listed, send.report(), send.sender());
     return true;
 }
 
-std::int64_t ScheduledSend::loadMessages(std::string& layoutLabel, const OptOutList& list, std::vector<bool>& listed,
-                                         DeliveryReport& report) {
+std::int64_t ScheduledSend::loadMessages(const std::filesystem::path& copy, std::string& layoutLabel,
+                                         const OptOutList& list, std::vector<bool>& listed, DeliveryReport& report) {
     std::int64_t loaded = 0;
     dados_.close();
     dados_.open();
     const auto& path = chosen_.arq_programado;
     const TextConversion conversion = chosen_.conversion;
     logOpening(window_, path, conversion);
-    RecipientFile file(path, conversion);
-    readRecipients(file, window_, LineLog::EveryHundredth, report,
-                   [&](const NumberedLine& line, const ComposedMessage& message) {
-                       ++loaded;
-                       dados_.append(message.telefone, message.mensagem);
-                       const std::size_t row = report.add(line.number, message.telefone, std::string(), line.text);
-                       listed.push_back(keptBackByList(list, message.telefone, line.number, window_));
-                       // Marked at once, so a read that fails further on never names it pending.
-                       if (listed.back()) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
-                   });
+    RecipientFile file(copy, conversion);
+    try {
+        readRecipients(file, window_, LineLog::EveryHundredth, report,
+                       [&](const NumberedLine& line, const ComposedMessage& message) {
+                           ++loaded;
+                           dados_.append(message.telefone, message.mensagem);
+                           const std::size_t row = report.add(line.number, message.telefone, std::string(), line.text);
+                           listed.push_back(keptBackByList(list, message.telefone, line.number, window_));
+                           // Marked at once, so a read that fails further on never names it pending.
+                           if (listed.back()) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
+                       });
+    } catch (const batch::FileError& error) {
+        failOnUnreadLine(report, file, path, std::string(), error);
+    }
     layoutLabel = file.layoutLabel();
     return loaded;
 }

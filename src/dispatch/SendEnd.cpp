@@ -12,20 +12,6 @@
 
 namespace dispatch {
 
-std::optional<SendJournal> openSendJournal(SendPort& window, JournalHeader header) {
-    if (window.stopRequested()) return std::nullopt;  // stopped before anything began
-    const std::filesystem::path folder = defaultDeliveryFolder();
-    try {
-        header.bootId = currentBootId();
-        return SendJournal::create(folder, common::localTime(std::time(nullptr)), std::move(header));
-    } catch (const std::exception& error) {
-        window.logFailure("ERRO: relatorio de entrega nao pode ser gravado em " +
-                          codepage::fromUtf8(common::pathText(folder)) + " : " + error.what());
-        window.showMessage(kNoReportPlace);
-        return std::nullopt;
-    }
-}
-
 void readFileHead(const std::filesystem::path& path, TextConversion conversion, JournalHeader& header) {
     try {
         RecipientFile file(path, conversion);

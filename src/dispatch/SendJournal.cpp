@@ -9,7 +9,6 @@
 #include "common/CodePage.h"
 #include "common/DurableFile.h"
 #include "common/PathText.h"
-#include "dispatch/DeliveryReportFile.h"
 #include "dispatch/JournalFormat.h"
 
 namespace dispatch {
@@ -19,30 +18,6 @@ constexpr int kMaxNameTries = 100;  // same file name, same second
 
 std::runtime_error failure(const std::system_error& error) {
     return std::runtime_error(codepage::fromUtf8(error.what()));
-}
-
-std::string headerPayload(const JournalHeader& header) {
-    using namespace journal;
-    std::string out;
-    putU8(out, static_cast<std::uint8_t>(RecordKind::Header));
-    putU64(out, kFormatVersion);
-    putText(out, common::pathText(header.batchFile));
-    putU8(out, header.fingerprint ? 1 : 0);
-    const FileFingerprint print = header.fingerprint.value_or(FileFingerprint{});
-    putU64(out, print.size);
-    putU64(out, static_cast<std::uint64_t>(print.modifiedNs));
-    putU64(out, print.hash);
-    putU8(out, header.conversion == TextConversion::Utf8ToWindows1252 ? 1 : 0);
-    putText(out, header.layoutLabel);
-    putText(out, header.messageTemplate);
-    putText(out, header.bootId);
-    putU8(out, header.scheduled ? 1 : 0);
-    putU64(out, header.schedule.size());
-    for (const JournalScheduleRow& row : header.schedule) {
-        putU64(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(row.qtd)));
-        putText(out, row.envio);
-    }
-    return out;
 }
 
 }  // namespace
@@ -56,37 +31,49 @@ SendJournal::SendJournal(std::filesystem::path folder, std::filesystem::path pat
 
 SendJournal::~SendJournal() = default;
 
-SendJournal SendJournal::create(const std::filesystem::path& folder, const std::tm& localTime, JournalHeader header) {
+SendJournal SendJournal::create(const std::filesystem::path& folder, const std::string& name, JournalHeader header) {
     try {
         common::makeOwnerOnlyFolder(folder);
-        const std::string base = reportStamp(localTime) + "-" + common::pathText(header.batchFile.stem());
-        for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
-            const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-            const std::filesystem::path path = folder / common::pathFromText(name + kJournalExtension);
-            // Its report's names must be free too: the journal reserves them.
-            if (common::pathTaken(folder / common::pathFromText(name + ".csv")) ||
-                common::pathTaken(folder / common::pathFromText(name + "-pendentes.txt")))
-                continue;
-            common::FileDescriptor fd(-1);
-            try {
-                fd = common::createExclusive(path);
-            } catch (const std::system_error& error) {
-                if (error.code() == std::errc::file_exists) continue;
-                throw;
-            }
-            SendJournal journal(folder, path, std::move(fd));
-            if (!common::tryLockExclusive(journal.fd_.get()))
-                throw std::system_error(EWOULDBLOCK, std::generic_category(), common::pathText(path));
-            journal.append(headerPayload(header));
-            common::syncFile(journal.fd_.get(), path, true);
-            common::syncFolder(folder);
-            return journal;
+        const std::filesystem::path path = deliveryFile(folder, name, kJournalExtension);
+        const std::filesystem::path made = deliveryFile(folder, name, kNewJournalExtension);
+        SendJournal journal(folder, made, common::createExclusive(made));
+        if (!common::tryLockExclusive(journal.fd_.get()))
+            throw std::system_error(EWOULDBLOCK, std::generic_category(), common::pathText(made));
+        try {
+            // Two empty slots, then the header twice: one damaged record cannot lose it.
+            common::writeAll(journal.fd_.get(), std::string(journal::kRecordsStart, '\0'), made);
+            const std::string payload = encodeJournalHeader(header);
+            journal.append(payload);
+            journal.append(payload);
+            common::syncFile(journal.fd_.get(), made, true);
+            common::renameNoReplace(made, path);
+            journal.header_ = std::move(header);
+        } catch (...) {
+            journal.discard();
+            throw;
         }
-        throw std::system_error(EEXIST, std::generic_category(),
-                                common::pathText(folder / common::pathFromText(base + kJournalExtension)));
+        journal.path_ = path;
+        common::syncFolder(folder);
+        return journal;
     } catch (const std::system_error& error) {
         throw failure(error);
     }
+}
+
+SendJournal SendJournal::create(const std::filesystem::path& folder, const std::tm& localTime, JournalHeader header) {
+    const std::string base = reportStamp(localTime) + "-" + common::pathText(header.batchFile.stem());
+    for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
+        const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        try {
+            common::makeOwnerOnlyFolder(folder);
+        } catch (const std::system_error& error) {
+            throw failure(error);
+        }
+        if (deliveryNameTaken(folder, name)) continue;
+        return create(folder, name, header);
+    }
+    throw failure(std::system_error(EEXIST, std::generic_category(),
+                                    common::pathText(deliveryFile(folder, base, kJournalExtension))));
 }
 
 std::string SendJournal::reportBaseName() const {
@@ -94,7 +81,11 @@ std::string SendJournal::reportBaseName() const {
 }
 
 void SendJournal::append(const std::string& payload) {
-    common::writeAll(fd_.get(), journal::framed(payload), path_);
+    const std::string record = journal::framed(payload);
+    common::writeAll(fd_.get(), record, path_);
+    end_ += record.size();
+    ++sequence_;
+    common::writeAt(fd_.get(), journal::slotOffset(sequence_), journal::slotBytes({sequence_, allowed_, end_}), path_);
 }
 
 void SendJournal::allowThrough(std::size_t end) {
@@ -103,9 +94,15 @@ void SendJournal::allowThrough(std::size_t end) {
         std::string payload;
         journal::putU8(payload, static_cast<std::uint8_t>(journal::RecordKind::Allow));
         journal::putU64(payload, end + kRowsPerSync);
-        append(payload);
-        common::syncFile(fd_.get(), path_);
-        allowed_ = end + kRowsPerSync;
+        const std::size_t before = allowed_;
+        allowed_ = end + kRowsPerSync;  // the slot says so too
+        try {
+            append(payload);
+            common::syncFile(fd_.get(), path_);
+        } catch (...) {
+            allowed_ = before;
+            throw;
+        }
     } catch (const std::system_error& error) {
         throw failure(error);
     }
@@ -140,7 +137,7 @@ void SendJournal::recordRowTexts(journal::RecordKind kind, const DeliveryReport&
     }
 }
 
-void SendJournal::recordOutcome(const DeliveryReport& report, const std::vector<std::size_t>& rows) {
+void SendJournal::recordOutcome(const DeliveryReport& report, const std::vector<std::size_t>& rows, bool final) {
     using namespace journal;
     std::string payload;
     putU8(payload, static_cast<std::uint8_t>(RecordKind::Outcome));
@@ -150,6 +147,7 @@ void SendJournal::recordOutcome(const DeliveryReport& report, const std::vector<
         putU64(payload, index);
         putU8(payload, static_cast<std::uint8_t>(row.situacao));
         putText(payload, row.detalhe);
+        putU8(payload, final ? 1 : 0);
     }
     try {
         append(payload);

@@ -230,7 +230,8 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(sum(len(s) for s in calls), 250)
         self.assertEqual(len(calls), 3)
         self.assertEqual(win.messages()[-1], "Relatorio de entrega : {report}")
-        reports = sorted(os.listdir(self.win.reports_folder()))
+        # The hidden helpers beside the reports (the folder's lock, the sent index and its receipts) aside.
+        reports = sorted(f for f in os.listdir(self.win.reports_folder()) if not f.startswith("."))
         self.assertEqual(len(reports), 1, reports)
         self.assertTrue(reports[0].endswith("-" + ACCENTED + ".csv"), reports)
         self.assertEqual(os.stat(self.win.reports_folder()).st_mode & 0o007, 0)

@@ -286,7 +286,9 @@ private slots:
         CliRun cli;
         const QString path = writeFile(cli, QStringLiteral("remessa.txt"), instant_e2e::generateBatch(7).bytes);
         for (const QString& quiet : {QStringLiteral("-q"), QStringLiteral("--quiet")}) {
-            const auto result = cli.run({QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin, quiet});
+            // The same file twice: the second send goes only when told to.
+            const auto result = cli.run({QStringLiteral("enviar"), path, QStringLiteral("--login"), kLogin, quiet,
+                                         QStringLiteral("--enviar-de-novo")});
             QCOMPARE(result.exitCode, 0);
             QCOMPARE(result.out, QString());
             QCOMPARE(result.err, QStringLiteral("Foram gravados 5 registros\n"));

@@ -69,7 +69,8 @@ TEST_F(CliTerminalOutputTest, ThePasswordPromptAndErrorsToo) {
 TEST_F(CliTerminalOutputTest, TheBarEndsBeforeTheLastBox) {
     const std::string box = "Foram gravados 250 registros";
     for (const bool quiet : {false, true}) {
-        std::vector<std::string> args{"enviar", batch(250), "--login", SimulatedStore::kCelular};
+        // The same file twice: the second send goes only when told to.
+        std::vector<std::string> args{"enviar", batch(250), "--login", SimulatedStore::kCelular, "--enviar-de-novo"};
         if (quiet) args.push_back("-q");
         PseudoTerminal run(args, environment("C.UTF-8"));
         EXPECT_EQ(run.finish(), 0) << run.shown();

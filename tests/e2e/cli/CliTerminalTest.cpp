@@ -34,8 +34,9 @@ TEST_F(CliTerminalTest, ThePasswordIsAskedForWithoutEcho) {
     std::size_t stored = 0;
     for (const std::vector<std::string>& extra :
          {std::vector<std::string>{}, std::vector<std::string>{"--senha-stdin"}}) {
+        // One file for both: the second send goes only when told to.
         std::vector<std::string> args{"enviar", file("L\r\nOla $par1$\r\n11987654321;Ana\r\n"), "--login",
-                                      SimulatedStore::kCelular};
+                                      SimulatedStore::kCelular, "--enviar-de-novo"};
         args.insert(args.end(), extra.begin(), extra.end());
         PseudoTerminal run(args, environment);
         ASSERT_TRUE(run.waitFor("Senha do usu\xC3\xA1rio da API: ")) << run.shown();
@@ -63,8 +64,9 @@ TEST_F(CliTerminalTest, TheUtf8QuestionIsAnsweredOnTheTerminal) {
         const std::size_t before = sim.server.store().calls().size();
         auto env = environment;
         env.push_back(std::string("REMESSA_SENHA=") + SimulatedStore::kSenhaApi);
+        // One file for every case: each send after the first goes only when told to.
         PseudoTerminal run({"enviar", file("L\r\nOl\xC3\xA1 $par1$\r\n11987654321;Jo\xC3\xA3o\r\n"), "--login",
-                            SimulatedStore::kCelular},
+                            SimulatedStore::kCelular, "--enviar-de-novo"},
                            env);
         ASSERT_TRUE(run.waitFor("Converter para Windows-1252 antes de enviar ? [S]im")) << c.name << run.shown();
         run.type(c.keys);

@@ -57,6 +57,7 @@ protected:
     SendRules rules;
     SendOutcome outcome;
     std::size_t since = 0;  // calls before this are an earlier click's
+    int clicks = 0;
 
     void SetUp() override {
         sim.writeSettings(settings);
@@ -73,6 +74,9 @@ protected:
     }
     void addSettings(const std::string& lines) { std::ofstream(settings, std::ios::app) << lines; }
     void click() {
+        // A fresh delivery folder per click: these sends of one file are about the hours, not
+        // about a file sent twice. The fixture's dataHome puts the setting back.
+        ::setenv("XDG_DATA_HOME", (folder.path() / ("data-" + std::to_string(++clicks))).c_str(), 1);
         InstantSend send(*store, window, [] {
             return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
         });

@@ -26,8 +26,9 @@ public:
     // env: NAME=value pairs on top of a bare environment; fileSizeLimit > 0 starts it as a shell's
     // `ulimit -f` would (in KiB), with SIGXFSZ at its default, so a write past it kills a process
     // that does not guard against it.
+    // input >= 0: its standard input (a pipe's reading end the test writes to), else /dev/null.
     CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-               const std::filesystem::path& errFile, long fileSizeLimit = 0) {
+               const std::filesystem::path& errFile, long fileSizeLimit = 0, int input = -1) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) std::abort();
         std::vector<std::string> command{REMESSA_CLI};
@@ -40,7 +41,7 @@ public:
             ::dup2(out[1], STDOUT_FILENO);
             const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, STDERR_FILENO);
-            const int none = ::open("/dev/null", O_RDONLY);
+            const int none = input >= 0 ? input : ::open("/dev/null", O_RDONLY);
             ::dup2(none, STDIN_FILENO);
             ::setsid();                  // no terminal to prompt on
             ::signal(SIGXFSZ, SIG_DFL);  // whatever the test runner left it at

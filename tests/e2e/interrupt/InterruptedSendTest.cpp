@@ -11,138 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "InterruptRig.h"
 #include "ReportFiles.h"
 #include "SimProcess.h"
 #include "TempFolder.h"
 
 namespace {
 
-using interrupt_test::CliProcess;
-using interrupt_test::Exit;
-using interrupt_test::readText;
-using testing_support::TempFolder;
-
-constexpr int kRecipients = 20000;
-constexpr int kPhoneField = 9;  // of a --dump row
-const std::string kLogin = "11999990000";
-
-std::string phoneOf(int n) {
-    return "55119" + std::to_string(10000000 + n);
-}
-
-std::string batchOf(int recipients) {
-    std::string file = "Layout\r\nOla $par1$\r\n";
-    for (int n = 1; n <= recipients; ++n) file += phoneOf(n) + ";Nome " + std::to_string(n) + "\r\n";
-    return file;
-}
-
-// A simulated store on its own port, the tool's settings for it, and the folders a run uses.
-class Rig {
-public:
-    TempFolder folder;
-    std::filesystem::path store = folder.path() / "store.sqlite";
-    std::unique_ptr<simtest::SimProcess> sim;
-
-    explicit Rig(const std::vector<std::string>& faults = {}) {
-        std::vector<std::string> args{"--store",    store.string(), "--login",    "remessa:s3cr3t",
-                                      "--database", "mensageria",   "--api-user", kLogin + ":api-senha:7:12:Ana"};
-        args.insert(args.end(), faults.begin(), faults.end());
-        sim = std::make_unique<simtest::SimProcess>(args, folder.path() / "simulator.log");
-        std::filesystem::create_directories(folder.path() / "config" / "remessa");
-        folder.write("config/remessa/remessa.conf",
-                     "db.Server=127.0.0.1\ndb.Port=" + std::to_string(sim->port()) +
-                         "\ndb.Database=mensageria\ndb.Username=remessa\ndb.Password=s3cr3t\n",
-                     0600);
-    }
-
-    std::filesystem::path entregas() const { return dataHome / "remessa" / "entregas"; }
-    std::filesystem::path dataHome = folder.path() / "data";
-
-    std::vector<std::string> env() const {
-        return {"XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
-                "XDG_DATA_HOME=" + dataHome.string(),
-                "REMESSA_SENHA=api-senha",
-                "HOME=" + folder.path().string(),
-                "LANG=C.UTF-8",
-                std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")};
-    }
-    std::unique_ptr<CliProcess> enviar(const std::filesystem::path& file, long fileSizeLimit = 0,
-                                       const std::string& errName = "enviar.err") {
-        return std::make_unique<CliProcess>(std::vector<std::string>{"enviar", file.string(), "--login", kLogin}, env(),
-                                            folder.path() / errName, fileSizeLimit);
-    }
-    // Any command is a next start.
-    std::string nextStart(const std::filesystem::path& file) {
-        CliProcess check({"conferir", file.string()}, env(), folder.path() / "conferir.err");
-        check.wait();
-        return readText(folder.path() / "conferir.err");
-    }
-
-    std::multiset<std::string> storedPhones() {
-        std::multiset<std::string> phones;
-        for (const auto& row : simtest::dumpStore(store)) phones.insert(row.at(kPhoneField));
-        return phones;
-    }
-    std::vector<std::filesystem::path> files(const std::string& ending) const {
-        std::vector<std::filesystem::path> found;
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(entregas(), ignored))
-            if (entry.path().string().ends_with(ending)) found.push_back(entry.path());
-        return found;
-    }
-};
-
-// The report's situacao per telefone.
-std::map<std::string, std::string> situacoes(const std::filesystem::path& report) {
-    std::map<std::string, std::string> out;
-    for (const auto& f : testing_support::reportRows(report)) out[f[1]] = f[3];
-    return out;
-}
-
-// What every stop must leave: each gravado stored once, every stored one gravado or
-// incerto, nothing of the pendentes stored; then the pendentes sent complete the store.
-void expectTruthfulReport(Rig& rig, const std::filesystem::path& batch) {
-    ASSERT_TRUE(rig.files(".jornal").empty());
-    ASSERT_TRUE(rig.files(".parcial").empty());
-    const auto reports = rig.files(".csv");
-    ASSERT_EQ(reports.size(), 1u);
-    const auto report = situacoes(reports.front());
-    ASSERT_EQ(static_cast<int>(report.size()), kRecipients);
-    const auto stored = rig.storedPhones();
-    std::set<std::string> incerto;
-    int naoGravado = 0;
-    for (const auto& [phone, situacao] : report) {
-        const auto times = stored.count(phone);
-        EXPECT_LE(times, 1u) << phone;
-        if (situacao == "gravado") {
-            EXPECT_EQ(times, 1u) << phone;
-        }
-        if (situacao == "nao_gravado") {
-            EXPECT_EQ(times, 0u) << phone;
-            ++naoGravado;
-        }
-        if (situacao == "incerto") incerto.insert(phone);
-    }
-    for (const auto& phone : stored) EXPECT_TRUE(report.count(phone) && report.at(phone) != "nao_gravado") << phone;
-    EXPECT_GT(naoGravado, 0);  // stopped well before the end
-
-    auto pendentes = reports.front();
-    pendentes.replace_filename(reports.front().stem().string() + "-pendentes.txt");
-    ASSERT_TRUE(std::filesystem::exists(pendentes));
-    auto resend = rig.enviar(pendentes, 0, "resend.err");
-    EXPECT_EQ(resend->wait().code, 0) << readText(rig.folder.path() / "resend.err");
-    const auto after = rig.storedPhones();
-    for (int n = 1; n <= kRecipients; ++n) {
-        const auto times = after.count(phoneOf(n));
-        EXPECT_LE(times, 1u) << phoneOf(n);
-        // Only a recipient that went out without an answer may still be missing.
-        if (times == 0) {
-            EXPECT_TRUE(incerto.count(phoneOf(n))) << phoneOf(n);
-        }
-    }
-    (void)batch;
-}
+using namespace interrupt_test;
 
 struct StopCase {
     const char* name;
@@ -210,8 +86,9 @@ TEST(InterruptedSend, NothingIsSentWithoutAPlaceForTheReport) {
 TEST(InterruptedSend, AFileSizeLimitStopsTheSendAsAFullDiskAndLeavesNoFileCutUnderItsName) {
     Rig rig;
     const auto batch = rig.folder.write("remessa.txt", batchOf(kRecipients));
-    // `ulimit -f 256`: room for part of the journal only, and for none of the report.
-    auto send = rig.enviar(batch, 256);
+    // `ulimit -f` in KiB: room for the send's copy of the batch file, part of the journal
+    // only, and none of the report.
+    auto send = rig.enviar(batch, static_cast<long>(std::filesystem::file_size(batch) / 1024) + 4);
     const Exit exit = send->wait();
     const std::string err = readText(rig.folder.path() / "enviar.err");
     EXPECT_EQ(exit.signal, 0) << "ended by SIGXFSZ";

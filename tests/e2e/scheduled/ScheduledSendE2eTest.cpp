@@ -464,8 +464,8 @@ private slots:
         QCOMPARE(run.tmp().rowCount(), 1u);
     }
 
-    // The file is changed (or put back) between the look before the load and the look
-    // after it: each look on its own must refuse the send.
+    // The file is changed (or put back) once the send has taken its own copy: the copy,
+    // not the file on disk, is what goes out, and it must be the file that was counted.
     void fileChangedWhileItsMessagesLoad_data() {
         QTest::addColumn<bool>("otherBeforeTheLoad");  // else: the chosen file until the load opens it
         QTest::newRow("changed as the load opens it") << false;
@@ -502,8 +502,14 @@ private slots:
         run.send();
         probe.stop();
         QVERIFY(swapped);
+        if (!otherBeforeTheLoad) {
+            // Changed after the copy was taken: the chosen file goes out whole, nothing of the other.
+            compareCalls(run.calls(), chosen, {{250, "2010/12/25 08:00"}});
+            QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+            return;
+        }
         QStringList expected = readingLog(path, chosen);
-        expected << kConnected << kIdentified << readingLog(path, loaded)
+        expected << kConnected << kIdentified << readingLog(path, other)
                  << QStringLiteral(
                         "Arquivo alterado depois de selecionado : 250 registro(s) lido(s), 250 programado(s)");
         QCOMPARE(run.logMessages(), expected);

@@ -9,5 +9,7 @@ namespace batch {
 // path as the file system spells it and the error box's full stop. The window and the
 // command line both say it this way. Only for errors that name a path.
 std::string fileErrorText(const FileError& error);
+// Why a read failed, in Portuguese (UTF-8): "Erro de entrada/saída", ...
+std::string readFailureReason(int errorNumber);
 
 }  // namespace batch

@@ -28,6 +28,7 @@ struct Options {
     std::vector<std::string> rows;          // --linha texts, in order
     bool ask = false;                       // --perguntar
     bool sendAnyway = false;                // --enviar-mesmo-assim
+    bool sendAgain = false;                 // --enviar-de-novo
     bool outsideHours = false;              // --fora-do-horario
     std::vector<std::string> phones;        // bloquear, desbloquear; bloqueados' one number
     std::optional<std::string> importFile;  // bloquear --arquivo, "-" for standard input

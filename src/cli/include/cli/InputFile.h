@@ -6,7 +6,11 @@
 // of a file.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "common/FileDescriptor.h"
+#include "dispatch/LiveSends.h"
 
 namespace cli {
 
@@ -15,8 +19,11 @@ public:
     // Bytes a copy may hold; more is refused rather than filling the disk from /dev/zero.
     static constexpr std::uint64_t kMaxCopy = std::uint64_t{1} << 30;
 
-    // Copying failures raise batch::FileError naming `argument`.
-    explicit InputFile(const std::string& argument, std::uint64_t maxCopy = kMaxCopy);
+    // Copying failures raise batch::FileError naming `argument`. With a `spoolFolder` (a send's
+    // delivery folder) the copy is made there, locked while this object lives, so a process
+    // killed while it reads leaves it where the next start clears it, not in $TMPDIR.
+    explicit InputFile(const std::string& argument, std::uint64_t maxCopy = kMaxCopy,
+                       const std::filesystem::path& spoolFolder = {});
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -28,11 +35,12 @@ public:
     bool copied() const { return !folder_.empty(); }
 
 private:
-    void copyFrom(int fd, std::uint64_t maxCopy);
+    void copyFrom(int fd, std::uint64_t maxCopy, std::optional<dispatch::FolderTurn>& turn);
 
     std::string argument_;
     std::filesystem::path folder_;  // the copy's private folder
     std::filesystem::path path_;
+    common::FileDescriptor held_{-1};  // the copy, locked while it is in use
 };
 
 }  // namespace cli

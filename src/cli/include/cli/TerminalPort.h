@@ -51,6 +51,9 @@ public:
     dispatch::Answer askYesNoCancel(const std::string& text) override;
     // The command line does not ask: --enviar-mesmo-assim answers.
     bool askSimNao(const std::string& text) override;
+    // A file sent before goes again only with --enviar-de-novo; else the question is told and refused.
+    bool askSendAgain(const std::string& text) override;
+    void allowSendingAgain(bool allowed) { sendAgain_ = allowed; }
     std::optional<std::filesystem::path> chooseFile() override;
     // A copy of standard input or of a pipe goes by what it was read from, not by its
     // private path, which is gone once the command ends.
@@ -65,6 +68,9 @@ public:
     void showScheduleCount(const std::string&) override {}
 
 private:
+    // A question the command line answers from an option: without it, the text and the hint
+    // go to standard error and the answer is no.
+    bool answeredBy(bool optionGiven, const std::string& text, const char* hint);
     void drawProgress(bool force);
     void clearProgress();
     const std::string& stampFor(std::time_t when);
@@ -76,6 +82,7 @@ private:
     Utf8Choice utf8_;
     bool askBeforeSending_;
     bool sendAnyway_;
+    bool sendAgain_ = false;
     Clock clock_;
 
     std::vector<std::string> boxes_;

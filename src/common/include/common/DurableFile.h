@@ -2,6 +2,7 @@
 // Files that must survive a crash whole: created owner-only and exclusively,
 // synced before they count, renamed into place without replacing anything.
 // Failures throw std::system_error with the path and the system's reason.
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -18,6 +19,10 @@ FileDescriptor createExclusive(const std::filesystem::path& path);
 FileDescriptor openExisting(const std::filesystem::path& path);
 
 void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path);
+// Writes at `offset` without moving where the next writeAll appends.
+void writeAt(int fd, std::uint64_t offset, std::string_view bytes, const std::filesystem::path& path);
+// Makes `to` share `from`'s blocks (a reflink) where the file system can; false where it cannot.
+bool cloneInto(int from, int to) noexcept;
 // Data reaches the disk (fdatasync); `full` also syncs the file's metadata (fsync).
 void syncFile(int fd, const std::filesystem::path& path, bool full = false);
 // The folder's entries reach the disk, so a rename or an unlink in it is durable.
@@ -36,9 +41,9 @@ FileDescriptor openOrCreate(const std::filesystem::path& path);
 
 bool pathTaken(const std::filesystem::path& path);
 
-// Removes a file this process holds open; failures are ignored. POSIX keeps the descriptor
-// (and its lock) to the end; Windows closes it first, as a file deleted while open keeps
-// its name until the last handle goes.
+// Removes a file this process holds open, its lock held until the file is gone; failures
+// are ignored. POSIX keeps the descriptor; Windows deletes it while open and then closes
+// it, as a file deleted while open keeps its name until the last handle goes.
 void removeHeld(FileDescriptor& fd, const std::filesystem::path& path) noexcept;
 
 }  // namespace common

@@ -7,7 +7,8 @@
 namespace common {
 
 // The folder's name starts with `prefix`; empty with errno set when none could be made.
-std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix);
+// Under `parent` instead when one is given.
+std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix, const std::filesystem::path& parent = {});
 
 // Waits until `fd` has something to read (or its end), or a stop is asked for. On
 // Windows, where a pipe cannot be waited on with a stop, it returns at once and the

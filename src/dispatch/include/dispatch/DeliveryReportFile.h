@@ -6,15 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "dispatch/DeliveryNames.h"
 #include "dispatch/DeliveryReport.h"
 #include "gateway/LogSink.h"
 
 namespace dispatch {
 
 class SendJournal;
-
-// "AAAAMMDD-HHMMSS", the start of every report's and journal's name.
-std::string reportStamp(const std::tm& localTime);
 
 // $XDG_DATA_HOME/remessa/entregas, or ~/.local/share/remessa/entregas.
 std::filesystem::path defaultDeliveryFolder();

@@ -126,7 +126,8 @@ private:
     Outcome deliver(DeliveryBatch& batch, bool final);
     // One round trip of these rows, journaled around it; a halted send sends nothing.
     gateway::RoundTrip roundTrip(std::string_view statements);
-    void journalOutcome(const std::vector<std::size_t>& rows);
+    // Not `final` for rows that stay in the batch for a later submission.
+    void journalOutcome(const std::vector<std::size_t>& rows, bool final = true);
     void haltOnJournal(const std::exception& error);
     bool mayGoOut(const std::vector<std::size_t>& rows);
     void noteFailure(const gateway::RoundTrip& trip);

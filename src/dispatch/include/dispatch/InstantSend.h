@@ -5,6 +5,7 @@
 
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliverySender.h"
+#include "dispatch/RunningSend.h"
 #include "dispatch/SendOutcome.h"
 #include "dispatch/SendPort.h"
 #include "dispatch/SendRules.h"
@@ -33,9 +34,8 @@ public:
 
 private:
     // Reads, logs and submits the file; returns how many statements were composed.
-    std::int64_t sendFile(const gateway::ApiUserIdentity& user, const std::filesystem::path& path,
-                          TextConversion conversion, const OptOutList& list, DeliveryReport& report,
-                          DeliverySender& sender);
+    std::int64_t sendFile(RunningSend& send, const std::filesystem::path& path, TextConversion conversion,
+                          const OptOutList& list);
 
     gateway::StorePort& store_;
     SendPort& window_;

@@ -31,6 +31,10 @@ public:
     // cannot be converted, throw batch::FileError.
     std::optional<NumberedLine> next();
 
+    // The number of the last line read whole; the next one is the one a read error stopped at.
+    std::int64_t lastNumber() const noexcept { return lastNumber_; }
+    const std::filesystem::path& path() const noexcept { return reader_.path(); }
+
     const std::string& layoutLabel() const noexcept { return layoutLabel_; }
     const std::string& messageTemplate() const noexcept { return messageTemplate_; }
 
@@ -42,6 +46,13 @@ private:
     TextConversion conversion_;
     std::string layoutLabel_;
     std::string messageTemplate_;
+    std::int64_t lastNumber_ = 0;
+};
+
+// Thrown for a line that cannot be converted as the operator chose.
+class UnconvertibleLine : public batch::FileError {
+public:
+    using batch::FileError::FileError;
 };
 
 }  // namespace dispatch

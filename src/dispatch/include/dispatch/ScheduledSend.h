@@ -10,6 +10,7 @@
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliverySender.h"
 #include "dispatch/MessageTable.h"
+#include "dispatch/RunningSend.h"
 #include "dispatch/SchedulePort.h"
 #include "dispatch/ScheduleTable.h"
 #include "dispatch/SendOutcome.h"
@@ -47,14 +48,14 @@ public:
 private:
     // Fills `dados` from the chosen file, every message, listed or not, so each keeps its
     // place in its row; returns how many it holds and marks in `listed` the listed ones.
-    std::int64_t loadMessages(std::string& layoutLabel, const OptOutList& list, std::vector<bool>& listed,
-                              DeliveryReport& report);
+    std::int64_t loadMessages(const std::filesystem::path& copy, std::string& layoutLabel, const OptOutList& list,
+                              std::vector<bool>& listed, DeliveryReport& report);
     void distribute(const gateway::ApiUserIdentity& user, const std::string& layoutLabel,
                     const std::vector<ScheduleRow>& rows, const std::vector<bool>& listed, DeliveryReport& report,
                     DeliverySender& sender);
     // Reads the file and sends it; false when it is not the file that was counted.
-    bool sendChosenFile(const gateway::ApiUserIdentity& user, const std::vector<ScheduleRow>& rows,
-                        std::int64_t expected, const OptOutList& list, DeliveryReport& report, DeliverySender& sender);
+    bool sendChosenFile(RunningSend& send, const std::vector<ScheduleRow>& rows, std::int64_t expected,
+                        const OptOutList& list);
 
     gateway::StorePort& store_;
     SchedulePort& window_;

@@ -18,11 +18,6 @@ namespace dispatch {
 inline constexpr const char* kNoReportPlace =
     "Nada foi enviado: o relatorio de entrega nao pode ser gravado, confira !";
 
-// The journal of a send about to connect, in the delivery folder. When it cannot be
-// made, logs "ERRO: relatorio de entrega nao pode ser gravado em <folder> : <reason>",
-// shows kNoReportPlace and returns nullopt: nothing may be sent.
-std::optional<SendJournal> openSendJournal(SendPort& window, JournalHeader header);
-
 // The layout label and the template of a file, for the journal's header; empty when unreadable.
 void readFileHead(const std::filesystem::path& path, TextConversion conversion, JournalHeader& header);
 

@@ -7,45 +7,27 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/FileDescriptor.h"
+#include "dispatch/DeliveryNames.h"
 #include "dispatch/DeliveryReport.h"
-#include "dispatch/FileFingerprint.h"
 #include "dispatch/JournalFormat.h"
-#include "dispatch/TextEncoding.h"
+#include "dispatch/JournalHeader.h"
 
 namespace dispatch {
-
-inline constexpr const char* kJournalExtension = ".jornal";
-
-struct JournalScheduleRow {
-    std::int32_t qtd = 0;
-    std::string envio;  // the statement's send date-time text
-};
-
-// What the next start needs to list every recipient again.
-struct JournalHeader {
-    std::filesystem::path batchFile;
-    std::optional<FileFingerprint> fingerprint;
-    TextConversion conversion = TextConversion::None;
-    std::string layoutLabel;
-    std::string messageTemplate;
-    std::string bootId;  // the machine's boot; after another one, unsynced records may be lost
-    bool scheduled = false;
-    std::vector<JournalScheduleRow> schedule;
-};
 
 class SendJournal {
 public:
     // How many rows past the ones going out one synced record covers.
     static constexpr std::size_t kRowsPerSync = 8192;
 
-    // AAAAMMDD-HHMMSS-<batch file name>.jornal (or -2, -3, ... when taken) in `folder`,
-    // created owner-only and exclusive, locked, its header synced. Throws
-    // std::runtime_error with the reason (Windows-1252).
+    // `name`.jornal in `folder`: made owner-only under a temporary name, locked, its header
+    // written twice and synced, and only then given its name, so nobody ever sees it
+    // unlocked while its send runs. Throws std::runtime_error with the reason (Windows-1252).
+    static SendJournal create(const std::filesystem::path& folder, const std::string& name, JournalHeader header);
+    // As above under AAAAMMDD-HHMMSS-<batch file name> (or -2, -3, ... when taken).
     static SendJournal create(const std::filesystem::path& folder, const std::tm& localTime, JournalHeader header);
 
     SendJournal(SendJournal&&) noexcept = default;
@@ -55,14 +37,16 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // The name its report takes: the journal's own without the extension.
     std::string reportBaseName() const;
+    // The header it was made with: the copy's size and hash, the start.
+    const JournalHeader& header() const { return header_; }
 
     // Rows [0, end) may go out once this returns; syncs only when `end` passes what
     // the last sync covered. Every failure throws std::runtime_error (Windows-1252).
     void allowThrough(std::size_t end);
     // A round trip is about to carry these rows of `report`.
     void recordSubmitting(const DeliveryReport& report, const std::vector<std::size_t>& rows);
-    // What became of them.
-    void recordOutcome(const DeliveryReport& report, const std::vector<std::size_t>& rows);
+    // What became of them; not `final` when a row stays for a later submission.
+    void recordOutcome(const DeliveryReport& report, const std::vector<std::size_t>& rows, bool final = true);
     // These rows of `report` are on the opt-out list: no statement goes out for them.
     void recordKeptBack(const DeliveryReport& report, const std::vector<std::size_t>& rows);
 
@@ -79,7 +63,10 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path path_;
     common::FileDescriptor fd_;
+    JournalHeader header_;
     std::size_t allowed_ = 0;
+    std::uint64_t end_ = journal::kRecordsStart;
+    std::uint64_t sequence_ = 0;
     bool closed_ = false;
 };
 

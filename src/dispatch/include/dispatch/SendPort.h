@@ -26,6 +26,9 @@ public:
     virtual Answer askYesNoCancel(const std::string& text) = 0;
     // A Sim/Não question with Não the default and Escape's answer; true only for an explicit Sim.
     virtual bool askSimNao(const std::string& text) = 0;
+    // Whether to send again a file the delivery folder says was sent before: the window
+    // asks its Sim/Não question; the command line answers from its options.
+    virtual bool askSendAgain(const std::string& text) { return askSimNao(text); }
     // The file-open dialog; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseFile() = 0;
     // The control that starts this send: off once its session is open, back on when the

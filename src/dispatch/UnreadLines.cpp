@@ -1,0 +1,44 @@
+#include "dispatch/UnreadLines.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "batch/BatchFileReader.h"
+#include "batch/FileErrorText.h"
+#include "batch/Record.h"
+#include "common/CodePage.h"
+#include "dispatch/ReadingLog.h"
+
+namespace dispatch {
+namespace {
+
+std::string reasonOf(const std::exception& error) {
+    if (dynamic_cast<const UnconvertibleLine*>(&error) != nullptr) return "nao pode ser convertida para Windows-1252";
+    if (const auto* file = dynamic_cast<const batch::FileError*>(&error); file && !file->path().empty())
+        return codepage::fromUtf8(batch::readFailureReason(file->errorNumber()));
+    return codepage::fromUtf8(error.what());
+}
+
+}  // namespace
+
+void failOnUnreadLine(DeliveryReport& report, const RecipientFile& file, const std::filesystem::path& shown,
+                      std::string_view envio, const std::exception& error) {
+    const std::string reason = reasonOf(error);
+    const std::string detalhe = "nao lido: " + reason;
+    const std::int64_t stoppedAt = file.lastNumber() + 1;
+    try {
+        batch::BatchFileReader again(file.path());
+        while (auto line = again.next()) {
+            if (line->number < stoppedAt || line->number <= 2) continue;
+            const batch::Record record = batch::SplitRecipientLine(line->text);
+            const std::size_t row = report.add(line->number, record.telefone, envio, line->text);
+            report.mark(row, Situacao::NaoGravado, detalhe);
+        }
+    } catch (const std::exception&) {
+        // Past an input/output error nothing more reads; the box says where it stopped.
+    }
+    throw std::runtime_error("A linha " + std::to_string(stoppedAt) + " de " + pathText(shown) +
+                             " nao pode ser lida: " + reason);
+}
+
+}  // namespace dispatch

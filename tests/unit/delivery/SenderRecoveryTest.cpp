@@ -1,0 +1,145 @@
+// A real sender writing its journal against a store in memory, then the process dies:
+// what the next start makes of each row depends on what the sender wrote down.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "FakeStore.h"
+#include "ReportFiles.h"
+#include "TempFolder.h"
+#include "dispatch/DeliverySender.h"
+#include "dispatch/JournalRecovery.h"
+#include "dispatch/SendJournal.h"
+#include "gateway/Literals.h"
+
+namespace dispatch {
+namespace {
+
+using testing_support::TempFolder;
+
+constexpr int kRows = 6;
+
+struct QuietLog : gateway::LogSink {
+    void logLine(const std::string&) override {}
+};
+
+std::string phoneOf(int row) {
+    return "551190000000" + std::to_string(row);
+}
+
+struct SendRun {
+    test::FakeStore store;
+    QuietLog log;
+    DeliveryReport report;
+    bool stop = false;
+    DeliverySender* sender = nullptr;
+
+    DeliveryBatch batchOf(std::initializer_list<int> rows) {
+        DeliveryBatch batch;
+        for (const int row : rows)
+            batch.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"), static_cast<std::size_t>(row));
+        return batch;
+    }
+};
+
+struct SenderCase {
+    const char* name;
+    std::function<void(SendRun&)> send;
+    std::map<int, std::string> expected;  // row -> "situacao;detalhe"
+    // Where another boot differs: a refusal kept for a later submission may have gone out
+    // again in records lost with the system's cache.
+    std::map<int, std::string> afterAnotherBoot = {};
+};
+
+TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
+    const std::string lock = "Lock request time out period exceeded.";
+    const std::string noAnswer = "remessa interrompida antes da resposta do servidor";
+    const SenderCase cases[] = {
+        {"a listed recipient is written down, so it never becomes pending",
+         [](SendRun& run) {
+             run.sender->keepBack(2);
+             auto batch = run.batchOf({0, 1, 3});
+             run.sender->SubmitBatch(batch);
+         },
+         {{0, "gravado;"}, {1, "gravado;"}, {2, "bloqueado;lista de bloqueio"}, {3, "gravado;"}}},
+        {"a stop keeps an earlier refusal's own detail",
+         [](SendRun& run) {
+             run.store.refusals[phoneOf(1)] = 2;  // the batch, then the statement on its own
+             auto batch = run.batchOf({0, 1, 2});
+             run.sender->SubmitBatch(batch);
+             run.stop = true;
+             for (const int row : {3, 4})
+                 batch.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"),
+                              static_cast<std::size_t>(row));
+             run.sender->SubmitBatch(batch);
+         },
+         {{0, "gravado;"},
+          {1, "nao_gravado;Telefone recusado"},
+          {2, "gravado;"},
+          {3, "nao_gravado;nao enviado (interrompido)"},
+          {4, "nao_gravado;nao enviado (interrompido)"}}},
+        {"statements a lock time-out kept from being tried are written down as not sent",
+         [](SendRun& run) {
+             run.store.lockHeld = true;
+             auto batch = run.batchOf({0, 1, 2});
+             run.sender->SubmitBatch(batch);
+         },
+         {{0, "nao_gravado;" + lock}, {1, "nao_gravado;" + lock}, {2, "nao_gravado;" + lock}},
+         {{0, "incerto;" + noAnswer}, {1, "incerto;" + noAnswer}, {2, "incerto;" + noAnswer}}},
+        {"after a broken link the rest is written down as never sent",
+         [](SendRun& run) {
+             auto first = run.batchOf({0, 1});
+             run.store.dropNextReply = true;
+             run.sender->SubmitBatch(first);
+             auto rest = run.batchOf({2, 3});
+             run.sender->SubmitBatch(rest);
+         },
+         {{0, "incerto;A conexao com o banco caiu (Communication link failure)"},
+          {1, "incerto;A conexao com o banco caiu (Communication link failure)"},
+          {2, "nao_gravado;nao enviado"},
+          {3, "nao_gravado;nao enviado"}}},
+    };
+    for (const SenderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // After another boot too, so rows with no outcome written down would turn incerto.
+        for (const bool sameBoot : {true, false}) {
+            SCOPED_TRACE(sameBoot ? "same boot" : "another boot");
+            TempFolder folder;
+            std::string file = "L\r\nT\r\n";
+            for (int row = 0; row < kRows; ++row) file += phoneOf(row) + ";x\r\n";
+            const auto batch = folder.write("lote.txt", file);
+            const auto entregas = folder.path() / "entregas";
+            {
+                SendRun run;
+                for (int row = 0; row < kRows; ++row) run.report.add(row + 3, phoneOf(row), "0", phoneOf(row) + ";x");
+                JournalHeader header;
+                header.batchFile = batch;
+                header.fingerprint = fingerprintFile(batch);
+                header.layoutLabel = "L";
+                header.messageTemplate = "T";
+                header.bootId = sameBoot ? currentBootId() : "another boot";
+                SendJournal journal = SendJournal::create(entregas, "20270105-000000-lote", header);
+                ASSERT_TRUE(run.store.ConnectMessageStore(run.log));
+                DeliverySender sender(run.store, run.log, run.report, &journal, [&run] { return run.stop; });
+                run.sender = &sender;
+                c.send(run);
+            }  // the process dies: no report, no end record
+            const auto recovered = recoverInterruptedSends(entregas);
+            ASSERT_EQ(recovered.size(), 1u);
+            ASSERT_TRUE(recovered[0].report) << recovered[0].error;
+            const auto rows = testing_support::reportRows(*recovered[0].report);
+            auto expectations = c.expected;
+            if (!sameBoot)
+                for (const auto& [row, text] : c.afterAnotherBoot) expectations[row] = text;
+            for (const auto& [row, expected] : expectations)
+                EXPECT_EQ(rows.at(static_cast<std::size_t>(row))[3] + ";" + rows.at(static_cast<std::size_t>(row))[4],
+                          expected)
+                    << row;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dispatch
