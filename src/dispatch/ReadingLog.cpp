@@ -6,10 +6,6 @@
 
 namespace dispatch {
 
-std::string pathText(const std::filesystem::path& path) {
-    return codepage::fromUtf8(common::pathText(path));
-}
-
 void logOpening(SendPort& window, const std::filesystem::path& path, TextConversion conversion) {
     window.logLine("Abrindo arquivo : " + window.fileShownAs(path));
     if (conversion != TextConversion::None) window.logLine(kConversionLogLine);

@@ -1,6 +1,6 @@
 #include "dispatch/SendPort.h"
 
-#include "dispatch/ReadingLog.h"
+#include "dispatch/ShownPath.h"
 
 namespace dispatch {
 

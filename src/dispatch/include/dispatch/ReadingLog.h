@@ -8,13 +8,11 @@
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/SendPort.h"
+#include "dispatch/ShownPath.h"
 #include "dispatch/TextEncoding.h"
 #include "gateway/LogSink.h"
 
 namespace dispatch {
-
-// The file's name as the log and the captions show it, in Windows-1252.
-std::string pathText(const std::filesystem::path& path);
 
 // "Abrindo arquivo : <the file as the port names it>", then the conversion line when the
 // file is converted.
