@@ -236,6 +236,10 @@ Literal argumentValue(const RpcParameter& actual, const std::string& procedure) 
 }
 
 void bindVariables(Statements& statements, const std::vector<BoundVariable>& variables) {
+    for (auto& statement : statements) bindVariables(statement, variables);
+}
+
+void bindVariables(Statement& statement, const std::vector<BoundVariable>& variables) {
     auto bind = [&](Literal& literal) {
         if (literal.kind != Literal::Kind::Variable) return;
         for (const auto& v : variables)
@@ -252,7 +256,7 @@ void bindVariables(Statements& statements, const std::vector<BoundVariable>& var
         }
         for (auto& condition : select.where) bind(condition.value);
     };
-    for (auto& statement : statements) {
+    {
         if (auto* select = std::get_if<SelectStatement>(&statement.body)) {
             bindSelect(*select);
             for (auto& part : select->unionAll) bindSelect(part);

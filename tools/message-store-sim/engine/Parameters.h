@@ -45,5 +45,6 @@ struct BoundVariable {
 
 // Replaces every Literal::Kind::Variable in the statements naming one of the variables by its value.
 void bindVariables(Statements& statements, const std::vector<BoundVariable>& variables);
+void bindVariables(Statement& statement, const std::vector<BoundVariable>& variables);
 
 }  // namespace sim

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "AsciiCase.h"
@@ -9,6 +11,7 @@
 #include "Probes.h"
 #include "ServerErrors.h"
 #include "ServerText.h"
+#include "TokenStream.h"
 
 namespace sim {
 namespace {
@@ -30,28 +33,72 @@ bool isValueOption(const std::string& option) {
     return std::find(kValueOptions.begin(), kValueOptions.end(), option) != kValueOptions.end();
 }
 
+// The whole syntax tree.
+struct TreeForm {
+    using Node = Statement;
+    using Block = Statements;
+    Node leaf(Statement s, const LeafSpan&) { return s; }
+    Node tryCatch(Block tryBlock, Block catchBlock, int line) {
+        return {TryCatchStatement{std::move(tryBlock), std::move(catchBlock)}, line};
+    }
+    Node branches(const TransactionGuard& condition, Block then, Block otherwise, int line) {
+        return {IfStatement{condition, std::move(then), std::move(otherwise)}, line};
+    }
+};
+
+// The outline: each simple statement checked as it is read, then only its span kept.
+struct OutlineForm {
+    using Node = OutlineStatement;
+    using Block = Outline;
+    const std::function<void(const Statement&)>& check;
+    Node leaf(const Statement& s, const LeafSpan& span) {
+        check(s);
+        return {span, nullptr};
+    }
+    Node tryCatch(Block tryBlock, Block catchBlock, int line) {
+        return {{},
+                std::make_unique<OutlineCompound>(
+                    OutlineCompound{true, {}, std::move(tryBlock), std::move(catchBlock), line})};
+    }
+    Node branches(const TransactionGuard& condition, Block then, Block otherwise, int line) {
+        return {{},
+                std::make_unique<OutlineCompound>(
+                    OutlineCompound{false, condition, std::move(then), std::move(otherwise), line})};
+    }
+};
+
 class Parser {
 public:
-    Parser(const Tokens& tokens, const std::vector<std::string>& variables) : tokens_(tokens), variables_(variables) {}
+    Parser(TokenStream& in, const std::vector<std::string>& variables) : in_(in), variables_(variables) {}
 
-    Statements batch() {
-        Statements out;
+    template <typename Form>
+    typename Form::Block batch(Form& form) {
+        typename Form::Block out;
         while (peek().kind != TokenKind::End) {
             if (peek().kind == TokenKind::Semicolon) {
-                ++pos_;
+                skip();
                 continue;
             }
-            out.push_back(statement(out.empty()));
+            out.push_back(statement(form, out.empty()));
         }
         return out;
     }
 
+    // One statement as it reads again from its span, in the context the outline noted.
+    Statement again(const LeafSpan& span, const std::vector<std::string>& locals) {
+        locals_.assign(locals.begin(), locals.begin() + span.locals);
+        catchDepth_ = span.inCatch ? 1 : 0;
+        TreeForm tree;
+        return statement(tree, span.first);
+    }
+
+    const std::vector<std::string>& locals() const { return locals_; }
+
 private:
-    const Token& peek(std::size_t ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
-    const Token& take() {
-        const Token& t = peek();
-        if (pos_ < tokens_.size() - 1) ++pos_;
-        return t;
+    const Token& peek(std::size_t ahead = 0) { return in_.peek(ahead); }
+    const Token& take() { return in_.take(); }
+    void skip(std::size_t n = 1) {
+        for (std::size_t i = 0; i < n; ++i) in_.take();
     }
 
     bool isWord(const Token& t, std::string_view word) const {
@@ -66,53 +113,63 @@ private:
     bool isReserved(const Token& t) const { return t.kind == TokenKind::Identifier && isReservedWord(t.text); }
     bool accept(std::string_view word) {
         if (!isWord(peek(), word)) return false;
-        ++pos_;
+        skip();
         return true;
     }
     bool accept(TokenKind kind) {
         if (peek().kind != kind) return false;
-        ++pos_;
+        skip();
         return true;
     }
 
     // SQL Server names the token where parsing failed, or the last one when the batch ended early.
-    [[noreturn]] void fail(const Token& at) const {
+    [[noreturn]] void fail(const Token& at) {
         const Token* t = &at;
-        if (t->kind == TokenKind::End && tokens_.size() > 1) t = &tokens_[tokens_.size() - 2];
+        if (t->kind == TokenKind::End) t = &in_.lastBeforeEnd();
         if (t->kind == TokenKind::End) throw SqlError(ErrorScope::Compile, errors::incorrectSyntax("", t->line));
         if (isReserved(*t)) throw SqlError(ErrorScope::Compile, errors::incorrectSyntaxKeyword(t->text, t->line));
         // A literal or quoted name is named without its quotes; every other token's text is as written.
         throw SqlError(ErrorScope::Compile, errors::incorrectSyntax(t->text, t->line));
     }
-    [[noreturn]] void fail() const { fail(peek()); }
+    [[noreturn]] void fail() { fail(peek()); }
 
     void expect(std::string_view word) {
         if (!accept(word)) fail();
     }
 
-    Statement statement(bool first) {
+    LeafSpan spanFrom(const Token& first, std::size_t locals, bool isFirst) {
+        return {first.offset, peek().offset, first.line, static_cast<std::uint32_t>(locals), isFirst, catchDepth_ > 0};
+    }
+
+    template <typename Form>
+    typename Form::Node statement(Form& form, bool first) {
+        in_.release();  // the statements before this one are read
         const Token& t = peek();
-        Statement s;
-        s.line = t.line;
-        if (isWord(t, "SET") && peek(1).kind == TokenKind::Variable && isDeclared(peek(1))) s.body = setVariable();
-        else if (accept("SET")) s.body = set();
-        else if (accept("DECLARE")) s.body = declare();
-        else if (accept("USE")) s.body = use();
-        else if (accept("SELECT")) s.body = select();
-        else if (accept("EXEC") || accept("EXECUTE")) s.body = exec();
-        else if (isWord(t, "BEGIN") && isWord(peek(1), "TRY")) s.body = tryCatch();
-        else if (isWord(t, "BEGIN")) s.body = begin();
-        else if (accept("THROW")) s.body = throwStatement(t);
-        else if (accept("RAISERROR")) s.body = raiserror();
-        else if (accept("COMMIT")) s.body = finish(TransactionStatement::Action::Commit);
-        else if (accept("ROLLBACK")) s.body = finish(TransactionStatement::Action::Rollback);
-        else if (accept("SAVE")) s.body = save();
-        else if (accept("IF")) s.body = ifStatement();
-        else if (first &&
-                 (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))))
-            s.body = execBody();  // a batch may open with a bare procedure call
-        else fail();
-        return s;
+        const Token start{t.kind, {}, t.line, t.offset};
+        const std::size_t locals = locals_.size();
+        if (isWord(t, "BEGIN") && isWord(peek(1), "TRY")) return tryCatch(form, start.line);
+        if (accept("IF")) return ifStatement(form, start, locals);
+        Statement s{simpleStatement(first), start.line};
+        return form.leaf(std::move(s), spanFrom(start, locals, first));
+    }
+
+    StatementBody simpleStatement(bool first) {
+        const Token& t = peek();
+        if (isWord(t, "SET") && peek(1).kind == TokenKind::Variable && isDeclared(peek(1))) return setVariable();
+        if (accept("SET")) return set();
+        if (accept("DECLARE")) return declare();
+        if (accept("USE")) return use();
+        if (accept("SELECT")) return select();
+        if (accept("EXEC") || accept("EXECUTE")) return exec();
+        if (isWord(t, "BEGIN")) return begin();
+        if (accept("THROW")) return throwStatement(t);
+        if (accept("RAISERROR")) return raiserror();
+        if (accept("COMMIT")) return finish(TransactionStatement::Action::Commit);
+        if (accept("ROLLBACK")) return finish(TransactionStatement::Action::Rollback);
+        if (accept("SAVE")) return save();
+        if (first && (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))))
+            return execBody();  // a batch may open with a bare procedure call
+        fail();
     }
 
     DeclareStatement declare() {
@@ -156,12 +213,12 @@ private:
     }
 
     SetVariableStatement setVariable() {
-        ++pos_;
+        skip();
         SetVariableStatement s;
         s.name = take().text;
         if (!accept(TokenKind::Equals)) fail();
         if (isWord(peek(), "LEN") && peek(1).kind == TokenKind::LeftParen) {
-            pos_ += 2;
+            skip(2);
             s.length = true;
         }
         if (!atLiteral()) fail();
@@ -173,7 +230,7 @@ private:
     std::string optionWord() {
         const Token& t = peek();
         if (t.kind != TokenKind::Identifier) fail();
-        ++pos_;
+        skip();
         return asciiUpper(t.text);
     }
 
@@ -207,7 +264,7 @@ private:
             s.on = isWord(take(), "ON");
             return s;
         }
-        const Token& optionToken = tokens_[pos_ - 1];
+        const Token& optionToken = in_.previous();
         if (!isValueOption(first))
             throw SqlError(ErrorScope::Compile, errors::unknownSetOption(optionToken.text, optionToken.line));
         s.form = SetStatement::Form::Value;
@@ -217,13 +274,13 @@ private:
         if (v.kind == TokenKind::Variable)
             throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(v.text, v.line));
         if (v.kind == TokenKind::Identifier && !isReserved(v)) {
-            ++pos_;
+            skip();
             s.value = {Literal::Kind::Word, v.text};
         } else if (v.kind == TokenKind::QuotedIdentifier) {
-            ++pos_;
+            skip();
             s.value = {Literal::Kind::Word, v.text};
         } else if (v.kind == TokenKind::Binary) {
-            ++pos_;
+            skip();
             s.value = {Literal::Kind::Word, v.text};
         } else {
             s.value = literal();
@@ -234,11 +291,11 @@ private:
     UseStatement use() {
         const Token& t = peek();
         if (t.kind != TokenKind::QuotedIdentifier && !(t.kind == TokenKind::Identifier && !isReserved(t))) fail();
-        ++pos_;
+        skip();
         return {t.text};
     }
 
-    bool atLiteral() const {
+    bool atLiteral() {
         const Token& t = peek();
         switch (t.kind) {
             case TokenKind::Integer:
@@ -260,16 +317,14 @@ private:
         }
         const Token& t = peek();
         switch (t.kind) {
-            case TokenKind::Integer: ++pos_; return {Literal::Kind::Integer, sign + t.text};
-            case TokenKind::Decimal: ++pos_; return {Literal::Kind::Decimal, sign + t.text};
+            case TokenKind::Integer: skip(); return {Literal::Kind::Integer, sign + t.text};
+            case TokenKind::Decimal: skip(); return {Literal::Kind::Decimal, sign + t.text};
             case TokenKind::String:
                 if (!sign.empty()) fail();
-                ++pos_;
-                return {Literal::Kind::String, text::throughCodePage(t.text)};
+                return {Literal::Kind::String, text::throughCodePage(in_.takeText())};
             case TokenKind::NString:
                 if (!sign.empty()) fail();
-                ++pos_;
-                return {Literal::Kind::NString, t.text};
+                return {Literal::Kind::NString, in_.takeText()};
             default: fail();
         }
     }
@@ -279,7 +334,7 @@ private:
         for (;;) {
             const Token& t = peek();
             if (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))) {
-                ++pos_;
+                skip();
                 name.parts.push_back(t.text);
             } else if (t.kind == TokenKind::Dot && !name.parts.empty()) {
                 name.parts.emplace_back();  // db..object
@@ -303,7 +358,7 @@ private:
         const Token& t = peek();
         if ((t.kind == TokenKind::Identifier && !isReserved(t)) || t.kind == TokenKind::QuotedIdentifier ||
             t.kind == TokenKind::String) {
-            ++pos_;
+            skip();
             return t.text;
         }
         return std::nullopt;
@@ -315,7 +370,7 @@ private:
         // alias = expression
         if ((t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))) &&
             peek(1).kind == TokenKind::Equals) {
-            pos_ += 2;
+            skip(2);
             item = selectExpression();
             item.alias = t.text;
             return item;
@@ -331,7 +386,7 @@ private:
         if (accept(TokenKind::Star)) {
             item.kind = SelectItem::Kind::Star;
         } else if (t.kind == TokenKind::SystemVariable) {
-            ++pos_;
+            skip();
             item.kind = SelectItem::Kind::SystemVariable;
             item.name = asciiUpper(t.text);
             if (!isKnownSystemVariable(item.name))
@@ -339,7 +394,7 @@ private:
         } else if (t.kind == TokenKind::Variable && !isDeclared(t)) {
             throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
         } else if (t.kind == TokenKind::Identifier && !isReserved(t) && peek(1).kind == TokenKind::LeftParen) {
-            pos_ += 2;
+            skip(2);
             item.kind = SelectItem::Kind::Function;
             item.name = asciiUpper(t.text);
             if (!isKnownFunction(item.name)) fail(t);
@@ -421,7 +476,7 @@ private:
         return s;
     }
 
-    bool atArgument() const {
+    bool atArgument() {
         const Token& t = peek();
         return atLiteral() || t.kind == TokenKind::Variable || t.kind == TokenKind::QuotedIdentifier ||
                isWord(t, "DEFAULT") || (t.kind == TokenKind::Identifier && !isReserved(t));
@@ -431,7 +486,7 @@ private:
         Argument a;
         const Token& t = peek();
         if (t.kind == TokenKind::Variable && peek(1).kind == TokenKind::Equals) {
-            pos_ += 2;
+            skip(2);
             a.name = t.text;
         } else if (t.kind == TokenKind::Variable && !isDeclared(t)) {
             throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(t.text, t.line));
@@ -440,7 +495,7 @@ private:
         if (accept("DEFAULT")) {
             a.value = {Literal::Kind::Default, {}};
         } else if (v.kind == TokenKind::QuotedIdentifier || (v.kind == TokenKind::Identifier && !isReserved(v))) {
-            ++pos_;  // a bare word passes as text
+            skip();  // a bare word passes as text
             a.value = {Literal::Kind::Word, text::throughCodePage(v.text)};
         } else if (v.kind == TokenKind::Variable && !isDeclared(v)) {
             throw SqlError(ErrorScope::Compile, errors::mustDeclareVariable(v.text, v.line));
@@ -452,7 +507,7 @@ private:
 
     TransactionStatement begin() {
         if (!isWord(peek(1), "TRAN") && !isWord(peek(1), "TRANSACTION")) fail(peek(1));
-        pos_ += 2;
+        skip(2);
         return {TransactionStatement::Action::Begin, std::nullopt, transactionName()};
     }
 
@@ -474,53 +529,60 @@ private:
     std::string transactionName() {
         const Token& t = peek();
         if (t.kind != TokenKind::QuotedIdentifier && (t.kind != TokenKind::Identifier || isReserved(t))) return {};
-        ++pos_;
+        skip();
         return t.text;
     }
 
     // IF on @@TRANCOUNT or XACT_STATE(): what drivers send to close a session or to open a save
     // point (jTDS: IF @@TRANCOUNT=0 BEGIN TRAN SAVE TRAN jtds00001) and what CATCH blocks write.
     // A lone COMMIT or ROLLBACK after it is that statement under a guard.
-    StatementBody ifStatement() {
+    template <typename Form>
+    typename Form::Node ifStatement(Form& form, const Token& start, std::size_t locals) {
         Nesting nested(*this);
         const TransactionGuard guard = tranCountCondition();
         if (isWord(peek(), "COMMIT") || isWord(peek(), "ROLLBACK")) {
-            const int line = peek().line;
+            const Token word{peek().kind, {}, peek().line, peek().offset};
             const bool commit = isWord(peek(), "COMMIT");
-            ++pos_;
+            skip();
             TransactionStatement s =
                 finish(commit ? TransactionStatement::Action::Commit : TransactionStatement::Action::Rollback);
+            const LeafSpan alone = spanFrom(word, locals_.size(), false);
             if (!accept("ELSE")) {
                 s.guard = guard;
-                return s;
+                return form.leaf(Statement{s, start.line}, spanFrom(start, locals, false));
             }
-            return IfStatement{guard, {Statement{s, line}}, branch()};
+            typename Form::Block then;
+            then.push_back(form.leaf(Statement{s, word.line}, alone));
+            return form.branches(guard, std::move(then), branch(form), start.line);
         }
-        IfStatement s{guard, branch(), {}};
-        if (accept("ELSE")) s.otherwise = branch();
-        return s;
+        typename Form::Block then = branch(form);
+        typename Form::Block otherwise;
+        if (accept("ELSE")) otherwise = branch(form);
+        return form.branches(guard, std::move(then), std::move(otherwise), start.line);
     }
 
     // One statement, or BEGIN ... END (BEGIN TRAN and BEGIN TRY being statements of their own).
-    Statements branch() {
+    template <typename Form>
+    typename Form::Block branch(Form& form) {
         while (accept(TokenKind::Semicolon)) {
         }
         const bool block = isWord(peek(), "BEGIN") && !isWord(peek(1), "TRAN") && !isWord(peek(1), "TRANSACTION") &&
                            !isWord(peek(1), "TRY") && !isWord(peek(1), "DISTRIBUTED");
+        typename Form::Block out;
         if (!block) {
             if (peek().kind == TokenKind::End || isWord(peek(), "ELSE") || isWord(peek(), "END")) fail();
-            return {statement(false)};
+            out.push_back(statement(form, false));
+            return out;
         }
-        ++pos_;
-        Statements out;
+        skip();
         for (;;) {
             if (accept(TokenKind::Semicolon)) continue;
             if (isWord(peek(), "END") && !isWord(peek(1), "TRY") && !isWord(peek(1), "CATCH")) {
-                ++pos_;
+                skip();
                 return out;
             }
             if (peek().kind == TokenKind::End) fail();
-            out.push_back(statement(false));
+            out.push_back(statement(form, false));
         }
     }
 
@@ -531,7 +593,7 @@ private:
             guard.xactState = false;
         } else if (v.kind == TokenKind::Identifier && asciiUpper(v.text) == "XACT_STATE" &&
                    peek().kind == TokenKind::LeftParen && peek(1).kind == TokenKind::RightParen) {
-            pos_ += 2;
+            skip(2);
             guard.xactState = true;
         } else {
             fail(v);
@@ -554,30 +616,31 @@ private:
     }
 
     // BEGIN TRY ... END TRY, then at once BEGIN CATCH ... END CATCH.
-    TryCatchStatement tryCatch() {
+    template <typename Form>
+    typename Form::Node tryCatch(Form& form, int line) {
         Nesting nested(*this);
-        pos_ += 2;
-        TryCatchStatement s;
-        s.tryBlock = block("TRY");
+        skip(2);
+        typename Form::Block tryBlock = block(form, "TRY");
         if (!isWord(peek(), "BEGIN") || !isWord(peek(1), "CATCH")) fail();
-        pos_ += 2;
+        skip(2);
         ++catchDepth_;
-        s.catchBlock = block("CATCH");
+        typename Form::Block catchBlock = block(form, "CATCH");
         --catchDepth_;
-        return s;
+        return form.tryCatch(std::move(tryBlock), std::move(catchBlock), line);
     }
 
     // The statements up to END <closing>, which it takes.
-    Statements block(std::string_view closing) {
-        Statements out;
+    template <typename Form>
+    typename Form::Block block(Form& form, std::string_view closing) {
+        typename Form::Block out;
         for (;;) {
             if (accept(TokenKind::Semicolon)) continue;
             if (isWord(peek(), "END") && isWord(peek(1), closing)) {
-                pos_ += 2;
+                skip(2);
                 return out;
             }
             if (peek().kind == TokenKind::End) fail();
-            out.push_back(statement(false));
+            out.push_back(statement(form, false));
         }
     }
 
@@ -617,7 +680,7 @@ private:
             do {
                 const std::string option = optionWord();
                 if (option == "LOG") s.withLog = true;
-                else if (option != "NOWAIT" && option != "SETERROR") fail(tokens_[pos_ - 1]);
+                else if (option != "NOWAIT" && option != "SETERROR") fail(in_.previous());
             } while (accept(TokenKind::Comma));
         }
         return s;
@@ -649,10 +712,9 @@ private:
     };
     static constexpr int kMaxNesting = 128;
 
-    const Tokens& tokens_;
+    TokenStream& in_;
     const std::vector<std::string>& variables_;
     std::vector<std::string> locals_;  // DECLAREd so far: a name may be used after its DECLARE
-    std::size_t pos_ = 0;
     int catchDepth_ = 0;
     int depth_ = 0;
 };
@@ -665,7 +727,26 @@ bool isReservedWord(const std::string& word) {
 }
 
 Statements parseBatch(const Tokens& tokens, const std::vector<std::string>& variables) {
-    return Parser(tokens, variables).batch();
+    TokenStream in(tokens);
+    TreeForm tree;
+    return Parser(in, variables).batch(tree);
+}
+
+BatchOutline outlineBatch(std::string_view sql, bool quotedIdentifier, const std::vector<std::string>& variables,
+                          const std::function<void(const Statement&)>& check) {
+    TokenStream in(sql, quotedIdentifier);
+    Parser parser(in, variables);
+    OutlineForm outline{check};
+    BatchOutline out;
+    out.statements = parser.batch(outline);
+    out.locals = parser.locals();
+    return out;
+}
+
+Statement readStatement(std::string_view sql, bool quotedIdentifier, const LeafSpan& span,
+                        const std::vector<std::string>& variables, const std::vector<std::string>& locals) {
+    TokenStream in(sql.substr(0, span.end), quotedIdentifier, span.begin, span.line);
+    return Parser(in, variables).again(span, locals);
 }
 
 }  // namespace sim

@@ -1,6 +1,8 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 
 #include "AsciiCase.h"
 #include "Conversions.h"
@@ -18,22 +20,6 @@ namespace {
 
 ServerMessage storeFailure(const std::exception& e, int line) {
     return errors::make(50000, 16, std::string("The message store failed: ") + e.what(), line);
-}
-
-// Every statement of a batch, those inside TRY and CATCH blocks included.
-template <typename F>
-void forEachStatement(const Statements& statements, F&& f) {
-    for (const auto& statement : statements) {
-        if (const auto* block = std::get_if<TryCatchStatement>(&statement.body)) {
-            forEachStatement(block->tryBlock, f);
-            forEachStatement(block->catchBlock, f);
-        } else if (const auto* branches = std::get_if<IfStatement>(&statement.body)) {
-            forEachStatement(branches->then, f);
-            forEachStatement(branches->otherwise, f);
-        } else {
-            f(statement);
-        }
-    }
 }
 
 [[noreturn]] void raiseFault(CallFault fault) {
@@ -91,13 +77,25 @@ void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vect
     locals_.clear();
     localTypes_.clear();
     batch_ = ++engine_.batches;
-    Statements statements;
+    std::vector<std::string> names;
+    for (const auto& v : variables) names.push_back(v.name);
+    // Read once under the batch's QUOTED_IDENTIFIER: a SET inside it counts from the next batch.
+    RunningBatch running{sqlUtf8, options_.quotedIdentifier, names, variables, {}};
     try {
-        std::vector<std::string> names;
-        for (const auto& v : variables) names.push_back(v.name);
-        statements = parseBatch(tokenize(sqlUtf8, options_.quotedIdentifier), names);
-        bindVariables(statements, variables);
-        compile(statements);
+        // Syntax first, the whole batch; then the first check that failed, in the order written.
+        std::optional<bool> tableExists;
+        std::exception_ptr checkFailed;
+        const std::function<void(const Statement&)> check = [&](const Statement& statement) {
+            if (checkFailed) return;
+            try {
+                compile(statement, tableExists);
+            } catch (...) {
+                checkFailed = std::current_exception();
+            }
+        };
+        BatchOutline outline = outlineBatch(sqlUtf8, running.quotedIdentifier, names, check);
+        if (checkFailed) std::rethrow_exception(checkFailed);
+        running.outline = std::move(outline);
     } catch (const SqlError& e) {
         // Nothing of a batch that does not compile runs.
         for (const auto& m : e.messages) sink.message(m);
@@ -111,15 +109,20 @@ void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vect
         done(sink, DoneKind::Done, done_status::kError, 0);
         return;
     }
-    if (statements.empty()) {
+    if (running.outline.statements.empty()) {
         done(sink, DoneKind::Done, 0, 0);
         return;
     }
+    running_ = &running;
     try {
-        runBlock(statements, sink);
+        runBlock(running.outline.statements, sink);
     } catch (const Cancelled&) {
         if (options_.xactAbort && tranCount_ > 0) endTransaction(false, &sink);
+    } catch (...) {
+        running_ = nullptr;
+        throw;
     }
+    running_ = nullptr;
     if (doomed_ && tranCount_ > 0) {
         // A doomed transaction does not outlive its batch.
         const auto m = errors::uncommittableAtBatchEnd();
@@ -130,49 +133,60 @@ void Session::runText(std::string_view sqlUtf8, ReplySink& sink, const std::vect
     }
 }
 
-void Session::compile(const Statements& statements) {
-    std::optional<bool> tableExists;
-    forEachStatement(statements, [&](const Statement& statement) {
-        if (const auto* declare = std::get_if<DeclareStatement>(&statement.body)) {
-            for (const auto& v : declare->variables) parseDeclarations(v.name + " " + v.type);  // 2715, 2717
-            return;
+void Session::compile(const Statement& statement, std::optional<bool>& tableExists) {
+    if (const auto* declare = std::get_if<DeclareStatement>(&statement.body)) {
+        for (const auto& v : declare->variables) parseDeclarations(v.name + " " + v.type);  // 2715, 2717
+        return;
+    }
+    const auto* first = std::get_if<SelectStatement>(&statement.body);
+    if (!first) return;
+    auto check = [&](const SelectStatement& select) {
+        bool exists = false;
+        if (select.from && names_.isApiUserTable(*select.from)) {
+            if (!tableExists) tableExists = store_->apiUserTableExists();
+            exists = *tableExists;
         }
-        const auto* first = std::get_if<SelectStatement>(&statement.body);
-        if (!first) return;
-        auto check = [&](const SelectStatement& select) {
-            bool exists = false;
-            if (select.from && names_.isApiUserTable(*select.from)) {
-                if (!tableExists) tableExists = store_->apiUserTableExists();
-                exists = *tableExists;
-            }
-            checkSelect(select, names_, exists, statement.line);
-        };
-        check(*first);
-        for (const auto& part : first->unionAll) check(part);
-        // Counted as written; a * counts its table's columns, which the run checks.
-        const auto starred = [](const SelectStatement& part) {
-            return std::any_of(part.items.begin(), part.items.end(),
-                               [](const SelectItem& item) { return item.kind == SelectItem::Kind::Star; });
-        };
-        bool anyStar = starred(*first);
-        for (const auto& part : first->unionAll) anyStar = anyStar || starred(part);
-        for (const auto& part : first->unionAll)
-            if (!anyStar && part.items.size() != first->items.size())
-                throw SqlError(ErrorScope::Compile, errors::unionColumnCount(statement.line));
-    });
+        checkSelect(select, names_, exists, statement.line);
+    };
+    check(*first);
+    for (const auto& part : first->unionAll) check(part);
+    // Counted as written; a * counts its table's columns, which the run checks.
+    const auto starred = [](const SelectStatement& part) {
+        return std::any_of(part.items.begin(), part.items.end(),
+                           [](const SelectItem& item) { return item.kind == SelectItem::Kind::Star; });
+    };
+    bool anyStar = starred(*first);
+    for (const auto& part : first->unionAll) anyStar = anyStar || starred(part);
+    for (const auto& part : first->unionAll)
+        if (!anyStar && part.items.size() != first->items.size())
+            throw SqlError(ErrorScope::Compile, errors::unionColumnCount(statement.line));
 }
 
-bool Session::runBlock(const Statements& block, ReplySink& sink) {
-    for (const auto& statement : block)
-        if (!run(statement, sink)) return false;
+bool Session::runBlock(const Outline& block, ReplySink& sink) {
+    for (const auto& statement : block) {
+        bool goOn = true;
+        if (!statement.compound) {
+            // Read again as it runs: the batch's statements are never all held at once.
+            Statement s = readStatement(running_->text, running_->quotedIdentifier, statement.leaf, running_->names,
+                                        running_->outline.locals);
+            bindVariables(s, running_->variables);
+            goOn = run(std::move(s), sink);
+        } else if (statement.compound->tryCatch) {
+            goOn = runTryCatch(*statement.compound, sink);
+        } else {
+            const auto& branches = *statement.compound;
+            goOn = runBlock(holds(branches.condition) ? branches.first : branches.second, sink);
+        }
+        if (!goOn) return false;
+    }
     return true;
 }
 
-bool Session::runTryCatch(const TryCatchStatement& s, ReplySink& sink) {
+bool Session::runTryCatch(const OutlineCompound& s, ReplySink& sink) {
     std::optional<SqlError> caught;
     ++tryDepth_;
     try {
-        const bool goOn = runBlock(s.tryBlock, sink);
+        const bool goOn = runBlock(s.first, sink);
         --tryDepth_;
         return goOn;
     } catch (Caught& c) {
@@ -186,7 +200,7 @@ bool Session::runTryCatch(const TryCatchStatement& s, ReplySink& sink) {
     lastError_ = handling_.back().number;
     bool goOn = false;
     try {
-        goOn = runBlock(s.catchBlock, sink);
+        goOn = runBlock(s.second, sink);
     } catch (...) {
         handling_.pop_back();
         throw;
@@ -199,22 +213,14 @@ bool Session::rollsBack(const SqlError& failure) const {
     return failure.scope == ErrorScope::Abort || (options_.xactAbort && failure.honoursXactAbort);
 }
 
-bool Session::run(const Statement& statement, ReplySink& sink) {
-    if (const auto* block = std::get_if<TryCatchStatement>(&statement.body)) return runTryCatch(*block, sink);
-    if (const auto* branches = std::get_if<IfStatement>(&statement.body))
-        return runBlock(holds(branches->condition) ? branches->then : branches->otherwise, sink);
+bool Session::run(Statement statement, ReplySink& sink) {
     if (cancelled_) throw Cancelled{};
     if (engine_.faults.onStatement()) throw DropConnection();
     SqlError failure(ErrorScope::Statement, std::vector<ServerMessage>{});
     try {
         // The batch's own variables take the values they hold now.
-        Statements bound;
-        if (!locals_.empty()) {
-            bound.push_back(statement);
-            bindVariables(bound, locals_);
-        }
-        const Statement& running = bound.empty() ? statement : bound.front();
-        std::visit([&](const auto& s) { execute(s, running.line, sink); }, running.body);
+        if (!locals_.empty()) bindVariables(statement, locals_);
+        std::visit([&](const auto& s) { execute(s, statement.line, sink); }, statement.body);
         lastError_ = 0;
         return true;
     } catch (const SqlError& e) {

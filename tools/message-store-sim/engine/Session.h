@@ -12,6 +12,7 @@
 #include "EngineImpl.h"
 #include "Languages.h"
 #include "NameResolver.h"
+#include "Outline.h"
 #include "Parameters.h"
 #include "SelectQuery.h"
 #include "SetOptions.h"
@@ -57,10 +58,19 @@ private:
                      ReplySink& sink);
     void endRpc(const RpcRequest& request, ReplySink& sink, const std::optional<std::int32_t>& handle = {});
 
-    void compile(const Statements& statements);
-    bool runBlock(const Statements& block, ReplySink& sink);  // false: the batch stops
-    bool run(const Statement& statement, ReplySink& sink);    // false: the batch stops
-    bool runTryCatch(const TryCatchStatement& s, ReplySink& sink);
+    // The running batch's text and outline, what its statements are read again from.
+    struct RunningBatch {
+        std::string_view text;
+        bool quotedIdentifier = true;
+        const std::vector<std::string>& names;
+        const std::vector<BoundVariable>& variables;
+        BatchOutline outline;
+    };
+
+    void compile(const Statement& statement, std::optional<bool>& tableExists);
+    bool runBlock(const Outline& block, ReplySink& sink);  // false: the batch stops
+    bool run(Statement statement, ReplySink& sink);        // false: the batch stops
+    bool runTryCatch(const OutlineCompound& s, ReplySink& sink);
     bool fail(SqlError& failure, const Statement& statement, ReplySink& sink);
     bool rollsBack(const SqlError& failure) const;
     void execute(const SetStatement& s, int line, ReplySink& sink);
@@ -110,6 +120,7 @@ private:
     std::vector<DeclaredType> localTypes_;       // their types, by position
     std::map<std::int32_t, Prepared> prepared_;  // sp_prepare's handles, for this session only
     std::int32_t lastHandle_ = 0;
+    const RunningBatch* running_ = nullptr;  // while a batch's text runs
 };
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #pragma once
 // The lexical units of the T-SQL that clients send.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Token {
     TokenKind kind = TokenKind::End;
     std::string text;  // identifier name without brackets, literal value without quotes, symbol
     int line = 1;
+    std::size_t offset = 0;  // where it starts in the batch's text
 };
 
 using Tokens = std::vector<Token>;
