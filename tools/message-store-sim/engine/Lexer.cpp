@@ -87,6 +87,14 @@ Token Lexer::spelled(TokenKind kind, std::size_t start, int line) const {
 
 std::string Lexer::delimited(char close, int line) {
     std::string text;
+    // Sized first: a literal may be most of a batch of hundreds of megabytes.
+    std::size_t length = 0;
+    for (std::size_t at = pos_; at < sql_.size(); ++at, ++length) {
+        if (sql_[at] != close) continue;
+        if (at + 1 >= sql_.size() || sql_[at + 1] != close) break;
+        ++at;
+    }
+    text.reserve(length);
     for (;;) {
         if (pos_ >= sql_.size()) {
             throw SqlError(ErrorScope::Compile,

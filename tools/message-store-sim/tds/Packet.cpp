@@ -20,6 +20,8 @@ PacketHeader parsePacketHeader(std::span<const std::uint8_t, kPacketHeaderSize> 
 std::optional<Message> MessageAssembler::add(const PacketHeader& header, std::span<const std::uint8_t> body) {
     if (header.type == packet_type::kAttention) {
         partial_.reset();
+        pieces_.clear();
+        size_ = 0;
         return Message{header.type, header.status, {}};
     }
     if (!partial_) {
@@ -27,15 +29,27 @@ std::optional<Message> MessageAssembler::add(const PacketHeader& header, std::sp
     } else if (partial_->type != header.type) {
         throw ProtocolError("packet type changes in the middle of a message");
     }
-    if (!partial_->tooLarge && partial_->payload.size() + body.size() > maxMessage_) {
+    if (!partial_->tooLarge && size_ + body.size() > maxMessage_) {
         if (!discardOversize_) throw ProtocolError("a message of more than " + std::to_string(maxMessage_) + " bytes");
         partial_->tooLarge = true;
-        Bytes().swap(partial_->payload);
+        pieces_.clear();
+        size_ = 0;
     }
-    if (!partial_->tooLarge) partial_->payload.insert(partial_->payload.end(), body.begin(), body.end());
+    if (!partial_->tooLarge && !body.empty()) {
+        pieces_.emplace_back(body.begin(), body.end());
+        size_ += body.size();
+    }
     if (!(header.status & packet_status::kEndOfMessage)) return std::nullopt;
     Message done = std::move(*partial_);
     partial_.reset();
+    // Joined once its size is known: a growing buffer would hold up to twice the message.
+    done.payload.reserve(size_);
+    for (Bytes& piece : pieces_) {
+        done.payload.insert(done.payload.end(), piece.begin(), piece.end());
+        Bytes().swap(piece);
+    }
+    pieces_.clear();
+    size_ = 0;
     if (header.status & packet_status::kIgnore) return std::nullopt;  // the client withdrew it
     return done;
 }

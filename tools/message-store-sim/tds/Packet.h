@@ -50,6 +50,8 @@ private:
     std::size_t maxMessage_;
     bool discardOversize_ = false;
     std::optional<Message> partial_;
+    std::vector<Bytes> pieces_;  // the partial message's packet bodies
+    std::size_t size_ = 0;       // their bytes
 };
 
 // Frames one outgoing message; packet ids count up across the calls for that message.

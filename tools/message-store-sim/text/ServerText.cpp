@@ -199,10 +199,32 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
                              [](std::string_view, std::string& out) { out += utf8Of(kReplacement); });
 }
 
+// A long text goes a slice at a time, each ending between two characters, counted first and
+// then written, so the UTF-8 gets just its own size and never room for half as much again.
 std::string utf16leToUtf8(std::string_view utf16le) {
     thread_local Converter converter("UTF-8", "UTF-16LE");
-    return converter.convert(utf16le.substr(0, utf16le.size() & ~std::size_t{1}), 2, 3,
-                             [](std::string_view, std::string& out) { out += utf8Of(kReplacement); });
+    const auto convert = [](std::string_view slice) {
+        return converter.convert(slice, 2, 3, [](std::string_view, std::string& out) { out += utf8Of(kReplacement); });
+    };
+    const std::string_view in = utf16le.substr(0, utf16le.size() & ~std::size_t{1});
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    if (in.size() <= kSlice) return convert(in);
+    const auto slices = [&](auto&& each) {
+        for (std::size_t at = 0; at < in.size();) {
+            std::size_t end = std::min(in.size(), at + kSlice);
+            const auto lastUnit = static_cast<unsigned>(static_cast<unsigned char>(in[end - 2])) |
+                                  static_cast<unsigned>(static_cast<unsigned char>(in[end - 1])) << 8;
+            if (end < in.size() && lastUnit >= 0xD800 && lastUnit <= 0xDBFF) end += 2;  // a pair stays whole
+            each(convert(in.substr(at, end - at)));
+            at = end;
+        }
+    };
+    std::size_t length = 0;
+    slices([&](const std::string& part) { length += part.size(); });
+    std::string out;
+    out.reserve(length);
+    slices([&](const std::string& part) { out += part; });
+    return out;
 }
 
 bool sameIgnoringCase(std::string_view utf8a, std::string_view utf8b) {
