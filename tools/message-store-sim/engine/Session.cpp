@@ -354,7 +354,7 @@ void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
         }
         case NewDocTableLock::Outcome::Cancelled: throw Cancelled{};
     }
-    store_->insertCall(call);  // inside a transaction, stored when it commits
+    store_->insertCall(std::move(call));  // inside a transaction, stored when it commits
     lastRowCount_ = 1;
     if (auto exit = engine_.faults.onCallDone()) exit();
     if (!options_.noCount) done(sink, DoneKind::DoneInProc, done_status::kCount, done_command::kInsert, 1);
