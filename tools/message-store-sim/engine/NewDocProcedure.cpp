@@ -38,16 +38,17 @@ constexpr std::array<Parameter, 12> kParameters{{
     throw SqlError(ErrorScope::Statement, std::move(message));
 }
 
-std::array<std::optional<Literal>, 12> match(const std::vector<Argument>& arguments) {
-    std::array<std::optional<Literal>, 12> slots;
+// Points into the arguments: a message may be hundreds of megabytes.
+std::array<Literal*, 12> match(std::vector<Argument>& arguments) {
+    std::array<Literal*, 12> slots{};
     const Collation names(false);
     bool named = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const Argument& a = arguments[i];
+        Argument& a = arguments[i];
         if (!a.name) {
             if (named) raise(errors::mustPassByName(i + 1, 1));
             if (i >= slots.size()) raise(errors::tooManyArguments(kNewDocName));
-            slots[i] = a.value;
+            slots[i] = &a.value;
             continue;
         }
         named = true;
@@ -58,7 +59,7 @@ std::array<std::optional<Literal>, 12> match(const std::vector<Argument>& argume
                                kNewDocName));
         if (slots[k])
             raise(errors::make(8143, 16, "Parameter '" + *a.name + "' was supplied multiple times.", 0, kNewDocName));
-        slots[k] = a.value;
+        slots[k] = &a.value;
     }
     for (std::size_t k = 0; k < slots.size(); ++k)
         if (!slots[k] || slots[k]->kind == Literal::Kind::Default)
@@ -172,7 +173,7 @@ std::vector<std::string> newDocTextParameters() {
     return out;
 }
 
-NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string& database, const NewDocShape& shape) {
+NewDocCall newDocCall(std::vector<Argument> arguments, const std::string& database, const NewDocShape& shape) {
     const auto slots = match(arguments);
     for (std::size_t k = 0; k < slots.size(); ++k)
         if (slots[k]->kind == Literal::Kind::Null)
@@ -184,7 +185,7 @@ NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string&
     bindSendAt(*slots[2], shape.dateFormat, call);
     call.arg4 = toText(*slots[3]);
     call.arg5 = toText(*slots[4]);
-    call.message = toText(*slots[5]);
+    call.message = slots[5]->kind == Literal::Kind::Integer ? toText(*slots[5]) : std::move(slots[5]->text);
     call.phone = toText(*slots[6]);
     call.arg8 = toText(*slots[7]);
     call.arg9 = toInt(*slots[8]);

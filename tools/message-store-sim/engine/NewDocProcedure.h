@@ -22,7 +22,6 @@ struct NewDocShape {
 
 // The call's twelve values, or a statement-level SqlError as SQL Server raises it
 // (8144, 201, 8145, 119, 8114, 515, 2628). Session, batch and sequence are left to the caller.
-NewDocCall newDocCall(const std::vector<Argument>& arguments, const std::string& database,
-                      const NewDocShape& shape = {});
+NewDocCall newDocCall(std::vector<Argument> arguments, const std::string& database, const NewDocShape& shape = {});
 
 }  // namespace sim

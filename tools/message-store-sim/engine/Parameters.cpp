@@ -256,34 +256,32 @@ void bindVariables(Statement& statement, const std::vector<BoundVariable>& varia
         }
         for (auto& condition : select.where) bind(condition.value);
     };
-    {
-        if (auto* select = std::get_if<SelectStatement>(&statement.body)) {
-            bindSelect(*select);
-            for (auto& part : select->unionAll) bindSelect(part);
-        } else if (auto* exec = std::get_if<ExecStatement>(&statement.body)) {
-            for (auto& argument : exec->arguments) bind(argument.value);
-        } else if (auto* set = std::get_if<SetStatement>(&statement.body)) {
-            bind(set->value);
-        } else if (auto* raise = std::get_if<RaiserrorStatement>(&statement.body)) {
-            bind(raise->message);
-            bind(raise->severity);
-            bind(raise->state);
-        } else if (auto* thrown = std::get_if<ThrowStatement>(&statement.body)) {
-            bind(thrown->number);
-            bind(thrown->message);
-            bind(thrown->state);
-        } else if (auto* block = std::get_if<TryCatchStatement>(&statement.body)) {
-            bindVariables(block->tryBlock, variables);
-            bindVariables(block->catchBlock, variables);
-        } else if (auto* assignment = std::get_if<SetVariableStatement>(&statement.body)) {
-            bind(assignment->value);
-        } else if (auto* declare = std::get_if<DeclareStatement>(&statement.body)) {
-            for (auto& v : declare->variables)
-                if (v.initial) bind(*v.initial);
-        } else if (auto* branches = std::get_if<IfStatement>(&statement.body)) {
-            bindVariables(branches->then, variables);
-            bindVariables(branches->otherwise, variables);
-        }
+    if (auto* select = std::get_if<SelectStatement>(&statement.body)) {
+        bindSelect(*select);
+        for (auto& part : select->unionAll) bindSelect(part);
+    } else if (auto* exec = std::get_if<ExecStatement>(&statement.body)) {
+        for (auto& argument : exec->arguments) bind(argument.value);
+    } else if (auto* set = std::get_if<SetStatement>(&statement.body)) {
+        bind(set->value);
+    } else if (auto* raise = std::get_if<RaiserrorStatement>(&statement.body)) {
+        bind(raise->message);
+        bind(raise->severity);
+        bind(raise->state);
+    } else if (auto* thrown = std::get_if<ThrowStatement>(&statement.body)) {
+        bind(thrown->number);
+        bind(thrown->message);
+        bind(thrown->state);
+    } else if (auto* block = std::get_if<TryCatchStatement>(&statement.body)) {
+        bindVariables(block->tryBlock, variables);
+        bindVariables(block->catchBlock, variables);
+    } else if (auto* assignment = std::get_if<SetVariableStatement>(&statement.body)) {
+        bind(assignment->value);
+    } else if (auto* declare = std::get_if<DeclareStatement>(&statement.body)) {
+        for (auto& v : declare->variables)
+            if (v.initial) bind(*v.initial);
+    } else if (auto* branches = std::get_if<IfStatement>(&statement.body)) {
+        bindVariables(branches->then, variables);
+        bindVariables(branches->otherwise, variables);
     }
 }
 

@@ -220,7 +220,7 @@ bool Session::run(Statement statement, ReplySink& sink) {
     try {
         // The batch's own variables take the values they hold now.
         if (!locals_.empty()) bindVariables(statement, locals_);
-        std::visit([&](const auto& s) { execute(s, statement.line, sink); }, statement.body);
+        std::visit([&](auto& s) { execute(s, statement.line, sink); }, statement.body);
         lastError_ = 0;
         return true;
     } catch (const SqlError& e) {
@@ -321,7 +321,7 @@ void Session::execute(const UseStatement& s, int line, ReplySink& sink) {
     done(sink, DoneKind::Done, 0, done_command::kUse);
 }
 
-void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {
+void Session::execute(ExecStatement& s, int line, ReplySink& sink) {
     if (!names_.isNewDocProcedure(s.procedure))
         throw SqlError(ErrorScope::Statement, errors::procedureNotFound(s.procedure.written, line));
     try {
@@ -332,10 +332,10 @@ void Session::execute(const ExecStatement& s, int line, ReplySink& sink) {
     }
 }
 
-void Session::callNewDoc(const ExecStatement& s, ReplySink& sink) {
+void Session::callNewDoc(ExecStatement& s, ReplySink& sink) {
     if (auto fault = engine_.faults.onNewDocCall()) raiseFault(std::move(*fault));
     NewDocShape shape{options_.dateFormat, engine_.config.parameterWidths, engine_.config.columnWidths};
-    NewDocCall call = newDocCall(s.arguments, database(), shape);
+    NewDocCall call = newDocCall(std::move(s.arguments), database(), shape);
     if (auto fault = engine_.faults.onNewDocPhone(call.phone)) raiseFault(std::move(*fault));
     if (doomed_) {
         auto m = errors::uncommittableTransaction(1);

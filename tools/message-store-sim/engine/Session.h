@@ -77,7 +77,7 @@ private:
     void execute(const UseStatement& s, int line, ReplySink& sink);
     void execute(const SelectStatement& s, int line, ReplySink& sink);
     SelectResult runSelectPart(const SelectStatement& s, int line, ReplySink& sink);
-    void execute(const ExecStatement& s, int line, ReplySink& sink);
+    void execute(ExecStatement& s, int line, ReplySink& sink);  // takes its arguments
     void execute(const TransactionStatement& s, int line, ReplySink& sink);
     void execute(const ThrowStatement& s, int line, ReplySink& sink);
     void execute(const RaiserrorStatement& s, int line, ReplySink& sink);
@@ -86,7 +86,7 @@ private:
     void execute(const DeclareStatement& s, int line, ReplySink& sink);
     void execute(const SetVariableStatement& s, int line, ReplySink& sink);
     void assign(std::size_t at, const Literal& value, int line);
-    void callNewDoc(const ExecStatement& s, ReplySink& sink);
+    void callNewDoc(ExecStatement& s, ReplySink& sink);
 
     void beginTransaction(ReplySink& sink);
     void endTransaction(bool commit, ReplySink* sink);  // sink null: the session is closing

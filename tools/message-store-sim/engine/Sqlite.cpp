@@ -64,6 +64,10 @@ void Statement::bind(int index, const std::string& value) {
     sqlite3_bind_text(statement_.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 
+void Statement::bindUnowned(int index, const std::string& value) {
+    sqlite3_bind_text(statement_.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+}
+
 void Statement::bind(int index, const std::optional<std::string>& value) {
     if (value) bind(index, *value);
     else sqlite3_bind_null(statement_.get(), index);

@@ -40,6 +40,8 @@ public:
     Statement(Connection& connection, const std::string& sql);
     void bind(int index, std::int64_t value);
     void bind(int index, const std::string& value);
+    // Not copied: value must outlive the next step, and be bound again before any later one.
+    void bindUnowned(int index, const std::string& value);
     void bind(int index, const std::optional<std::string>& value);
     void bind(int index, const std::optional<std::int64_t>& value);
     bool step();   // true: a row is ready

@@ -47,7 +47,7 @@ void bindCall(sqlite::Statement& insert, const NewDocCall& call) {
     insert.bind(6, call.sendAt);
     insert.bind(7, call.arg4);
     insert.bind(8, call.arg5);
-    insert.bind(9, call.message);
+    insert.bindUnowned(9, call.message);  // a message may be hundreds of megabytes
     insert.bind(10, call.phone);
     insert.bind(11, call.arg8);
     insert.bind(12, call.arg9);
@@ -208,7 +208,8 @@ void SessionStore::copyStagedCalls() {
             sqlite::Statement& statement;
             ~ResetAfterUse() { statement.reset(); }
         } resetAfterUse{insert};
-        bindCall(insert, readCall(staged));
+        const NewDocCall call = readCall(staged);  // bound unowned: it must outlive the step
+        bindCall(insert, call);
         insert.step();
     }
 }
