@@ -1,4 +1,5 @@
 // message-store-sim: the simulated message store as a process.
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,6 +30,12 @@ void keepMemoryPrivate() {
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
+}
+
+// A fixed threshold: glibc would raise it to the size of each large block freed, and a batch's
+// buffers of tens of megabytes would then stay in the heap, resident, after their batch.
+void returnLargeBlocks() {
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
 void dumpCalls(const sim::Store& store) {
@@ -90,6 +97,7 @@ void applyFaults(const sim::tds::CommandLine& cl, sim::MessageStoreServer& serve
 
 int main(int argc, char** argv) {
     keepMemoryPrivate();
+    returnLargeBlocks();
     sim::tds::CommandLine cl;
     try {
         cl = sim::tds::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
