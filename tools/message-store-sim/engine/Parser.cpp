@@ -734,6 +734,10 @@ Statements parseBatch(const Tokens& tokens, const std::vector<std::string>& vari
 
 BatchOutline outlineBatch(std::string_view sql, bool quotedIdentifier, const std::vector<std::string>& variables,
                           const std::function<void(const Statement&)>& check) {
+    // Cut whole first, as parseBatch's tokens are: an unclosed quote or comment anywhere wins
+    // over a syntax error before it.
+    for (Lexer lexer(sql, quotedIdentifier); lexer.next().kind != TokenKind::End;) {
+    }
     TokenStream in(sql, quotedIdentifier);
     Parser parser(in, variables);
     OutlineForm outline{check};
