@@ -36,7 +36,13 @@ std::optional<Message> MessageAssembler::add(const PacketHeader& header, std::sp
         size_ = 0;
     }
     if (!partial_->tooLarge && !body.empty()) {
-        pieces_.emplace_back(body.begin(), body.end());
+        // Pieces grow to a megabyte: blocks that size go back to the system once joined.
+        constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
+        if (pieces_.empty() || pieces_.back().capacity() - pieces_.back().size() < body.size()) {
+            pieces_.emplace_back();
+            pieces_.back().reserve(std::max(body.size(), std::min(size_, kLargestPiece)));
+        }
+        pieces_.back().insert(pieces_.back().end(), body.begin(), body.end());
         size_ += body.size();
     }
     if (!(header.status & packet_status::kEndOfMessage)) return std::nullopt;

@@ -50,7 +50,7 @@ private:
     std::size_t maxMessage_;
     bool discardOversize_ = false;
     std::optional<Message> partial_;
-    std::vector<Bytes> pieces_;  // the partial message's packet bodies
+    std::vector<Bytes> pieces_;  // the partial message's packet bodies, in pieces of growing size
     std::size_t size_ = 0;       // their bytes
 };
 
