@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QTranslator>
 
 #include "common/UserFolders.h"
@@ -40,11 +39,14 @@ QIcon applicationIcon() {
 }
 
 bool installQtTranslations(QApplication& application) {
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return false;
-    if (!QApplication::installTranslator(translator.get())) return false;
-    translator.release()->setParent(&application);  // the application owns it from here
+    // Built in, not looked up under the build machine's prefix, which a Windows program
+    // does not have. Qt asks the last installed first, so our own file fills the gaps.
+    for (const char* name : {"qtbase_pt_BR", "qt-extra_pt_BR"}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(QStringLiteral(":/translations/%1.qm").arg(QLatin1String(name)))) return false;
+        if (!QApplication::installTranslator(translator.get())) return false;
+        translator.release()->setParent(&application);  // the application owns it from here
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 // The application set up as main() does: Qt's own dialogs speak Brazilian Portuguese,
 // the texts the tool fixes stay as they are, and every window has the desktop icon.
+// The test carries a qt.conf that sends Qt's translations folder nowhere, as on a machine
+// without Qt's translations (Windows): the Portuguese must come from inside the program.
 #include <functional>
 
 #include <QAbstractProxyModel>
@@ -72,18 +74,35 @@ private slots:
         QVERIFY(title.isEmpty());
     }
 
-    // The list names a file's type and date in Portuguese; once the dialog closes the
-    // fixed formats are back ("." as decimal separator).
+    // The list names each entry's type and its date in Portuguese (a file's type from the
+    // MIME database, "plain text document" in English; a folder's from Qt's own texts,
+    // "Folder" in English); once the dialog closes the fixed formats are back ("." as
+    // decimal separator).
+    void fileDialogListsInPortuguese_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("batch file") << "remessa.txt" << false << "Documento";
+        QTest::newRow("folder") << "entregas" << true << "Pasta";
+    }
+
     void fileDialogListsInPortuguese() {
-        QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("remessa.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Layout\r\n");
-        file.close();
+        QFETCH(QString, entry);
+        QFETCH(bool, folder);
+        QFETCH(QString, type);
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath(entry);
+        if (folder) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Layout\r\n");
+        }
         const QString before = QDir::currentPath();
-        QDir::setCurrent(folder.path());
+        QDir::setCurrent(scratch.path());
         app::QtDialogs dialogs;
-        QString type, date, dateHeader;
+        QString seenType, date, dateHeader;
         ModalAnswer look(
             [&](QWidget* modal) {
                 auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -93,10 +112,10 @@ private slots:
                 // what the list shows: through the dialog's proxy where it has one
                 QAbstractItemModel* model =
                     dialog->proxyModel() ? static_cast<QAbstractItemModel*>(dialog->proxyModel()) : files;
-                const QModelIndex source = files->index(folder.filePath(QStringLiteral("remessa.txt")));
+                const QModelIndex source = files->index(path);
                 const QModelIndex name = dialog->proxyModel() ? dialog->proxyModel()->mapFromSource(source) : source;
                 QTRY_VERIFY(model->data(name.siblingAtColumn(2)).toString().size() > 0);
-                type = model->data(name.siblingAtColumn(2)).toString();
+                seenType = model->data(name.siblingAtColumn(2)).toString();
                 date = model->data(name.siblingAtColumn(3)).toString();
                 dateHeader = model->headerData(3, Qt::Horizontal).toString();
             },
@@ -104,9 +123,8 @@ private slots:
         dialogs.chooseFile(nullptr);
         QDir::setCurrent(before);
         QVERIFY(look.answered());
-        // the type's name from the MIME database, in Portuguese ("plain text document" in English)
-        QVERIFY2(type.startsWith(QStringLiteral("Documento")), qPrintable(type));
-        const QDateTime modified = QFileInfo(folder.filePath(QStringLiteral("remessa.txt"))).lastModified();
+        QVERIFY2(seenType.startsWith(type), qPrintable(seenType));
+        const QDateTime modified = QFileInfo(path).lastModified();
         QVERIFY2(date.startsWith(modified.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(date));
         QVERIFY2(dateHeader.startsWith(QStringLiteral("Data")), qPrintable(dateHeader));
         QCOMPARE(QLocale().toString(1.5), QStringLiteral("1.5"));

@@ -22,8 +22,8 @@ void setUpApplication(QApplication& application);
 // The icon of every window, the same drawing the desktop entry shows.
 QIcon applicationIcon();
 
-// Loads Qt's Brazilian Portuguese translations (file dialog, standard buttons);
-// false when they are not installed, and Qt's texts stay English.
+// Loads Qt's Brazilian Portuguese translations (file dialog, standard buttons), which
+// the program carries inside it; false only when one of them would not load.
 bool installQtTranslations(QApplication& application);
 
 }  // namespace app
