@@ -3,11 +3,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QThread>
@@ -18,6 +19,7 @@
 #include "app/FormPort.h"
 #include "app/StoreThread.h"
 #include "common/Interruption.h"
+#include "common/PathText.h"
 #include "dispatch/InstantSend.h"
 #include "dispatch/JournalRecovery.h"
 #include "dispatch/SendTexts.h"
@@ -94,8 +96,19 @@ void TForm1::connectHandlers() {
     }
     connect(this, &TForm1::closeAccepted, this, [this] { FormStorage1->save(); });
     // The session asking whether the tool may end counts as a close for the state.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
-            [this] { runGuarded([this] { FormStorage1->save(); }); });
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+        runGuarded([this] { FormStorage1->save(); });
+        endWithSession(session);
+    });
+}
+
+void TForm1::endWithSession(QSessionManager& session) {
+    // A log-off or shut-down told through the window system (Windows has no SIGTERM for a
+    // window) ends as the logout's SIGTERM does. While a send runs the session is told "not
+    // yet": the round trip on the wire finishes, the report is written, then the tool ends.
+    if (sendRunning_) session.cancel();
+    common::requestSessionEndStop();
+    acceptClose();
 }
 
 void TForm1::reportInterruptedSends() {
@@ -133,7 +146,7 @@ void TForm1::CheckBox1Click() {
 
 void TForm1::showChosenFile(const QString& caption) {
     Button2->setText(caption);
-    Button2->setToolTip(programado_.chosen() ? QFile::decodeName(programado_.arq_programado.string().c_str())
+    Button2->setToolTip(programado_.chosen() ? QString::fromStdString(common::pathText(programado_.arq_programado))
                                              : QString());
 }
 
@@ -323,12 +336,13 @@ bool TForm1::simNaoBox(const QString& text) {
 }
 
 std::optional<std::filesystem::path> TForm1::openDialog() {
-    // The one conversion of a chosen name: from here on it is the file system's own bytes.
+    // The one conversion of a chosen name, into the system's own form: its separators (as
+    // the log and the captions show it) and its encoding of names (the platform layer's).
     const std::optional<QString> chosen = dialogs_.chooseFile(this);
     if (!chosen) return std::nullopt;
     // The next start opens the dialog where this file is.
     FormStorage1->setLastFolder(QFileInfo(*chosen).absolutePath());
-    return std::filesystem::path(QFile::encodeName(*chosen).toStdString());
+    return common::pathFromText(QDir::toNativeSeparators(*chosen).toStdString());
 }
 
 }  // namespace app

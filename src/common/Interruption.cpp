@@ -1,6 +1,7 @@
 #include "common/Interruption.h"
 
 #include <atomic>
+#include <csignal>
 
 #include "StopRecord.h"
 
@@ -32,6 +33,11 @@ int stopSignal() noexcept {
 
 int stopExitStatus() noexcept {
     return 128 + pendingSignal.load();
+}
+
+void requestSessionEndStop() noexcept {
+    // The logout's signal; a stop asked for already stays as it was.
+    detail::recordStop(SIGTERM);
 }
 
 void requestStop(int signal) noexcept {

@@ -33,6 +33,8 @@ namespace schedule {
 class ScheduleGrid;
 }
 
+class QSessionManager;
+
 namespace app {
 
 class LogView;
@@ -138,6 +140,7 @@ private:
 
     // Turns the journals of sends that never wrote their report into reports, and says so.
     void reportInterruptedSends();
+    void endWithSession(QSessionManager& session);
     void FormCreate();
     void FormActivate();
     void CheckBox1Click();

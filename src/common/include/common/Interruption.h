@@ -24,6 +24,11 @@ int stopExitStatus() noexcept;
 // before installStopHandlers.
 int stopNotifier() noexcept;
 
+// The desktop session ending (a log-off or shut-down that the window system tells a
+// window of, WM_QUERYENDSESSION on Windows): the stop a logout's SIGTERM asks for.
+// Nothing changes when a stop was asked for already.
+void requestSessionEndStop() noexcept;
+
 // For tests: as if the signal had arrived.
 void requestStop(int signal) noexcept;
 void clearStopRequest() noexcept;
