@@ -1,6 +1,8 @@
 #include "state/RememberedState.h"
 
+#include "common/PathText.h"
 #include "common/Trim.h"
+#include "common/UserFolders.h"
 #include "state/IniFile.h"
 #include "state/ScreenFit.h"
 #include "text/Cp1252Text.h"
@@ -14,7 +16,6 @@
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
@@ -118,7 +119,9 @@ RememberedState::RememberedState(QWidget& window, QLineEdit& login, QString file
 }
 
 QString RememberedState::defaultFilePath() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/remessa";
+    // Beside the settings file, where its user may write on every system: on Windows
+    // %APPDATA%\remessa rather than the Windows directory, which ordinary users cannot write.
+    const QString folder = QString::fromStdString(common::pathText(common::settingsFolder()));
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const qsizetype dot = exe.lastIndexOf('.');
     return folder + '/' + (dot < 0 ? exe : exe.left(dot)) + ".INI";
