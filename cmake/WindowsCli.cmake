@@ -1,5 +1,7 @@
 # The Windows build: the Qt-free libraries, remessa-cli, their unit tests (run under
-# Wine) and the zip. The window needs Qt for Windows, which this build does not have.
+# Wine) and the zip; with REMESSA_WINDOWS_WINDOW (the windows-window preset) the window
+# too, against a Qt for Windows built from Debian's source (cmake/WindowsWindow.cmake).
+option(REMESSA_WINDOWS_WINDOW "Build the window for Windows too (needs Qt for Windows)" OFF)
 if(NOT REMESSA_GTEST_SOURCE)
   set(REMESSA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built with the cross compiler")
 endif()
@@ -32,6 +34,9 @@ add_subdirectory(src/batch)
 add_subdirectory(src/gateway)
 add_subdirectory(src/dispatch)
 add_subdirectory(src/cli)
+if(REMESSA_WINDOWS_WINDOW)
+  include(cmake/WindowsWindow.cmake)
+endif()
 
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
