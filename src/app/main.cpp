@@ -10,10 +10,12 @@
 #include "app/TForm1.h"
 #include "common/Interruption.h"
 #include "common/ProcessHardening.h"
+#include "common/Terminal.h"
 
 int main(int argc, char* argv[]) {
     common::hardenProcess();
     common::ignoreFileSizeSignal();
+    if (argc > 1) common::attachToStartingConsole();  // what the command line prints reaches a Windows console
     if (const auto status = app::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr)) return *status;
     app::prepareRuntimeDirectory();
     app::chooseEventDispatcher();

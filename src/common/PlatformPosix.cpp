@@ -232,6 +232,8 @@ bool standardErrorIsTerminal() noexcept {
 
 void setUpConsole() noexcept {}
 
+void attachToStartingConsole() noexcept {}
+
 // Character sets
 
 std::string localeCodeset() {

@@ -360,6 +360,33 @@ void setUpConsole() noexcept {
     }
 }
 
+namespace {
+// atexit takes no argument, so the code page to put back waits here.
+UINT& startingConsoleCodePage() {
+    static UINT codePage = 0;
+    return codePage;
+}
+void restoreConsoleCodePage() {
+    SetConsoleOutputCP(startingConsoleCodePage());
+}
+}  // namespace
+
+void attachToStartingConsole() noexcept {
+    // A stream redirected to a file or a pipe already has its handle: it stays as it is.
+    const auto redirected = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+    };
+    const bool output = redirected(STD_OUTPUT_HANDLE);
+    const bool error = redirected(STD_ERROR_HANDLE);
+    if ((output && error) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!output && std::freopen("CONOUT$", "w", stdout)) _setmode(_fileno(stdout), _O_BINARY);
+    if (!error && std::freopen("CONOUT$", "w", stderr)) _setmode(_fileno(stderr), _O_BINARY);
+    // The console is the user's: its code page goes back as it was when the program ends.
+    startingConsoleCodePage() = GetConsoleOutputCP();
+    if (SetConsoleOutputCP(CP_UTF8)) std::atexit(restoreConsoleCodePage);
+}
+
 // Character sets
 
 std::string localeCodeset() {

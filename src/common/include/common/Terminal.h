@@ -26,4 +26,9 @@ bool standardErrorIsTerminal() noexcept;
 // read from standard input keeps its CR LF and Ctrl-Z bytes for the reader to judge.
 void setUpConsole() noexcept;
 
+// For a window program about to print (its --help, --version): Windows starts one without
+// a console, so its standard output and error, where not redirected, go to the console it
+// was started from, in UTF-8 while it runs. Nothing where they reach the terminal already.
+void attachToStartingConsole() noexcept;
+
 }  // namespace common
