@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTranslator>
 
 #include "common/UserFolders.h"
@@ -50,7 +51,21 @@ bool installQtTranslations(QApplication& application) {
     return true;
 }
 
+QStringList carriedFontFamilies() {
+    // Only a build that carries a face has :/fonts (Windows'); elsewhere the system's serve.
+    // Registered once, at the first call; Qt keeps them for the application's life.
+    static const QStringList families = [] {
+        QStringList found;
+        const QDir fonts(QStringLiteral(":/fonts"));
+        for (const QString& name : fonts.entryList(QDir::Files))
+            found += QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(fonts.filePath(name)));
+        return found;
+    }();
+    return families;
+}
+
 void setUpApplication(QApplication& application) {
+    carriedFontFamilies();
     QApplication::setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(desktopId());
     installQtTranslations(application);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/ApplicationSetup.h"
 #include "app/ElidedButton.h"
 #include "app/EtchedGroupBox.h"
 #include "app/TForm1.h"
@@ -75,10 +76,15 @@ void TForm1::buildControls() {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // Where MS Sans Serif is missing, an Arial-metric face keeps the captions
     // inside their widths; wider faces (DejaVu) cut them.
+    // A face the program carries goes first: Windows' MS Sans Serif is a raster font that
+    // runs digits together and drops blanks, and cannot grow with the dpi.
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setFamilies(carriedFontFamilies() + QStringList{QStringLiteral("MS Sans Serif"),
+                                                         QStringLiteral("Microsoft Sans Serif"),
+                                                         QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(11);
+    // Windows' font engines kern a blank after "A" away at this size ("SENHAdo").
+    if (!carriedFontFamilies().isEmpty()) font.setKerning(false);
     setFont(font);
     move(212, 65);
     resize(clientWidth, clientHeight);

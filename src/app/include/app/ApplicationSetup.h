@@ -3,6 +3,7 @@
 // and Qt's own texts in Brazilian Portuguese.
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 class QApplication;
 
@@ -16,8 +17,13 @@ void prepareRuntimeDirectory();
 // Before the application object exists: Qt's own event dispatcher rather than GLib's.
 void chooseEventDispatcher();
 
-// Once the application object exists: icon, desktop entry name and translations.
+// Once the application object exists: the faces the program carries, icon, desktop
+// entry name and translations.
 void setUpApplication(QApplication& application);
+
+// The faces built into the program (:/fonts), made known to Qt at the first call: a face
+// is carried where the system's own would not render whole, so it comes first.
+QStringList carriedFontFamilies();
 
 // The icon of every window, the same drawing the desktop entry shows.
 QIcon applicationIcon();
