@@ -17,10 +17,12 @@ qt_add_resources(app app_font PREFIX /fonts BASE ${font_folder} FILES ${REMESSA_
 # Shared DLLs, not a static Qt: under the LGPL the user may put another Qt in their place.
 set(REMESSA_QT_DLLS Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll)
 set(REMESSA_QT_PLUGINS platforms/qwindows.dll styles/qwindowsvistastyle.dll)
-foreach(dll ${REMESSA_QT_DLLS})
+# The window tests link Qt Test; the zip leaves it out.
+set(test_plugins)
+foreach(dll ${REMESSA_QT_DLLS} Qt6Test.dll)
   file(COPY ${REMESSA_QT_DIR}/bin/${dll} DESTINATION ${CMAKE_BINARY_DIR}/bin)
 endforeach()
-foreach(plugin ${REMESSA_QT_PLUGINS})
+foreach(plugin ${REMESSA_QT_PLUGINS} ${test_plugins})
   get_filename_component(kind ${plugin} DIRECTORY)
   file(COPY ${REMESSA_QT_DIR}/plugins/${plugin} DESTINATION ${CMAKE_BINARY_DIR}/bin/${kind})
 endforeach()
