@@ -44,3 +44,6 @@ add_subdirectory(${REMESSA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_
 add_subdirectory(tests/windows)
 
 include(cmake/WindowsZip.cmake)
+if(REMESSA_WINDOWS_WINDOW)
+  include(cmake/WindowsWindowZip.cmake)
+endif()

@@ -6,7 +6,8 @@ receive the same cliente_NewDoc calls, argument for argument and submission for 
 and the delivery reports must hold the same rows. Then a send killed mid-way, which the
 next start reports.
 
-usage: window_wine_e2e.py WINDOWS_WINDOW NATIVE_WINDOW SIMULATOR WINE_RUN
+usage: window_wine_e2e.py WINDOWS_WINDOW NATIVE_WINDOW SIMULATOR WINE_RUN ZIP
+(ZIP: the release zip, whose unpacked remessa.exe must start with only what it holds)
 Exits 77 (skipped) without Xvfb, Openbox or xdotool.
 """
 import os
@@ -18,8 +19,9 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 
-WINDOWS_WINDOW, NATIVE_WINDOW, SIMULATOR, WINE_RUN = sys.argv[1:5]
+WINDOWS_WINDOW, NATIVE_WINDOW, SIMULATOR, WINE_RUN, ZIP = sys.argv[1:6]
 LOGIN, PASSWORD, DATABASE = "remessa", "s3cr3t", "mensageria"
 CELULAR, SENHA_API = "11999990000", "api-senha"
 API_USER = "%s:%s:7:12:Ana" % (CELULAR, SENHA_API)
@@ -330,6 +332,30 @@ class WindowUnderWine(unittest.TestCase):
         sends = sorted({field for submission in results[1][1] for call in submission for field in call
                         if "2030" in field})
         self.assertEqual(len(sends), 2, sends)
+
+    def test_the_zip_runs_on_its_own_and_carries_qts_licence_and_source_offer(self):
+        unpacked = os.path.join(self.temp, "unpacked")
+        with zipfile.ZipFile(ZIP) as archive:
+            names = archive.namelist()
+            archive.extractall(unpacked)
+        top = os.path.join(unpacked, os.path.basename(ZIP)[:-len(".zip")])
+        for wanted in ("remessa.exe", "remessa-cli.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
+                       "platforms/qwindows.dll", "README-Windows.txt", "licencas/qt/LGPL-3.0-only.txt",
+                       "licencas/qt/GPL-3.0-only.txt", "licencas/qt/QT-SOURCE.txt"):
+            self.assertTrue(os.path.isfile(os.path.join(top, wanted)), (wanted, names))
+        with open(os.path.join(top, "licencas", "qt", "QT-SOURCE.txt")) as offer:
+            self.assertIn("apt-get source qt6-base=", offer.read())
+        side = self.win
+        command = side.command
+        side.command = [WINE_RUN, os.path.join(top, "remessa.exe")]
+        try:
+            side.reset(Simulator(self.stores))
+            side.start()
+            side.close()
+        finally:
+            side.command = command
+        # the remembered state went where a Windows user may write, beside the settings
+        self.assertTrue(os.path.isfile(os.path.join(side.config, "remessa", "remessa.INI")))
 
     def test_a_send_killed_mid_way_is_reported_at_the_next_start(self):
         """As a power cut or TerminateProcess: the journal tells the truth when the window next starts."""
