@@ -12,8 +12,8 @@ function(remessa_windows_text source destination)
   file(WRITE ${destination} "${text}")
 endfunction()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt ${PROJECT_SOURCE_DIR}/scripts/build-qt-windows)
-remessa_windows_text(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt ${zip_stage}/README-Windows.txt)
+  ${PROJECT_SOURCE_DIR}/docs/windows/README-Windows.txt ${PROJECT_SOURCE_DIR}/scripts/build-qt-windows)
+remessa_windows_text(${PROJECT_SOURCE_DIR}/docs/windows/README-Windows.txt ${zip_stage}/README-Windows.txt)
 
 # Where Qt's source is and how this Qt was made from it, so that a user can build another.
 file(READ ${REMESSA_QT_DIR}/debian-version qt_debian_version)
@@ -42,7 +42,7 @@ file(WRITE ${zip_stage}/QT-SOURCE.txt
 "later 6.x version, built with the same compiler, put in their place, is the one used.\n")
 
 set(zip_licences
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${zip_root}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/zip/LICENSE ${zip_root}/
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${REMESSA_QT_DIR}/licenses ${zip_root}/licencas/qt
   COMMAND ${CMAKE_COMMAND} -E copy ${zip_stage}/QT-SOURCE.txt ${zip_root}/licencas/qt/)
 foreach(package gcc-mingw-w64-x86-64-posix-runtime mingw-w64-x86-64-dev fonts-liberation2)
