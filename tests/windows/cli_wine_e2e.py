@@ -21,9 +21,15 @@ import zipfile
 
 WINDOWS_CLI, NATIVE_CLI, SIMULATOR, WINE_RUN, ZIP = sys.argv[1:6]
 COMMANDS = ("conferir", "enviar", "programar", "testar", "bloquear", "desbloquear", "bloqueados")
-LOGIN, PASSWORD, DATABASE = "remessa", "s3cr3t", "mensageria"
-CELULAR, SENHA_API = "11999990000", "api-senha"
-API_USER = "%s:%s:7:12:Ana" % (CELULAR, SENHA_API)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import simulator_process  # noqa: E402
+from simulator_process import CELULAR, PASSWORD, SENHA_API  # noqa: E402
+
+
+def Simulator(folder, faults=()):
+    return simulator_process.Simulator(SIMULATOR, folder, faults)
+
+
 STAMP = re.compile(r"^\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?> ")
 ACCENTED = "remessa a\u00e7\u00e3o \u00fc"  # "remessa ação ü"
 
@@ -38,43 +44,6 @@ def batch_file(count, blank_every=0):
 
 
 UTF8_BATCH = "Layout\r\nOlá $par1$\r\n5511900000001;João\r\n\r\n5511900000002;Conceição\r\n".encode()
-
-
-class Simulator:
-    """One message-store-sim on 127.0.0.1 with its own store, and its --dump when stopped."""
-
-    def __init__(self, folder, faults=()):
-        self.store = os.path.join(folder, "store-%d.sqlite" % len(os.listdir(folder)))
-        self.process = subprocess.Popen(
-            [SIMULATOR, "--listen", "127.0.0.1:0", "--store", self.store, "--login", "%s:%s" % (LOGIN, PASSWORD),
-             "--database", DATABASE, "--api-user", API_USER, "--quiet", *faults],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        first = self.process.stdout.readline()
-        match = re.search(r":(\d+)\s*$", first)
-        if not match:
-            self.process.kill()
-            raise RuntimeError("the simulator did not say its port: %r" % first)
-        self.port = int(match.group(1))
-
-    def settings(self):
-        return ("db.Server=127.0.0.1\ndb.Port=%d\ndb.Database=%s\ndb.Username=%s\ndb.Password=%s\n"
-                % (self.port, DATABASE, LOGIN, PASSWORD))
-
-    def calls(self):
-        """Stops the server; each call's twelve arguments, grouped by the submission that carried it."""
-        self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=30)
-        self.process.stdout.close()
-        dump = subprocess.run([SIMULATOR, "--dump", "--store", self.store], capture_output=True, text=True,
-                              check=True).stdout
-        submissions, current = [], None
-        for line in dump.splitlines():
-            fields = line.split("\t")
-            if fields[2] != current:
-                submissions.append([])
-                current = fields[2]
-            submissions[-1].append(tuple(fields[3:]))
-        return submissions
 
 
 class Run:

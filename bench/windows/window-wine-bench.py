@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""The instant send of one generated file through the real window, the Linux remessa and
+remessa.exe under Wine in turn on one Xvfb with Openbox, each against a fresh simulator:
+the wall-clock seconds from the click on "Enviar Remessa Instantânea" to the final box
+(the file dialog's typing left out), and whether both stores hold the same calls.
+
+usage: window-wine-bench.py WINDOWS_BUILD NATIVE_BUILD [RECIPIENTS] [RUNS]
+(WINDOWS_BUILD: the windows-window preset's folder; NATIVE_BUILD: the default preset's)
+"""
+import os
+import sys
+import time
+
+windows_build, native_build = (os.path.abspath(a) for a in sys.argv[1:3])
+recipients = int(sys.argv[3]) if len(sys.argv) > 3 else 100000
+runs = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+here = os.path.dirname(os.path.abspath(__file__))
+source = os.path.dirname(os.path.dirname(here))
+sys.argv = [sys.argv[0], windows_build + "/bin/remessa.exe", native_build + "/src/app/remessa",
+            native_build + "/tools/message-store-sim/message-store-sim", source + "/scripts/wine-run", ""]
+sys.path.insert(0, os.path.join(source, "tests", "windows"))
+import tempfile  # noqa: E402
+
+import window_wine_e2e as e2e  # noqa: E402
+
+temp = tempfile.mkdtemp(prefix="remessa-wine-bench-")
+stores = os.path.join(temp, "stores")
+os.makedirs(stores)
+desktop = e2e.Desktop(temp)
+sides = {"linux": e2e.Side(os.path.join(temp, "linux"), desktop, windows=False),
+         "wine": e2e.Side(os.path.join(temp, "wine"), desktop, windows=True)}
+for side in sides.values():
+    with open(os.path.join(side.work, "remessa.txt"), "wb") as out:
+        out.write(e2e.batch_file(recipients))
+figures = {name: [] for name in sides}
+calls = {}
+try:
+    for run in range(runs):
+        for name, side in sides.items():
+            simulator = e2e.Simulator(stores)
+            side.reset(simulator)
+            side.start()
+            side.click(e2e.EDTLOGIN)
+            side.type(e2e.CELULAR)
+            side.click(e2e.EDTSENHA)
+            side.type(e2e.SENHA_API)
+            side.click(e2e.BUTTON1)
+            dialog = side.next_window()
+            side.type(side.typed_path("remessa.txt"))
+            started = time.monotonic()
+            side.key("Return")
+            side.gone(dialog)
+            box = side.next_window(3600)
+            seconds = time.monotonic() - started
+            side.key("Return")
+            side.gone(box)
+            side.close()
+            calls[name] = simulator.calls()
+            figures[name].append(seconds)
+            print("run %d %-5s %8.1f s  %d stored" % (run + 1, name, seconds, sum(len(s) for s in calls[name])),
+                  flush=True)
+finally:
+    for side in sides.values():
+        side.stop()
+    desktop.stop()
+for name, values in figures.items():
+    values.sort()
+    print("%-5s median %.1f s (%.1f-%.1f), %d recipients" % (name, values[len(values) // 2], values[0], values[-1],
+                                                             recipients))
+print("same calls:", calls["linux"] == calls["wine"])
