@@ -326,6 +326,32 @@ class WindowUnderWine(unittest.TestCase):
         # the remembered state went where a Windows user may write, beside the settings
         self.assertTrue(os.path.isfile(os.path.join(side.config, "remessa", "remessa.INI")))
 
+    def test_log_off_mid_send_ends_as_sigterm_does(self):
+        """Wine's end of session sends WM_QUERYENDSESSION: the session is told to wait, the
+        submission on the wire finishes, the rest is not sent, the report is written and the
+        window closes by itself, its state saved."""
+        self.write("sessao.txt", batch_file(250))
+        side = self.win
+        simulator = Simulator(self.stores, ("--lock-table", "3"))
+        side.reset(simulator)
+        side.start()
+        self.log_in(side)
+        side.click(BUTTON1)
+        side.choose_file("sessao.txt")
+        wait_for(lambda: os.path.isdir(side.reports()) and [f for f in os.listdir(side.reports())
+                                                            if f.endswith(".jornal")], 60, "the journal")
+        ended = subprocess.run([WINE_RUN, "wineboot", "--end-session"], env=side.env, capture_output=True,
+                               stdin=subprocess.DEVNULL, timeout=120)
+        self.assertNotEqual(ended.returncode, 0, "the session was not kept waiting")
+        self.assertEqual(side.process.wait(timeout=120), 0)
+        calls = simulator.calls()
+        self.assertEqual([len(s) for s in calls], [98])
+        rows = [line.split(";") for line in side.report_rows()[1:]]
+        self.assertEqual(sorted({(row[3], row[4]) for row in rows}),
+                         [("gravado", ""), ("nao_gravado", "nao enviado (interrompido)")])
+        self.assertEqual(sum(row[3] == "gravado" for row in rows), 98)
+        self.assertTrue(os.path.isfile(os.path.join(side.config, "remessa", "remessa.INI")))
+
     def test_a_send_killed_mid_way_is_reported_at_the_next_start(self):
         """As a power cut or TerminateProcess: the journal tells the truth when the window next starts."""
         self.write("morta.txt", batch_file(250))
