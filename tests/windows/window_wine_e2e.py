@@ -137,7 +137,7 @@ class Side:
         self.process = subprocess.Popen(self.command, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         self.seen = set()
-        self.window = wait_for(lambda: self.desktop.windows(TITLE), 120, "the main window")[0]
+        self.window = wait_for(self.main_window, 120, "the main window")
         # The first activation retitles it; from then on it takes clicks and keys. A box
         # that the first show opens (a send an earlier run left unreported) comes first.
         if not box_first:
@@ -151,6 +151,16 @@ class Side:
             else:
                 os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait(timeout=60)
+
+    def main_window(self):
+        """The main window among those with its title: a box that the first show opens has the
+        same title (and may be as wide), so the one of the window's own height."""
+        for window in self.desktop.windows(TITLE):
+            shell = self.desktop.run(["xdotool", "getwindowgeometry", "--shell", window]).decode()
+            height = dict(line.split("=", 1) for line in shell.split() if "=" in line).get("HEIGHT", "0")
+            if int(height) >= 600:
+                return window
+        return None
 
     def click(self, point):
         self.desktop.xdotool("mousemove", "--window", self.window.decode(), str(point[0]), str(point[1]),
@@ -188,9 +198,12 @@ class Side:
     def close(self):
         # After a box that came before the window had the focus, nothing may have it: a
         # click on the bare panel gives it back, as the operator's would.
-        if self.desktop.active() != self.window:
+        for _ in range(30):
+            if self.desktop.active() == self.window:
+                break
             self.click(PANEL)
-        wait_for(lambda: self.desktop.active() == self.window, 60, "the focus back in the window")
+            time.sleep(1)
+        wait_for(lambda: self.desktop.active() == self.window, 30, "the focus back in the window")
         self.click(BUTTON3)
         self.process.wait(timeout=60)
         if self.windows:
