@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The instant send of one generated file through the real window, the Linux remessa and
 remessa.exe under Wine in turn on one Xvfb with Openbox, each against a fresh simulator:
-the wall-clock seconds from the click on "Enviar Remessa Instantânea" to the final box
-(the file dialog's typing left out), and whether both stores hold the same calls.
+the wall-clock seconds from the Return that accepts the file in the dialog to the final
+box (the typing left out), and whether both stores hold the same calls.
 
 usage: window-wine-bench.py WINDOWS_BUILD NATIVE_BUILD [RECIPIENTS] [RUNS]
 (WINDOWS_BUILD: the windows-window preset's folder; NATIVE_BUILD: the default preset's)
@@ -48,8 +48,9 @@ try:
             dialog = side.next_window()
             side.type(side.typed_path("remessa.txt"))
             started = time.monotonic()
-            side.key("Return")
-            side.gone(dialog)
+            while side.desktop.active() == dialog:  # Return until the dialog takes the name
+                side.key("Return")
+                time.sleep(0.5)
             box = side.next_window(3600)
             seconds = time.monotonic() - started
             side.key("Return")

@@ -187,8 +187,34 @@ class Side:
     def choose_file(self, name):
         dialog = self.next_window()
         self.type(self.typed_path(name))
-        self.key("Return")
+        # The name's completion may open over the field and take the first Return, as an
+        # operator sees: Return again until the dialog takes the name.
+        for _ in range(20):
+            self.key("Return")
+            try:
+                wait_for(lambda: self.desktop.active() != dialog, 3, "the dialog to close")
+                return
+            except AssertionError:
+                continue
         self.gone(dialog)
+
+    def answer_boxes(self):
+        """Return on each box that takes the focus until the window has it back; how many."""
+        answered = 0
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            now = self.desktop.active()
+            if now == self.window and answered:
+                return answered
+            if now and now != self.window and now not in self.seen:
+                self.seen.add(now)
+                self.key("Return")
+                answered += 1
+            elif not answered or now != self.window:
+                if answered:
+                    self.click(PANEL)
+            time.sleep(0.5)
+        raise AssertionError("timed out answering the boxes (%d answered)" % answered)
 
     def answer_box(self, key="Return"):
         box = self.next_window()
@@ -375,9 +401,7 @@ class WindowUnderWine(unittest.TestCase):
         side.start()
         self.log_in(side)
         side.click(BUTTON1)
-        side.next_window()
-        side.type(side.typed_path("morta.txt"))
-        side.key("Return")
+        side.choose_file("morta.txt")
         journal = wait_for(lambda: [f for f in os.listdir(side.reports()) if f.endswith(".jornal")]
                            if os.path.isdir(side.reports()) else None, 60, "the journal")
         side.stop()
@@ -385,7 +409,8 @@ class WindowUnderWine(unittest.TestCase):
         self.assertEqual(len(journal), 1)
 
         side.start(box_first=True)
-        side.answer_box()  # "A remessa morta.txt foi interrompida; confira o relatorio de entrega : ..."
+        # "A remessa morta.txt foi interrompida; confira o relatorio de entrega : ..."
+        self.assertGreaterEqual(side.answer_boxes(), 1)
         side.close()
         stored = {call[6] for submission in simulator.calls() for call in submission}
         rows = [line.split(";") for line in side.report_rows()[1:]]
