@@ -365,20 +365,27 @@ class WindowUnderWine(unittest.TestCase):
         # the remembered state went where a Windows user may write, beside the settings
         self.assertTrue(os.path.isfile(os.path.join(side.config, "remessa", "remessa.INI")))
 
-    def test_log_off_mid_send_ends_as_sigterm_does(self):
-        """Wine's end of session sends WM_QUERYENDSESSION: the session is told to wait, the
-        submission on the wire finishes, the rest is not sent, the report is written and the
-        window closes by itself, its state saved."""
-        self.write("sessao.txt", batch_file(250))
+    def held_send(self, name):
+        """An instant send of 250 through remessa.exe whose first submission waits on the wire
+        (the table stays locked a while): its simulator and its journal, once there."""
+        self.write(name, batch_file(250))
         side = self.win
         simulator = Simulator(self.stores, ("--lock-table", "3"))
         side.reset(simulator)
         side.start()
         self.log_in(side)
         side.click(BUTTON1)
-        side.choose_file("sessao.txt")
-        wait_for(lambda: os.path.isdir(side.reports()) and [f for f in os.listdir(side.reports())
-                                                            if f.endswith(".jornal")], 60, "the journal")
+        side.choose_file(name)
+        journal = wait_for(lambda: [f for f in os.listdir(side.reports()) if f.endswith(".jornal")]
+                           if os.path.isdir(side.reports()) else None, 60, "the journal")
+        return simulator, journal
+
+    def test_log_off_mid_send_ends_as_sigterm_does(self):
+        """Wine's end of session sends WM_QUERYENDSESSION: the session is told to wait, the
+        submission on the wire finishes, the rest is not sent, the report is written and the
+        window closes by itself, its state saved."""
+        side = self.win
+        simulator, _ = self.held_send("sessao.txt")
         ended = subprocess.run([WINE_RUN, "wineboot", "--end-session"], env=side.env, capture_output=True,
                                stdin=subprocess.DEVNULL, timeout=120)
         self.assertNotEqual(ended.returncode, 0, "the session was not kept waiting")
@@ -393,17 +400,8 @@ class WindowUnderWine(unittest.TestCase):
 
     def test_a_send_killed_mid_way_is_reported_at_the_next_start(self):
         """As a power cut or TerminateProcess: the journal tells the truth when the window next starts."""
-        self.write("morta.txt", batch_file(250))
         side = self.win
-        # The table stays locked a while: the first submission waits on the wire.
-        simulator = Simulator(self.stores, ("--lock-table", "3"))
-        side.reset(simulator)
-        side.start()
-        self.log_in(side)
-        side.click(BUTTON1)
-        side.choose_file("morta.txt")
-        journal = wait_for(lambda: [f for f in os.listdir(side.reports()) if f.endswith(".jornal")]
-                           if os.path.isdir(side.reports()) else None, 60, "the journal")
+        simulator, journal = self.held_send("morta.txt")
         side.stop()
         self.assertEqual([f for f in os.listdir(side.reports()) if f.endswith(".csv")], [])
         self.assertEqual(len(journal), 1)
