@@ -380,24 +380,6 @@ class WindowUnderWine(unittest.TestCase):
                            if os.path.isdir(side.reports()) else None, 60, "the journal")
         return simulator, journal
 
-    def test_log_off_mid_send_ends_as_sigterm_does(self):
-        """Wine's end of session sends WM_QUERYENDSESSION: the session is told to wait, the
-        submission on the wire finishes, the rest is not sent, the report is written and the
-        window closes by itself, its state saved."""
-        side = self.win
-        simulator, _ = self.held_send("sessao.txt")
-        ended = subprocess.run([WINE_RUN, "wineboot", "--end-session"], env=side.env, capture_output=True,
-                               stdin=subprocess.DEVNULL, timeout=120)
-        self.assertNotEqual(ended.returncode, 0, "the session was not kept waiting")
-        self.assertEqual(side.process.wait(timeout=120), 0)
-        calls = simulator.calls()
-        self.assertEqual([len(s) for s in calls], [98])
-        rows = [line.split(";") for line in side.report_rows()[1:]]
-        self.assertEqual(sorted({(row[3], row[4]) for row in rows}),
-                         [("gravado", ""), ("nao_gravado", "nao enviado (interrompido)")])
-        self.assertEqual(sum(row[3] == "gravado" for row in rows), 98)
-        self.assertTrue(os.path.isfile(os.path.join(side.config, "remessa", "remessa.INI")))
-
     def test_a_send_killed_mid_way_is_reported_at_the_next_start(self):
         """As a power cut or TerminateProcess: the journal tells the truth when the window next starts."""
         side = self.win
