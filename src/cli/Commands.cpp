@@ -15,7 +15,6 @@
 #include "cli/InputFile.h"
 #include "cli/LogTarget.h"
 #include "cli/ScheduleRows.h"
-#include "cli/StoreWorker.h"
 #include "cli/TerminalPort.h"
 #include "common/CodePage.h"
 #include "common/Interruption.h"
@@ -153,13 +152,10 @@ int runEnviar(const Options& options, std::ostream& /*out*/, std::ostream& err) 
     const std::int64_t recipients = recipientsIn(setup.file);
     if (!options.quiet) window.showProgress(recipients);
 
-    // The next hundred lines are read, composed and journaled while a submission is on the wire.
-    StoreWorker worker(std::make_unique<gateway::MessageStore>(settingsFileOf(options)));
-    FlushingStore store(
-        worker, [&] { window.flushLog(); }, &worker);
+    gateway::MessageStore messageStore(settingsFileOf(options));
+    FlushingStore store(messageStore, [&] { window.flushLog(); });
     dispatch::InstantSend send(store, window, [&] { return setup.credentials; });
     send.setRules(sendRules(options));
-    send.overlapWith(store.runner());
     runClick(window, err, [&] { send.run(); });
     window.endProgress();
     return exitCode(send.outcome());

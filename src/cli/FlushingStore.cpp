@@ -4,9 +4,8 @@
 
 namespace cli {
 
-FlushingStore::FlushingStore(gateway::StorePort& store, std::function<void()> beforeWaiting,
-                             dispatch::RoundTripRunner* runner)
-    : store_(store), beforeWaiting_(std::move(beforeWaiting)), runner_(runner) {}
+FlushingStore::FlushingStore(gateway::StorePort& store, std::function<void()> beforeWaiting)
+    : store_(store), beforeWaiting_(std::move(beforeWaiting)) {}
 
 bool FlushingStore::ConnectMessageStore(gateway::LogSink& log) {
     beforeWaiting_();
@@ -32,17 +31,6 @@ void FlushingStore::execute(const std::string& sqlCp1252) {
 void FlushingStore::close() {
     beforeWaiting_();
     store_.close();
-}
-
-void FlushingStore::start(std::string statements) {
-    beforeWaiting_();
-    runner_->start(std::move(statements));
-}
-
-// The send holds the lines it reads meanwhile; anything else it logged goes out before the wait.
-gateway::RoundTrip FlushingStore::finish() {
-    beforeWaiting_();
-    return runner_->finish();
 }
 
 }  // namespace cli
