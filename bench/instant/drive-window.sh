@@ -23,7 +23,8 @@ wait_for_windows() {
 # Runs remessa ($1) under /usr/bin/time -v ($work/run.time), types the API login and
 # password, clicks "Enviar Remessa Instantânea", names the batch file ($2) in the file
 # dialog, and waits for the final box. Writes to $work/window.seconds the seconds from
-# the file dialog's Enter to the box on the screen: what the operator waits.
+# the file dialog's Enter to the box on the screen: what the operator waits; to
+# $work/window.span that span's two times (seconds since the epoch).
 drive_window() {
   local remessa=$1 batch=$2
   ${pin[@]+"${pin[@]}"} /usr/bin/time -v -o "$work/run.time" env "${tool_env[@]}" "$remessa" > "$work/window.out" 2>&1 &
@@ -59,6 +60,7 @@ drive_window() {
   wait_for_windows 2 3600 "$pid"
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", b - a }' > "$work/window.seconds"
+  echo "$start $end" > "$work/window.span"
   local box
   box=$(titled_windows | grep -vx "$main")
   xdotool windowfocus --sync "$box" key Return

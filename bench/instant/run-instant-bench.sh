@@ -16,6 +16,11 @@
 # DATA_HOME=DIR puts the tool's delivery folder (report, journal, batch copy) under DIR, on
 # a disk of its own choosing, while the simulator's store stays on /dev/shm.
 #
+# The window's longest time without serving an event during the send (from the dialog's
+# Enter to the box) comes from its own probe (REMESSA_EVENT_GAP_FILE; a build without
+# it shows "-"). LINK_DELAY_MS=2500 puts a link that holds every reply that long
+# (slow-link.py) between every client and the simulator.
+#
 #   RUNS=5 bench/instant/run-instant-bench.sh BUILD_DIR [RECIPIENTS...]    (default: 100000 1000000)
 set -euo pipefail
 
@@ -73,12 +78,20 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 # One timed run of a client against a fresh store.
-# Appends "seconds max-RSS-kB stored cpu-seconds simulator-share X-cpu-seconds load store-hash"
+# Appends "seconds max-RSS-kB stored cpu-seconds simulator-share X-cpu-seconds load store-hash
+# longest-gap-ms its-start-s"
 # to $work/$1.runs.
 run_client() {
   local client=$1 store="$shm/$1.sqlite"
   rm -f "$store"
   start_sim "$store"
+  local link_pid=
+  if [ -n "${LINK_DELAY_MS:-}" ]; then
+    "$python" "$here/slow-link.py" "$port" "$LINK_DELAY_MS" > "$work/link.out" &
+    link_pid=$!
+    for _ in $(seq 100); do grep -q listening "$work/link.out" 2>/dev/null && break; sleep 0.05; done
+    port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/link.out")
+  fi
   local load x_before=0 x_after=0
   load=$(cut -d' ' -f1 /proc/loadavg)
   x_before=$(cpu_of "$xvfb_pid")
@@ -86,12 +99,20 @@ run_client() {
   local data="${DATA_HOME:-$work}/xdg-data"
   rm -rf "$data"
   tool_env=(XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$work")
-  local elapsed=
+  local elapsed= gap=- gap_at=-
   case $client in
     ours | ours-before)
       write_settings
+      rm -f "$work/gaps"
+      tool_env+=(REMESSA_EVENT_GAP_FILE="$work/gaps")
       drive_window "$(window_of "$client")" "$work/batch.txt"
       elapsed=$(cat "$work/window.seconds")
+      # The longest gap that overlaps the send, and when it began (seconds after the Enter);
+      # the probe lists every gap of 5 ms or more.
+      [ -s "$work/gaps" ] && read -r gap gap_at < <(awk -v span="$(cat "$work/window.span")" '
+        BEGIN { split(span, t, " "); m = 0; at = 0 }
+        NR > 1 && $1 <= t[2] && $1 + $2 / 1000 >= t[1] && $2 > m { m = $2; at = $1 - t[1] }
+        END { printf "%.0f %.2f\n", m, at }' "$work/gaps")
       ;;
     floor)
       write_settings
@@ -114,6 +135,7 @@ run_client() {
   x_after=$(cpu_of "$xvfb_pid")
   local sim_cpu
   sim_cpu=$(cpu_of "$sim_pid")
+  [ -n "$link_pid" ] && { kill "$link_pid"; wait "$link_pid" 2>/dev/null || true; }
   stop_sim
   # What the store received, call by call (not which session or batch): every client's the same.
   "$sim" --dump --store "$store" | cut -f1,4- | sort > "$work/store.dump"
@@ -124,7 +146,7 @@ run_client() {
     "$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/run.time")" \
     "$(awk -v c="$sim_cpu" -v e="$elapsed" 'BEGIN { printf "%.2f", (e > 0 ? c / e : 0) }')" \
     "$(awk -v a="$x_after" -v b="$x_before" 'BEGIN { printf "%.2f", a - b }')" "$load" \
-    "$(md5sum < "$work/store.dump" | cut -c1-12)" >> "$work/$client.runs"
+    "$(md5sum < "$work/store.dump" | cut -c1-12)" "$gap" "$gap_at" >> "$work/$client.runs"
   rm -f "$store"
 }
 
@@ -146,7 +168,8 @@ for n in "${sizes[@]}"; do
     for client in "${clients[@]}"; do
       run_client "$client"
       # This run's figures as they come, so that one disturbed run can be told from the rest.
-      line+=$(tail -n1 "$work/$client.runs" | awk -v c="$client" '{ printf " %s %.2f s (cpu %.2f, load %s)", c, $1, $4, $7 }')
+      line+=$(tail -n1 "$work/$client.runs" | awk -v c="$client" '{
+        printf " %s %.2f s (cpu %.2f, load %s%s)", c, $1, $4, $7, ($9 == "-" ? "" : ", longest gap " $9 " ms at " $10 " s") }')
     done
     echo "$line"
   done
@@ -163,7 +186,12 @@ for n in "${sizes[@]}"; do
   for client in "${clients[@]}"; do
     [ "$client" = bsqldb ] && continue
     printf "%-10d ratio %s/bsqldb, run by run: %s\n" "$n" "$client" \
-      "$(paste -d' ' "$work/$client.runs" "$work/bsqldb.runs" | awk '{ print $1 / $9 }' | spread)"
+      "$(paste -d' ' "$work/$client.runs" "$work/bsqldb.runs" | awk '{ print $1 / $11 }' | spread)"
+  done
+  for client in "${clients[@]}"; do
+    gaps=$(awk '$9 != "-" { print $9 }' "$work/$client.runs")
+    if [ -n "$gaps" ]; then printf "%-10d %s: longest time without serving an event, ms: %s\n" "$n" "$client" \
+      "$(spread <<< "$gaps")"; fi
   done
   printf "%-10d load during the runs: %s\n" "$n" "$(cut -d' ' -f7 "$work"/*.runs | spread)"
   stores=$(cut -d' ' -f8 "$work"/*.runs | sort -u | wc -l)

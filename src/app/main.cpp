@@ -6,6 +6,7 @@
 #include "app/ApplicationSetup.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
+#include "app/EventGapProbe.h"
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
 #include "common/Interruption.h"
@@ -24,6 +25,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     displayCheck.reset();
     app::setUpApplication(application);
+    // Only when a benchmark asks: how long the window goes without serving an event.
+    const auto gapProbe = app::EventGapProbe::fromEnvironment();
     app::QtDialogs dialogs;
     app::TForm1 form(dialogs);
     form.show();
