@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+#include "app/ServingEvents.h"
 #include "app/TForm1.h"
 #include "schedule/ScheduleGrid.h"
 #include "text/Cp1252Text.h"
@@ -34,6 +35,10 @@ dispatch::Answer FormPort::askYesNoCancel(const std::string& text) {
 
 bool FormPort::askSimNao(const std::string& text) {
     return form_.simNaoBox(fromCp1252(text));
+}
+
+void FormPort::readAway(const std::function<void()>& work) {
+    runServingEvents(work);
 }
 
 bool FormPort::stopRequested() const {

@@ -86,7 +86,8 @@ std::optional<std::string> fileHazardQuestion(const std::filesystem::path& path)
 }
 
 bool acceptFileHazards(SendPort& window, const std::filesystem::path& path) {
-    const auto question = fileHazardQuestion(path);
+    std::optional<std::string> question;
+    window.readAway([&] { question = fileHazardQuestion(path); });
     return !question || window.askSimNao(*question);
 }
 

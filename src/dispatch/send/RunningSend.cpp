@@ -59,7 +59,9 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
             }
             if (name.empty()) throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / base));
         }
-        if (!copy->fill(batchFile)) {
+        bool filled = false;
+        window.readAway([&] { filled = copy->fill(batchFile); });
+        if (!filled) {
             copy->remove();
             copy.reset();
         }

@@ -52,7 +52,7 @@ void SchedulePreparation::countFile(const std::filesystem::path& path, TextConve
     }
     const int count = batch::numberOfRecords(lines);
     // The send refuses any other file, also one with the same count.
-    chosen_.fingerprint = fingerprintFile(path);
+    window_.readAway([&] { chosen_.fingerprint = fingerprintFile(path); });
     window_.showScheduleCount(scheduleReport(count, count));
     window_.letEventsRun();
     chosen_.qtd_destinos = count;

@@ -12,7 +12,7 @@ std::string unconvertibleLineText(int line) {
 std::optional<TextConversion> askTextConversion(SendPort& window, const std::filesystem::path& path) {
     EncodingScan scan;
     try {
-        scan = scanEncoding(path);
+        window.readAway([&] { scan = scanEncoding(path); });
     } catch (const batch::FileError&) {
         return TextConversion::None;
     }

@@ -4,6 +4,7 @@
 // TForm1, so the window's controls stay its own.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,7 @@ public:
     bool askSimNao(const std::string& text) override;
     void setSendAvailable(bool available) override;
     void letEventsRun() override;
+    void readAway(const std::function<void()>& work) override;
     bool stopRequested() const override;
 
     // dispatch::SchedulePort

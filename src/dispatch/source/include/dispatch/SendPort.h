@@ -4,6 +4,7 @@
 // events. Tests replace it with a scripted fake.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     virtual void progressed(std::int64_t recipients) { (void)recipients; }
     // Lets pending events run, so a caption shows at once.
     virtual void letEventsRun() {}
+    // Reading a whole file before a send, which touches nothing of the port's: a window
+    // runs it on a thread of its own and serves its events meanwhile; its error comes back.
+    virtual void readAway(const std::function<void()>& work) { work(); }
     // A stop was asked for from outside (a signal): nothing more may go out.
     virtual bool stopRequested() const { return false; }
     // How the log names the chosen file (Windows-1252): its path, unless the port read it
