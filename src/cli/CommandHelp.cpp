@@ -79,8 +79,8 @@ std::string enviarHelp() {
 
 Envio instantâneo: todas as mensagens de uma vez, em lotes de 100 linhas.
 ARQUIVO - é a entrada padrão; a entrada padrão, um pipe ou outro arquivo que
-não seja comum é copiado inteiro para um arquivo temporário privado antes de
-ser lido.
+não seja comum é copiado inteiro, antes de ser lido, para uma pasta privada
+dentro da pasta dos relatórios de entrega.
 
 )" + connectionOptions() +
            kQuiet + sendOptions();
