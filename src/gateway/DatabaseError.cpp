@@ -32,7 +32,7 @@ DatabaseError::DatabaseError(std::vector<DiagnosticRecord> records)
     : std::runtime_error(joined(records)), records_(std::move(records)) {}
 
 DatabaseError::DatabaseError(const std::string& clientMessage)
-    : std::runtime_error(clientMessage), records_{DiagnosticRecord{"", 0, clientMessage, {}, {}}} {}
+    : std::runtime_error(clientMessage), records_{DiagnosticRecord{"", 0, clientMessage, {}, {}, {}}} {}
 
 std::int32_t DatabaseError::number() const {
     return records_.empty() ? 0 : records_.front().number;
@@ -48,6 +48,10 @@ std::int32_t DatabaseError::severity() const {
 
 std::string DatabaseError::sqlState() const {
     return records_.empty() ? std::string{} : records_.front().sqlState;
+}
+
+std::string DatabaseError::procedure() const {
+    return records_.empty() ? std::string{} : records_.front().procedure;
 }
 
 std::string withoutClientPrefixes(const std::string& message) {

@@ -31,7 +31,7 @@ bool endsTheBatch(const std::vector<DiagnosticRecord>& records) {
 bool collect(SQLHSTMT statement, SQLRETURN rc, std::vector<DiagnosticRecord>& errors) {
     if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) return true;
     if (rc == SQL_INVALID_HANDLE) {
-        errors.push_back(DiagnosticRecord{"", 0, "Comando do banco em estado invalido", {}, {}});
+        errors.push_back(DiagnosticRecord{"", 0, "Comando do banco em estado invalido", {}, {}, {}});
         return false;
     }
     auto records = readDiagnostics(SQL_HANDLE_STMT, statement);
@@ -42,7 +42,7 @@ bool collect(SQLHSTMT statement, SQLRETURN rc, std::vector<DiagnosticRecord>& er
         return true;
     }
     const bool last = endsTheBatch(records);
-    if (records.empty()) records.push_back(DiagnosticRecord{"", 0, "Erro do banco sem mensagem", {}, {}});
+    if (records.empty()) records.push_back(DiagnosticRecord{"", 0, "Erro do banco sem mensagem", {}, {}, {}});
     for (auto& record : records) errors.push_back(std::move(record));
     return !last;
 }

@@ -67,9 +67,20 @@ RoundTrip classified(const std::exception& error) {
     RoundTrip trip;
     trip.message = error.what();
     trip.result = RoundTrip::Result::Refused;
-    if (const auto* database = dynamic_cast<const DatabaseError*>(&error))
-        for (const DiagnosticRecord& record : database->records())
-            if (record.number == kLockTimeout) trip.lockTimeout = true;
+    const auto* database = dynamic_cast<const DatabaseError*>(&error);
+    if (database == nullptr) return trip;
+    const DiagnosticRecord* first = nullptr;
+    for (const DiagnosticRecord& record : database->records()) {
+        if (record.number == kLockTimeout) trip.lockTimeout = true;
+        if (first == nullptr && isErrorRecord(record)) first = &record;
+    }
+    // Informational records (PRINT) may come first; the refusal is the first error's.
+    if (first != nullptr) {
+        trip.number = first->number;
+        trip.severity = first->severity;
+        trip.state = first->state;
+        trip.procedure = first->procedure;
+    }
     return trip;
 }
 

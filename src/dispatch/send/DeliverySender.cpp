@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "dispatch/RoundTripRunner.h"
@@ -19,6 +20,11 @@ std::vector<std::size_t> rowsOf(const std::vector<DeliveryBatch::Entry>& entries
     rows.reserve(entries.size());
     for (const auto& entry : entries) rows.push_back(entry.reportRow);
     return rows;
+}
+
+// The report names a refusal by the server's number, so rows can be sorted by cause.
+std::string refusedDetail(const gateway::RoundTrip& trip) {
+    return "erro " + std::to_string(trip.number) + ": " + trip.message;
 }
 
 }  // namespace
@@ -209,7 +215,7 @@ bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
         if (lockedBy != nullptr) {
             // Not tried: each would wait out the same lock. It keeps its chance for the next submission.
             allStored = false;
-            report_.mark(entry.reportRow, Situacao::NaoGravado, lockedBy->message);
+            report_.mark(entry.reportRow, Situacao::NaoGravado, refusedDetail(*lockedBy));
             journalOutcome({entry.reportRow}, false);
             kept.push_back(std::move(entry));
             continue;
@@ -240,7 +246,7 @@ bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
         } else {
             allStored = false;
             noteFailure(trip);
-            report_.mark(entry.reportRow, Situacao::NaoGravado, trip.message);
+            report_.mark(entry.reportRow, Situacao::NaoGravado, refusedDetail(trip));
             if (trip.lockTimeout) {
                 lock = trip;
                 lockedBy = &lock;

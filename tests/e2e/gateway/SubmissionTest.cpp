@@ -134,6 +134,57 @@ TEST_F(Submission, EveryErrorClassRollsTheWholeSubmissionBack) {
     }
 }
 
+// A refusal carries its first error as the server numbered it. The state and the procedure come
+// only from drivers that give them (FreeTDS gives neither); when given, they are the server's.
+TEST_F(Submission, ARefusalCarriesTheFirstErrorsNumberClassStateAndProcedure) {
+    enum class Fault { RaiserrorNumbered, RefusedPhone, None, LockTimeout };
+    const struct {
+        const char* what;
+        Fault fault;
+        std::string statements;
+        std::int32_t number;
+        std::int32_t severity;
+        std::int32_t state;
+        const char* procedure;
+    } cases[] = {
+        {"RAISERROR with its own number", Fault::RaiserrorNumbered, messages(1, 5), 50001, 16, 3, "cliente_NewDoc"},
+        {"phone refused by the server", Fault::RefusedPhone, messages(1, 5), 50000, 16, 1, "cliente_NewDoc"},
+        {"text for an integer", Fault::None,
+         messages(1, 2) + "exec cliente_NewDoc 'doze',7,0,'N','N','x','1','L',8,'','L','N';", 8114, 16, 5, ""},
+        {"unknown procedure", Fault::None, messages(1, 2) + "exec cliente_Nada 1;", 2812, 16, 62, ""},
+        {"lock time-out", Fault::LockTimeout, messages(1, 5), 1222, 16, 45, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startServer();
+        TestLog caseLog;
+        ASSERT_TRUE(store->ConnectMessageStore(caseLog));
+        std::unique_ptr<sim::TableLock> lock;
+        switch (c.fault) {
+            case Fault::RaiserrorNumbered:
+                server().faults().failCall(3, injected(50001, "Falha do procedimento"), sim::CallErrorKind::Raiserror);
+                break;
+            case Fault::RefusedPhone: server().faults().failPhone(phoneOf(3)); break;
+            case Fault::LockTimeout: lock = server().engine().lockNewDocTable(); break;
+            case Fault::None: break;
+        }
+        const RoundTrip trip = gateway::submitInOneTransaction(*store, c.statements);
+        EXPECT_EQ(trip.result, RoundTrip::Result::Refused);
+        EXPECT_EQ(trip.number, c.number);
+        EXPECT_EQ(trip.severity, c.severity);
+        if (trip.state) {
+            EXPECT_EQ(*trip.state, c.state);
+        }
+        if (!trip.procedure.empty()) {
+            EXPECT_EQ(trip.procedure, c.procedure);
+        }
+        EXPECT_TRUE(server().store().calls().empty());
+        lock.reset();
+        server().faults().clear();
+        store->DisconnectMessageStore();
+    }
+}
+
 // The failure at the 60th of 98, then the resend with what came in meanwhile:
 // every message is in the store exactly once.
 TEST_F(Submission, ResendAfterAFailureDeliversEachMessageOnce) {

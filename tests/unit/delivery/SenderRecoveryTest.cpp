@@ -54,7 +54,7 @@ struct SenderCase {
 };
 
 TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
-    const std::string lock = "Lock request time out period exceeded.";
+    const std::string lock = "erro 1222: Lock request time out period exceeded.";
     const std::string noAnswer = "remessa interrompida antes da resposta do servidor";
     const SenderCase cases[] = {
         {"a listed recipient is written down, so it never becomes pending",
@@ -76,7 +76,7 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
              run.sender->SubmitBatch(batch);
          },
          {{0, "gravado;"},
-          {1, "nao_gravado;Telefone recusado"},
+          {1, "nao_gravado;erro 50000: Telefone recusado"},
           {2, "gravado;"},
           {3, "nao_gravado;nao enviado (interrompido)"},
           {4, "nao_gravado;nao enviado (interrompido)"}}},

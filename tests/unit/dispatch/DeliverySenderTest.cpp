@@ -43,7 +43,7 @@ TEST_F(DeliverySenderTest, StatementsHeldBackByALockGoOutWithTheNextSubmission) 
     for (std::size_t i = 0; i < report.size(); ++i) {
         const DeliveryRow row = report.row(i);
         EXPECT_EQ(row.situacao, Situacao::NaoGravado);
-        EXPECT_EQ(row.detalhe, "Lock request time out period exceeded.");
+        EXPECT_EQ(row.detalhe, "erro 1222: Lock request time out period exceeded.");
     }
 
     for (int n = 4; n <= 5; ++n) append(batch, n);

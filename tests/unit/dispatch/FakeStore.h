@@ -44,7 +44,8 @@ public:
         if (dropNextReply) {
             dropNextReply = false;
             connected = false;
-            throw gateway::DatabaseError({gateway::DiagnosticRecord{"08S01", 0, "Communication link failure", {}, {}}});
+            throw gateway::DatabaseError(
+                {gateway::DiagnosticRecord{"08S01", 0, "Communication link failure", {}, {}, {}}});
         }
         const std::size_t calls = callsIn(sql);
         bool refused = false;
@@ -57,10 +58,10 @@ public:
             }
         }
         if (refused)
-            throw gateway::DatabaseError({gateway::DiagnosticRecord{"42000", 50000, "Telefone recusado", {}, {}}});
+            throw gateway::DatabaseError({gateway::DiagnosticRecord{"42000", 50000, "Telefone recusado", {}, {}, {}}});
         if (lockHeld && calls > 0)
             throw gateway::DatabaseError(
-                {gateway::DiagnosticRecord{"42000", 1222, "Lock request time out period exceeded.", {}, {}}});
+                {gateway::DiagnosticRecord{"42000", 1222, "Lock request time out period exceeded.", {}, {}, {}}});
         storedCalls += calls;
     }
 

@@ -17,16 +17,26 @@ TEST(DatabaseError, JoinsEveryMessageWithCrLfAndKeepsTheFirstOnesNumbers) {
         std::string what;
         int number, state, severity;
         std::string sqlState;
+        std::string procedure;
     } cases[] = {
-        {{{"42000", 208, "Invalid object name 'x'.", 1, 16}}, "Invalid object name 'x'.", 208, 1, 16, "42000"},
-        {{{"42000", 50001, "first", 2, 16}, {"01000", 0, "second", {}, {}}, {"HY000", 1222, "third", 56, 16}},
+        {{{"42000", 208, "Invalid object name 'x'.", 1, 16, "cliente_NewDoc"}},
+         "Invalid object name 'x'.",
+         208,
+         1,
+         16,
+         "42000",
+         "cliente_NewDoc"},
+        {{{"42000", 50001, "first", 2, 16, {}},
+          {"01000", 0, "second", {}, {}, {}},
+          {"HY000", 1222, "third", 56, 16, {}}},
          "first\r\nsecond\r\nthird",
          50001,
          2,
          16,
-         "42000"},
-        {{{"08S01", 20004, "link lost", {}, {}}}, "link lost", 20004, 0, 0, "08S01"},
-        {{{"42000", 1, "", 1, 11}, {"42000", 2, "b", 1, 11}}, "\r\nb", 1, 1, 11, "42000"},
+         "42000",
+         ""},
+        {{{"08S01", 20004, "link lost", {}, {}, {}}}, "link lost", 20004, 0, 0, "08S01", ""},
+        {{{"42000", 1, "", 1, 11, {}}, {"42000", 2, "b", 1, 11, "p"}}, "\r\nb", 1, 1, 11, "42000", ""},
     };
     for (const auto& c : cases) {
         const DatabaseError error(c.records);
@@ -35,6 +45,7 @@ TEST(DatabaseError, JoinsEveryMessageWithCrLfAndKeepsTheFirstOnesNumbers) {
         EXPECT_EQ(error.state(), c.state);
         EXPECT_EQ(error.severity(), c.severity);
         EXPECT_EQ(error.sqlState(), c.sqlState);
+        EXPECT_EQ(error.procedure(), c.procedure);
         EXPECT_EQ(error.records().size(), c.records.size());
     }
 }
@@ -73,7 +84,7 @@ TEST(IsErrorRecord, InformationalClassesAreNotErrors) {
         {"HY000", true},  {"08S01", true},  {"23000", true},  {"", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(gateway::isErrorRecord(DiagnosticRecord{c.sqlState, 0, "m", {}, {}}), c.error) << c.sqlState;
+        EXPECT_EQ(gateway::isErrorRecord(DiagnosticRecord{c.sqlState, 0, "m", {}, {}, {}}), c.error) << c.sqlState;
 }
 
 // Which failures leave the client unable to tell whether a submission ran.
@@ -83,12 +94,12 @@ TEST(IsLinkFailure, OnlyAServerErrorRecordSaysTheStatementsWereRefused) {
         std::vector<DiagnosticRecord> records;
         bool link;
     } cases[] = {
-        {"RAISERROR from the procedure", {{"42000", 50001, "recusada", 1, 16}}, false},
-        {"PRINT then an error", {{"01000", 0, "aviso", {}, {}}, {"23000", 2627, "chave", 1, 14}}, false},
-        {"communication link failure", {{"08S01", 0, "Communication link failure", {}, {}}}, true},
+        {"RAISERROR from the procedure", {{"42000", 50001, "recusada", 1, 16, {}}}, false},
+        {"PRINT then an error", {{"01000", 0, "aviso", {}, {}, {}}, {"23000", 2627, "chave", 1, 14, {}}}, false},
+        {"communication link failure", {{"08S01", 0, "Communication link failure", {}, {}, {}}}, true},
         // What FreeTDS says when the socket closes before the reply: a warning class only.
-        {"unexpected EOF, informational state", {{"01000", 20017, "Unexpected EOF from the server", {}, {}}}, true},
-        {"the client's own error", {{"", 0, "sem memoria", {}, {}}}, true},
+        {"unexpected EOF, informational state", {{"01000", 20017, "Unexpected EOF from the server", {}, {}, {}}}, true},
+        {"the client's own error", {{"", 0, "sem memoria", {}, {}, {}}}, true},
     };
     for (const auto& c : cases) EXPECT_EQ(gateway::isLinkFailure(DatabaseError(c.records)), c.link) << c.name;
     EXPECT_TRUE(gateway::isLinkFailure(std::runtime_error("not a database error")));

@@ -30,8 +30,12 @@ void Faults::failCall(std::int64_t nth, ServerMessage error, CallErrorKind kind)
 }
 
 void Faults::failPhone(const std::string& phone) {
+    failPhone(phone, CallFault{refusedByServer(), CallErrorKind::Raiserror});
+}
+
+void Faults::failPhone(const std::string& phone, CallFault fault) {
     std::lock_guard lock(mutex_);
-    failPhones_.insert(phone);
+    failPhones_.insert_or_assign(phone, std::move(fault));
 }
 
 void Faults::dropAtStatement(std::int64_t nth) {
@@ -98,8 +102,9 @@ std::optional<CallFault> Faults::onNewDocCall() {
 
 std::optional<CallFault> Faults::onNewDocPhone(const std::string& phone) const {
     std::lock_guard lock(mutex_);
-    if (!failPhones_.count(phone)) return std::nullopt;
-    return CallFault{refusedByServer(), CallErrorKind::Raiserror};
+    const auto found = failPhones_.find(phone);
+    if (found == failPhones_.end()) return std::nullopt;
+    return found->second;
 }
 
 bool Faults::onStatement() {

@@ -15,6 +15,7 @@ struct DiagnosticRecord {
     std::string message;      // the server's own text, client prefixes removed
     std::optional<std::int32_t> state;
     std::optional<std::int32_t> severity;
+    std::string procedure;  // the stored procedure that raised it, "" when none or not told
 };
 
 class DatabaseError : public std::runtime_error {
@@ -30,6 +31,7 @@ public:
     std::int32_t state() const;
     std::int32_t severity() const;
     std::string sqlState() const;
+    std::string procedure() const;
 
 private:
     std::vector<DiagnosticRecord> records_;

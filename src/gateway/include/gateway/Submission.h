@@ -1,6 +1,8 @@
 #pragma once
 // Sending a submission's statements to the message store in one execution.
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,11 @@ struct RoundTrip {
     std::string message;
     std::string driverMessage;  // a lost link's: the driver's own words, as it gave them
     bool lockTimeout = false;   // refused because the table is held: every other statement would wait as long
+    // A refusal's first error as the server numbered it; 0 and empty otherwise.
+    std::int32_t number = 0;
+    std::optional<std::int32_t> severity;  // its class
+    std::optional<std::int32_t> state;
+    std::string procedure;  // where the driver tells it
 
     bool stored() const { return result == Result::Stored; }
     bool linkLost() const { return result == Result::LinkLost; }

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "sim/Reply.h"
@@ -32,7 +32,8 @@ public:
     void failCall(std::int64_t nth, ServerMessage error,
                   CallErrorKind kind = CallErrorKind::RunTime);  // the nth cliente_NewDoc call raises error
     void failPhone(const std::string& phone);  // every call for this phone raises refusedByServer() (RAISERROR)
-    void dropAtStatement(std::int64_t nth);    // the connection drops as the nth statement is about to run
+    void failPhone(const std::string& phone, CallFault fault);  // every call for this phone raises fault.error
+    void dropAtStatement(std::int64_t nth);  // the connection drops as the nth statement is about to run
     // Once the nth cliente_NewDoc call has run (committed when no transaction holds it), `exit`
     // runs; the executable passes one that ends the process at once, as a crash would.
     void exitAfterCalls(std::int64_t nth, std::function<void()> exit);
@@ -61,7 +62,7 @@ private:
     mutable std::mutex mutex_;
     std::int64_t callCount_ = 0, failAtCall_ = 0;
     std::optional<CallFault> callError_;
-    std::set<std::string> failPhones_;
+    std::map<std::string, CallFault> failPhones_;
     std::int64_t statementCount_ = 0, dropAtStatement_ = 0;
     std::int64_t requestCount_ = 0, dropAtRequest_ = 0;
     std::int64_t batchCount_ = 0, dropAfterBatch_ = 0;
