@@ -245,22 +245,21 @@ def check_store(rows, one_session, parametrised):
         raise Failure("the runtime-error batch left %r, expected %r" % (tail, expected_tail))
 
 
-def main():
-    name, simulator = sys.argv[1], os.path.abspath(sys.argv[2])
-    if not client_installed(name):
-        print("%s is not installed" % name)
-        return 77
+def run_against_simulator(name, simulator, run_client, check):
+    """Starts the simulator in a scratch folder, runs the client against it
+    (run_client(port, workdir)), stops the simulator, which must end cleanly on SIGTERM, then
+    checks what the client gave and what the store holds (check(result, store)). Prints
+    "<name>: ok" and returns 0, or the failure with the simulator's log and returns 1."""
     workdir = tempfile.mkdtemp(prefix="sim-client-")
     proc = None
     try:
         proc, port, store = start_simulator(simulator, workdir)
-        output = CLIENTS[name][1](port, client_env(workdir, port), workdir)
+        result = run_client(port, workdir)
         proc.send_signal(signal.SIGTERM)
         if proc.wait(timeout=20) != 0:
             raise Failure("the simulator did not stop cleanly on SIGTERM")
         proc = None
-        check_output(name, output)
-        check_store(dump(simulator, store), one_session=name != "bsqldb", parametrised=name == "pytds-params")
+        check(result, store)
         print("%s: ok" % name)
         return 0
     except Failure as e:
@@ -273,6 +272,20 @@ def main():
             proc.kill()
             proc.wait()
         shutil.rmtree(workdir, ignore_errors=True)
+
+
+def main():
+    name, simulator = sys.argv[1], os.path.abspath(sys.argv[2])
+    if not client_installed(name):
+        print("%s is not installed" % name)
+        return 77
+
+    def check(output, store):
+        check_output(name, output)
+        check_store(dump(simulator, store), one_session=name != "bsqldb", parametrised=name == "pytds-params")
+
+    return run_against_simulator(
+        name, simulator, lambda port, workdir: CLIENTS[name][1](port, client_env(workdir, port), workdir), check)
 
 
 if __name__ == "__main__":

@@ -4,14 +4,11 @@ begins, commits and rolls back through transaction-manager requests, never throu
 What a rollback undoes must be gone from the store and what a commit keeps must be there,
 once each."""
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from client_proof import DATABASE, LOGIN, PASSWORD, Failure, dump, start_simulator  # noqa: E402
+from client_proof import DATABASE, LOGIN, PASSWORD, Failure, dump, run_against_simulator  # noqa: E402
 
 CODE = r'''
 import sys, pytds
@@ -45,16 +42,12 @@ def main():
     if subprocess.run(["/usr/bin/python3", "-c", "import pytds"], capture_output=True).returncode != 0:
         print("pytds is not installed")
         return 77
-    workdir = tempfile.mkdtemp(prefix="sim-client-")
-    proc = None
-    try:
-        proc, port, store = start_simulator(simulator, workdir)
-        run = subprocess.run(["/usr/bin/python3", "-c", CODE, str(port), LOGIN, PASSWORD, DATABASE],
-                             capture_output=True, text=True, timeout=60)
-        proc.send_signal(signal.SIGTERM)
-        if proc.wait(timeout=20) != 0:
-            raise Failure("the simulator did not stop cleanly on SIGTERM")
-        proc = None
+
+    def run_client(port, workdir):
+        return subprocess.run(["/usr/bin/python3", "-c", CODE, str(port), LOGIN, PASSWORD, DATABASE],
+                              capture_output=True, text=True, timeout=60)
+
+    def check(run, store):
         if run.returncode != 0:
             raise Failure("pytds failed:\n%s%s" % (run.stdout, run.stderr[-3000:]))
         if run.stdout.split() != ["open", "1", "autocommit", "0"]:
@@ -62,18 +55,8 @@ def main():
         messages = [row[8] for row in dump(simulator, store)]
         if messages != ["mantida 1", "mantida 2"]:
             raise Failure("the store holds %r, expected the two committed calls only" % messages)
-        print("pytds-transactions: ok")
-        return 0
-    except Failure as e:
-        print("FAIL:", e)
-        with open(os.path.join(workdir, "simulator.log")) as log:
-            print("simulator log:\n" + log.read()[-3000:])
-        return 1
-    finally:
-        if proc:
-            proc.kill()
-            proc.wait()
-        shutil.rmtree(workdir, ignore_errors=True)
+
+    return run_against_simulator("pytds-transactions", simulator, run_client, check)
 
 
 if __name__ == "__main__":
