@@ -7,32 +7,10 @@
 set -uo pipefail
 remessa=$1
 simulator=$2
-for tool in Xvfb xdotool xwininfo; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/x-test-lib.sh"
+require_tools Xvfb xdotool xwininfo
 failures=0
 fail() { echo "FAIL: $case_name: $*"; failures=$((failures + 1)); }
-# Waits up to 30 s for a command to succeed: a loaded machine is slow, so no fixed pause.
-wait_for() {
-  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-# Waits for a command to succeed as long as the process that should make it true lives.
-wait_while_alive() {
-  local pid=$1
-  shift
-  while kill -0 "$pid" 2>/dev/null; do "$@" && return 0; sleep 0.1; done
-  "$@"
-}
 
 login=11999990000
 password=api-senha

@@ -245,6 +245,19 @@ def check_store(rows, one_session, parametrised):
         raise Failure("the runtime-error batch left %r, expected %r" % (tail, expected_tail))
 
 
+def pytds_installed():
+    # pytds is Debian's, for Debian's own Python; the first python3 on the PATH may be another.
+    return subprocess.run(["/usr/bin/python3", "-c", "import pytds"], capture_output=True).returncode == 0
+
+
+def pytds_script(code):
+    """A run_client for run_against_simulator: the script given, run by Debian's Python with the
+    simulator's port and the login as its arguments."""
+    return lambda port, workdir: subprocess.run(
+        ["/usr/bin/python3", "-c", code, str(port), LOGIN, PASSWORD, DATABASE],
+        capture_output=True, text=True, timeout=60)
+
+
 def run_against_simulator(name, simulator, run_client, check):
     """Starts the simulator in a scratch folder, runs the client against it
     (run_client(port, workdir)), stops the simulator, which must end cleanly on SIGTERM, then

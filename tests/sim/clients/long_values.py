@@ -3,11 +3,10 @@
 nvarchar(max) or varchar(max) column comes whole, as PLP chunks to 7.2 and later, and as
 ntext or text to 7.1, which has no PLP (SQL Server does the same); NULL stays NULL."""
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from client_proof import DATABASE, LOGIN, PASSWORD, Failure, run_against_simulator  # noqa: E402
+from client_proof import Failure, pytds_installed, pytds_script, run_against_simulator  # noqa: E402
 
 CODE = r'''
 import sys, pytds
@@ -26,20 +25,16 @@ for version in (tds_base.TDS71, tds_base.TDS74):
 
 def main():
     simulator = os.path.abspath(sys.argv[1])
-    if subprocess.run(["/usr/bin/python3", "-c", "import pytds"], capture_output=True).returncode != 0:
+    if not pytds_installed():
         print("pytds is not installed")
         return 77
-
-    def run_client(port, workdir):
-        return subprocess.run(["/usr/bin/python3", "-c", CODE, str(port), LOGIN, PASSWORD, DATABASE],
-                              capture_output=True, text=True, timeout=60)
 
     def check(run, store):
         expected = ["True True curto"] * 2  # 7.1, then 7.4
         if run.stdout.splitlines() != expected:
             raise Failure("long values did not come whole:\n%s%s" % (run.stdout, run.stderr[-3000:]))
 
-    return run_against_simulator("pytds-long-values", simulator, run_client, check)
+    return run_against_simulator("pytds-long-values", simulator, pytds_script(CODE), check)
 
 
 if __name__ == "__main__":

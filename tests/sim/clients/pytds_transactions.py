@@ -4,11 +4,10 @@ begins, commits and rolls back through transaction-manager requests, never throu
 What a rollback undoes must be gone from the store and what a commit keeps must be there,
 once each."""
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from client_proof import DATABASE, LOGIN, PASSWORD, Failure, dump, run_against_simulator  # noqa: E402
+from client_proof import Failure, dump, pytds_installed, pytds_script, run_against_simulator  # noqa: E402
 
 CODE = r'''
 import sys, pytds
@@ -39,13 +38,9 @@ print("autocommit", trancount())
 
 def main():
     simulator = os.path.abspath(sys.argv[1])
-    if subprocess.run(["/usr/bin/python3", "-c", "import pytds"], capture_output=True).returncode != 0:
+    if not pytds_installed():
         print("pytds is not installed")
         return 77
-
-    def run_client(port, workdir):
-        return subprocess.run(["/usr/bin/python3", "-c", CODE, str(port), LOGIN, PASSWORD, DATABASE],
-                              capture_output=True, text=True, timeout=60)
 
     def check(run, store):
         if run.returncode != 0:
@@ -56,7 +51,7 @@ def main():
         if messages != ["mantida 1", "mantida 2"]:
             raise Failure("the store holds %r, expected the two committed calls only" % messages)
 
-    return run_against_simulator("pytds-transactions", simulator, run_client, check)
+    return run_against_simulator("pytds-transactions", simulator, pytds_script(CODE), check)
 
 
 if __name__ == "__main__":
