@@ -8,7 +8,7 @@ namespace app {
 
 QString fileErrorText(const batch::FileError& error) {
     // The path's bytes are decoded as the file dialog encodes them.
-    return QString::fromUtf8(QByteArray::fromStdString(batch::fileErrorText(error)));
+    return QString::fromUtf8(QByteArray::fromStdString(batch::fileErrorText(error).bytes()));
 }
 
 }  // namespace app

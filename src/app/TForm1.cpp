@@ -146,8 +146,9 @@ void TForm1::CheckBox1Click() {
 
 void TForm1::showChosenFile(const QString& caption) {
     Button2->setText(caption);
-    Button2->setToolTip(programado_.chosen() ? QString::fromStdString(common::pathText(programado_.arq_programado))
-                                             : QString());
+    Button2->setToolTip(programado_.chosen()
+                            ? QString::fromStdString(common::pathText(programado_.arq_programado).bytes())
+                            : QString());
 }
 
 void TForm1::Button3Click() {
@@ -342,7 +343,7 @@ std::optional<std::filesystem::path> TForm1::openDialog() {
     if (!chosen) return std::nullopt;
     // The next start opens the dialog where this file is.
     FormStorage1->setLastFolder(QFileInfo(*chosen).absolutePath());
-    return common::pathFromText(QDir::toNativeSeparators(*chosen).toStdString());
+    return common::pathFromText(common::Utf8View(QDir::toNativeSeparators(*chosen).toStdString()));
 }
 
 }  // namespace app

@@ -7,23 +7,23 @@ namespace batch {
 
 namespace {
 
-std::string reasonText(int errorNumber) {
+common::Utf8Text reasonText(int errorNumber) {
     return errorNumber == 0 ? "O arquivo tem linhas demais" : common::errorText(errorNumber);
 }
 
 }  // namespace
 
-std::string readFailureReason(int errorNumber) {
+common::Utf8Text readFailureReason(int errorNumber) {
     return reasonText(errorNumber);
 }
 
-std::string fileErrorText(const FileError& error) {
-    const char* what =
+common::Utf8Text fileErrorText(const FileError& error) {
+    const std::string_view what =
         error.step() == FileError::Step::Open ? "Não foi possível abrir o arquivo" : "Não foi possível ler o arquivo";
-    std::string text =
-        std::string(what) + " \"" + common::pathText(error.path()) + "\". " + reasonText(error.errorNumber());
+    common::Utf8Text text = common::Utf8Text(common::Utf8View(what)) + " \"" + common::pathText(error.path()) + "\". " +
+                            reasonText(error.errorNumber());
     // The default error box's full-stop rule.
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    if (!text.empty() && static_cast<unsigned char>(text.bytes().back()) > '.') text += '.';
     return text;
 }
 

@@ -59,9 +59,10 @@ std::string prompt() {
 }  // namespace
 
 std::string readPasswordFile(const std::string& path) {
-    const common::FileDescriptor file(common::openForReading(common::pathFromText(path)));
+    const common::FileDescriptor file(common::openForReading(common::pathFromText(common::Utf8View(path))));
     if (file.get() < 0)
-        throw PasswordError{"não foi possível abrir o arquivo de senha " + path + ": " + common::errorText(errno)};
+        throw PasswordError{"não foi possível abrir o arquivo de senha " + path + ": " +
+                            common::errorText(errno).bytes()};
     const auto status = common::statusOf(file.get());
     if (!status || !status->regular) throw PasswordError{"o arquivo de senha " + path + " não é um arquivo comum"};
     // As OpenSSH does for keys: a secret others could read is no secret.
@@ -74,7 +75,7 @@ std::string readPasswordFile(const std::string& path) {
 std::string readPasswordFrom(int fd, const std::string& shown) {
     Line line = readLine(fd);
     if (line.error != 0)
-        throw PasswordError{"não foi possível ler a senha de " + shown + ": " + common::errorText(line.error)};
+        throw PasswordError{"não foi possível ler a senha de " + shown + ": " + common::errorText(line.error).bytes()};
     if (!line.anything) throw PasswordError{"sem senha: " + shown + " terminou sem nenhuma linha"};
     return std::move(line.text);
 }

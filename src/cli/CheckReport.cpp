@@ -17,7 +17,7 @@ using dispatch::TextEncoding;
 
 // The file's bytes as UTF-8: a UTF-8 file is well-formed already.
 std::string asUtf8(const dispatch::BatchCheck& check, const std::string& text) {
-    return check.encoding.encoding == TextEncoding::Utf8 ? text : codepage::toUtf8(text);
+    return check.encoding.encoding == TextEncoding::Utf8 ? text : codepage::toUtf8(common::Cp1252View(text)).bytes();
 }
 
 std::string shown(const dispatch::BatchCheck& check, const std::string& text) {
@@ -41,7 +41,7 @@ std::string n(std::int64_t value) {
 
 // A file name need not be UTF-8; malformed bytes become U+FFFD.
 std::string jsonFileName(const std::string& name) {
-    return jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(name)));
+    return jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(common::Utf8View(name))).bytes());
 }
 
 const char* encodingName(TextEncoding encoding) {
@@ -129,7 +129,7 @@ std::string findingText(const dispatch::BatchCheck& check, const dispatch::Findi
 std::string checkText(const dispatch::BatchCheck& check) {
     const auto& m = check.messages;
     std::string out;
-    out += "Arquivo : " + common::pathText(check.path) + "\n";
+    out += "Arquivo : " + common::pathText(check.path).bytes() + "\n";
     out += "Leiaute : " + (check.hasLabel ? shown(check, check.layoutLabel) : std::string("(falta)")) + "\n";
     out += "Modelo : " + (check.hasTemplate ? shown(check, check.messageTemplate) : std::string("(falta)")) + "\n";
     out += "Marcadores usados : " + placeholders(check) + "\n";
@@ -170,7 +170,7 @@ std::string checkJson(const dispatch::BatchCheck& check) {
     };
     auto text = [&](const std::string& bytes) { return jsonString(asUtf8(check, bytes)); };
     field("versao", n(kCheckJsonVersion));
-    field("arquivo", jsonFileName(common::pathText(check.path)));
+    field("arquivo", jsonFileName(common::pathText(check.path).bytes()));
     field("resultado", jsonString(verdictCode(check.verdict())));
     field("leiaute", check.hasLabel ? text(check.layoutLabel) : "null");
     field("modelo", check.hasTemplate ? text(check.messageTemplate) : "null");
@@ -210,14 +210,16 @@ std::string checkJson(const dispatch::BatchCheck& check) {
 
 std::string checkErrorJson(const std::string& file, const std::string& step, const std::string& textUtf8) {
     return "{\"versao\":" + n(kCheckJsonVersion) + ",\"arquivo\":" + jsonFileName(file) +
-           ",\"resultado\":\"erro\",\"erro\":{\"etapa\":\"" + step +
-           "\",\"texto\":" + jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(textUtf8))) + "}}\n";
+           ",\"resultado\":\"erro\",\"erro\":{\"etapa\":\"" + step + "\",\"texto\":" +
+           jsonString(codepage::utf16ToUtf8(codepage::utf8ToUtf16(common::Utf8View(textUtf8))).bytes()) + "}}\n";
 }
 
 std::string checkErrorJson(const std::string& file, const batch::FileError& error) {
     const bool named = !error.path().empty();
     const char* step = !named ? "outro" : error.step() == batch::FileError::Step::Open ? "abrir" : "ler";
-    return checkErrorJson(file, step, named ? batch::fileErrorText(error) : codepage::toUtf8(error.what()));
+    return checkErrorJson(
+        file, step,
+        named ? batch::fileErrorText(error).bytes() : codepage::toUtf8(common::Cp1252View(error.what())).bytes());
 }
 
 int checkExitCode(const dispatch::BatchCheck& check) {

@@ -47,9 +47,9 @@ SendSetup prepare(const Options& options, const InputFile& input) {
     SendSetup setup;
     // The log names the file by its full path, as the window's dialog gives it.
     setup.file = std::filesystem::absolute(input.path());
-    setup.credentials.login = codepage::fromUtf8(*options.login);
+    setup.credentials.login = codepage::fromUtf8(common::Utf8View(*options.login)).bytes();
     std::string password = obtainPassword(options);
-    setup.credentials.password = codepage::fromUtf8(password);
+    setup.credentials.password = codepage::fromUtf8(common::Utf8View(password)).bytes();
     common::wipeSecret(password);
     return setup;
 }
@@ -110,7 +110,7 @@ std::optional<std::int64_t> storeWidth(const Options& options) {
 
 void reportInterruptedSends(std::ostream& err) {
     for (const auto& send : dispatch::recoverInterruptedSends(dispatch::defaultDeliveryFolder())) {
-        err << kProgram << codepage::toUtf8(dispatch::interruptedSendNotice(send)) << "\n";
+        err << kProgram << codepage::toUtf8(common::Cp1252View(dispatch::interruptedSendNotice(send))) << "\n";
         // A damaged journal kept beside its report is named too, as the window's log does.
         if (send.report && send.damagedJournal)
             err << kProgram << "Diario de remessa danificado : " << common::pathText(*send.damagedJournal) << "\n";
@@ -121,14 +121,16 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
     const auto list = dispatch::loadOptOutList(dispatch::defaultOptOutPath());
     if (list.state == dispatch::OptOutLoad::State::Refused) {
         // Its count would be a guess.
-        if (options.json) out << checkErrorJson(options.file, "lista_de_bloqueio", codepage::toUtf8(list.problem));
-        err << kProgram << codepage::toUtf8(list.problem) << "\n";
+        if (options.json)
+            out << checkErrorJson(options.file, "lista_de_bloqueio",
+                                  codepage::toUtf8(common::Cp1252View(list.problem)).bytes());
+        err << kProgram << codepage::toUtf8(common::Cp1252View(list.problem)) << "\n";
         return 2;
     }
     try {
         const InputFile input(options.file);
         auto check = dispatch::checkBatchFile(input.path(), &list.list, storeWidth(options));
-        check.path = common::pathFromText(options.file);
+        check.path = common::pathFromText(common::Utf8View(options.file));
         out << (options.json ? checkJson(check) : checkText(check));
         return checkExitCode(check);
     } catch (const batch::FileError& error) {

@@ -15,10 +15,10 @@ namespace cli {
 int runTestar(const Options& options, std::ostream& err) {
     LogTarget log(options.logFile, options.quiet);
     dispatch::ApiCredentials credentials;
-    credentials.login = codepage::fromUtf8(*options.login);
+    credentials.login = codepage::fromUtf8(common::Utf8View(*options.login)).bytes();
     {
         std::string password = obtainPassword(options);
-        credentials.password = codepage::fromUtf8(password);
+        credentials.password = codepage::fromUtf8(common::Utf8View(password)).bytes();
         common::wipeSecret(password);
     }
     TerminalPort window({}, log.stream(), err, Utf8Choice::Keep, false);

@@ -8,8 +8,9 @@ namespace cli {
 
 std::string failureText(const std::exception& error) {
     if (const auto* file = dynamic_cast<const batch::FileError*>(&error); file && !file->path().empty())
-        return batch::fileErrorText(*file);
-    return codepage::toUtf8(error.what());
+        return batch::fileErrorText(*file).bytes();
+    // The core's errors speak Windows-1252.
+    return codepage::toUtf8(common::Cp1252View(error.what())).bytes();
 }
 
 std::filesystem::path settingsFileOf(const Options& options) {

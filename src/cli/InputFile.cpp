@@ -24,14 +24,14 @@ constexpr std::size_t kChunk = 64 * 1024;
 // The copy's name: what the report and the log call the batch.
 std::string copyName(const std::string& argument) {
     if (argument == "-") return "stdin";
-    const std::string name = common::pathText(common::pathFromText(argument).filename());
+    const std::string name = common::pathText(common::pathFromText(common::Utf8View(argument)).filename()).bytes();
     return name.empty() || name == "." || name == ".." ? "stdin" : name;
 }
 
 }  // namespace
 
 InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy, const std::filesystem::path& spoolFolder)
-    : argument_(argument), path_(common::pathFromText(argument)) {
+    : argument_(argument), path_(common::pathFromText(common::Utf8View(argument))) {
     if (argument != "-") {
         std::error_code error;
         const auto status = std::filesystem::status(path_, error);
@@ -61,7 +61,7 @@ InputFile::InputFile(const std::string& argument, std::uint64_t maxCopy, const s
     }
     folder_ = common::makePrivateTemporaryFolder(spoolFolder.empty() ? "remessa-cli-" : kSpoolPrefix, spoolFolder);
     if (folder_.empty()) throw batch::FileError(batch::FileError::Step::Read, argument, errno);
-    path_ = folder_ / common::pathFromText(copyName(argument));
+    path_ = folder_ / common::pathFromText(common::Utf8View(copyName(argument)));
     try {
         copyFrom(from, maxCopy, turn);
     } catch (...) {

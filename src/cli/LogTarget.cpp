@@ -19,9 +19,10 @@ LogTarget::LogTarget(const std::optional<std::string>& file, bool quiet) : strea
         }
         return;
     }
-    const std::filesystem::path path = common::pathFromText(*file);
+    const std::filesystem::path path = common::pathFromText(common::Utf8View(*file));
     const int fd = common::openOwnerOnlyForAppend(path);
-    if (fd < 0) throw UsageError{"não foi possível abrir o arquivo de log " + *file + ": " + common::errorText(errno)};
+    if (fd < 0)
+        throw UsageError{"não foi possível abrir o arquivo de log " + *file + ": " + common::errorText(errno).bytes()};
     common::closeFile(fd);
     file_ = std::make_unique<std::ofstream>(path, std::ios::app | std::ios::binary);
     if (!*file_) throw UsageError{"não foi possível abrir o arquivo de log " + *file};

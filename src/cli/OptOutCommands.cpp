@@ -30,7 +30,8 @@ std::string today() {
 
 // A line of a file as it may be shown on a terminal: its control bytes as '?'.
 std::string shown(std::string_view text) {
-    std::string out = codepage::isValidUtf8(text) ? std::string(text) : codepage::toUtf8(text);
+    std::string out =
+        codepage::isValidUtf8(text) ? std::string(text) : codepage::toUtf8(common::Cp1252View(text)).bytes();
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '?';
     return out;
@@ -120,7 +121,7 @@ int edit(const Options& options, std::ostream& out, std::ostream& err) {
             return edited;
         });
     } catch (const std::exception& error) {
-        err << kProgram << codepage::toUtf8(error.what()) << " (nada foi alterado)\n";
+        err << kProgram << codepage::toUtf8(common::Cp1252View(error.what())) << " (nada foi alterado)\n";
         return kRefused;
     }
     if (options.quiet) return kDone;

@@ -17,7 +17,7 @@ constexpr int kRefused = 2;
 
 // The list file is edited by people: UTF-8 as a rule, an old Windows editor's bytes otherwise.
 std::string text(std::string_view bytes) {
-    return codepage::isValidUtf8(bytes) ? std::string(bytes) : codepage::toUtf8(bytes);
+    return codepage::isValidUtf8(bytes) ? std::string(bytes) : codepage::toUtf8(common::Cp1252View(bytes)).bytes();
 }
 
 // "dd/mm/aaaa" as JSON's "aaaa-mm-dd", null without one.
@@ -70,7 +70,7 @@ int runBloqueados(const Options& options, std::ostream& out, std::ostream& err) 
     const std::filesystem::path path = dispatch::defaultOptOutPath();
     const auto load = dispatch::loadOptOutList(path);
     if (load.state == dispatch::OptOutLoad::State::Refused) {
-        err << kProgram << codepage::toUtf8(load.problem) << "\n";
+        err << kProgram << codepage::toUtf8(common::Cp1252View(load.problem)) << "\n";
         return kRefused;
     }
     for (const int line : load.unreadable)
@@ -91,8 +91,8 @@ int runBloqueados(const Options& options, std::ostream& out, std::ostream& err) 
     if (options.json) {
         std::string skipped;
         for (const int line : load.unreadable) skipped += (skipped.empty() ? "" : ",") + std::to_string(line);
-        out << "{\"versao\":1,\"arquivo\":" << jsonString(common::pathText(path)) << ",\"telefones\":[" << entries
-            << "],\"distintos\":" << load.list.size() << ",\"linhas_ignoradas\":[" << skipped << "]}\n";
+        out << "{\"versao\":1,\"arquivo\":" << jsonString(common::pathText(path).bytes()) << ",\"telefones\":["
+            << entries << "],\"distintos\":" << load.list.size() << ",\"linhas_ignoradas\":[" << skipped << "]}\n";
     }
     if (!options.quiet)
         err << kProgram << "lista de bloqueio : " << load.list.size() << " telefone(s) (" << common::pathText(path)

@@ -107,7 +107,7 @@ void TerminalPort::logLine(const std::string& message) {
     if (pendingLog_.empty()) pendingSince_ = now;
     pendingLog_ += stampFor(clock_());
     pendingLog_ += "> ";
-    pendingLog_ += codepage::toUtf8(message);
+    pendingLog_ += codepage::toUtf8(common::Cp1252View(message)).bytes();
     pendingLog_ += '\n';
     if (now - pendingSince_ >= kLogLatency || pendingLog_.size() >= kLogGroupBytes) flushLog();
 }
@@ -116,21 +116,21 @@ void TerminalPort::logFailure(const std::string& message) {
     logLine(message);
     flushLog();
     clearProgress();
-    messages_ << "remessa-cli: " << codepage::toUtf8(message) << "\n" << std::flush;
+    messages_ << "remessa-cli: " << codepage::toUtf8(common::Cp1252View(message)).bytes() << "\n" << std::flush;
 }
 
 void TerminalPort::showMessage(const std::string& text) {
     boxes_.push_back(text);
     // A box ends the send: its bar is finished first, so the box is the last word.
     endProgress();
-    messages_ << codepage::toUtf8(text) << "\n" << std::flush;
+    messages_ << codepage::toUtf8(common::Cp1252View(text)).bytes() << "\n" << std::flush;
 }
 
 bool TerminalPort::askConfirmation(const std::string& text) {
     if (!askBeforeSending_) return true;
     flushLog();
     clearProgress();
-    const auto answer = askTerminal(codepage::toUtf8(text) + " [s/N] ");
+    const auto answer = askTerminal(codepage::toUtf8(common::Cp1252View(text)).bytes() + " [s/N] ");
     if (!answer) {
         messages_ << "remessa-cli: --perguntar precisa de um terminal\n";
         return false;
@@ -147,9 +147,10 @@ dispatch::Answer TerminalPort::askYesNoCancel(const std::string& text) {
     }
     flushLog();
     clearProgress();
-    const auto answer = askTerminal(codepage::toUtf8(text) + " [S]im / [n]\xC3\xA3o / [c]ancelar: ");
+    const auto answer =
+        askTerminal(codepage::toUtf8(common::Cp1252View(text)).bytes() + " [S]im / [n]\xC3\xA3o / [c]ancelar: ");
     if (!answer) {
-        messages_ << "remessa-cli: " << codepage::toUtf8(text)
+        messages_ << "remessa-cli: " << codepage::toUtf8(common::Cp1252View(text)).bytes()
                   << "\nremessa-cli: fora de um terminal, escolha --converter ou --nao-converter\n";
         return dispatch::Answer::Cancel;
     }
@@ -166,7 +167,9 @@ bool TerminalPort::answeredBy(bool optionGiven, const std::string& text, const c
     if (optionGiven) return true;
     flushLog();
     clearProgress();
-    messages_ << "remessa-cli: " << codepage::toUtf8(text) << "\nremessa-cli: " << hint << "\n" << std::flush;
+    messages_ << "remessa-cli: " << codepage::toUtf8(common::Cp1252View(text)).bytes() << "\nremessa-cli: " << hint
+              << "\n"
+              << std::flush;
     return false;
 }
 
@@ -180,7 +183,7 @@ bool TerminalPort::askSendAgain(const std::string& text) {
 
 std::string TerminalPort::fileShownAs(const std::filesystem::path& path) {
     if (fileShownAs_.empty() || path != file_) return SendPort::fileShownAs(path);
-    return codepage::fromUtf8(fileShownAs_);
+    return codepage::fromUtf8(common::Utf8View(fileShownAs_)).bytes();
 }
 
 std::optional<std::filesystem::path> TerminalPort::chooseFile() {

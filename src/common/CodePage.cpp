@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace codepage {
 namespace {
@@ -114,32 +115,34 @@ std::string fromUtf16(std::u16string_view utf16) {
     return out;
 }
 
-std::string fromUtf8(std::string_view utf8) {
+common::Cp1252Text fromUtf8(common::Utf8View text) {
+    const std::string_view utf8 = text.bytes();
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) out += unitToByte(decodeUtf8(utf8, i));
-    return out;
+    return common::Cp1252Text(std::move(out));
 }
 
-std::string toUtf8(std::string_view cp1252) {
+common::Utf8Text toUtf8(common::Cp1252View text) {
     std::string out;
-    out.reserve(cp1252.size());
-    for (char c : cp1252) appendUtf8(out, byteToUnit(static_cast<unsigned char>(c)));
-    return out;
+    out.reserve(text.size());
+    for (char c : text.bytes()) appendUtf8(out, byteToUnit(static_cast<unsigned char>(c)));
+    return common::Utf8Text(std::move(out));
 }
 
-std::u16string utf8ToUtf16(std::string_view utf8) {
+std::u16string utf8ToUtf16(common::Utf8View text) {
+    const std::string_view utf8 = text.bytes();
     std::u16string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) appendUtf16(out, decodeUtf8(utf8, i));
     return out;
 }
 
-std::string utf16ToUtf8(std::u16string_view utf16) {
+common::Utf8Text utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());
     forEachCodePoint(utf16, [&](char32_t cp) { appendUtf8(out, cp); });
-    return out;
+    return common::Utf8Text(std::move(out));
 }
 
 bool isValidUtf8(std::string_view text) {
@@ -148,7 +151,8 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::optional<std::string> utf8ToCp1252Exact(std::string_view utf8) {
+std::optional<common::Cp1252Text> utf8ToCp1252Exact(common::Utf8View text) {
+    const std::string_view utf8 = text.bytes();
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
@@ -158,7 +162,7 @@ std::optional<std::string> utf8ToCp1252Exact(std::string_view utf8) {
         if (!byte) return std::nullopt;
         out += *byte;
     }
-    return out;
+    return common::Cp1252Text(std::move(out));
 }
 
 char toUpper(char c) {

@@ -21,7 +21,7 @@ constexpr mode_t kOwnerOnlyFolder = 0700;
 constexpr mode_t kOwnerOnlyFile = 0600;
 
 [[noreturn]] void fail(int error, const std::filesystem::path& path) {
-    throw std::system_error(error, std::generic_category(), pathText(path));
+    throw std::system_error(error, std::generic_category(), pathText(path).bytes());
 }
 
 }  // namespace

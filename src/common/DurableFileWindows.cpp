@@ -23,7 +23,7 @@ using windows::errnoOf;
 using windows::handleOf;
 
 [[noreturn]] void fail(int error, const std::filesystem::path& path) {
-    throw std::system_error(error, std::generic_category(), pathText(path));
+    throw std::system_error(error, std::generic_category(), pathText(path).bytes());
 }
 
 [[noreturn]] void failLast(const std::filesystem::path& path) {

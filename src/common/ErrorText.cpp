@@ -5,7 +5,7 @@
 
 namespace common {
 
-std::string errorText(int errorNumber) {
+Utf8Text errorText(int errorNumber) {
     switch (errorNumber) {
         case ENOENT: return "Arquivo ou diretório inexistente";
         case EACCES:
@@ -25,7 +25,8 @@ std::string errorText(int errorNumber) {
         case EEXIST: return "O arquivo já existe";
         case ENXIO: return "Dispositivo ou endereço inexistente";
         default:
-            return "Erro " + std::to_string(errorNumber) + " (" + std::generic_category().message(errorNumber) + ")";
+            return Utf8Text("Erro " + std::to_string(errorNumber) + " (" +
+                            std::generic_category().message(errorNumber) + ")");
     }
 }
 

@@ -138,12 +138,12 @@ std::string userName() {
 
 // Paths and arguments: POSIX file names are bytes, UTF-8 by convention.
 
-std::string pathText(const std::filesystem::path& path) {
-    return path.string();
+Utf8Text pathText(const std::filesystem::path& path) {
+    return Utf8Text(path.string());
 }
 
-std::filesystem::path pathFromText(std::string_view utf8) {
-    return std::filesystem::path(std::string(utf8));
+std::filesystem::path pathFromText(Utf8View utf8) {
+    return std::filesystem::path(utf8.bytes());
 }
 
 std::vector<std::string> commandArguments(int argc, char** argv) {

@@ -237,12 +237,12 @@ std::string userName() {
 
 // Paths and arguments
 
-std::string pathText(const std::filesystem::path& path) {
-    return utf8Of(path.native());
+Utf8Text pathText(const std::filesystem::path& path) {
+    return Utf8Text(utf8Of(path.native()));
 }
 
-std::filesystem::path pathFromText(std::string_view utf8) {
-    return std::filesystem::path(wideOf(utf8));
+std::filesystem::path pathFromText(Utf8View utf8) {
+    return std::filesystem::path(wideOf(utf8.bytes()));
 }
 
 std::vector<std::string> commandArguments(int, char**) {
@@ -451,7 +451,8 @@ std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix, const 
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, "%08lx%02x", static_cast<unsigned long>(counter.LowPart),
                       static_cast<unsigned>(attempt));
-        const std::filesystem::path folder = std::filesystem::path(root) / pathFromText(std::string(prefix) + suffix);
+        const std::filesystem::path folder =
+            std::filesystem::path(root) / pathFromText(Utf8View(std::string(prefix) + suffix));
         if (CreateDirectoryW(folder.c_str(), access.attributes())) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }

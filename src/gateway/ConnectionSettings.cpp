@@ -29,12 +29,13 @@ std::string_view withoutDoubleQuotes(std::string_view value) {
     return value;
 }
 
-SettingsLoad refused(std::string problem) {
+SettingsLoad refused(common::Cp1252Text problem) {
     return SettingsLoad{std::nullopt, std::move(problem)};
 }
 
-std::string lineProblem(int lineNumber, const std::string& fileName, const std::string& what) {
-    return "ERRO: linha " + std::to_string(lineNumber) + " do arquivo de configuracao " + fileName + ": " + what;
+common::Cp1252Text lineProblem(int lineNumber, common::Cp1252View fileName, common::Cp1252View what) {
+    return "ERRO: linha " + common::Cp1252Text(std::to_string(lineNumber)) + " do arquivo de configuracao " + fileName +
+           ": " + what;
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ std::filesystem::path defaultSettingsPath() {
     return common::settingsFolder() / "remessa.conf";
 }
 
-SettingsLoad parseSettings(const std::string& text, const std::string& fileName) {
+SettingsLoad parseSettings(const std::string& text, common::Cp1252View fileName) {
     ConnectionSettings settings;
     std::map<std::string, std::string*, std::less<>> textKeys = {
         {"db.Server", &settings.server},         {"db.Database", &settings.database},
@@ -77,7 +78,9 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
         // An unknown key may be a value typed in the wrong place ("db.Password secret=x"): never shown.
         const bool known = key == portKey || key == widthKey || textKeys.contains(key);
         if (!known) return refused(lineProblem(lineNumber, fileName, "chave desconhecida"));
-        if (seen[key]) return refused(lineProblem(lineNumber, fileName, "chave repetida " + codepage::fromUtf8(key)));
+        if (seen[key])
+            return refused(
+                lineProblem(lineNumber, fileName, "chave repetida " + codepage::fromUtf8(common::Utf8View(key))));
         seen[key] = true;
 
         if (key == portKey) {
@@ -96,7 +99,8 @@ SettingsLoad parseSettings(const std::string& text, const std::string& fileName)
     // No built-in values: the four settings of the login must all be there.
     for (const char* required : {"db.Server", "db.Database", "db.Username", "db.Password"}) {
         if (!seen[required])
-            return refused("ERRO: falta " + std::string(required) + " no arquivo de configuracao " + fileName);
+            return refused("ERRO: falta " + common::Cp1252Text(common::Cp1252View(required)) +
+                           " no arquivo de configuracao " + fileName);
     }
     return SettingsLoad{settings, {}};
 }

@@ -33,7 +33,7 @@ SQLPOINTER integerAttribute(SQLULEN value) {
 // The driver's messages on one log line, each once; a message that would show the
 // password never does.
 std::string failureReason(const std::string& messages, const std::string& passwordUtf8) {
-    std::string password = codepage::fromUtf8(passwordUtf8);
+    std::string password = codepage::fromUtf8(common::Utf8View(passwordUtf8)).bytes();
     const bool showsPassword = !password.empty() && messages.find(password) != std::string::npos;
     common::wipeSecret(password);
     if (showsPassword) return "a mensagem do driver foi omitida porque cita a senha";
@@ -60,7 +60,7 @@ struct MessageStore::Impl {
     odbc::EnvironmentHandle environment;
     odbc::ConnectionHandle connection;
     odbc::StatementHandle query;
-    std::string server;  // the server setting of the last connect, Windows-1252
+    common::Cp1252Text server;  // the server setting of the last connect
     bool connected = false;
 
     void prepareEnvironment() {
@@ -127,10 +127,10 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
     const std::string success = "banco conectado com sucesso em ";
     const std::string failure = "ERRO: banco nao conectou em ";
     if (impl_->connected) {
-        log.logLine(success + impl_->server);
+        log.logLine(success + impl_->server.bytes());
         return true;
     }
-    impl_->server.clear();
+    impl_->server = {};
     std::string reason;  // the driver's, for the line after the failure's own
     try {
         SettingsLoad load = loadSettingsFile(impl_->settingsFile);
@@ -142,10 +142,10 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
             }
         } wipe{load};
         if (!load.settings) {
-            log.logFailure(load.problem);
-            throw DatabaseError(load.problem);
+            log.logFailure(load.problem.bytes());
+            throw DatabaseError(load.problem.bytes());
         }
-        impl_->server = codepage::fromUtf8(load.settings->server);
+        impl_->server = codepage::fromUtf8(common::Utf8View(load.settings->server));
         try {
             impl_->openSession(*load.settings);
         } catch (const UnquotableSetting& problem) {
@@ -156,11 +156,11 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
             throw;
         }
         impl_->connected = true;
-        log.logLine(success + impl_->server);
+        log.logLine(success + impl_->server.bytes());
         return true;
     } catch (const std::exception&) {
         DisconnectMessageStore();
-        log.logFailure(failure + impl_->server);
+        log.logFailure(failure + impl_->server.bytes());
         if (!reason.empty()) log.logFailure("Motivo : " + reason);
         return false;
     }

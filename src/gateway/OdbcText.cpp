@@ -21,7 +21,7 @@ std::vector<SQLWCHAR> wideFromCp1252(std::string_view cp1252) {
 }
 
 std::vector<SQLWCHAR> wideFromUtf8(std::string_view utf8) {
-    return terminated(codepage::utf8ToUtf16(utf8));
+    return terminated(codepage::utf8ToUtf16(common::Utf8View(utf8)));
 }
 
 std::string cp1252FromWide(const SQLWCHAR* text, std::size_t length) {

@@ -17,7 +17,7 @@ constexpr std::size_t kReadChunk = 4096;
 }  // namespace
 
 SettingsLoad loadSettingsFile(const std::filesystem::path& file) {
-    const std::string shown = codepage::fromUtf8(common::pathText(file));
+    const common::Cp1252Text shown = codepage::fromUtf8(common::pathText(file));
     // Checked on the open descriptor, so the file cannot be swapped between check and read.
     common::FileDescriptor fd(common::openForReading(file, true));
     if (fd.get() < 0) {
@@ -33,7 +33,7 @@ SettingsLoad loadSettingsFile(const std::filesystem::path& file) {
     if (common::accessByOthers(fd.get()))
         return {std::nullopt, "ERRO: o arquivo de configuracao " + shown +
                                   " pode ser lido ou alterado por outros usuarios; deixe-o so para o dono com " +
-                                  common::ownerOnlyFix(shown)};
+                                  common::Cp1252Text(common::ownerOnlyFix(shown.bytes()))};
 
     std::string text;
     char chunk[kReadChunk];

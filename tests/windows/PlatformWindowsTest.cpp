@@ -14,6 +14,7 @@
 #include "TempFolder.h"
 #include "batch/BatchFileReader.h"
 #include "cli/ApiPassword.h"
+#include "common/CodePage.h"
 #include "common/DurableFile.h"
 #include "common/Files.h"
 #include "common/MappedFile.h"
@@ -99,42 +100,44 @@ TEST(WindowsFiles, TheSettingsFileIsReadOnlyWhenItsListKeepsOthersOut) {
     for (const auto& c : cases) {
         const auto file = writeWithAccess(folder, "remessa.conf", kSettings, c.everyone);
         const auto load = gateway::loadSettingsFile(file);
-        EXPECT_EQ(load.settings.has_value(), c.accepted) << c.name << ": " << load.problem;
+        EXPECT_EQ(load.settings.has_value(), c.accepted) << c.name << ": " << load.problem.bytes();
         if (!c.accepted) {
-            const std::string shown = common::pathText(file);
-            EXPECT_EQ(load.problem, "ERRO: o arquivo de configuracao " + shown +
-                                        " pode ser lido ou alterado por outros usuarios; deixe-o so para o dono com "
-                                        "icacls \"" +
-                                        shown + "\" /inheritance:r /grant:r \"%USERNAME%:F\"");
+            const std::string shown = codepage::fromUtf8(common::pathText(file)).bytes();
+            EXPECT_EQ(load.problem.bytes(),
+                      "ERRO: o arquivo de configuracao " + shown +
+                          " pode ser lido ou alterado por outros usuarios; deixe-o so para o dono com "
+                          "icacls \"" +
+                          shown + "\" /inheritance:r /grant:r \"%USERNAME%:F\"");
         }
-        EXPECT_EQ(load.problem.find("s3cr3t"), std::string::npos);
+        EXPECT_EQ(load.problem.bytes().find("s3cr3t"), std::string::npos);
     }
 }
 
 TEST(WindowsFiles, ThePasswordFileFollowsTheSameRuleAndNamesTheAccountLetIn) {
     TempFolder folder;
     auto file = writeWithAccess(folder, "senha", "api-senha\r\n", nullptr);
-    EXPECT_EQ(cli::readPasswordFile(common::pathText(file)), "api-senha");
+    EXPECT_EQ(cli::readPasswordFile(common::pathText(file).bytes()), "api-senha");
     file = writeWithAccess(folder, "senha", "api-senha\r\n", "read");
     try {
-        cli::readPasswordFile(common::pathText(file));
+        cli::readPasswordFile(common::pathText(file).bytes());
         ADD_FAILURE() << "a password file everyone may read was accepted";
     } catch (const cli::PasswordError& error) {
         EXPECT_NE(error.message.find(" (S-1-1-0)); use: icacls"), std::string::npos) << error.message;
-        EXPECT_NE(error.message.find("icacls \"" + common::pathText(file) + "\""), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find("icacls \"" + common::pathText(file).bytes() + "\""), std::string::npos)
+            << error.message;
         EXPECT_EQ(error.message.find("api-senha"), std::string::npos);
     }
 }
 
 TEST(WindowsFiles, AnAccentedFileNameIsReadFingerprintedAndNamesItsReport) {
     TempFolder folder;
-    const auto batchFile = folder.path() / common::pathFromText(kAccented + ".txt");
+    const auto batchFile = folder.path() / common::pathFromText(common::Utf8View(kAccented + ".txt"));
     {
         std::ofstream out(batchFile, std::ios::binary);
         out << "Layout\r\nOla $par1$\r\n5511900000001;Ana\r\n";
     }
     ASSERT_TRUE(std::filesystem::exists(batchFile));
-    EXPECT_EQ(common::pathText(batchFile.filename()), kAccented + ".txt");
+    EXPECT_EQ(common::pathText(batchFile.filename()).bytes(), kAccented + ".txt");
     EXPECT_EQ(common::pathFromText(common::pathText(batchFile)), batchFile);
 
     batch::BatchFileReader reader(batchFile);
@@ -153,7 +156,7 @@ TEST(WindowsFiles, AnAccentedFileNameIsReadFingerprintedAndNamesItsReport) {
     when.tm_mon = 11;
     when.tm_mday = 25;
     const auto written = dispatch::writeDeliveryReport(report, reports, batchFile, when);
-    EXPECT_EQ(common::pathText(written.report.filename()), "20261225-000000-" + kAccented + ".csv");
+    EXPECT_EQ(common::pathText(written.report.filename()).bytes(), "20261225-000000-" + kAccented + ".csv");
     EXPECT_TRUE(std::filesystem::exists(written.report));
     EXPECT_EQ(othersOn(written.report), std::nullopt);
     EXPECT_EQ(othersOn(reports), std::nullopt);
@@ -188,7 +191,7 @@ TEST(WindowsFiles, AFolderOthersCouldEnterIsClosedOrRefusedAndAFolderIsNoFile) {
 
 TEST(WindowsFiles, CreationIsExclusiveAndTheRenameNeverReplaces) {
     TempFolder folder;
-    const auto first = folder.path() / common::pathFromText(kAccented + ".parcial");
+    const auto first = folder.path() / common::pathFromText(common::Utf8View(kAccented + ".parcial"));
     {
         common::FileDescriptor fd = common::createExclusive(first);
         common::writeAll(fd.get(), "novo", first);
@@ -206,7 +209,7 @@ TEST(WindowsFiles, CreationIsExclusiveAndTheRenameNeverReplaces) {
     std::ifstream kept(taken, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "antigo");
 
-    const auto free = folder.path() / common::pathFromText(kAccented + ".csv");
+    const auto free = folder.path() / common::pathFromText(common::Utf8View(kAccented + ".csv"));
     common::renameNoReplace(first, free);
     EXPECT_FALSE(common::pathTaken(first));
     EXPECT_TRUE(common::pathTaken(free));

@@ -121,7 +121,7 @@ RememberedState::RememberedState(QWidget& window, QLineEdit& login, QString file
 QString RememberedState::defaultFilePath() {
     // Beside the settings file, where its user may write on every system: on Windows
     // %APPDATA%\remessa rather than the Windows directory, which ordinary users cannot write.
-    const QString folder = QString::fromStdString(common::pathText(common::settingsFolder()));
+    const QString folder = QString::fromStdString(common::pathText(common::settingsFolder()).bytes());
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const qsizetype dot = exe.lastIndexOf('.');
     return folder + '/' + (dot < 0 ? exe : exe.left(dot)) + ".INI";

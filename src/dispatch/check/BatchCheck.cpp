@@ -161,7 +161,7 @@ private:
         SmsEstimate sms;
         std::int64_t length = 0;
         if (check_.encoding.encoding == TextEncoding::Utf8) {
-            utf16_ = codepage::utf8ToUtf16(message);
+            utf16_ = codepage::utf8ToUtf16(common::Utf8View(message));
             sms = estimateSms(utf16_);
             length = static_cast<std::int64_t>(utf16_.size());
         } else {

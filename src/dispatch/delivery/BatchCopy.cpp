@@ -27,7 +27,7 @@ BatchCopy BatchCopy::reserve(const std::filesystem::path& folder, const std::str
     BatchCopy copy(path, common::createExclusive(path));
     if (!common::tryLockExclusive(copy.fd_.get())) {
         copy.remove();
-        throw std::system_error(EWOULDBLOCK, std::generic_category(), common::pathText(path));
+        throw std::system_error(EWOULDBLOCK, std::generic_category(), common::pathText(path).bytes());
     }
     return copy;
 }
@@ -46,7 +46,7 @@ bool BatchCopy::fill(const std::filesystem::path& original) {
     const int source = cloned ? fd_.get() : from.get();
     for (;;) {
         const std::ptrdiff_t got = common::readSome(source, bytes, chunk.size());
-        if (got < 0) throw std::system_error(errno, std::generic_category(), common::pathText(original));
+        if (got < 0) throw std::system_error(errno, std::generic_category(), common::pathText(original).bytes());
         if (got == 0) break;
         hashInto(hash_, bytes, static_cast<std::size_t>(got));
         size_ += static_cast<std::uint64_t>(got);

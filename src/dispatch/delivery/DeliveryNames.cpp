@@ -15,7 +15,7 @@ std::string reportStamp(const std::tm& t) {
 }
 
 std::filesystem::path deliveryFile(const std::filesystem::path& folder, const std::string& name, const char* suffix) {
-    return folder / common::pathFromText(name + suffix);
+    return folder / common::pathFromText(common::Utf8View(name + suffix));
 }
 
 bool deliveryNameTaken(const std::filesystem::path& folder, const std::string& name) {
@@ -26,7 +26,7 @@ bool deliveryNameTaken(const std::filesystem::path& folder, const std::string& n
 }
 
 std::string deliveryBase(const std::filesystem::path& file, const char* suffix) {
-    const std::string name = common::pathText(file.filename());
+    const std::string name = common::pathText(file.filename()).bytes();
     const std::string ending = suffix;
     if (name.size() <= ending.size() || !name.ends_with(ending)) return std::string();
     return name.substr(0, name.size() - ending.size());

@@ -38,7 +38,7 @@ bool looksLikeFormula(std::string_view text) {
 
 // A spreadsheet reads ';', '"' and line breaks inside a field only when it is quoted.
 std::string csvField(std::string_view cp1252) {
-    std::string utf8 = codepage::toUtf8(cp1252);
+    std::string utf8 = codepage::toUtf8(common::Cp1252View(cp1252)).bytes();
     if (looksLikeFormula(utf8)) utf8.insert(utf8.begin(), '\'');
     if (utf8.find_first_of(";\"\r\n") == std::string::npos) return utf8;
     std::string quoted = "\"";

@@ -9,7 +9,6 @@
 #include <system_error>
 #include <vector>
 
-#include "common/CodePage.h"
 #include "common/DurableFile.h"
 #include "common/Files.h"
 #include "common/LocalTime.h"
@@ -18,6 +17,7 @@
 #include "dispatch/DeliveryNames.h"
 #include "dispatch/SendJournal.h"
 #include "dispatch/SentIndex.h"
+#include "dispatch/ShownPath.h"
 
 namespace dispatch {
 namespace {
@@ -33,7 +33,7 @@ void writeSynced(const std::filesystem::path& path, const Produce& produce) {
     produce([&](std::string_view bytes) { common::writeAll(fd.get(), bytes, path); });
     common::syncFile(fd.get(), path, true);
     if (!common::closeFile(fd.release()))
-        throw std::system_error(errno, std::generic_category(), common::pathText(path));
+        throw std::system_error(errno, std::generic_category(), common::pathText(path).bytes());
 }
 
 // Removes what a failed write left; the report is whole or absent.
@@ -57,8 +57,9 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
                                   const std::string& baseName) {
     try {
         common::makeOwnerOnlyFolder(folder);
-        WrittenReport written{folder / common::pathFromText(baseName + ".csv"), std::nullopt};
-        if (report.hasPendentes()) written.pendentes = folder / common::pathFromText(baseName + "-pendentes.txt");
+        WrittenReport written{folder / common::pathFromText(common::Utf8View(baseName + ".csv")), std::nullopt};
+        if (report.hasPendentes())
+            written.pendentes = folder / common::pathFromText(common::Utf8View(baseName + "-pendentes.txt"));
         Cleanup cleanup;
         const auto partial = [](std::filesystem::path path) { return path += kPartial; };
         // A partial file of an earlier crash under the same reserved name goes first.
@@ -82,22 +83,23 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
         cleanup.done = true;
         return written;
     } catch (const std::system_error& error) {
-        throw std::runtime_error(codepage::fromUtf8(error.what()));
+        throw std::runtime_error(platformErrorText(error).bytes());
     }
 }
 
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
                                   const std::filesystem::path& batchFile, const std::tm& localTime) {
-    const std::string base = reportStamp(localTime) + "-" + common::pathText(batchFile.stem());
-    const auto named = [&](const std::string& name) { return folder / common::pathFromText(name); };
+    const std::string base = reportStamp(localTime) + "-" + common::pathText(batchFile.stem()).bytes();
+    const auto named = [&](const std::string& name) { return folder / common::pathFromText(common::Utf8View(name)); };
     // A second send of the same file in the same second gets "-2", "-3", ...
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
         const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         if (deliveryNameTaken(folder, name)) continue;
         return writeDeliveryReport(report, folder, name);
     }
-    throw std::runtime_error(codepage::fromUtf8(
-        std::system_error(EEXIST, std::generic_category(), common::pathText(named(base + ".csv"))).what()));
+    throw std::runtime_error(platformErrorText(std::system_error(EEXIST, std::generic_category(),
+                                                                 common::pathText(named(base + ".csv")).bytes()))
+                                 .bytes());
 }
 
 std::string deliveryCountsLine(const DeliveryCounts& counts) {
@@ -111,7 +113,7 @@ std::string deliveryCountsText(const DeliveryCounts& counts) {
 }
 
 std::string pendentesLine(const std::filesystem::path& pendentes) {
-    return "Pendentes : " + codepage::fromUtf8(common::pathText(pendentes));
+    return "Pendentes : " + pathText(pendentes).bytes();
 }
 
 FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::filesystem::path& batchFile,
@@ -131,7 +133,7 @@ FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::fil
             finished.written =
                 writeDeliveryReport(report, defaultDeliveryFolder(), batchFile, common::localTime(std::time(nullptr)));
         }
-        log.logLine("Relatorio de entrega : " + codepage::fromUtf8(common::pathText(finished.written->report)));
+        log.logLine("Relatorio de entrega : " + pathText(finished.written->report).bytes());
         if (finished.written->pendentes) log.logLine(pendentesLine(*finished.written->pendentes));
     } catch (const std::exception& error) {
         finished.error = error.what();

@@ -10,7 +10,7 @@ std::string encodeJournalHeader(const JournalHeader& header) {
     std::string out;
     putU8(out, static_cast<std::uint8_t>(RecordKind::Header));
     putU64(out, kFormatVersion);
-    putText(out, common::pathText(header.batchFile));
+    putText(out, common::pathText(header.batchFile).bytes());
     putU8(out, header.fingerprint ? 1 : 0);
     const FileFingerprint print = header.fingerprint.value_or(FileFingerprint{});
     putU64(out, print.size);
@@ -49,7 +49,7 @@ std::optional<JournalHeader> decodeJournalHeader(std::string_view payload, std::
     if (!path || !hasPrint || !size || !modified || !hash || !conversion || !label || !templ || !boot || !scheduled ||
         !rows)
         return std::nullopt;
-    header.batchFile = common::pathFromText(*path);
+    header.batchFile = common::pathFromText(common::Utf8View(*path));
     if (*hasPrint != 0) header.fingerprint = FileFingerprint{*size, static_cast<std::int64_t>(*modified), *hash};
     header.conversion = *conversion != 0 ? TextConversion::Utf8ToWindows1252 : TextConversion::None;
     header.layoutLabel = std::move(*label);

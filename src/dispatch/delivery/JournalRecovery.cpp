@@ -5,7 +5,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "common/CodePage.h"
 #include "common/DurableFile.h"
 #include "common/MappedFile.h"
 #include "common/PathText.h"
@@ -76,7 +75,7 @@ std::string envioOf(const JournalHeader& header, std::size_t index) {
 // while it is still the one sent.
 std::optional<std::filesystem::path> sentFile(const JournalHeader& header, const std::filesystem::path& folder) {
     if (!header.copyName.empty()) {
-        const std::filesystem::path copy = folder / common::pathFromText(header.copyName);
+        const std::filesystem::path copy = folder / common::pathFromText(common::Utf8View(header.copyName));
         const auto print = fingerprintFile(copy);
         if (print && print->size == header.copySize && print->hash == header.copyHash) return copy;
     }
@@ -180,7 +179,7 @@ std::optional<RecoveredSend> recoverOne(const std::filesystem::path& path) {
         removeQuietly(copy);
         common::syncFolder(folder);
     } catch (const std::exception& error) {
-        recovered.error = codepage::fromUtf8(error.what());
+        recovered.error = platformErrorText(error).bytes();
     }
     return recovered;
 }
@@ -203,7 +202,7 @@ void removeLeftOverSpool(const std::filesystem::path& spool) {
 
 // A journal never published, or a copy with no journal: its send never connected.
 void removeLeftOver(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    if (common::pathText(path.filename()).starts_with(kSpoolPrefix)) {
+    if (common::pathText(path.filename()).bytes().starts_with(kSpoolPrefix)) {
         removeLeftOverSpool(path);
         return;
     }
@@ -253,12 +252,13 @@ std::vector<RecoveredSend> recoverInterruptedSends(const std::filesystem::path& 
 
 std::string interruptedSendNotice(const RecoveredSend& send) {
     if (send.damagedJournal && !send.report)
-        return "O diario de remessa " + pathText(send.journal.filename()) + " esta danificado e foi guardado em " +
-               pathText(*send.damagedJournal) + "; confira no banco o que foi gravado antes de reenviar";
+        return "O diario de remessa " + pathText(send.journal.filename()).bytes() +
+               " esta danificado e foi guardado em " + pathText(*send.damagedJournal).bytes() +
+               "; confira no banco o que foi gravado antes de reenviar";
     const std::string where =
-        send.report ? pathText(*send.report) : pathText(send.journal) + " (" + send.error + ")";
-    std::string notice =
-        "A remessa " + pathText(send.batchFile.filename()) + " foi interrompida; confira o relatorio de entrega : " + where;
+        send.report ? pathText(*send.report).bytes() : pathText(send.journal).bytes() + " (" + send.error + ")";
+    std::string notice = "A remessa " + pathText(send.batchFile.filename()).bytes() +
+                         " foi interrompida; confira o relatorio de entrega : " + where;
     if (!send.report) return notice;
     notice += "\r\n" + deliveryCountsText(send.counts);
     if (send.pendentes) notice += "\r\n" + pendentesLine(*send.pendentes);
@@ -269,12 +269,13 @@ std::string interruptedSendNotice(const RecoveredSend& send) {
 void recoverAndTell(SendPort& window) {
     for (const RecoveredSend& send : recoverInterruptedSends(defaultDeliveryFolder())) {
         if (send.report || !send.damagedJournal) {
-            window.logLine("Remessa interrompida : " + pathText(send.batchFile));
-            if (send.report) window.logLine("Relatorio de entrega : " + pathText(*send.report));
+            window.logLine("Remessa interrompida : " + pathText(send.batchFile).bytes());
+            if (send.report) window.logLine("Relatorio de entrega : " + pathText(*send.report).bytes());
             else window.logLine("Relatorio de entrega nao gravado : " + send.error);
             if (send.pendentes) window.logLine(pendentesLine(*send.pendentes));
         }
-        if (send.damagedJournal) window.logLine("Diario de remessa danificado : " + pathText(*send.damagedJournal));
+        if (send.damagedJournal)
+            window.logLine("Diario de remessa danificado : " + pathText(*send.damagedJournal).bytes());
         window.showError(interruptedSendNotice(send));
     }
 }

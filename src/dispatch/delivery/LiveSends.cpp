@@ -45,7 +45,7 @@ std::string liveSendText(const std::filesystem::path& batchFile, std::int64_t st
     const std::tm t = common::localTime(static_cast<std::time_t>(startedAt));
     char when[64];
     std::snprintf(when, sizeof when, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    return "A remessa " + pathText(batchFile.filename()) + " ja esta sendo enviada desde " + when +
+    return "A remessa " + pathText(batchFile.filename()).bytes() + " ja esta sendo enviada desde " + when +
            "; nada foi enviado";
 }
 

@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "common/BootIdentity.h"
-#include "common/CodePage.h"
 #include "common/DurableFile.h"
 #include "common/PathText.h"
 #include "dispatch/JournalFormat.h"
+#include "dispatch/ShownPath.h"
 
 namespace dispatch {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxNameTries = 100;  // same file name, same second
 
 std::runtime_error failure(const std::system_error& error) {
-    return std::runtime_error(codepage::fromUtf8(error.what()));
+    return std::runtime_error(platformErrorText(error).bytes());
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ SendJournal SendJournal::create(const std::filesystem::path& folder, const std::
         const std::filesystem::path made = deliveryFile(folder, name, kNewJournalExtension);
         SendJournal journal(folder, made, common::createExclusive(made));
         if (!common::tryLockExclusive(journal.fd_.get()))
-            throw std::system_error(EWOULDBLOCK, std::generic_category(), common::pathText(made));
+            throw std::system_error(EWOULDBLOCK, std::generic_category(), common::pathText(made).bytes());
         try {
             // Two empty slots, then the header twice: one damaged record cannot lose it.
             common::writeAll(journal.fd_.get(), std::string(journal::kRecordsStart, '\0'), made);
@@ -61,7 +61,7 @@ SendJournal SendJournal::create(const std::filesystem::path& folder, const std::
 }
 
 SendJournal SendJournal::create(const std::filesystem::path& folder, const std::tm& localTime, JournalHeader header) {
-    const std::string base = reportStamp(localTime) + "-" + common::pathText(header.batchFile.stem());
+    const std::string base = reportStamp(localTime) + "-" + common::pathText(header.batchFile.stem()).bytes();
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
         const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         try {
@@ -73,11 +73,11 @@ SendJournal SendJournal::create(const std::filesystem::path& folder, const std::
         return create(folder, name, header);
     }
     throw failure(std::system_error(EEXIST, std::generic_category(),
-                                    common::pathText(deliveryFile(folder, base, kJournalExtension))));
+                                    common::pathText(deliveryFile(folder, base, kJournalExtension)).bytes()));
 }
 
 std::string SendJournal::reportBaseName() const {
-    return common::pathText(path_.stem());
+    return common::pathText(path_.stem()).bytes();
 }
 
 void SendJournal::append(const std::string& payload) {

@@ -102,7 +102,7 @@ void rebuild(const std::filesystem::path& folder) {
     common::makeOwnerOnlyFolder(index);
     std::map<std::pair<std::uint64_t, std::uint64_t>, Entry> latest;
     for (const auto& item : std::filesystem::directory_iterator(folder, ignored)) {
-        const std::string name = common::pathText(item.path().filename());
+        const std::string name = common::pathText(item.path().filename()).bytes();
         if (!name.starts_with(".") || !name.ends_with(kReceiptEnd)) continue;
         const auto text = readSmall(item.path());
         const auto e = text ? parseLine(*text) : std::nullopt;
@@ -120,8 +120,8 @@ void recordSent(const std::filesystem::path& folder, std::uint64_t size, std::ui
                 std::int64_t gravado, const std::filesystem::path& report) noexcept {
     if (gravado <= 0) return;
     try {
-        const Entry e{size, hash, startedAt, gravado, common::pathText(report.filename())};
-        writeWhole(folder / common::pathFromText("." + e.report + kReceiptEnd), lineOf(e));
+        const Entry e{size, hash, startedAt, gravado, common::pathText(report.filename()).bytes()};
+        writeWhole(folder / common::pathFromText(common::Utf8View("." + e.report + kReceiptEnd)), lineOf(e));
         const std::filesystem::path index = folder / kIndexFolder;
         // An index never made is made from every receipt, this one included.
         if (!common::pathTaken(index / kComplete)) {
@@ -146,7 +146,7 @@ std::optional<EarlierSend> findSent(const std::filesystem::path& folder, std::ui
         const auto e = parseLine(*text);
         if (!e) continue;  // damaged: made again from the receipts
         if (e->size != size || e->hash != hash) continue;
-        const std::filesystem::path report = folder / common::pathFromText(e->report);
+        const std::filesystem::path report = folder / common::pathFromText(common::Utf8View(e->report));
         if (!common::pathTaken(report)) return std::nullopt;
         return EarlierSend{e->startedAt, e->gravado, report};
     }
@@ -158,8 +158,8 @@ std::string sentBeforeQuestion(const std::filesystem::path& batchFile, const Ear
     char when[64];
     std::snprintf(when, sizeof when, "%02d/%02d/%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
                   t.tm_min);
-    return "O arquivo " + pathText(batchFile.filename()) + " ja foi enviado em " + when + " (" +
-           std::to_string(earlier.gravado) + " gravado(s); relatorio " + pathText(earlier.report) +
+    return "O arquivo " + pathText(batchFile.filename()).bytes() + " ja foi enviado em " + when + " (" +
+           std::to_string(earlier.gravado) + " gravado(s); relatorio " + pathText(earlier.report).bytes() +
            "). Enviar de novo ?";
 }
 

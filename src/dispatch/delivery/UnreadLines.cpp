@@ -15,8 +15,8 @@ namespace {
 std::string reasonOf(const std::exception& error) {
     if (dynamic_cast<const UnconvertibleLine*>(&error) != nullptr) return "nao pode ser convertida para Windows-1252";
     if (const auto* file = dynamic_cast<const batch::FileError*>(&error); file && !file->path().empty())
-        return codepage::fromUtf8(batch::readFailureReason(file->errorNumber()));
-    return codepage::fromUtf8(error.what());
+        return codepage::fromUtf8(batch::readFailureReason(file->errorNumber())).bytes();
+    return platformErrorText(error).bytes();
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ void failOnUnreadLine(DeliveryReport& report, const RecipientFile& file, const s
     } catch (const std::exception&) {
         // Past an input/output error nothing more reads; the box says where it stopped.
     }
-    throw std::runtime_error("A linha " + std::to_string(stoppedAt) + " de " + pathText(shown) +
+    throw std::runtime_error("A linha " + std::to_string(stoppedAt) + " de " + pathText(shown).bytes() +
                              " nao pode ser lida: " + reason);
 }
 

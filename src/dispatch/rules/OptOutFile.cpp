@@ -156,7 +156,7 @@ std::vector<OptOutChange> editOptOutList(const std::filesystem::path& path, cons
         history.record(edited);
         return std::move(edited.changes);
     } catch (const std::system_error& error) {
-        throw std::runtime_error(codepage::fromUtf8(error.what()));
+        throw std::runtime_error(codepage::fromUtf8(common::Utf8View(error.what())).bytes());
     }
 }
 

@@ -36,10 +36,10 @@ std::string stamp(std::time_t now) {
 
 OptOutHistory::OptOutHistory(const std::filesystem::path& path)
     : path_(path), fd_(common::openOwnerOnlyForAppend(path)) {
-    const std::string shown = codepage::fromUtf8(common::pathText(path));
+    const std::string shown = codepage::fromUtf8(common::pathText(path)).bytes();
     if (fd_.get() < 0)
         throw std::runtime_error("nao foi possivel abrir o historico da lista de bloqueio " + shown + " (" +
-                                 codepage::fromUtf8(common::errorText(errno)) + ")");
+                                 codepage::fromUtf8(common::errorText(errno)).bytes() + ")");
     // It names who asked to be left alone, as the list does.
     if (common::accessByOthers(fd_.get()))
         throw std::runtime_error("o historico da lista de bloqueio " + shown +

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "common/CodePage.h"
 #include "common/DurableFile.h"
 #include "common/LocalTime.h"
 #include "common/PathText.h"
@@ -34,8 +33,8 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
     const std::time_t now = std::time(nullptr);
     const std::filesystem::path batchFile = header.batchFile;
     const auto noPlace = [&](const std::exception& error) {
-        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " + pathText(folder) + " : " +
-                       codepage::fromUtf8(error.what()));
+        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " + pathText(folder).bytes() + " : " +
+                       platformErrorText(error).bytes());
         window.showMessage(kNoReportPlace);
     };
     std::string name;
@@ -45,7 +44,8 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
         {
             // The copy, made and locked at once, reserves the name of every file of the send.
             const FolderTurn turn(folder);
-            const std::string base = reportStamp(common::localTime(now)) + "-" + common::pathText(batchFile.stem());
+            const std::string base =
+                reportStamp(common::localTime(now)) + "-" + common::pathText(batchFile.stem()).bytes();
             for (int attempt = 1; attempt <= kMaxNameTries && name.empty(); ++attempt) {
                 const std::string candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
                 if (deliveryNameTaken(folder, candidate)) continue;
@@ -57,7 +57,8 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
                 }
                 name = candidate;
             }
-            if (name.empty()) throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / base));
+            if (name.empty())
+                throw std::system_error(EEXIST, std::generic_category(), common::pathText(folder / base).bytes());
         }
         bool filled = false;
         window.readAway([&] { filled = copy->fill(batchFile); });
@@ -79,7 +80,7 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
             }
         }
         if (!header.fingerprint) header.fingerprint = copy->originalPrint();
-        header.copyName = common::pathText(copy->path().filename());
+        header.copyName = common::pathText(copy->path().filename()).bytes();
         header.copySize = copy->size();
         header.copyHash = copy->hash();
         readFileHead(copy->path(), header.conversion, header);

@@ -31,7 +31,8 @@ void SchedulePreparation::chooseFile() {
         countFile(*path, *conversion);
     } catch (...) {
         chosen_ = before;
-        window_.showChosenFile(before.chosen() ? "Arquivo : " + pathText(before.arq_programado) : kNoFileCaption);
+        window_.showChosenFile(before.chosen() ? "Arquivo : " + pathText(before.arq_programado).bytes()
+                                               : kNoFileCaption);
         throw;
     }
 }
@@ -41,7 +42,7 @@ void SchedulePreparation::countFile(const std::filesystem::path& path, TextConve
     chosen_.fingerprint = std::nullopt;
     chosen_.arq_programado = path;
     chosen_.conversion = conversion;
-    window_.showChosenFile("Arquivo : " + pathText(path));
+    window_.showChosenFile("Arquivo : " + pathText(path).bytes());
     logOpening(window_, path, conversion);
 
     int lines = 0;

@@ -4,11 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/CodePage.h"
 #include "common/LocalTime.h"
-#include "common/PathText.h"
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/ShownPath.h"
 
 namespace dispatch {
 
@@ -40,7 +39,7 @@ void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJou
     outcome.reportError = finished.error;
     if (!finished.written)
         throw std::runtime_error("Relatorio de entrega nao gravado : " + finished.error + "\r\n" +
-                                 codepage::fromUtf8(common::pathText(journal.path())));
+                                 pathText(journal.path()).bytes());
     if (failure) std::rethrow_exception(failure);
     const DeliveryCounts& c = outcome.counts;
     if (c.naoGravado > 0 || c.incerto > 0) {

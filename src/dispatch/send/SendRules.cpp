@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/CodePage.h"
 #include "common/SecretText.h"
 #include "dispatch/ScheduleTable.h"
 #include "dispatch/ScheduleText.h"
+#include "dispatch/ShownPath.h"
 #include "gateway/ConnectionSettings.h"
 
 namespace dispatch {
@@ -43,8 +43,7 @@ bool readSendingHours(const gateway::StorePort& store, SendPort& window, std::op
     common::wipeSecret(load.settings->password);
     const SendingHoursLoad parsed = parseSendingHours(load.settings->sendingHours, load.settings->sendingDays);
     if (!parsed.problem.empty()) {
-        window.logFailure("ERRO: " + parsed.problem + " no arquivo de configuracao " +
-                          codepage::fromUtf8(file->string()));
+        window.logFailure("ERRO: " + parsed.problem + " no arquivo de configuracao " + pathText(*file).bytes());
         window.showMessage(kUnreadableHours);
         return false;
     }
@@ -97,7 +96,7 @@ bool scheduleInHours(const gateway::StorePort& store, SendPort& window, const Se
 
 std::optional<OptOutList> openOptOutList(SendPort& window, const SendRules& rules) {
     const OptOutLoad load = loadOptOutList(rules.optOutList);
-    const std::string shown = codepage::fromUtf8(rules.optOutList.string());
+    const std::string shown = pathText(rules.optOutList).bytes();
     switch (load.state) {
         case OptOutLoad::State::Absent: return OptOutList{};
         case OptOutLoad::State::Refused:

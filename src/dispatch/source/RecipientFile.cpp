@@ -3,7 +3,7 @@
 #include "batch/ComposeMessage.h"
 #include "batch/FileError.h"
 #include "batch/Record.h"
-#include "common/PathText.h"
+#include "dispatch/ShownPath.h"
 
 namespace dispatch {
 
@@ -18,7 +18,7 @@ std::optional<NumberedLine> RecipientFile::next() {
         auto converted = convertLine(read->text, read->number, conversion_);
         if (!converted)
             throw UnconvertibleLine("A linha " + std::to_string(read->number) + " de \"" +
-                                    common::pathText(reader_.path()) + "\" nao pode ser convertida para Windows-1252");
+                                    pathText(reader_.path()).bytes() + "\" nao pode ser convertida para Windows-1252");
         read->text = std::move(*converted);
     }
     lastNumber_ = read->number;

@@ -5,7 +5,7 @@
 namespace dispatch {
 
 std::string SendPort::fileShownAs(const std::filesystem::path& path) {
-    return pathText(path);
+    return pathText(path).bytes();
 }
 
 }  // namespace dispatch

@@ -5,8 +5,12 @@
 
 namespace dispatch {
 
-std::string pathText(const std::filesystem::path& path) {
+common::Cp1252Text pathText(const std::filesystem::path& path) {
     return codepage::fromUtf8(common::pathText(path));
+}
+
+common::Cp1252Text platformErrorText(const std::exception& error) {
+    return codepage::fromUtf8(common::Utf8View(error.what()));
 }
 
 }  // namespace dispatch

@@ -49,7 +49,9 @@ EncodingScan scanEncoding(const std::filesystem::path& path) {
 
 std::optional<std::string> convertLine(std::string_view text, int number, TextConversion conversion) {
     if (conversion == TextConversion::None) return std::string(text);
-    return codepage::utf8ToCp1252Exact(withoutByteOrderMark(text, number));
+    auto converted = codepage::utf8ToCp1252Exact(common::Utf8View(withoutByteOrderMark(text, number)));
+    if (!converted) return std::nullopt;
+    return std::move(*converted).bytes();
 }
 
 }  // namespace dispatch

@@ -19,7 +19,8 @@ TEST(CodePage, MapsEveryByteAsThePublishedTable) {
         EXPECT_EQ(codepage::toUtf16(one), std::u16string(1, expected)) << std::hex << b;
         EXPECT_EQ(codepage::fromUtf16(std::u16string(1, expected)), one) << std::hex << b;
         if (published != 0) {
-            EXPECT_EQ(codepage::utf8ToCp1252Exact(codepage::utf16ToUtf8(std::u16string(1, published))), one)
+            EXPECT_EQ(codepage::utf8ToCp1252Exact(codepage::utf16ToUtf8(std::u16string(1, published))),
+                      common::Cp1252Text(one))
                 << std::hex << b;
         }
     }
@@ -31,9 +32,10 @@ TEST(CodePage, EveryByteRoundTripsThroughUtf16AndUtf8) {
     const std::u16string wide = codepage::toUtf16(all);
     ASSERT_EQ(wide.size(), 256u);
     EXPECT_EQ(codepage::fromUtf16(wide), all);
-    EXPECT_EQ(codepage::fromUtf8(codepage::toUtf8(all)), all);
-    EXPECT_EQ(codepage::utf16ToUtf8(wide), codepage::toUtf8(all));
-    EXPECT_EQ(codepage::utf8ToUtf16(codepage::toUtf8(all)), wide);
+    const common::Cp1252View every(all);
+    EXPECT_EQ(codepage::fromUtf8(codepage::toUtf8(every)), common::Cp1252Text(every));
+    EXPECT_EQ(codepage::utf16ToUtf8(wide), codepage::toUtf8(every));
+    EXPECT_EQ(codepage::utf8ToUtf16(codepage::toUtf8(every)), wide);
 }
 
 TEST(CodePage, MapsTheHighRangeByTheTable) {
@@ -144,7 +146,13 @@ TEST(CodePage, ConvertsUtf8ToWindows1252OnlyWhenEveryCharacterHasAByte) {
          std::nullopt},
         {"malformed input", "Ol\xE1", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(codepage::utf8ToCp1252Exact(c.utf8), c.cp1252) << c.name;
+    for (const Case& c : cases) {
+        const auto converted = codepage::utf8ToCp1252Exact(common::Utf8View(c.utf8));
+        EXPECT_EQ(converted.has_value(), c.cp1252.has_value()) << c.name;
+        if (converted && c.cp1252) {
+            EXPECT_EQ(converted->bytes(), *c.cp1252) << c.name;
+        }
+    }
 }
 
 }  // namespace

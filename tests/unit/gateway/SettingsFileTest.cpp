@@ -35,10 +35,10 @@ TEST(SettingsFile, PermissionsDecideWhetherTheFileIsRead) {
             EXPECT_TRUE(load.problem.empty());
             EXPECT_EQ(load.settings->password, kPassword);
         } else {
-            EXPECT_NE(load.problem.find(file.string()), std::string::npos) << load.problem;
-            EXPECT_NE(load.problem.find("chmod 600"), std::string::npos) << load.problem;
+            EXPECT_NE(load.problem.bytes().find(file.string()), std::string::npos) << load.problem.bytes();
+            EXPECT_NE(load.problem.bytes().find("chmod 600"), std::string::npos) << load.problem.bytes();
         }
-        EXPECT_EQ(load.problem.find(kPassword), std::string::npos) << load.problem;
+        EXPECT_EQ(load.problem.bytes().find(kPassword), std::string::npos) << load.problem.bytes();
     }
 }
 
@@ -47,7 +47,7 @@ TEST(SettingsFile, MissingFileNamesWhereItIsExpected) {
     const auto file = folder.path() / "nowhere" / "remessa.conf";
     const auto load = gateway::loadSettingsFile(file);
     EXPECT_FALSE(load.settings);
-    EXPECT_NE(load.problem.find(file.string()), std::string::npos) << load.problem;
+    EXPECT_NE(load.problem.bytes().find(file.string()), std::string::npos) << load.problem.bytes();
 }
 
 TEST(SettingsFile, DirectoryIsRefused) {
@@ -55,7 +55,7 @@ TEST(SettingsFile, DirectoryIsRefused) {
     std::filesystem::create_directory(folder.path() / "remessa.conf");
     const auto load = gateway::loadSettingsFile(folder.path() / "remessa.conf");
     EXPECT_FALSE(load.settings);
-    EXPECT_NE(load.problem.find("remessa.conf"), std::string::npos);
+    EXPECT_NE(load.problem.bytes().find("remessa.conf"), std::string::npos);
 }
 
 TEST(SettingsFile, ReadsEveryKey) {
@@ -74,7 +74,7 @@ TEST(SettingsFile, ReadsEveryKey) {
                                    "db.Encryption=require",
                                    0600);
     const auto load = gateway::loadSettingsFile(file);
-    ASSERT_TRUE(load.settings) << load.problem;
+    ASSERT_TRUE(load.settings) << load.problem.bytes();
     const auto& s = *load.settings;
     EXPECT_EQ(s.server, "10.0.0.5");
     EXPECT_EQ(s.database, "msg");
@@ -105,14 +105,14 @@ TEST(SettingsFile, ControlBytesAroundKeysAndValuesAreBlanks) {
     };
     for (const auto& c : cases) {
         const auto load = gateway::parseSettings("db.Server=h\ndb.Database=d\ndb.Username=u\n" + c.passwordLine, "f");
-        ASSERT_TRUE(load.settings) << c.name << ": " << load.problem;
+        ASSERT_TRUE(load.settings) << c.name << ": " << load.problem.bytes();
         EXPECT_EQ(load.settings->password, c.password) << c.name;
     }
 }
 
 TEST(SettingsFile, OptionalKeysHaveTheirDefaults) {
     const auto load = gateway::parseSettings(kGoodText, "f");
-    ASSERT_TRUE(load.settings) << load.problem;
+    ASSERT_TRUE(load.settings) << load.problem.bytes();
     EXPECT_EQ(load.settings->driver, "FreeTDS");
     EXPECT_EQ(load.settings->port, 1433);
     EXPECT_EQ(load.settings->tdsVersion, "");
@@ -122,7 +122,7 @@ TEST(SettingsFile, OptionalKeysHaveTheirDefaults) {
     for (const int width : {1, 160, 8000}) {
         const auto widthLoad =
             gateway::parseSettings(kGoodText + "envio.TamanhoMaximo = " + std::to_string(width), "f");
-        ASSERT_TRUE(widthLoad.settings) << widthLoad.problem;
+        ASSERT_TRUE(widthLoad.settings) << widthLoad.problem.bytes();
         EXPECT_EQ(widthLoad.settings->maxMessageLength, width);
     }
 }
@@ -159,15 +159,15 @@ TEST(SettingsFile, BrokenFilesAreRefusedWithoutShowingThePassword) {
     for (const auto& c : cases) {
         const auto load = gateway::parseSettings(c.text, "conf-file");
         EXPECT_FALSE(load.settings) << c.text;
-        EXPECT_NE(load.problem.find("conf-file"), std::string::npos) << load.problem;
-        EXPECT_NE(load.problem.find(c.mustSay), std::string::npos) << load.problem;
-        EXPECT_EQ(load.problem.find(pw), std::string::npos) << load.problem;
+        EXPECT_NE(load.problem.bytes().find("conf-file"), std::string::npos) << load.problem.bytes();
+        EXPECT_NE(load.problem.bytes().find(c.mustSay), std::string::npos) << load.problem.bytes();
+        EXPECT_EQ(load.problem.bytes().find(pw), std::string::npos) << load.problem.bytes();
     }
 }
 
 TEST(SettingsFile, EmptyValuesAreKeptAsEmpty) {
     const auto load = gateway::parseSettings("db.Server=h\ndb.Database=d\ndb.Username=u\ndb.Password=\n", "f");
-    ASSERT_TRUE(load.settings) << load.problem;
+    ASSERT_TRUE(load.settings) << load.problem.bytes();
     EXPECT_EQ(load.settings->password, "");
 }
 

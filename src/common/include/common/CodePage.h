@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Text.h"
+
 namespace codepage {
 
 namespace detail {
@@ -33,25 +35,27 @@ inline char16_t utf16Unit(char byte) {
 }
 
 // Every byte maps to one UTF-16 unit; the five bytes Windows-1252 leaves
-// undefined map to the C1 control of the same value, as Windows does.
+// undefined map to the C1 control of the same value, as Windows does. Plain bytes:
+// the driver's and the window's edges, where every 8-bit text is Windows-1252.
 std::u16string toUtf16(std::string_view cp1252);
 
 // A character outside the code page becomes '?'.
 std::string fromUtf16(std::u16string_view utf16);
 
 // UTF-8 <-> Windows-1252 for the edges where the platform speaks UTF-8
-// (file names, Qt). Malformed UTF-8 sequences become '?'.
-std::string fromUtf8(std::string_view utf8);
-std::string toUtf8(std::string_view cp1252);
+// (paths, the terminal, files of UTF-8 text). Malformed UTF-8 sequences become '?'.
+common::Cp1252Text fromUtf8(common::Utf8View utf8);
+common::Utf8Text toUtf8(common::Cp1252View cp1252);
 
 // Well-formed UTF-8 only: no overlong forms, surrogates or code points past U+10FFFF.
+// Bytes of unknown encoding: this is how they are told apart.
 bool isValidUtf8(std::string_view text);
 // UTF-8 to Windows-1252 with nothing replaced: nullopt when the text is not
 // valid UTF-8 or holds a character the code page has no byte for.
-std::optional<std::string> utf8ToCp1252Exact(std::string_view utf8);
+std::optional<common::Cp1252Text> utf8ToCp1252Exact(common::Utf8View utf8);
 
-std::u16string utf8ToUtf16(std::string_view utf8);
-std::string utf16ToUtf8(std::u16string_view utf16);
+std::u16string utf8ToUtf16(common::Utf8View utf8);
+common::Utf8Text utf16ToUtf8(std::u16string_view utf16);
 
 // Upper case by the code page's own rules: accented letters included,
 // letters whose capital lies outside the code page (such as sharp s) unchanged.

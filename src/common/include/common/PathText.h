@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Text.h"
+
 namespace common {
 
-std::string pathText(const std::filesystem::path& path);
-std::filesystem::path pathFromText(std::string_view utf8);
+Utf8Text pathText(const std::filesystem::path& path);
+std::filesystem::path pathFromText(Utf8View utf8);
 
 // The program's arguments after its name, as UTF-8 (on Windows from the wide command line).
 std::vector<std::string> commandArguments(int argc, char** argv);

@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "common/Text.h"
+
 namespace gateway {
 
-// Texts are UTF-8, as read from the settings file.
+// Texts are UTF-8, as read from the settings file: plain strings, since only the
+// connection string takes them, and it takes UTF-8.
 struct ConnectionSettings {
     std::string server, database, username, password;
     std::string driver = "FreeTDS";
@@ -24,16 +27,16 @@ struct ConnectionSettings {
 // $XDG_CONFIG_HOME/remessa/remessa.conf, or ~/.config/remessa/remessa.conf.
 std::filesystem::path defaultSettingsPath();
 
-// The outcome of reading a settings file: the settings, or the one log line
-// (Windows-1252) saying what is wrong. The line never holds the password.
+// The outcome of reading a settings file: the settings, or the one log line saying
+// what is wrong. The line never holds the password.
 struct SettingsLoad {
     std::optional<ConnectionSettings> settings;
-    std::string problem;
+    common::Cp1252Text problem;
 };
 
 SettingsLoad loadSettingsFile(const std::filesystem::path& file);
 
 // The key=value text of a settings file; `fileName` only names it in problems.
-SettingsLoad parseSettings(const std::string& text, const std::string& fileName);
+SettingsLoad parseSettings(const std::string& text, common::Cp1252View fileName);
 
 }  // namespace gateway

@@ -1,10 +1,15 @@
 #pragma once
-// A path as the log, the boxes and the captions show it: Windows-1252, like every text there.
+// A path as the log, the boxes and the captions show it: in Windows-1252, like every text there.
+#include <exception>
 #include <filesystem>
-#include <string>
+
+#include "common/Text.h"
 
 namespace dispatch {
 
-std::string pathText(const std::filesystem::path& path);
+common::Cp1252Text pathText(const std::filesystem::path& path);
+
+// The message of an error from the platform layer (a file, a folder), which is UTF-8.
+common::Cp1252Text platformErrorText(const std::exception& error);
 
 }  // namespace dispatch
