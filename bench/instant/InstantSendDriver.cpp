@@ -26,13 +26,15 @@ namespace {
 class NoWindow : public dispatch::SendPort {
 public:
     explicit NoWindow(std::filesystem::path file) : file_(std::move(file)) {}
-    void logLine(const std::string&) override {}
-    void showMessage(const std::string& text) override { std::printf("box: %s\n", text.c_str()); }
-    bool askConfirmation(const std::string&) override { return true; }
-    dispatch::Answer askYesNoCancel(const std::string&) override { return dispatch::Answer::No; }
+    void logLine(common::Cp1252View) override {}
+    void showMessage(common::Cp1252View text) override {
+        std::printf("box: %.*s\n", static_cast<int>(text.size()), text.bytes().data());
+    }
+    bool askConfirmation(common::Cp1252View) override { return true; }
+    dispatch::Answer askYesNoCancel(common::Cp1252View) override { return dispatch::Answer::No; }
     std::optional<std::filesystem::path> chooseFile() override { return file_; }
     void setSendAvailable(bool) override {}
-    bool askSimNao(const std::string&) override { return true; }
+    bool askSimNao(common::Cp1252View) override { return true; }
 
 private:
     std::filesystem::path file_;

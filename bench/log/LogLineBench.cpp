@@ -50,7 +50,7 @@ void logLine(benchmark::State& state, app::TForm1& form, app::LogView& memo) {
     for (auto _ : state) {
         refill(memo, lines);
         const auto start = std::chrono::steady_clock::now();
-        port.logLine(message);
+        port.logLine(common::Cp1252View(message));
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["lines_after"] = form.logLineCount();

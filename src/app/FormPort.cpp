@@ -11,30 +11,30 @@
 
 namespace app {
 
-void FormPort::logLine(const std::string& message) {
+void FormPort::logLine(common::Cp1252View message) {
     QString line = form_.logLineStart(static_cast<qsizetype>(message.size()));
-    appendCp1252(line, message);
+    appendCp1252(line, message.bytes());
     form_.appendLogLine(std::move(line));
 }
 
-void FormPort::showMessage(const std::string& text) {
-    form_.messageBox(fromCp1252(text));
+void FormPort::showMessage(common::Cp1252View text) {
+    form_.messageBox(fromCp1252(text.bytes()));
 }
 
-void FormPort::showError(const std::string& text) {
-    form_.noticeBox(fromCp1252(text));
+void FormPort::showError(common::Cp1252View text) {
+    form_.noticeBox(fromCp1252(text.bytes()));
 }
 
-bool FormPort::askConfirmation(const std::string& text) {
-    return form_.confirmationBox(fromCp1252(text));
+bool FormPort::askConfirmation(common::Cp1252View text) {
+    return form_.confirmationBox(fromCp1252(text.bytes()));
 }
 
-dispatch::Answer FormPort::askYesNoCancel(const std::string& text) {
-    return form_.questionBox(fromCp1252(text));
+dispatch::Answer FormPort::askYesNoCancel(common::Cp1252View text) {
+    return form_.questionBox(fromCp1252(text.bytes()));
 }
 
-bool FormPort::askSimNao(const std::string& text) {
-    return form_.simNaoBox(fromCp1252(text));
+bool FormPort::askSimNao(common::Cp1252View text) {
+    return form_.simNaoBox(fromCp1252(text.bytes()));
 }
 
 void FormPort::readAway(const std::function<void()>& work) {
@@ -53,12 +53,12 @@ void FormPort::setSendAvailable(bool available) {
     if (startButton_) startButton_->setEnabled(available);
 }
 
-void FormPort::showChosenFile(const std::string& caption) {
-    form_.showChosenFile(fromCp1252(caption));
+void FormPort::showChosenFile(common::Cp1252View caption) {
+    form_.showChosenFile(fromCp1252(caption.bytes()));
 }
 
-void FormPort::showScheduleCount(const std::string& caption) {
-    form_.GroupBox1->setTitle(fromCp1252(caption));
+void FormPort::showScheduleCount(common::Cp1252View caption) {
+    form_.GroupBox1->setTitle(fromCp1252(caption.bytes()));
 }
 
 void FormPort::letEventsRun() {

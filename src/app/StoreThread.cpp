@@ -13,13 +13,13 @@ namespace {
 // The connection's lines, held on the worker until the window's thread writes them.
 class HeldLog : public gateway::LogSink {
 public:
-    void logLine(const std::string& message) override { lines_.push_back(message); }
+    void logLine(common::Cp1252View message) override { lines_.emplace_back(message); }
     void writeTo(gateway::LogSink& log) const {
-        for (const std::string& line : lines_) log.logLine(line);
+        for (const common::Cp1252Text& line : lines_) log.logLine(line);
     }
 
 private:
-    std::vector<std::string> lines_;
+    std::vector<common::Cp1252Text> lines_;
 };
 
 }  // namespace

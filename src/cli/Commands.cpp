@@ -55,9 +55,10 @@ SendSetup prepare(const Options& options, const InputFile& input) {
 }
 
 // What the log calls a batch read from standard input or a pipe.
-std::string readFrom(const InputFile& input) {
+common::Utf8Text readFrom(const InputFile& input) {
     if (!input.copied()) return {};
-    return input.argument() == "-" ? "entrada padr\xC3\xA3o" : "pipe " + input.argument();
+    if (input.argument() == "-") return "entrada padr\xC3\xA3o";
+    return "pipe " + common::Utf8Text(input.argument());
 }
 
 std::int64_t recipientsIn(const std::filesystem::path& file) {
@@ -110,7 +111,7 @@ std::optional<std::int64_t> storeWidth(const Options& options) {
 
 void reportInterruptedSends(std::ostream& err) {
     for (const auto& send : dispatch::recoverInterruptedSends(dispatch::defaultDeliveryFolder())) {
-        err << kProgram << codepage::toUtf8(common::Cp1252View(dispatch::interruptedSendNotice(send))) << "\n";
+        err << kProgram << codepage::toUtf8(dispatch::interruptedSendNotice(send)) << "\n";
         // A damaged journal kept beside its report is named too, as the window's log does.
         if (send.report && send.damagedJournal)
             err << kProgram << "Diario de remessa danificado : " << common::pathText(*send.damagedJournal) << "\n";
@@ -122,9 +123,8 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
     if (list.state == dispatch::OptOutLoad::State::Refused) {
         // Its count would be a guess.
         if (options.json)
-            out << checkErrorJson(options.file, "lista_de_bloqueio",
-                                  codepage::toUtf8(common::Cp1252View(list.problem)).bytes());
-        err << kProgram << codepage::toUtf8(common::Cp1252View(list.problem)) << "\n";
+            out << checkErrorJson(options.file, "lista_de_bloqueio", codepage::toUtf8(list.problem).bytes());
+        err << kProgram << codepage::toUtf8(list.problem) << "\n";
         return 2;
     }
     try {

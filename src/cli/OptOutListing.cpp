@@ -70,7 +70,7 @@ int runBloqueados(const Options& options, std::ostream& out, std::ostream& err) 
     const std::filesystem::path path = dispatch::defaultOptOutPath();
     const auto load = dispatch::loadOptOutList(path);
     if (load.state == dispatch::OptOutLoad::State::Refused) {
-        err << kProgram << codepage::toUtf8(common::Cp1252View(load.problem)) << "\n";
+        err << kProgram << codepage::toUtf8(load.problem) << "\n";
         return kRefused;
     }
     for (const int line : load.unreadable)

@@ -102,35 +102,35 @@ void TerminalPort::drawProgress(bool force) {
     barShown_ = true;
 }
 
-void TerminalPort::logLine(const std::string& message) {
+void TerminalPort::logLine(common::Cp1252View message) {
     const auto now = std::chrono::steady_clock::now();
     if (pendingLog_.empty()) pendingSince_ = now;
     pendingLog_ += stampFor(clock_());
     pendingLog_ += "> ";
-    pendingLog_ += codepage::toUtf8(common::Cp1252View(message)).bytes();
+    pendingLog_ += codepage::toUtf8(message).bytes();
     pendingLog_ += '\n';
     if (now - pendingSince_ >= kLogLatency || pendingLog_.size() >= kLogGroupBytes) flushLog();
 }
 
-void TerminalPort::logFailure(const std::string& message) {
+void TerminalPort::logFailure(common::Cp1252View message) {
     logLine(message);
     flushLog();
     clearProgress();
-    messages_ << "remessa-cli: " << codepage::toUtf8(common::Cp1252View(message)).bytes() << "\n" << std::flush;
+    messages_ << "remessa-cli: " << codepage::toUtf8(message).bytes() << "\n" << std::flush;
 }
 
-void TerminalPort::showMessage(const std::string& text) {
-    boxes_.push_back(text);
+void TerminalPort::showMessage(common::Cp1252View text) {
+    boxes_.emplace_back(text);
     // A box ends the send: its bar is finished first, so the box is the last word.
     endProgress();
-    messages_ << codepage::toUtf8(common::Cp1252View(text)).bytes() << "\n" << std::flush;
+    messages_ << codepage::toUtf8(text).bytes() << "\n" << std::flush;
 }
 
-bool TerminalPort::askConfirmation(const std::string& text) {
+bool TerminalPort::askConfirmation(common::Cp1252View text) {
     if (!askBeforeSending_) return true;
     flushLog();
     clearProgress();
-    const auto answer = askTerminal(codepage::toUtf8(common::Cp1252View(text)).bytes() + " [s/N] ");
+    const auto answer = askTerminal(codepage::toUtf8(text).bytes() + " [s/N] ");
     if (!answer) {
         messages_ << "remessa-cli: --perguntar precisa de um terminal\n";
         return false;
@@ -139,7 +139,7 @@ bool TerminalPort::askConfirmation(const std::string& text) {
     return firstLetter(*answer) == 's';
 }
 
-dispatch::Answer TerminalPort::askYesNoCancel(const std::string& text) {
+dispatch::Answer TerminalPort::askYesNoCancel(common::Cp1252View text) {
     switch (utf8_) {
         case Utf8Choice::Convert: return dispatch::Answer::Yes;
         case Utf8Choice::Keep: return dispatch::Answer::No;
@@ -147,10 +147,9 @@ dispatch::Answer TerminalPort::askYesNoCancel(const std::string& text) {
     }
     flushLog();
     clearProgress();
-    const auto answer =
-        askTerminal(codepage::toUtf8(common::Cp1252View(text)).bytes() + " [S]im / [n]\xC3\xA3o / [c]ancelar: ");
+    const auto answer = askTerminal(codepage::toUtf8(text).bytes() + " [S]im / [n]\xC3\xA3o / [c]ancelar: ");
     if (!answer) {
-        messages_ << "remessa-cli: " << codepage::toUtf8(common::Cp1252View(text)).bytes()
+        messages_ << "remessa-cli: " << codepage::toUtf8(text).bytes()
                   << "\nremessa-cli: fora de um terminal, escolha --converter ou --nao-converter\n";
         return dispatch::Answer::Cancel;
     }
@@ -163,27 +162,25 @@ dispatch::Answer TerminalPort::askYesNoCancel(const std::string& text) {
     }
 }
 
-bool TerminalPort::answeredBy(bool optionGiven, const std::string& text, const char* hint) {
+bool TerminalPort::answeredBy(bool optionGiven, common::Cp1252View text, const char* hint) {
     if (optionGiven) return true;
     flushLog();
     clearProgress();
-    messages_ << "remessa-cli: " << codepage::toUtf8(common::Cp1252View(text)).bytes() << "\nremessa-cli: " << hint
-              << "\n"
-              << std::flush;
+    messages_ << "remessa-cli: " << codepage::toUtf8(text).bytes() << "\nremessa-cli: " << hint << "\n" << std::flush;
     return false;
 }
 
-bool TerminalPort::askSimNao(const std::string& text) {
+bool TerminalPort::askSimNao(common::Cp1252View text) {
     return answeredBy(sendAnyway_, text, "use --enviar-mesmo-assim para enviar assim");
 }
 
-bool TerminalPort::askSendAgain(const std::string& text) {
+bool TerminalPort::askSendAgain(common::Cp1252View text) {
     return answeredBy(sendAgain_, text, "use --enviar-de-novo para enviar de novo");
 }
 
-std::string TerminalPort::fileShownAs(const std::filesystem::path& path) {
+common::Cp1252Text TerminalPort::fileShownAs(const std::filesystem::path& path) {
     if (fileShownAs_.empty() || path != file_) return SendPort::fileShownAs(path);
-    return codepage::fromUtf8(common::Utf8View(fileShownAs_)).bytes();
+    return codepage::fromUtf8(fileShownAs_);
 }
 
 std::optional<std::filesystem::path> TerminalPort::chooseFile() {

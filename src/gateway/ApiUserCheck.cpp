@@ -57,7 +57,7 @@ ApiUserIdentity AuthenticateApiUser(StorePort& store, const std::string& login, 
         store.close();
     }
     if (identity.codigo != 0) {
-        log.logLine("Usuario identificado : " + identity.nome);
+        log.logLine(common::Cp1252Text("Usuario identificado : " + identity.nome));
     } else {
         log.logFailure("Usuario API nao encontrado !");
     }

@@ -124,10 +124,10 @@ MessageStore::MessageStore(std::filesystem::path settingsFile) : impl_(std::make
 MessageStore::~MessageStore() = default;
 
 bool MessageStore::ConnectMessageStore(LogSink& log) {
-    const std::string success = "banco conectado com sucesso em ";
-    const std::string failure = "ERRO: banco nao conectou em ";
+    const common::Cp1252Text success = "banco conectado com sucesso em ";
+    const common::Cp1252Text failure = "ERRO: banco nao conectou em ";
     if (impl_->connected) {
-        log.logLine(success + impl_->server.bytes());
+        log.logLine(success + impl_->server);
         return true;
     }
     impl_->server = {};
@@ -142,26 +142,26 @@ bool MessageStore::ConnectMessageStore(LogSink& log) {
             }
         } wipe{load};
         if (!load.settings) {
-            log.logFailure(load.problem.bytes());
+            log.logFailure(load.problem);
             throw DatabaseError(load.problem.bytes());
         }
         impl_->server = codepage::fromUtf8(common::Utf8View(load.settings->server));
         try {
             impl_->openSession(*load.settings);
         } catch (const UnquotableSetting& problem) {
-            log.logFailure(problem.what());
+            log.logFailure(common::Cp1252View(problem.what()));
             throw;
         } catch (const std::exception& error) {
             reason = failureReason(error.what(), load.settings->password);
             throw;
         }
         impl_->connected = true;
-        log.logLine(success + impl_->server.bytes());
+        log.logLine(success + impl_->server);
         return true;
     } catch (const std::exception&) {
         DisconnectMessageStore();
-        log.logFailure(failure + impl_->server.bytes());
-        if (!reason.empty()) log.logFailure("Motivo : " + reason);
+        log.logFailure(failure + impl_->server);
+        if (!reason.empty()) log.logFailure("Motivo : " + common::Cp1252Text(reason));
         return false;
     }
 }

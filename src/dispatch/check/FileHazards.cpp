@@ -64,7 +64,7 @@ std::string hazardText(const Finding& f) {
     }
 }
 
-std::optional<std::string> fileHazardQuestion(const std::filesystem::path& path) {
+std::optional<common::Cp1252Text> fileHazardQuestion(const std::filesystem::path& path) {
     if (!mayHoldHazards(path)) return std::nullopt;
     BatchCheck check;
     try {
@@ -81,12 +81,12 @@ std::optional<std::string> fileHazardQuestion(const std::filesystem::path& path)
         if (first == nullptr || (first->line == 0 && finding.line != 0)) first = &finding;
     }
     if (first == nullptr) return std::nullopt;
-    return "O arquivo tem " + n(count) + " problema(s) que mudam as mensagens (" + hazardText(*first) +
-           "). Enviar mesmo assim ?";
+    return common::Cp1252Text("O arquivo tem " + n(count) + " problema(s) que mudam as mensagens (" +
+                              hazardText(*first) + "). Enviar mesmo assim ?");
 }
 
 bool acceptFileHazards(SendPort& window, const std::filesystem::path& path) {
-    std::optional<std::string> question;
+    std::optional<common::Cp1252Text> question;
     window.readAway([&] { question = fileHazardQuestion(path); });
     return !question || window.askSimNao(*question);
 }

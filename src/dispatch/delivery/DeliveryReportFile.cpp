@@ -102,18 +102,20 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
                                  .bytes());
 }
 
-std::string deliveryCountsLine(const DeliveryCounts& counts) {
+common::Cp1252Text deliveryCountsLine(const DeliveryCounts& counts) {
     return "Entrega : " + deliveryCountsText(counts);
 }
 
-std::string deliveryCountsText(const DeliveryCounts& counts) {
-    return std::to_string(counts.gravado) + " gravado(s), " + std::to_string(counts.naoGravado) + " nao gravado(s), " +
-           std::to_string(counts.incerto) + " incerto(s)" +
-           (counts.bloqueado > 0 ? ", " + std::to_string(counts.bloqueado) + " bloqueado(s)" : std::string());
+common::Cp1252Text deliveryCountsText(const DeliveryCounts& counts) {
+    using common::Cp1252Text;
+    Cp1252Text text = Cp1252Text::number(counts.gravado) + " gravado(s), " + Cp1252Text::number(counts.naoGravado) +
+                      " nao gravado(s), " + Cp1252Text::number(counts.incerto) + " incerto(s)";
+    if (counts.bloqueado > 0) text += ", " + Cp1252Text::number(counts.bloqueado) + " bloqueado(s)";
+    return text;
 }
 
-std::string pendentesLine(const std::filesystem::path& pendentes) {
-    return "Pendentes : " + pathText(pendentes).bytes();
+common::Cp1252Text pendentesLine(const std::filesystem::path& pendentes) {
+    return "Pendentes : " + pathText(pendentes);
 }
 
 FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::filesystem::path& batchFile,
@@ -133,11 +135,11 @@ FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::fil
             finished.written =
                 writeDeliveryReport(report, defaultDeliveryFolder(), batchFile, common::localTime(std::time(nullptr)));
         }
-        log.logLine("Relatorio de entrega : " + pathText(finished.written->report).bytes());
+        log.logLine("Relatorio de entrega : " + pathText(finished.written->report));
         if (finished.written->pendentes) log.logLine(pendentesLine(*finished.written->pendentes));
     } catch (const std::exception& error) {
         finished.error = error.what();
-        log.logLine("Relatorio de entrega nao gravado : " + finished.error);
+        log.logLine("Relatorio de entrega nao gravado : " + common::Cp1252Text(finished.error));
     }
     return finished;
 }

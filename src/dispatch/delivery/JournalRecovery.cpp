@@ -250,32 +250,30 @@ std::vector<RecoveredSend> recoverInterruptedSends(const std::filesystem::path& 
     return recovered;
 }
 
-std::string interruptedSendNotice(const RecoveredSend& send) {
+common::Cp1252Text interruptedSendNotice(const RecoveredSend& send) {
     if (send.damagedJournal && !send.report)
-        return "O diario de remessa " + pathText(send.journal.filename()).bytes() +
-               " esta danificado e foi guardado em " + pathText(*send.damagedJournal).bytes() +
-               "; confira no banco o que foi gravado antes de reenviar";
-    const std::string where =
-        send.report ? pathText(*send.report).bytes() : pathText(send.journal).bytes() + " (" + send.error + ")";
-    std::string notice = "A remessa " + pathText(send.batchFile.filename()).bytes() +
-                         " foi interrompida; confira o relatorio de entrega : " + where;
+        return "O diario de remessa " + pathText(send.journal.filename()) + " esta danificado e foi guardado em " +
+               pathText(*send.damagedJournal) + "; confira no banco o que foi gravado antes de reenviar";
+    const common::Cp1252Text where =
+        send.report ? pathText(*send.report) : pathText(send.journal) + " (" + common::Cp1252View(send.error) + ")";
+    common::Cp1252Text notice = "A remessa " + pathText(send.batchFile.filename()) +
+                                " foi interrompida; confira o relatorio de entrega : " + where;
     if (!send.report) return notice;
     notice += "\r\n" + deliveryCountsText(send.counts);
     if (send.pendentes) notice += "\r\n" + pendentesLine(*send.pendentes);
-    if (send.counts.incerto > 0) notice += std::string("\r\n") + kIncertoAdvice;
+    if (send.counts.incerto > 0) notice += "\r\n" + common::Cp1252Text(kIncertoAdvice);
     return notice;
 }
 
 void recoverAndTell(SendPort& window) {
     for (const RecoveredSend& send : recoverInterruptedSends(defaultDeliveryFolder())) {
         if (send.report || !send.damagedJournal) {
-            window.logLine("Remessa interrompida : " + pathText(send.batchFile).bytes());
-            if (send.report) window.logLine("Relatorio de entrega : " + pathText(*send.report).bytes());
-            else window.logLine("Relatorio de entrega nao gravado : " + send.error);
+            window.logLine("Remessa interrompida : " + pathText(send.batchFile));
+            if (send.report) window.logLine("Relatorio de entrega : " + pathText(*send.report));
+            else window.logLine("Relatorio de entrega nao gravado : " + common::Cp1252Text(send.error));
             if (send.pendentes) window.logLine(pendentesLine(*send.pendentes));
         }
-        if (send.damagedJournal)
-            window.logLine("Diario de remessa danificado : " + pathText(*send.damagedJournal).bytes());
+        if (send.damagedJournal) window.logLine("Diario de remessa danificado : " + pathText(*send.damagedJournal));
         window.showError(interruptedSendNotice(send));
     }
 }

@@ -41,11 +41,11 @@ std::optional<std::int64_t> liveSendOf(const std::filesystem::path& folder, std:
     return std::nullopt;
 }
 
-std::string liveSendText(const std::filesystem::path& batchFile, std::int64_t startedAt) {
+common::Cp1252Text liveSendText(const std::filesystem::path& batchFile, std::int64_t startedAt) {
     const std::tm t = common::localTime(static_cast<std::time_t>(startedAt));
     char when[64];
     std::snprintf(when, sizeof when, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    return "A remessa " + pathText(batchFile.filename()).bytes() + " ja esta sendo enviada desde " + when +
+    return "A remessa " + pathText(batchFile.filename()) + " ja esta sendo enviada desde " + common::Cp1252View(when) +
            "; nada foi enviado";
 }
 

@@ -153,13 +153,13 @@ std::optional<EarlierSend> findSent(const std::filesystem::path& folder, std::ui
     return std::nullopt;
 }
 
-std::string sentBeforeQuestion(const std::filesystem::path& batchFile, const EarlierSend& earlier) {
+common::Cp1252Text sentBeforeQuestion(const std::filesystem::path& batchFile, const EarlierSend& earlier) {
     const std::tm t = common::localTime(static_cast<std::time_t>(earlier.startedAt));
     char when[64];
     std::snprintf(when, sizeof when, "%02d/%02d/%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
                   t.tm_min);
-    return "O arquivo " + pathText(batchFile.filename()).bytes() + " ja foi enviado em " + when + " (" +
-           std::to_string(earlier.gravado) + " gravado(s); relatorio " + pathText(earlier.report).bytes() +
+    return "O arquivo " + pathText(batchFile.filename()) + " ja foi enviado em " + common::Cp1252View(when) + " (" +
+           common::Cp1252Text::number(earlier.gravado) + " gravado(s); relatorio " + pathText(earlier.report) +
            "). Enviar de novo ?";
 }
 

@@ -148,7 +148,7 @@ std::vector<OptOutChange> editOptOutList(const std::filesystem::path& path, cons
         const common::FileDescriptor lock = common::openOrCreate(lockPath(path));
         common::lockExclusive(lock.get(), lockPath(path));
         const OptOutLoad load = loadOptOutList(path);
-        if (load.state == OptOutLoad::State::Refused) throw std::runtime_error(load.problem);
+        if (load.state == OptOutLoad::State::Refused) throw std::runtime_error(load.problem.bytes());
         // Opened before the list changes: a history that cannot take the record stops the edit.
         OptOutHistory history(optOutHistoryPath(path));
         OptOutEdited edited = edit(load.text);

@@ -156,7 +156,7 @@ std::optional<int> OptOutList::lineOf(std::string_view telefone) const {
 
 OptOutLoad loadOptOutList(const std::filesystem::path& path) {
     OptOutLoad load;
-    const std::string shown = codepage::fromUtf8(common::pathText(path)).bytes();
+    const common::Cp1252Text shown = codepage::fromUtf8(common::pathText(path));
     // Checked on the open descriptor, so the file cannot be swapped between check and read.
     common::FileDescriptor fd(common::openForReading(path, true));
     if (fd.get() < 0) {
@@ -164,7 +164,7 @@ OptOutLoad loadOptOutList(const std::filesystem::path& path) {
         if (error == ENOENT || error == ENOTDIR) return load;  // no list can be there
         load.state = OptOutLoad::State::Refused;
         load.problem = "ERRO: nao foi possivel abrir a lista de bloqueio " + shown + " (" +
-                       codepage::fromUtf8(common::errorText(error)).bytes() + ")";
+                       codepage::fromUtf8(common::errorText(error)) + ")";
         return load;
     }
     load.state = OptOutLoad::State::Refused;
@@ -176,7 +176,7 @@ OptOutLoad loadOptOutList(const std::filesystem::path& path) {
     if (common::accessByOthers(fd.get())) {
         load.problem = "ERRO: a lista de bloqueio " + shown +
                        " pode ser lida ou alterada por outros usuarios; deixe-a so para o dono com " +
-                       common::ownerOnlyFix(shown);
+                       common::Cp1252Text(common::ownerOnlyFix(shown.bytes()));
         return load;
     }
     char chunk[kReadChunk];
@@ -185,7 +185,7 @@ OptOutLoad loadOptOutList(const std::filesystem::path& path) {
         if (got == 0) break;
         if (got < 0) {
             load.problem = "ERRO: nao foi possivel ler a lista de bloqueio " + shown + " (" +
-                           codepage::fromUtf8(common::errorText(errno)).bytes() + ")";
+                           codepage::fromUtf8(common::errorText(errno)) + ")";
             return load;
         }
         load.text.append(chunk, static_cast<std::size_t>(got));

@@ -13,7 +13,7 @@
 namespace dispatch {
 namespace {
 
-constexpr const char* kInterrupted = "Remessa interrompida : nada mais sera enviado";
+constexpr char kInterrupted[] = "Remessa interrompida : nada mais sera enviado";
 
 std::vector<std::size_t> rowsOf(const std::vector<DeliveryBatch::Entry>& entries) {
     std::vector<std::size_t> rows;
@@ -37,14 +37,14 @@ DeliverySender::DeliverySender(gateway::StorePort& store, gateway::LogSink& log,
                                SendJournal* journal, StopCheck stop)
     : store_(store), log_(log), report_(report), journal_(journal), stop_(std::move(stop)) {}
 
-void DeliverySender::HeldLog::logLine(const std::string& message) {
-    if (holding_) lines_.push_back(message);
+void DeliverySender::HeldLog::logLine(common::Cp1252View message) {
+    if (holding_) lines_.emplace_back(message);
     else log_.logLine(message);
 }
 
 void DeliverySender::HeldLog::release() {
     holding_ = false;
-    for (const std::string& line : lines_) log_.logLine(line);
+    for (const common::Cp1252Text& line : lines_) log_.logLine(line);
     lines_.clear();
 }
 
@@ -167,7 +167,7 @@ void DeliverySender::haltOnJournal(const std::exception& error) {
     // Without its record nothing may go out: the send ends as on a broken link.
     halt_ = Halt::JournalFailed;
     lastMessage_ = std::string("ERRO: jornal da remessa nao pode ser gravado : ") + error.what();
-    log_.logFailure(lastMessage_);
+    log_.logFailure(common::Cp1252View(lastMessage_));
 }
 
 void DeliverySender::noteFailure(const gateway::RoundTrip& trip) {

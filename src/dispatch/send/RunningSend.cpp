@@ -33,8 +33,8 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
     const std::time_t now = std::time(nullptr);
     const std::filesystem::path batchFile = header.batchFile;
     const auto noPlace = [&](const std::exception& error) {
-        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " + pathText(folder).bytes() + " : " +
-                       platformErrorText(error).bytes());
+        window.logLine("ERRO: relatorio de entrega nao pode ser gravado em " + pathText(folder) + " : " +
+                       platformErrorText(error));
         window.showMessage(kNoReportPlace);
     };
     std::string name;
@@ -97,7 +97,7 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
         if (copy) {
             if (const auto live = liveSendOf(folder, copy->size(), copy->hash())) {
                 copy->remove();
-                const std::string text = liveSendText(batchFile, *live);
+                const common::Cp1252Text text = liveSendText(batchFile, *live);
                 window.logLine(text);
                 window.showMessage(text);
                 return nullptr;

@@ -9,9 +9,9 @@
 
 namespace dispatch {
 
-std::string scheduleReport(std::int64_t count, std::int64_t remainder) {
-    return "Programa\xE7\xE3o de envio : " + std::to_string(count) +
-           " destino(s) - RESTO : " + std::to_string(remainder);
+common::Cp1252Text scheduleReport(std::int64_t count, std::int64_t remainder) {
+    return "Programa\xE7\xE3o de envio : " + common::Cp1252Text::number(count) +
+           " destino(s) - RESTO : " + common::Cp1252Text::number(remainder);
 }
 
 SchedulePreparation::SchedulePreparation(SchedulePort& window, ScheduleTable& tmp, ChosenFile& chosen)
@@ -31,8 +31,8 @@ void SchedulePreparation::chooseFile() {
         countFile(*path, *conversion);
     } catch (...) {
         chosen_ = before;
-        window_.showChosenFile(before.chosen() ? "Arquivo : " + pathText(before.arq_programado).bytes()
-                                               : kNoFileCaption);
+        window_.showChosenFile(before.chosen() ? "Arquivo : " + pathText(before.arq_programado)
+                                               : common::Cp1252Text(kNoFileCaption));
         throw;
     }
 }
@@ -42,7 +42,7 @@ void SchedulePreparation::countFile(const std::filesystem::path& path, TextConve
     chosen_.fingerprint = std::nullopt;
     chosen_.arq_programado = path;
     chosen_.conversion = conversion;
-    window_.showChosenFile("Arquivo : " + pathText(path).bytes());
+    window_.showChosenFile("Arquivo : " + pathText(path));
     logOpening(window_, path, conversion);
 
     int lines = 0;

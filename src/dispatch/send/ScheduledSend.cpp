@@ -7,12 +7,12 @@
 #include "dispatch/FileFingerprint.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/RunningSend.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleText.h"
-#include "dispatch/RunningSend.h"
 #include "dispatch/SendEnd.h"
-#include "dispatch/UnreadLines.h"
 #include "dispatch/SendTexts.h"
+#include "dispatch/UnreadLines.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/Literals.h"
 
@@ -20,20 +20,22 @@ namespace dispatch {
 
 namespace {
 
-constexpr const char* kUnreadableDate = "Existem(m) campo(s) em formato de data invalido, confira !";
-constexpr const char* kTotalDiffers =
+constexpr char kUnreadableDate[] = "Existem(m) campo(s) em formato de data invalido, confira !";
+constexpr char kTotalDiffers[] =
     "Total de registros do arquivo \xE9 DIFERENTE da programa\xE7\xE3o de envio, confira !";
-constexpr const char* kConfirmation = "Deseja realmente enviar a vuvaz ev OZE ?";
-constexpr const char* kFileChanged = "O arquivo foi alterado depois de selecionado, selecione-o novamente !";
-constexpr const char* kDone = "Registros gravados com sucesso !";
+constexpr char kConfirmation[] = "Deseja realmente enviar a vuvaz ev OZE ?";
+constexpr char kFileChanged[] = "O arquivo foi alterado depois de selecionado, selecione-o novamente !";
+constexpr char kDone[] = "Registros gravados com sucesso !";
 // More rows than this are not named one by one.
 constexpr std::size_t kRowsNamed = 10;
 
 // Which rows of the schedule to put right, counting from 1 as the sending-hours box does.
-std::string unreadableRowsText(const std::vector<std::size_t>& rows) {
-    std::string numbers;
-    for (std::size_t i = 0; i < rows.size() && i < kRowsNamed; ++i)
-        numbers += (i == 0 ? "" : ", ") + std::to_string(rows[i]);
+common::Cp1252Text unreadableRowsText(const std::vector<std::size_t>& rows) {
+    common::Cp1252Text numbers;
+    for (std::size_t i = 0; i < rows.size() && i < kRowsNamed; ++i) {
+        if (i > 0) numbers += ", ";
+        numbers += common::Cp1252Text::number(static_cast<long long>(rows[i]));
+    }
     if (rows.size() > kRowsNamed) numbers += ", ...";
     return rows.size() == 1 ? "A linha " + numbers + " da programa\xE7\xE3o tem data ou hora inv\xE1lida"
                             : "As linhas " + numbers + " da programa\xE7\xE3o t\xEAm data ou hora inv\xE1lida";
@@ -67,7 +69,7 @@ void ScheduledSend::run() {
 
     const CheckResult check = checkSchedule();
     if (!check.readable) {
-        window_.showMessage(std::string(kUnreadableDate) + "\r\n" + unreadableRowsText(check.unreadable));
+        window_.showMessage(kUnreadableDate + ("\r\n" + unreadableRowsText(check.unreadable)));
         return;
     }
     const std::int64_t expected = chosen_.qtd_destinos;
@@ -125,8 +127,8 @@ bool ScheduledSend::sendChosenFile(RunningSend& send, const std::vector<Schedule
     // the copy read is the file as it is now.
     const bool same = chosen && content && content->size == chosen->size && content->hash == chosen->hash;
     if (loaded != expected || !same) {
-        window_.logLine("Arquivo alterado depois de selecionado : " + std::to_string(loaded) +
-                        " registro(s) lido(s), " + std::to_string(expected) + " programado(s)");
+        window_.logLine("Arquivo alterado depois de selecionado : " + common::Cp1252Text::number(loaded) +
+                        " registro(s) lido(s), " + common::Cp1252Text::number(expected) + " programado(s)");
         return false;
     }
     if (loaded > 0) distribute(send.user(), layoutLabel, rows, listed, send.report(), send.sender());
@@ -202,7 +204,8 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                         if (!batch.isEmpty()) {
                             // After a broken link nothing more goes out: no line says it is being written.
                             if (!sender.halted())
-                                window_.logLine("Gravando em " + std::to_string(position) + " as " + when);
+                                window_.logLine("Gravando em " + common::Cp1252Text::number(position) + " as " +
+                                                common::Cp1252View(when));
                             sender.SubmitBatch(batch);
                         }
                         progressed(next + 1);
@@ -213,7 +216,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
             }
             bool whole = true;
             if (!batch.isEmpty()) {
-                if (!sender.halted()) window_.logLine("Gravando final as " + when);
+                if (!sender.halted()) window_.logLine("Gravando final as " + common::Cp1252Text(when));
                 whole = sender.SubmitFinal(batch);
             }
             // A row of listed recipients only is dealt with too.

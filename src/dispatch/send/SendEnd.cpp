@@ -46,7 +46,7 @@ void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJou
         std::string text = outcome.lastMessage;
         if (!text.empty()) text += "\r\n";
         // Before the count, so the box's closing full stop never lands on the path.
-        if (outcome.pendentes) text += pendentesLine(*outcome.pendentes) + "\r\n";
+        if (outcome.pendentes) text += pendentesLine(*outcome.pendentes).bytes() + "\r\n";
         text += std::to_string(c.naoGravado) + " registro(s) nao gravado(s) e " + std::to_string(c.incerto) +
                 " incerto(s): confira o relatorio de entrega";
         if (c.incerto > 0) text += std::string("\r\n") + kIncertoAdvice;
@@ -54,8 +54,8 @@ void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJou
     }
 }
 
-std::string withListedLine(std::string text, const DeliveryCounts& counts) {
-    if (counts.bloqueado > 0) text += "\r\n" + std::to_string(counts.bloqueado) + " na lista de bloqueio";
+common::Cp1252Text withListedLine(common::Cp1252Text text, const DeliveryCounts& counts) {
+    if (counts.bloqueado > 0) text += "\r\n" + common::Cp1252Text::number(counts.bloqueado) + " na lista de bloqueio";
     return text;
 }
 

@@ -12,24 +12,29 @@
 namespace dispatch {
 namespace {
 
-constexpr const char* kUnreadableHours =
+constexpr char kUnreadableHours[] =
     "O hor\xE1rio de envio do arquivo de configura\xE7\xE3o n\xE3o pode ser lido, confira !";
 
-std::string outsideQuestion(const SendingHours& hours) {
-    return "Fora do hor\xE1rio de envio (" + hours.text() + "). Enviar mesmo assim ?";
+// The hours as written: digits, blanks and the days' names.
+common::Cp1252Text hoursText(const SendingHours& hours) {
+    return common::Cp1252Text(hours.text());
+}
+
+common::Cp1252Text outsideQuestion(const SendingHours& hours) {
+    return "Fora do hor\xE1rio de envio (" + hoursText(hours) + "). Enviar mesmo assim ?";
 }
 
 // The log's "ERRO: ..." line as the box's second line: which file, and the way out.
-std::string boxSentence(std::string problem) {
+common::Cp1252Text boxSentence(std::string problem) {
     constexpr std::string_view kErrorPrefix = "ERRO: ";
     if (problem.starts_with(kErrorPrefix)) problem.erase(0, kErrorPrefix.size());
     if (!problem.empty() && problem[0] >= 'a' && problem[0] <= 'z')
         problem[0] = static_cast<char>(problem[0] - 'a' + 'A');
-    return problem;
+    return common::Cp1252Text(std::move(problem));
 }
 
 void logSentAnyway(SendPort& window, const SendingHours& hours) {
-    window.logLine("Fora do horario de envio (" + hours.text() + ") : enviado mesmo assim");
+    window.logLine("Fora do horario de envio (" + hoursText(hours) + ") : enviado mesmo assim");
 }
 
 }  // namespace
@@ -43,7 +48,8 @@ bool readSendingHours(const gateway::StorePort& store, SendPort& window, std::op
     common::wipeSecret(load.settings->password);
     const SendingHoursLoad parsed = parseSendingHours(load.settings->sendingHours, load.settings->sendingDays);
     if (!parsed.problem.empty()) {
-        window.logFailure("ERRO: " + parsed.problem + " no arquivo de configuracao " + pathText(*file).bytes());
+        window.logFailure("ERRO: " + common::Cp1252Text(parsed.problem) + " no arquivo de configuracao " +
+                          pathText(*file));
         window.showMessage(kUnreadableHours);
         return false;
     }
@@ -58,8 +64,8 @@ bool instantSendInHours(const gateway::StorePort& store, SendPort& window, const
     switch (rules.outsideHours) {
         case OutsideHours::Allow: break;
         case OutsideHours::Refuse:
-            window.logLine("Fora do horario de envio (" + hours->text() + ") : nada foi enviado");
-            window.showMessage("Fora do hor\xE1rio de envio (" + hours->text() + "): nada foi enviado");
+            window.logLine("Fora do horario de envio (" + hoursText(*hours) + ") : nada foi enviado");
+            window.showMessage("Fora do hor\xE1rio de envio (" + hoursText(*hours) + "): nada foi enviado");
             return false;
         case OutsideHours::Ask:
             if (!window.askSimNao(outsideQuestion(*hours))) return false;
@@ -86,8 +92,8 @@ bool scheduleInHours(const gateway::StorePort& store, SendPort& window, const Se
             logSentAnyway(window, *hours);
             return true;
         }
-        window.showMessage("A linha " + std::to_string(i + 1) +
-                           " da programa\xE7\xE3o est\xE1 fora do hor\xE1rio de envio (" + hours->text() +
+        window.showMessage("A linha " + common::Cp1252Text::number(static_cast<long long>(i + 1)) +
+                           " da programa\xE7\xE3o est\xE1 fora do hor\xE1rio de envio (" + hoursText(*hours) +
                            "), confira !");
         return false;
     }
@@ -96,25 +102,28 @@ bool scheduleInHours(const gateway::StorePort& store, SendPort& window, const Se
 
 std::optional<OptOutList> openOptOutList(SendPort& window, const SendRules& rules) {
     const OptOutLoad load = loadOptOutList(rules.optOutList);
-    const std::string shown = pathText(rules.optOutList).bytes();
+    const common::Cp1252Text shown = pathText(rules.optOutList);
     switch (load.state) {
         case OptOutLoad::State::Absent: return OptOutList{};
         case OptOutLoad::State::Refused:
             // The box names the problem already: logged only, so it is told once on a terminal.
             window.logLine(load.problem);
-            window.showError(std::string(kOptOutUnusable) + "\r\n" + boxSentence(load.problem));
+            window.showError(kOptOutUnusable + ("\r\n" + boxSentence(load.problem.bytes())));
             return std::nullopt;
         case OptOutLoad::State::Loaded: break;
     }
-    window.logLine("Lista de bloqueio : " + std::to_string(load.list.size()) + " telefone(s) (" + shown + ")");
+    window.logLine("Lista de bloqueio : " + common::Cp1252Text::number(static_cast<long long>(load.list.size())) +
+                   " telefone(s) (" + shown + ")");
     for (const int line : load.unreadable)
-        window.logLine("Lista de bloqueio : linha " + std::to_string(line) + " ignorada (nao e um telefone)");
+        window.logLine("Lista de bloqueio : linha " + common::Cp1252Text::number(line) +
+                       " ignorada (nao e um telefone)");
     return load.list;
 }
 
 bool keptBackByList(const OptOutList& list, std::string_view telefone, std::int64_t linha, gateway::LogSink& log) {
     if (!list.lineOf(telefone)) return false;
-    log.logLine("Bloqueado pela lista : " + std::string(telefone) + " (linha " + std::to_string(linha) + ")");
+    log.logLine("Bloqueado pela lista : " + common::Cp1252Text(common::Cp1252View(telefone)) + " (linha " +
+                common::Cp1252Text::number(linha) + ")");
     return true;
 }
 

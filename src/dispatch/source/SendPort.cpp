@@ -4,8 +4,8 @@
 
 namespace dispatch {
 
-std::string SendPort::fileShownAs(const std::filesystem::path& path) {
-    return pathText(path).bytes();
+common::Cp1252Text SendPort::fileShownAs(const std::filesystem::path& path) {
+    return pathText(path);
 }
 
 }  // namespace dispatch

@@ -23,7 +23,7 @@ std::optional<TextConversion> askTextConversion(SendPort& window, const std::fil
         case Answer::Yes: break;
     }
     if (scan.firstUnconvertibleLine != 0) {
-        window.showMessage(unconvertibleLineText(scan.firstUnconvertibleLine));
+        window.showMessage(common::Cp1252View(unconvertibleLineText(scan.firstUnconvertibleLine)));
         return std::nullopt;
     }
     return TextConversion::Utf8ToWindows1252;

@@ -61,7 +61,7 @@ protected:
     }
 
     struct NullLog : gateway::LogSink {
-        void logLine(const std::string&) override {}
+        void logLine(common::Cp1252View) override {}
     };
 };
 

@@ -12,9 +12,9 @@ std::vector<std::string>& suiteLog() {
     return lines;
 }
 
-void TestLog::logLine(const std::string& message) {
-    lines.push_back(message);
-    suiteLog().push_back(message);
+void TestLog::logLine(common::Cp1252View message) {
+    lines.emplace_back(message.bytes());
+    suiteLog().push_back(lines.back());
 }
 
 void GatewaySim::SetUp() {

@@ -28,7 +28,7 @@ std::vector<std::string>& suiteLog();
 // One test's log, which also feeds the suite's.
 class TestLog : public gateway::LogSink {
 public:
-    void logLine(const std::string& message) override;
+    void logLine(common::Cp1252View message) override;
     std::vector<std::string> lines;
 };
 

@@ -233,7 +233,7 @@ private slots:
                 QMetaObject::invokeMethod(window.child<QPushButton>("Button3"), &QPushButton::click,
                                           Qt::QueuedConnection);
                 window.form.LogLine(QStringLiteral("Gravando em 100"));  // the click runs in here
-                port.showMessage(std::string(design_texts::kInstantDone) + "98 registros");
+                port.showMessage(common::Cp1252View(std::string(design_texts::kInstantDone) + "98 registros"));
                 confirmed = port.askConfirmation(design_texts::kConfirmation);
                 chosen = port.chooseFile();
                 handlerFinished = window.form.isVisible();

@@ -218,7 +218,8 @@ TEST(RecoveryTable, EveryRowIsProvenOrInDoubtAndNoneIsLost) {
             EXPECT_FALSE(recovered[0].report);
             EXPECT_TRUE(left(".jornal.danificado"));
             EXPECT_TRUE(left(".remessa")) << "kept for whoever checks the store";
-            EXPECT_NE(interruptedSendNotice(recovered[0]).find("esta danificado e foi guardado em"), std::string::npos);
+            EXPECT_NE(interruptedSendNotice(recovered[0]).bytes().find("esta danificado e foi guardado em"),
+                      std::string::npos);
             continue;
         }
         ASSERT_TRUE(recovered[0].report) << recovered[0].error;

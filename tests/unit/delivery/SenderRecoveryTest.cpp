@@ -22,7 +22,7 @@ using testing_support::TempFolder;
 constexpr int kRows = 6;
 
 struct QuietLog : gateway::LogSink {
-    void logLine(const std::string&) override {}
+    void logLine(common::Cp1252View) override {}
 };
 
 std::string phoneOf(int row) {

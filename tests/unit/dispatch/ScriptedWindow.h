@@ -28,25 +28,25 @@ public:
     bool sendAvailable = true;
     int fileDialogs = 0;
 
-    void logLine(const std::string& message) override {
-        log.push_back(message);
-        trace.push_back(message);
-        if (onLogLine) onLogLine(message);
+    void logLine(common::Cp1252View message) override {
+        log.emplace_back(message.bytes());
+        trace.push_back(log.back());
+        if (onLogLine) onLogLine(log.back());
     }
-    void showMessage(const std::string& text) override {
-        messages.push_back(text);
-        trace.push_back("[box] " + text);
+    void showMessage(common::Cp1252View text) override {
+        messages.emplace_back(text.bytes());
+        trace.push_back("[box] " + messages.back());
     }
-    void showError(const std::string& text) override {
-        errors.push_back(text);
-        trace.push_back("[error box] " + text);
+    void showError(common::Cp1252View text) override {
+        errors.emplace_back(text.bytes());
+        trace.push_back("[error box] " + errors.back());
     }
     // The UTF-8 question: answered from the queue, Cancel when it is empty.
     std::vector<Answer> questionAnswers;
     std::vector<std::string> questions;
-    Answer askYesNoCancel(const std::string& text) override {
-        questions.push_back(text);
-        trace.push_back("[question] " + text);
+    Answer askYesNoCancel(common::Cp1252View text) override {
+        questions.emplace_back(text.bytes());
+        trace.push_back("[question] " + questions.back());
         if (questionAnswers.empty()) return Answer::Cancel;
         const Answer answer = questionAnswers.front();
         questionAnswers.erase(questionAnswers.begin());
@@ -54,9 +54,9 @@ public:
     }
     // The Sim/Não question: answered from the queue, Não when it is empty.
     std::vector<bool> simNaoAnswers;
-    bool askSimNao(const std::string& text) override {
-        questions.push_back(text);
-        trace.push_back("[question] " + text);
+    bool askSimNao(common::Cp1252View text) override {
+        questions.emplace_back(text.bytes());
+        trace.push_back("[question] " + questions.back());
         if (simNaoAnswers.empty()) return false;
         const bool answer = simNaoAnswers.front();
         simNaoAnswers.erase(simNaoAnswers.begin());
@@ -64,10 +64,14 @@ public:
     }
     // The scheduled mode's captions: "[file] ..." and "[count] ...", in order.
     std::vector<std::string> captions;
-    void showChosenFile(const std::string& caption) override { captions.push_back("[file] " + caption); }
-    void showScheduleCount(const std::string& caption) override { captions.push_back("[count] " + caption); }
+    void showChosenFile(common::Cp1252View caption) override {
+        captions.push_back("[file] " + std::string(caption.bytes()));
+    }
+    void showScheduleCount(common::Cp1252View caption) override {
+        captions.push_back("[count] " + std::string(caption.bytes()));
+    }
     bool confirmation = false;
-    bool askConfirmation(const std::string&) override { return confirmation; }
+    bool askConfirmation(common::Cp1252View) override { return confirmation; }
     // Every progress call, in order.
     std::vector<std::int64_t> progress;
     void progressed(std::int64_t recipients) override { progress.push_back(recipients); }

@@ -63,7 +63,7 @@ public:
 
 class QuietLog : public gateway::LogSink {
 public:
-    void logLine(const std::string&) override {}
+    void logLine(common::Cp1252View) override {}
 };
 
 TEST(FreedSecret, SqlStrLeavesNoCopyOfTheTextBehind) {

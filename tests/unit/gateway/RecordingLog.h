@@ -7,6 +7,6 @@
 // Keeps every line it is given.
 class RecordingLog : public gateway::LogSink {
 public:
-    void logLine(const std::string& message) override { lines.push_back(message); }
+    void logLine(common::Cp1252View message) override { lines.emplace_back(message.bytes()); }
     std::vector<std::string> lines;
 };

@@ -118,7 +118,7 @@ TEST_F(OptOutFileTest, AnAbsentListIsEmptyAndOneOthersMayReadOrChangeIsRefused) 
         const OptOutLoad load = loadOptOutList(path);
         EXPECT_EQ(load.state, OptOutLoad::State::Refused) << std::oct << mode;
         EXPECT_EQ(load.list.size(), 0u);
-        EXPECT_EQ(load.problem,
+        EXPECT_EQ(load.problem.bytes(),
                   "ERRO: a lista de bloqueio " + path.string() +
                       " pode ser lida ou alterada por outros usuarios; deixe-a so para o dono com chmod 600 " +
                       path.string());

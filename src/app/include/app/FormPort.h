@@ -1,12 +1,11 @@
 #pragma once
 // The window as the sends see it: Form1's log, boxes, start buttons and captions
-// behind dispatch::SchedulePort, texts crossing as Windows-1252. It is part of
+// behind dispatch::SchedulePort, texts crossing as Windows-1252 and converted to Qt's there. It is part of
 // TForm1, so the window's controls stay its own.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
 
 #include "app/TForm1.h"
 #include "dispatch/SchedulePort.h"
@@ -21,21 +20,21 @@ public:
     explicit FormPort(TForm1& form, QWidget* startButton = nullptr) : form_(form), startButton_(startButton) {}
 
     // dispatch::SendPort
-    void logLine(const std::string& message) override;
-    void showMessage(const std::string& text) override;
-    void showError(const std::string& text) override;
-    bool askConfirmation(const std::string& text) override;
-    dispatch::Answer askYesNoCancel(const std::string& text) override;
+    void logLine(common::Cp1252View message) override;
+    void showMessage(common::Cp1252View text) override;
+    void showError(common::Cp1252View text) override;
+    bool askConfirmation(common::Cp1252View text) override;
+    dispatch::Answer askYesNoCancel(common::Cp1252View text) override;
     std::optional<std::filesystem::path> chooseFile() override;
-    bool askSimNao(const std::string& text) override;
+    bool askSimNao(common::Cp1252View text) override;
     void setSendAvailable(bool available) override;
     void letEventsRun() override;
     void readAway(const std::function<void()>& work) override;
     bool stopRequested() const override;
 
     // dispatch::SchedulePort
-    void showChosenFile(const std::string& caption) override;
-    void showScheduleCount(const std::string& caption) override;
+    void showChosenFile(common::Cp1252View caption) override;
+    void showScheduleCount(common::Cp1252View caption) override;
     void commitScheduleEdit() override;
     void pauseScheduleView() override;
     void resumeScheduleView() override;

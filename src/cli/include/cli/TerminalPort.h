@@ -40,43 +40,43 @@ public:
     void showProgress(std::int64_t total);
     void endProgress();
 
-    const std::vector<std::string>& boxes() const { return boxes_; }  // Windows-1252
+    const std::vector<common::Cp1252Text>& boxes() const { return boxes_; }
 
     // dispatch::SendPort
-    void logLine(const std::string& message) override;
+    void logLine(common::Cp1252View message) override;
     // Logged, and told on the messages' stream whatever -q says.
-    void logFailure(const std::string& message) override;
-    void showMessage(const std::string& text) override;
-    bool askConfirmation(const std::string& text) override;
-    dispatch::Answer askYesNoCancel(const std::string& text) override;
+    void logFailure(common::Cp1252View message) override;
+    void showMessage(common::Cp1252View text) override;
+    bool askConfirmation(common::Cp1252View text) override;
+    dispatch::Answer askYesNoCancel(common::Cp1252View text) override;
     // The command line does not ask: --enviar-mesmo-assim answers.
-    bool askSimNao(const std::string& text) override;
+    bool askSimNao(common::Cp1252View text) override;
     // A file sent before goes again only with --enviar-de-novo; else the question is told and refused.
-    bool askSendAgain(const std::string& text) override;
+    bool askSendAgain(common::Cp1252View text) override;
     void allowSendingAgain(bool allowed) { sendAgain_ = allowed; }
     std::optional<std::filesystem::path> chooseFile() override;
     // A copy of standard input or of a pipe goes by what it was read from, not by its
     // private path, which is gone once the command ends.
-    void setFileShownAs(std::string utf8) { fileShownAs_ = std::move(utf8); }
-    std::string fileShownAs(const std::filesystem::path& path) override;
+    void setFileShownAs(common::Utf8Text shown) { fileShownAs_ = std::move(shown); }
+    common::Cp1252Text fileShownAs(const std::filesystem::path& path) override;
     void setSendAvailable(bool) override {}
     void progressed(std::int64_t recipients) override;
     bool stopRequested() const override;
 
     // dispatch::SchedulePort: the file and the count show in the log already.
-    void showChosenFile(const std::string&) override {}
-    void showScheduleCount(const std::string&) override {}
+    void showChosenFile(common::Cp1252View) override {}
+    void showScheduleCount(common::Cp1252View) override {}
 
 private:
     // A question the command line answers from an option: without it, the text and the hint
     // go to standard error and the answer is no.
-    bool answeredBy(bool optionGiven, const std::string& text, const char* hint);
+    bool answeredBy(bool optionGiven, common::Cp1252View text, const char* hint);
     void drawProgress(bool force);
     void clearProgress();
     const std::string& stampFor(std::time_t when);
 
     std::filesystem::path file_;
-    std::string fileShownAs_;  // UTF-8; empty: the path
+    common::Utf8Text fileShownAs_;  // empty: the path
     std::ostream& log_;
     std::ostream& messages_;
     Utf8Choice utf8_;
@@ -85,7 +85,7 @@ private:
     bool sendAgain_ = false;
     Clock clock_;
 
-    std::vector<std::string> boxes_;
+    std::vector<common::Cp1252Text> boxes_;
 
     std::string pendingLog_;  // UTF-8, whole lines
     std::chrono::steady_clock::time_point pendingSince_{};

@@ -45,6 +45,8 @@ public:
     explicit Text(View view) : bytes_(view.bytes()) {}
     template <std::size_t N>
     Text(const char (&literal)[N]) : bytes_(literal) {}
+    // Decimal digits are the same bytes in either encoding.
+    static Text number(long long value) { return Text(std::to_string(value)); }
 
     const std::string& bytes() const& noexcept { return bytes_; }
     std::string bytes() && noexcept { return std::move(bytes_); }

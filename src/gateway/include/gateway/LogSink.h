@@ -1,5 +1,5 @@
 #pragma once
-#include <string>
+#include "common/Text.h"
 
 namespace gateway {
 
@@ -7,11 +7,11 @@ namespace gateway {
 class LogSink {
 public:
     virtual ~LogSink() = default;
-    // One message in Windows-1252; the log adds the timestamp.
-    virtual void logLine(const std::string& message) = 0;
+    // One message; the log adds the timestamp.
+    virtual void logLine(common::Cp1252View message) = 0;
     // A line that says why something failed: the window logs it as any other, the
     // command line also tells it where scripts look for failures.
-    virtual void logFailure(const std::string& message) { logLine(message); }
+    virtual void logFailure(common::Cp1252View message) { logLine(message); }
 };
 
 }  // namespace gateway

@@ -19,7 +19,7 @@ std::string hazardText(const Finding& finding);
 
 // "O arquivo tem N problema(s) que mudam as mensagens (<the first one>). Enviar mesmo assim ?",
 // or nullopt for a file with none (or one that cannot be read: the send's own opening says why).
-std::optional<std::string> fileHazardQuestion(const std::filesystem::path& path);
+std::optional<common::Cp1252Text> fileHazardQuestion(const std::filesystem::path& path);
 
 // True when the send may go on: no such problem, or the Sim of the question.
 bool acceptFileHazards(SendPort& window, const std::filesystem::path& path);

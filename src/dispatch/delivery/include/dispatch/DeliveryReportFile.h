@@ -34,14 +34,14 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
                                   const std::filesystem::path& batchFile, const std::tm& localTime);
 
 // "N gravado(s), M nao gravado(s), K incerto(s)", and ", B bloqueado(s)" when B > 0.
-std::string deliveryCountsText(const DeliveryCounts& counts);
+common::Cp1252Text deliveryCountsText(const DeliveryCounts& counts);
 // "Entrega : " and the counts.
-std::string deliveryCountsLine(const DeliveryCounts& counts);
+common::Cp1252Text deliveryCountsLine(const DeliveryCounts& counts);
 
 // "Pendentes : <path>": the batch file to send next, named wherever one is written.
-std::string pendentesLine(const std::filesystem::path& pendentes);
+common::Cp1252Text pendentesLine(const std::filesystem::path& pendentes);
 // What the operator does before an incerto recipient goes out again: a resend could deliver it twice.
-inline constexpr const char* kIncertoAdvice = "confira no banco os registros incertos antes de reenviar";
+inline constexpr char kIncertoAdvice[] = "confira no banco os registros incertos antes de reenviar";
 
 struct FinishedReport {
     std::optional<WrittenReport> written;

@@ -36,7 +36,7 @@ std::vector<RecoveredSend> recoverInterruptedSends(const std::filesystem::path& 
 // pendentes file and, for incerto rows, what to do with them; or for a journal that could
 // not be read "O diario de remessa <name> esta danificado e foi guardado em <path>; confira
 // no banco o que foi gravado antes de reenviar".
-std::string interruptedSendNotice(const RecoveredSend& send);
+common::Cp1252Text interruptedSendNotice(const RecoveredSend& send);
 
 // Recovers the delivery folder's journals, logs "Remessa interrompida : <batch file>",
 // "Relatorio de entrega : <path>", "Pendentes : <path>" and "Diario de remessa danificado :

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/FileDescriptor.h"
+#include "common/Text.h"
 
 namespace dispatch {
 
@@ -24,6 +25,6 @@ private:
 std::optional<std::int64_t> liveSendOf(const std::filesystem::path& folder, std::uint64_t size, std::uint64_t hash);
 
 // "A remessa <name> ja esta sendo enviada desde HH:MM:SS; nada foi enviado" (Windows-1252).
-std::string liveSendText(const std::filesystem::path& batchFile, std::int64_t startedAt);
+common::Cp1252Text liveSendText(const std::filesystem::path& batchFile, std::int64_t startedAt);
 
 }  // namespace dispatch

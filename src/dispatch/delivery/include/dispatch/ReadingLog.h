@@ -29,7 +29,8 @@ void readLogged(Reader& reader, gateway::LogSink& log, LineLog which, Visit&& vi
     constexpr std::int64_t kLoggedEvery = 100;
     while (auto line = reader.next()) {
         if (which == LineLog::EveryLine || line->number % kLoggedEvery == 0)
-            log.logLine("Analisando linha : (" + std::to_string(line->number) + ") " + line->text);
+            log.logLine("Analisando linha : (" + common::Cp1252Text::number(line->number) + ") " +
+                        common::Cp1252View(line->text));
         visit(*line);
     }
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "common/Text.h"
+
 namespace dispatch {
 
 struct EarlierSend {
@@ -28,6 +30,6 @@ std::optional<EarlierSend> findSent(const std::filesystem::path& folder, std::ui
 
 // "O arquivo <name> ja foi enviado em DD/MM/AAAA HH:MM (N gravado(s); relatorio <path>).
 // Enviar de novo ?" (Windows-1252).
-std::string sentBeforeQuestion(const std::filesystem::path& batchFile, const EarlierSend& earlier);
+common::Cp1252Text sentBeforeQuestion(const std::filesystem::path& batchFile, const EarlierSend& earlier);
 
 }  // namespace dispatch

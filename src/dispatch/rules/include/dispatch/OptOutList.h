@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Text.h"
+
 namespace dispatch {
 
 // $XDG_DATA_HOME/remessa/bloqueados.txt, or ~/.local/share/remessa/bloqueados.txt.
@@ -77,8 +79,8 @@ struct OptOutLoad {
     State state = State::Absent;
     OptOutList list;
     std::vector<int> unreadable;
-    std::string problem;  // why it was refused (Windows-1252)
-    std::string text;     // the file's bytes, as read
+    common::Cp1252Text problem;  // why it was refused
+    std::string text;            // the file's bytes, as read
 };
 
 // Reads the list the way the settings file is read: a file others may read or change is

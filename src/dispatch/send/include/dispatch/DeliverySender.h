@@ -98,14 +98,14 @@ private:
     class HeldLog : public gateway::LogSink {
     public:
         explicit HeldLog(gateway::LogSink& log) : log_(log) {}
-        void logLine(const std::string& message) override;
+        void logLine(common::Cp1252View message) override;
         void hold() { holding_ = true; }
         void release();
 
     private:
         gateway::LogSink& log_;
         bool holding_ = false;
-        std::vector<std::string> lines_;
+        std::vector<common::Cp1252Text> lines_;
     };
     // What the submission on the wire carries until its outcome is known.
     struct InFlight {

@@ -13,7 +13,7 @@
 namespace dispatch {
 
 // "Programação de envio : N destino(s) - RESTO : R", in Windows-1252.
-std::string scheduleReport(std::int64_t count, std::int64_t remainder);
+common::Cp1252Text scheduleReport(std::int64_t count, std::int64_t remainder);
 
 class SchedulePreparation {
 public:

@@ -15,8 +15,7 @@
 
 namespace dispatch {
 
-inline constexpr const char* kNoReportPlace =
-    "Nada foi enviado: o relatorio de entrega nao pode ser gravado, confira !";
+inline constexpr char kNoReportPlace[] = "Nada foi enviado: o relatorio de entrega nao pode ser gravado, confira !";
 
 // The layout label and the template of a file, for the journal's header; empty when unreadable.
 void readFileHead(const std::filesystem::path& path, TextConversion conversion, JournalHeader& header);
@@ -30,6 +29,6 @@ void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJou
              std::exception_ptr failure);
 
 // A success box's text, with "N na lista de bloqueio" on a second line when the list kept any back.
-std::string withListedLine(std::string text, const DeliveryCounts& counts);
+common::Cp1252Text withListedLine(common::Cp1252Text text, const DeliveryCounts& counts);
 
 }  // namespace dispatch

@@ -30,9 +30,9 @@ struct SendRules {
     OutsideHours outsideHours = OutsideHours::Ask;
 };
 
-inline constexpr const char* kOptOutUnusable =
+inline constexpr char kOptOutUnusable[] =
     "A lista de bloqueio n\xE3o pode ser lida: nada foi enviado, confira o registro de atividades !";
-inline constexpr const char* kOnlyListed =
+inline constexpr char kOnlyListed[] =
     "Nenhum registro enviado: todos os destinat\xE1rios est\xE3o na lista de bloqueio";
 
 // The hours of the store's settings file; nullopt when it sets none (or there is no file,

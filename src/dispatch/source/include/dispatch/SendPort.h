@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
 
+#include "common/Text.h"
 #include "gateway/LogSink.h"
 
 namespace dispatch {
@@ -16,20 +16,20 @@ enum class Answer { Yes, No, Cancel };
 
 class SendPort : public gateway::LogSink {
 public:
-    // A plain message box (application title, no icon, OK); texts in Windows-1252.
-    virtual void showMessage(const std::string& text) = 0;
+    // A plain message box (application title, no icon, OK).
+    virtual void showMessage(common::Cp1252View text) = 0;
     // An error box (stop icon, OK) for a notice that something needs the operator,
     // shown as written, without the default error box's full stop.
-    virtual void showError(const std::string& text) { showMessage(text); }
+    virtual void showError(common::Cp1252View text) { showMessage(text); }
     // The Yes/No confirmation box; true only for an explicit Yes.
-    virtual bool askConfirmation(const std::string& text) = 0;
+    virtual bool askConfirmation(common::Cp1252View text) = 0;
     // The Sim/Não/Cancelar question; Cancel also for Escape and the close button.
-    virtual Answer askYesNoCancel(const std::string& text) = 0;
+    virtual Answer askYesNoCancel(common::Cp1252View text) = 0;
     // A Sim/Não question with Não the default and Escape's answer; true only for an explicit Sim.
-    virtual bool askSimNao(const std::string& text) = 0;
+    virtual bool askSimNao(common::Cp1252View text) = 0;
     // Whether to send again a file the delivery folder says was sent before: the window
     // asks its Sim/Não question; the command line answers from its options.
-    virtual bool askSendAgain(const std::string& text) { return askSimNao(text); }
+    virtual bool askSendAgain(common::Cp1252View text) { return askSimNao(text); }
     // The file-open dialog; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseFile() = 0;
     // The control that starts this send: off once its session is open, back on when the
@@ -44,9 +44,9 @@ public:
     virtual void readAway(const std::function<void()>& work) { work(); }
     // A stop was asked for from outside (a signal): nothing more may go out.
     virtual bool stopRequested() const { return false; }
-    // How the log names the chosen file (Windows-1252): its path, unless the port read it
-    // from somewhere that has none (standard input, a pipe).
-    virtual std::string fileShownAs(const std::filesystem::path& path);
+    // How the log names the chosen file: its path, unless the port read it from
+    // somewhere that has none (standard input, a pipe).
+    virtual common::Cp1252Text fileShownAs(const std::filesystem::path& path);
 };
 
 }  // namespace dispatch

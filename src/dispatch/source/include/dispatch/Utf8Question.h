@@ -10,10 +10,10 @@
 
 namespace dispatch {
 
-inline constexpr const char* kUtf8Question =
+inline constexpr char kUtf8Question[] =
     "O arquivo parece estar em UTF-8. Converter para Windows-1252 antes de enviar ?";
 // Logged right after "Abrindo arquivo : " when the file is converted.
-inline constexpr const char* kConversionLogLine = "Arquivo convertido de UTF-8 para Windows-1252";
+inline constexpr char kConversionLogLine[] = "Arquivo convertido de UTF-8 para Windows-1252";
 
 // "A linha N do arquivo tem um caractere que o Windows-1252 não representa, confira !"
 std::string unconvertibleLineText(int line);
