@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+
+#include "TempFolder.h"
+#include "common/CodePage.h"
+#include "common/PathText.h"
+#include "dispatch/RecipientFile.h"
 
 namespace {
 
@@ -27,6 +34,25 @@ TEST(TextEncoding, ConvertsALineOnlyWhenAskedAndOnlyExactly) {
         {"a character without a byte refuses", "\xE2\x9C\x93 ok", 4, TextConversion::Utf8ToWindows1252, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(dispatch::convertLine(c.text, c.number, c.conversion), c.expected) << c.name;
+}
+
+TEST(TextEncoding, ALineThatCannotBeConvertedNamesItsFileInTheToolsCodePage) {
+    testing_support::TempFolder folder;
+    // "joão.txt": UTF-8 on disk; its error is a Windows-1252 text, as every error of the sends.
+    const std::filesystem::path file = folder.path() / common::pathFromText(common::Utf8View("jo\xC3\xA3o.txt"));
+    std::ofstream(file, std::ios::binary) << "Layout\r\nOl\xC3\xA1\r\n\xE2\x9C\x93;x\r\n";
+    const std::string shown = codepage::fromUtf8(common::pathText(file)).bytes();
+    ASSERT_NE(shown.find("jo\xE3o.txt"), std::string::npos);
+    dispatch::RecipientFile recipients(file, TextConversion::Utf8ToWindows1252);
+    ASSERT_TRUE(recipients.next());
+    ASSERT_TRUE(recipients.next());
+    try {
+        recipients.next();
+        FAIL() << "the third line has no Windows-1252 byte";
+    } catch (const dispatch::UnconvertibleLine& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "A linha 3 de \"" + shown + "\" nao pode ser convertida para Windows-1252");
+    }
 }
 
 }  // namespace
