@@ -26,7 +26,7 @@ std::string encodeJournalHeader(const JournalHeader& header) {
         putU64(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(row.qtd)));
         putText(out, row.envio);
     }
-    putText(out, header.copyName);
+    putText(out, header.copyName.bytes());
     putU64(out, header.copySize);
     putU64(out, header.copyHash);
     putU64(out, static_cast<std::uint64_t>(header.startedAt));
@@ -66,7 +66,7 @@ std::optional<JournalHeader> decodeJournalHeader(std::string_view payload, std::
         auto copy = in.text();
         const auto copySize = in.u64(), copyHash = in.u64(), started = in.u64();
         if (!copy || !copySize || !copyHash || !started) return std::nullopt;
-        header.copyName = std::move(*copy);
+        header.copyName = common::Utf8Text(std::move(*copy));
         header.copySize = *copySize;
         header.copyHash = *copyHash;
         header.startedAt = static_cast<std::int64_t>(*started);

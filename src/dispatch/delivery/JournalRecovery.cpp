@@ -75,7 +75,7 @@ std::string envioOf(const JournalHeader& header, std::size_t index) {
 // while it is still the one sent.
 std::optional<std::filesystem::path> sentFile(const JournalHeader& header, const std::filesystem::path& folder) {
     if (!header.copyName.empty()) {
-        const std::filesystem::path copy = folder / common::pathFromText(common::Utf8View(header.copyName));
+        const std::filesystem::path copy = folder / common::pathFromText(header.copyName);
         const auto print = fingerprintFile(copy);
         if (print && print->size == header.copySize && print->hash == header.copyHash) return copy;
     }

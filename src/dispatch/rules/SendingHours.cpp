@@ -62,11 +62,11 @@ std::string daysText(const std::array<bool, 7>& days) {
 
 }  // namespace
 
-std::string SendingHours::text() const {
-    std::string text = clockText(from) + "-" + clockText(to);
+common::Cp1252Text SendingHours::text() const {
+    common::Cp1252Text text(clockText(from) + "-" + clockText(to));
     // Outside the days, the hours alone would name a time that is inside.
     const bool everyDay = std::find(days.begin(), days.end(), false) == days.end();
-    if (!everyDay) text += ", " + daysText(days);
+    if (!everyDay) text += common::Cp1252Text(", " + daysText(days));
     return text;
 }
 

@@ -80,7 +80,7 @@ std::unique_ptr<RunningSend> RunningSend::open(gateway::StorePort& store, SendPo
             }
         }
         if (!header.fingerprint) header.fingerprint = copy->originalPrint();
-        header.copyName = common::pathText(copy->path().filename()).bytes();
+        header.copyName = common::pathText(copy->path().filename());
         header.copySize = copy->size();
         header.copyHash = copy->hash();
         readFileHead(copy->path(), header.conversion, header);

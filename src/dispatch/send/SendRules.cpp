@@ -15,13 +15,8 @@ namespace {
 constexpr char kUnreadableHours[] =
     "O hor\xE1rio de envio do arquivo de configura\xE7\xE3o n\xE3o pode ser lido, confira !";
 
-// The hours as written: digits, blanks and the days' names.
-common::Cp1252Text hoursText(const SendingHours& hours) {
-    return common::Cp1252Text(hours.text());
-}
-
 common::Cp1252Text outsideQuestion(const SendingHours& hours) {
-    return "Fora do hor\xE1rio de envio (" + hoursText(hours) + "). Enviar mesmo assim ?";
+    return "Fora do hor\xE1rio de envio (" + hours.text() + "). Enviar mesmo assim ?";
 }
 
 // The log's "ERRO: ..." line as the box's second line: which file, and the way out.
@@ -34,7 +29,7 @@ common::Cp1252Text boxSentence(std::string problem) {
 }
 
 void logSentAnyway(SendPort& window, const SendingHours& hours) {
-    window.logLine("Fora do horario de envio (" + hoursText(hours) + ") : enviado mesmo assim");
+    window.logLine("Fora do horario de envio (" + hours.text() + ") : enviado mesmo assim");
 }
 
 }  // namespace
@@ -64,8 +59,8 @@ bool instantSendInHours(const gateway::StorePort& store, SendPort& window, const
     switch (rules.outsideHours) {
         case OutsideHours::Allow: break;
         case OutsideHours::Refuse:
-            window.logLine("Fora do horario de envio (" + hoursText(*hours) + ") : nada foi enviado");
-            window.showMessage("Fora do hor\xE1rio de envio (" + hoursText(*hours) + "): nada foi enviado");
+            window.logLine("Fora do horario de envio (" + hours->text() + ") : nada foi enviado");
+            window.showMessage("Fora do hor\xE1rio de envio (" + hours->text() + "): nada foi enviado");
             return false;
         case OutsideHours::Ask:
             if (!window.askSimNao(outsideQuestion(*hours))) return false;
@@ -93,7 +88,7 @@ bool scheduleInHours(const gateway::StorePort& store, SendPort& window, const Se
             return true;
         }
         window.showMessage("A linha " + common::Cp1252Text::number(static_cast<long long>(i + 1)) +
-                           " da programa\xE7\xE3o est\xE1 fora do hor\xE1rio de envio (" + hoursText(*hours) +
+                           " da programa\xE7\xE3o est\xE1 fora do hor\xE1rio de envio (" + hours->text() +
                            "), confira !");
         return false;
     }

@@ -86,7 +86,7 @@ public:
         header.scheduled = true;
         header.schedule = {{static_cast<std::int32_t>(kFirstRow), kFirstWhen},
                            {static_cast<std::int32_t>(kRows - kFirstRow), kSecondWhen}};
-        header.copyName = base + ".remessa";
+        header.copyName = common::Utf8Text(base + ".remessa");
         header.copySize = copy->size();
         header.copyHash = copy->hash();
         SendJournal journal = SendJournal::create(entregas, base, header);

@@ -46,7 +46,7 @@ TEST(SendingHoursParsing, ValuesThatReadAndValuesThatDoNot) {
         EXPECT_TRUE(load.problem.empty()) << c.horario << " / " << c.dias << ": " << load.problem;
         EXPECT_EQ(load.hours.has_value(), c.set) << c.horario << " / " << c.dias;
         if (load.hours) {
-            EXPECT_EQ(load.hours->text(), c.text);
+            EXPECT_EQ(load.hours->text().bytes(), c.text);
         }
     }
 }

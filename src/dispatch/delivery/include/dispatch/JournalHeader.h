@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Text.h"
 #include "dispatch/FileFingerprint.h"
 #include "dispatch/TextEncoding.h"
 
@@ -28,8 +29,9 @@ struct JournalHeader {
     std::string bootId;  // the machine's boot; after another one, unsynced records may be lost
     bool scheduled = false;
     std::vector<JournalScheduleRow> schedule;
-    // The send's private copy of the batch file, beside the journal, and its bytes' size and hash.
-    std::string copyName;
+    // The send's private copy of the batch file, beside the journal (its file name), and its
+    // bytes' size and hash.
+    common::Utf8Text copyName;
     std::uint64_t copySize = 0;
     std::uint64_t copyHash = 0;
     std::int64_t startedAt = 0;  // seconds since the epoch

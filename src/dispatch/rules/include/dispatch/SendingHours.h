@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Text.h"
+
 namespace dispatch {
 
 struct SendingHours {
@@ -16,7 +18,7 @@ struct SendingHours {
     std::array<bool, 7> days{true, true, true, true, true, true, true};  // dom (0) to sab (6)
 
     // "HH:MM-HH:MM", and ", seg-sex" when not every day is in.
-    std::string text() const;
+    common::Cp1252Text text() const;
     // Whether a moment (its week day, hour and minute) lies inside.
     bool allows(int weekDay, int hour, int minute) const;
     bool allows(const std::tm& local) const { return allows(local.tm_wday, local.tm_hour, local.tm_min); }
