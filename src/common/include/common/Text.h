@@ -72,7 +72,11 @@ public:
         a += b;
         return a;
     }
-    friend Text operator+(View a, const Text& b) { return Text(a) += b; }
+    friend Text operator+(View a, const Text& b) {
+        Text joined(a);
+        joined += b;
+        return joined;
+    }
     template <std::size_t N>
     friend Text operator+(Text a, const char (&b)[N]) {
         a += View(b);
@@ -80,7 +84,9 @@ public:
     }
     template <std::size_t N>
     friend Text operator+(const char (&a)[N], const Text& b) {
-        return Text(a) += b;
+        Text joined(a);
+        joined += b;
+        return joined;
     }
 
     // Only UTF-8 goes to a stream as it is: the terminal and JSON speak it.
