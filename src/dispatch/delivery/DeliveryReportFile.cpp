@@ -11,6 +11,7 @@
 
 #include "common/CodePage.h"
 #include "common/DurableFile.h"
+#include "common/FileFailure.h"
 #include "common/Files.h"
 #include "common/LocalTime.h"
 #include "common/PathText.h"
@@ -82,7 +83,7 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
         cleanup.done = true;
         return written;
     } catch (const std::system_error& error) {
-        throw std::runtime_error(codepage::fromUtf8(error.what()));
+        throw common::fileFailure(error);
     }
 }
 
@@ -96,8 +97,8 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
         if (deliveryNameTaken(folder, name)) continue;
         return writeDeliveryReport(report, folder, name);
     }
-    throw std::runtime_error(codepage::fromUtf8(
-        std::system_error(EEXIST, std::generic_category(), common::pathText(named(base + ".csv"))).what()));
+    throw common::fileFailure(
+        std::system_error(EEXIST, std::generic_category(), common::pathText(named(base + ".csv"))));
 }
 
 std::string deliveryCountsLine(const DeliveryCounts& counts) {
@@ -135,6 +136,7 @@ FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::fil
         if (finished.written->pendentes) log.logLine(pendentesLine(*finished.written->pendentes));
     } catch (const std::exception& error) {
         finished.error = error.what();
+        if (const auto* file = dynamic_cast<const common::FileFailure*>(&error)) finished.code = file->code();
         log.logLine("Relatorio de entrega nao gravado : " + finished.error);
     }
     return finished;

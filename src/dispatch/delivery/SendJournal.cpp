@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "common/BootIdentity.h"
-#include "common/CodePage.h"
 #include "common/DurableFile.h"
+#include "common/FileFailure.h"
 #include "common/PathText.h"
 #include "dispatch/JournalFormat.h"
 
@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kMaxNameTries = 100;  // same file name, same second
 
-std::runtime_error failure(const std::system_error& error) {
-    return std::runtime_error(codepage::fromUtf8(error.what()));
+common::FileFailure failure(const std::system_error& error) {
+    return common::fileFailure(error);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// A file that could not be made, written or read, with the system's error code kept beside
+// the text, so that where a send's end is decided a full disk and a refused permission are
+// still told apart.
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace common {
+
+class FileFailure : public std::runtime_error {
+public:
+    // `message` is the text the operator is shown (Windows-1252); `code` may be empty when
+    // the failure is no system call's.
+    FileFailure(std::error_code code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    const std::error_code& code() const { return code_; }
+
+private:
+    std::error_code code_;
+};
+
+// The system error as the core libraries carry it: the code, and its text in Windows-1252.
+FileFailure fileFailure(const std::system_error& error);
+
+}  // namespace common
