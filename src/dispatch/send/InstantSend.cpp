@@ -8,7 +8,6 @@
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/RunningSend.h"
-#include "dispatch/SendEnd.h"
 #include "dispatch/UnreadLines.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/Literals.h"
@@ -45,12 +44,8 @@ void InstantSend::run() {
         failure = std::current_exception();
     }
     // The report comes before the last box, whichever it is.
-    send->end(*path, outcome_, failure);
-    // The box counts what was stored; listed recipients were never owed.
-    if (outcome_.counts.gravado > 0)
-        window_.showMessage(withListedLine("Foram gravados " + std::to_string(outcome_.counts.gravado) + " registros",
-                                           outcome_.counts));
-    else if (outcome_.onlyListed()) window_.showMessage(kOnlyListed);
+    outcome_ = send->end(SendKind::Instant, *path, failure);
+    outcome_.tell(window_);
     // Its start control stays off: one completed send per run of the tool.
 }
 
@@ -70,30 +65,30 @@ std::int64_t InstantSend::sendFile(RunningSend& send, const std::filesystem::pat
         RecipientFile file(send.fileToRead(), conversion);
         try {
             readRecipients(
-            file, log, LineLog::EveryLine, report, [&](const NumberedLine& line, const ComposedMessage& message) {
-                const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
-                if (keptBackByList(list, message.telefone, line.number, log)) {
-                    sender.keepBack(row);
-                } else {
-                    batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
-                                                          message.mensagem, message.telefone, file.layoutLabel()),
-                                 row);
-                    ++count;
-                }
-                window_.progressed(++dealtWith);  // a listed recipient is dealt with too
-                // The file's lines set the submissions, listed ones too; the one on the
-                // wire is settled first, as what it leaves behind goes out with this one.
-                if (line.number % kSubmitEvery == 0) {
-                    sender.settleInFlight(batch);
-                    if (!batch.isEmpty()) {
-                        // After a broken link nothing more goes out: no line says it is being written.
-                        if (!sender.halted()) log.logLine("Gravando em " + std::to_string(line.number));
-                        sender.SubmitBatch(batch);
+                file, log, LineLog::EveryLine, report, [&](const NumberedLine& line, const ComposedMessage& message) {
+                    const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
+                    if (keptBackByList(list, message.telefone, line.number, log)) {
+                        sender.keepBack(row);
+                    } else {
+                        batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, gateway::kSendNow,
+                                                              message.mensagem, message.telefone, file.layoutLabel()),
+                                     row);
+                        ++count;
                     }
-                } else {
-                    sender.poll(batch);
-                }
-            });
+                    window_.progressed(++dealtWith);  // a listed recipient is dealt with too
+                    // The file's lines set the submissions, listed ones too; the one on the
+                    // wire is settled first, as what it leaves behind goes out with this one.
+                    if (line.number % kSubmitEvery == 0) {
+                        sender.settleInFlight(batch);
+                        if (!batch.isEmpty()) {
+                            // After a broken link nothing more goes out: no line says it is being written.
+                            if (!sender.halted()) log.logLine("Gravando em " + std::to_string(line.number));
+                            sender.SubmitBatch(batch);
+                        }
+                    } else {
+                        sender.poll(batch);
+                    }
+                });
         } catch (const batch::FileError& error) {
             // The submission on the wire still gets its outcome; then nothing more goes out,
             // and every line left is named.

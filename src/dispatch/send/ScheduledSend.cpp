@@ -7,12 +7,11 @@
 #include "dispatch/FileFingerprint.h"
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/RunningSend.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleText.h"
-#include "dispatch/RunningSend.h"
-#include "dispatch/SendEnd.h"
-#include "dispatch/UnreadLines.h"
 #include "dispatch/SendTexts.h"
+#include "dispatch/UnreadLines.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/Literals.h"
 
@@ -25,7 +24,6 @@ constexpr const char* kTotalDiffers =
     "Total de registros do arquivo \xE9 DIFERENTE da programa\xE7\xE3o de envio, confira !";
 constexpr const char* kConfirmation = "Deseja realmente enviar a vuvaz ev OZE ?";
 constexpr const char* kFileChanged = "O arquivo foi alterado depois de selecionado, selecione-o novamente !";
-constexpr const char* kDone = "Registros gravados com sucesso !";
 // More rows than this are not named one by one.
 constexpr std::size_t kRowsNamed = 10;
 
@@ -63,6 +61,7 @@ ScheduledSend::CheckResult ScheduledSend::checkSchedule() {
 
 void ScheduledSend::run() {
     outcome_ = SendOutcome{};
+    outcome_.kind = SendKind::Scheduled;
     if (!chosen_.chosen()) return;
 
     const CheckResult check = checkSchedule();
@@ -109,8 +108,8 @@ void ScheduledSend::run() {
         return;
     }
     // The report comes before the last box, whichever it is.
-    send->end(path, outcome_, failure);
-    window_.showMessage(outcome_.onlyListed() ? kOnlyListed : withListedLine(kDone, outcome_.counts));
+    outcome_ = send->end(SendKind::Scheduled, path, failure);
+    outcome_.tell(window_);
     // Its start control stays off until the mode is switched off and on.
 }
 
@@ -220,7 +219,10 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
             progressed(next);
             // A row that did not go out whole ends the send; a stop still walks the
             // rest, so every recipient it kept back is named as such.
-            if (!whole && !sender.interrupted()) return;
+            if (!whole && !sender.interrupted()) {
+                sender.stopAfterRefusedRow();
+                return;
+            }
         }
     }
     tmp_.close();  // the schedule is used up

@@ -331,7 +331,7 @@ TEST_F(InstantSendTest, AStopAskedForLetsNothingMoreGoOutAndNamesWhatItKeptBack)
     InstantSend send(*store, window, [this] { return typed; });
     EXPECT_THROW(send.run(), std::runtime_error);  // the error box: not everything stored
     const SendOutcome& outcome = send.outcome();
-    EXPECT_TRUE(outcome.interrupted);
+    EXPECT_TRUE(outcome.interrupted());
     EXPECT_EQ(outcome.counts.gravado, 98);  // the first submission only
     EXPECT_EQ(outcome.counts.naoGravado, 450 - 98);
     EXPECT_EQ(sim.server.store().calls().size(), 98u);

@@ -1,11 +1,9 @@
 #pragma once
 // The opening and the end every send shares around its round trips: the journal
-// that must exist before anything goes out, and the report and last box after.
+// that must exist before anything goes out, and the report and the outcome after.
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliverySender.h"
@@ -21,15 +19,10 @@ inline constexpr const char* kNoReportPlace =
 // The layout label and the template of a file, for the journal's header; empty when unreadable.
 void readFileHead(const std::filesystem::path& path, TextConversion conversion, JournalHeader& header);
 
-// Writes the report, fills `outcome` and gives the send's last word: throws the error
-// box's text when the report could not be written or when any recipient is not stored,
-// rethrows `failure` (a file that could not be read) otherwise; returns normally only
-// when the caller may show its success box.
-void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
-             const std::filesystem::path& batchFile, SendPort& window, SendOutcome& outcome,
-             std::exception_ptr failure);
-
-// A success box's text, with "N na lista de bloqueio" on a second line when the list kept any back.
-std::string withListedLine(std::string text, const DeliveryCounts& counts);
+// Writes the report and makes the send's outcome: the report's counts and paths, the
+// sender's stop and last message, and `failure`, the error that broke the send off, if
+// any. Never throws for the send's own troubles: SendOutcome::tell gives the last word.
+SendOutcome endSend(SendKind kind, const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
+                    const std::filesystem::path& batchFile, SendPort& window, std::exception_ptr failure);
 
 }  // namespace dispatch
