@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "DesignTexts.h"
 #include "ReportFiles.h"
 #include "ScriptedWindow.h"
 #include "SimProcess.h"
@@ -81,7 +83,7 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
             }).run();
         } catch (const std::runtime_error& error) {
             box = error.what();
-            failed = box.find("confira o relatorio de entrega") != std::string::npos;
+            failed = box.find(design_texts::kCheckTheReport) != std::string::npos;
         }
         EXPECT_TRUE(failed);  // every case leaves something not stored
         messageStore.DisconnectMessageStore();
@@ -95,18 +97,16 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
         // Every case leaves a recipient nao_gravado: the file to send next closes the log and is in the box.
         ASSERT_GE(window.log.size(), 3u);
         const std::string pendentesLine = window.log.back();
-        ASSERT_TRUE(pendentesLine.starts_with("Pendentes : ")) << pendentesLine;
-        EXPECT_TRUE(std::filesystem::exists(pendentesLine.substr(std::string("Pendentes : ").size())));
+        ASSERT_TRUE(pendentesLine.starts_with(design_texts::kPendentesAt)) << pendentesLine;
+        EXPECT_TRUE(std::filesystem::exists(pendentesLine.substr(std::strlen(design_texts::kPendentesAt))));
         EXPECT_NE(box.find("\r\n" + pendentesLine + "\r\n"), std::string::npos) << box;
         // Only incerto rows need the look into the store before a resend.
-        EXPECT_EQ(box.ends_with("\r\nconfira no banco os registros incertos antes de reenviar"), c.incerto > 0) << box;
+        EXPECT_EQ(box.ends_with(std::string("\r\n") + design_texts::kIncertoAdvice), c.incerto > 0) << box;
         window.log.pop_back();
         const std::string reportLine = window.log.back();
-        ASSERT_TRUE(reportLine.starts_with("Relatorio de entrega : ")) << reportLine;
-        EXPECT_EQ(window.log[window.log.size() - 2], "Entrega : " + std::to_string(c.gravado) + " gravado(s), " +
-                                                         std::to_string(c.naoGravado) + " nao gravado(s), " +
-                                                         std::to_string(c.incerto) + " incerto(s)");
-        const auto report = situacoes(reportLine.substr(std::string("Relatorio de entrega : ").size()));
+        ASSERT_TRUE(reportLine.starts_with(design_texts::kReportAt)) << reportLine;
+        EXPECT_EQ(window.log[window.log.size() - 2], design_texts::deliveryCounts(c.gravado, c.naoGravado, c.incerto));
+        const auto report = situacoes(reportLine.substr(std::strlen(design_texts::kReportAt)));
         ASSERT_EQ(static_cast<int>(report.size()), kRecipients);
         for (const auto& [phone, situacao] : report) {
             EXPECT_LE(inStore[phone], 1) << phone;
