@@ -28,6 +28,9 @@ inline constexpr char kScheduledDone[] = "Registros gravados com sucesso !";
 inline constexpr char kUnreadableDates[] = "Existem(m) campo(s) em formato de data invalido, confira !";
 inline constexpr char kTotalDiffers[] = "Total de registros do arquivo é DIFERENTE da programação de envio, confira !";
 inline constexpr char kConfirmation[] = "Deseja realmente enviar a vuvaz ev OZE ?";
+// The chosen file is not the one the send reads: the box, and the log line before it (then the counts).
+inline constexpr char kFileChanged[] = "O arquivo foi alterado depois de selecionado, selecione-o novamente !";
+inline constexpr char kFileChangedLine[] = "Arquivo alterado depois de selecionado : ";
 
 // A send's end: the report's lines, the box that counts what was not stored, and its advice.
 inline constexpr char kDeliveryCounts[] = "Entrega : ";         // then the counts, as deliveryCounts() gives them
