@@ -109,7 +109,9 @@ private slots:
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const QStringList log = run.logMessages();
-            if (!log.isEmpty() && log.last().startsWith(QLatin1String("Gravando")) &&
+            if (!log.isEmpty() &&
+                (log.last().startsWith(QLatin1String(text::kWritingAt)) ||
+                 log.last().startsWith(QLatin1String(text::kWritingFinal))) &&
                 run.calls().size() < batch.expected.size())
                 drawingWhileSending.push_back(run.grid()->updatesEnabled());
         });
