@@ -42,8 +42,8 @@ void takeFailure(SendOutcome& outcome, std::exception_ptr failure) {
 
 }  // namespace
 
-SendOutcome endSend(SendKind kind, const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
-                    const std::filesystem::path& batchFile, SendPort& window, std::exception_ptr failure) {
+SendOutcome outcomeOf(SendKind kind, const DeliveryReport& report, const DeliverySender& sender,
+                      std::exception_ptr failure) {
     SendOutcome outcome;
     outcome.kind = kind;
     outcome.counts = report.counts();
@@ -54,6 +54,11 @@ SendOutcome endSend(SendKind kind, const DeliveryReport& report, const DeliveryS
     // A send the sender did not halt was broken off by the error, if there was one.
     if (failure && outcome.stop == SendStop::None) takeFailure(outcome, failure);
     else outcome.failure = failure;
+    return outcome;
+}
+
+void writeReport(SendOutcome& outcome, const DeliveryReport& report, SendJournal& journal,
+                 const std::filesystem::path& batchFile, SendPort& window) {
     outcome.journal = journal.path();
     const FinishedReport finished = finishDeliveryReport(report, batchFile, window, &journal);
     if (finished.written) {
@@ -63,7 +68,6 @@ SendOutcome endSend(SendKind kind, const DeliveryReport& report, const DeliveryS
         outcome.reportError = finished.error;
         if (!outcome.fileError) outcome.fileError = finished.code;
     }
-    return outcome;
 }
 
 }  // namespace dispatch

@@ -47,7 +47,7 @@ struct EndCase {
 };
 
 TEST(SendOutcome, EachWayToEndGivesItsBoxAndItsStatus) {
-    const std::string notStored = "0 registro(s) nao gravado(s) e ";
+    namespace text = design_texts;
     const EndCase cases[] = {
         {"instant, all stored",
          [] {
@@ -94,8 +94,8 @@ TEST(SendOutcome, EachWayToEndGivesItsBoxAndItsStatus) {
              return outcome;
          },
          Ending::SomeNotStored, std::nullopt,
-         "Recusado pelo servidor\r\nPendentes : /entregas/20270105-000000-lote-pendentes.txt\r\n"
-         "1 registro(s) nao gravado(s) e 0 incerto(s): confira o relatorio de entrega"},
+         std::string("Recusado pelo servidor\r\n") + text::kPendentesAt +
+             "/entregas/20270105-000000-lote-pendentes.txt\r\n" + text::notStoredCount(1, 0)},
         {"a lost link: the uncertain ones are to be checked before a resend",
          [] {
              SendOutcome outcome = reported(SendKind::Scheduled, {1, 0, 2, 0});
@@ -104,9 +104,8 @@ TEST(SendOutcome, EachWayToEndGivesItsBoxAndItsStatus) {
              return outcome;
          },
          Ending::SomeNotStored, std::nullopt,
-         "A conexao com o banco caiu (Communication link failure)\r\n" + notStored +
-             "2 incerto(s): confira o relatorio de entrega\r\nconfira no banco os registros incertos antes de "
-             "reenviar"},
+         std::string("A conexao com o banco caiu (Communication link failure)\r\n") + text::notStoredCount(0, 2) +
+             "\r\n" + text::kIncertoAdvice},
         {"a stop from outside ends with the stop's status, whatever the counts",
          [] {
              SendOutcome outcome = reported(SendKind::Instant, {98, 352, 0, 0});
@@ -115,8 +114,7 @@ TEST(SendOutcome, EachWayToEndGivesItsBoxAndItsStatus) {
              return outcome;
          },
          Ending::Stopped, std::nullopt,
-         "Remessa interrompida : nada mais sera enviado\r\n352 registro(s) nao gravado(s) e 0 incerto(s): confira o "
-         "relatorio de entrega"},
+         "Remessa interrompida : nada mais sera enviado\r\n" + text::notStoredCount(352, 0)},
         {"the report not written: its reason and the journal kept, though everything was stored",
          [] {
              SendOutcome outcome = reported(SendKind::Instant, {3, 0, 0, 0});
@@ -126,8 +124,8 @@ TEST(SendOutcome, EachWayToEndGivesItsBoxAndItsStatus) {
              return outcome;
          },
          Ending::SomeNotStored, std::nullopt,
-         "Relatorio de entrega nao gravado : /entregas: No space left on device\r\n"
-         "/entregas/20270105-000000-lote.jornal"},
+         std::string(text::kReportNotWritten) + "/entregas: No space left on device\r\n" +
+             "/entregas/20270105-000000-lote.jornal"},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +148,7 @@ TEST(SendOutcome, AnErrorThatBrokeTheSendOffReachesTheErrorBoxAsItWasThrown) {
         std::make_exception_ptr(batch::FileError(batch::FileError::Step::Open, "/lotes/lote.txt", ENOENT));
     ScriptedWindow window;
     EXPECT_THROW(outcome.tell(window), batch::FileError) << "the window words a file error its own way";
+    EXPECT_FALSE(outcome.closesSession()) << "a send broken off leaves its session as it ended";
     EXPECT_TRUE(window.messages.empty());
 }
 
@@ -180,7 +179,9 @@ protected:
     }
 
     SendOutcome end(DeliverySender& sender) {
-        return endSend(SendKind::Instant, report, sender, *journal, folder.path() / "lote.txt", window, nullptr);
+        SendOutcome outcome = outcomeOf(SendKind::Instant, report, sender, nullptr);
+        writeReport(outcome, report, *journal, folder.path() / "lote.txt", window);
+        return outcome;
     }
 };
 
@@ -227,7 +228,7 @@ TEST_F(FailingFileTest, AReportThatCannotBeWrittenKeepsItsCodeApartFromTheStored
         outcome.tell(box);
         ADD_FAILURE() << "no error box for a missing report";
     } catch (const std::exception& error) {
-        EXPECT_TRUE(std::string(error.what()).starts_with("Relatorio de entrega nao gravado : ")) << error.what();
+        EXPECT_TRUE(std::string(error.what()).starts_with(design_texts::kReportNotWritten)) << error.what();
     }
 }
 

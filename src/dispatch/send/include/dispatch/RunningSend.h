@@ -42,8 +42,8 @@ public:
 
     // Nothing went out: journal and copy go without a trace, the session is closed.
     void discard();
-    // The report, and what became of the send (endSend); the session is closed only when
-    // everything was stored. The copy goes with the journal, once the report is in place.
+    // What became of the send, and its report; the session is closed only when everything
+    // was stored. The copy goes with the journal, once the report is in place.
     SendOutcome end(SendKind kind, const std::filesystem::path& batchFile, std::exception_ptr failure);
 
 private:

@@ -19,10 +19,13 @@ inline constexpr const char* kNoReportPlace =
 // The layout label and the template of a file, for the journal's header; empty when unreadable.
 void readFileHead(const std::filesystem::path& path, TextConversion conversion, JournalHeader& header);
 
-// Writes the report and makes the send's outcome: the report's counts and paths, the
-// sender's stop and last message, and `failure`, the error that broke the send off, if
-// any. Never throws for the send's own troubles: SendOutcome::tell gives the last word.
-SendOutcome endSend(SendKind kind, const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
-                    const std::filesystem::path& batchFile, SendPort& window, std::exception_ptr failure);
+// What became of the send by the time its round trips are over: the report's counts, the
+// sender's stop and last message, and `failure`, the error that broke the send off, if any.
+SendOutcome outcomeOf(SendKind kind, const DeliveryReport& report, const DeliverySender& sender,
+                      std::exception_ptr failure);
+// Writes the report under the journal's name and puts where it went, or why it did not, into
+// `outcome`. Never throws for the send's own troubles: SendOutcome::tell gives the last word.
+void writeReport(SendOutcome& outcome, const DeliveryReport& report, SendJournal& journal,
+                 const std::filesystem::path& batchFile, SendPort& window);
 
 }  // namespace dispatch

@@ -71,6 +71,8 @@ struct SendOutcome {
         return counts.bloqueado > 0 && counts.gravado == 0 && counts.naoGravado == 0 && counts.incerto == 0;
     }
 
+    // Only a send that stored everything closes its session; any other leaves it as it ended.
+    bool closesSession() const { return !failure && counts.naoGravado == 0 && counts.incerto == 0; }
     Ending ending() const;
     // The send's last word to the operator, once its report is in place: throws what the
     // default error box shows (the report not written, the error that broke the send off,
