@@ -38,6 +38,9 @@ struct Case {
     std::vector<std::string> faults;
     int stored;  // calls the store kept
     int gravado, naoGravado, incerto;
+    // How the send ended, and the number of the server's last refusal (0: none).
+    dispatch::SendStop stop;
+    std::int32_t refusedWith;
 };
 
 // The report's situacao per telefone (no field of this file needs quoting).
@@ -51,9 +54,9 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
     // Batches on the session: SET LOCK_TIMEOUT, the API user query, then the
     // submissions of recipients 1-98, 99-198 and 199-250.
     const std::vector<Case> cases = {
-        {"--fail-phone", {"--fail-phone", phoneOf(150)}, 249, 249, 1, 0},
-        {"--drop-after-commit", {"--drop-after-commit", "4"}, 198, 98, 52, 100},
-        {"--exit-after-calls", {"--exit-after-calls", "120"}, 98, 98, 52, 100},
+        {"--fail-phone", {"--fail-phone", phoneOf(150)}, 249, 249, 1, 0, dispatch::SendStop::None, 50000},
+        {"--drop-after-commit", {"--drop-after-commit", "4"}, 198, 98, 52, 100, dispatch::SendStop::LinkLost, 0},
+        {"--exit-after-calls", {"--exit-after-calls", "120"}, 98, 98, 52, 100, dispatch::SendStop::LinkLost, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,15 +80,22 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
 
         bool failed = false;
         std::string box;
+        dispatch::InstantSend send(messageStore, window, [] {
+            return dispatch::ApiCredentials{"11999990000", "api-senha"};
+        });
         try {
-            dispatch::InstantSend(messageStore, window, [] {
-                return dispatch::ApiCredentials{"11999990000", "api-senha"};
-            }).run();
+            send.run();
         } catch (const std::runtime_error& error) {
             box = error.what();
             failed = box.find(design_texts::kCheckTheReport) != std::string::npos;
         }
         EXPECT_TRUE(failed);  // every case leaves something not stored
+        // The outcome keeps what the server said, as it numbered and classed it.
+        const dispatch::SendOutcome& outcome = send.outcome();
+        EXPECT_EQ(outcome.stop, c.stop);
+        EXPECT_EQ(outcome.last.number, c.refusedWith);
+        EXPECT_EQ(outcome.last.severity, c.refusedWith ? std::optional<std::int32_t>(16) : std::nullopt);
+        EXPECT_EQ(outcome.ending(), dispatch::SendOutcome::Ending::SomeNotStored);
         messageStore.DisconnectMessageStore();
         sim.reset();
 

@@ -97,6 +97,42 @@ TEST_F(ScheduledSendTest, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
     EXPECT_FALSE(script.sendAvailable);
 }
 
+// A row the store refuses ends the send there: the rows after it are not walked, and the
+// outcome says so with the server's own number and class.
+TEST_F(ScheduledSendTest, ARefusedRowStopsTheSendWithTheServersNumberAndClass) {
+    std::string file = "L\r\nOla $par1$\r\n";
+    for (int n = 1; n <= 5; ++n) file += "55" + std::to_string(10000 + n) + ";x\r\n";
+    ScriptedWindow script;
+    script.startButton = "Button5";
+    script.confirmation = true;
+    script.fileAnswer = folder.write("programada.txt", file);
+    ScheduleTable tmp;
+    MessageTable dados;
+    ChosenFile chosen;
+    SchedulePreparation(script, tmp, chosen).chooseFile();
+    addRow(tmp, 3, 25);
+    addRow(tmp, 2, 26);
+    sim.server.faults().failPhone("5510002");
+    ScheduledSend send(store, script, tmp, dados, chosen, [] {
+        return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
+    });
+    try {
+        send.run();
+        ADD_FAILURE() << "a refused row ended without the error box";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(design_texts::notStoredCount(3, 0)), std::string::npos)
+            << error.what();
+    }
+    const SendOutcome& outcome = send.outcome();
+    EXPECT_EQ(outcome.stop, SendStop::RowRefused);
+    EXPECT_EQ(outcome.last.number, 50000);
+    EXPECT_EQ(outcome.last.severity, std::optional<std::int32_t>(16));
+    EXPECT_EQ(outcome.counts.gravado, 2);
+    EXPECT_EQ(outcome.ending(), SendOutcome::Ending::SomeNotStored);
+    EXPECT_EQ(sim.server.store().calls().size(), 2u) << "the second row went out after a refused one";
+    EXPECT_TRUE(tmp.isOpen()) << "the schedule is kept when a row was not stored whole";
+}
+
 }  // namespace
 }  // namespace dispatch::test
 
