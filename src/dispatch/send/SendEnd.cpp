@@ -6,6 +6,7 @@
 #include "common/FileFailure.h"
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/TableError.h"
 
 namespace dispatch {
 
@@ -24,7 +25,8 @@ void readFileHead(const std::filesystem::path& path, TextConversion conversion, 
 namespace {
 
 // What an error that broke the send off says of its end: a batch file that could not be
-// read, with the system's code when a call failed, or anything else.
+// read or messages that could not be held, with the system's code when a call failed, or
+// anything else.
 void takeFailure(SendOutcome& outcome, std::exception_ptr failure) {
     outcome.failure = failure;
     try {
@@ -34,6 +36,10 @@ void takeFailure(SendOutcome& outcome, std::exception_ptr failure) {
         if (error.errorNumber() != 0) outcome.fileError = std::error_code(error.errorNumber(), std::generic_category());
     } catch (const common::FileFailure& error) {
         outcome.stop = SendStop::ReadFailed;
+        outcome.fileError = error.code();
+    } catch (const TableError& error) {
+        // The scheduled send's messages could not be held: their temporary file failed.
+        outcome.stop = SendStop::Failed;
         outcome.fileError = error.code();
     } catch (...) {
         outcome.stop = SendStop::Failed;
