@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -16,11 +17,13 @@
 #include "ScriptedWindow.h"
 #include "TempFolder.h"
 #include "batch/FileError.h"
+#include "common/FileFailure.h"
 #include "dispatch/DeliverySender.h"
 #include "dispatch/SendEnd.h"
 #include "dispatch/SendJournal.h"
 #include "dispatch/SendOutcome.h"
 #include "dispatch/SendRules.h"
+#include "dispatch/TableError.h"
 #include "gateway/Literals.h"
 
 namespace dispatch::test {
@@ -230,6 +233,42 @@ TEST_F(FailingFileTest, AReportThatCannotBeWrittenKeepsItsCodeApartFromTheStored
     } catch (const std::exception& error) {
         EXPECT_TRUE(std::string(error.what()).starts_with(design_texts::kReportNotWritten)) << error.what();
     }
+}
+
+TEST_F(FailingFileTest, AnErrorThatBrokeTheSendOffIsToldByWhatFailedAndItsCode) {
+    const struct {
+        const char* name;
+        std::exception_ptr failure;
+        SendStop stop;
+        std::error_code code;
+    } cases[] = {
+        {"the batch file not there",
+         std::make_exception_ptr(batch::FileError(batch::FileError::Step::Open, "/lotes/lote.txt", ENOENT)),
+         SendStop::ReadFailed, std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"a line that no longer reads",
+         std::make_exception_ptr(common::FileFailure(std::make_error_code(std::errc::io_error), "A linha 7 ...")),
+         SendStop::ReadFailed, std::make_error_code(std::errc::io_error)},
+        {"a line that cannot be converted", std::make_exception_ptr(common::FileFailure({}, "A linha 7 ...")),
+         SendStop::ReadFailed, std::error_code()},
+        {"the messages' temporary file full",
+         std::make_exception_ptr(TableError(std::make_error_code(std::errc::no_space_on_device), "dados: ...")),
+         SendStop::Failed, std::make_error_code(std::errc::no_space_on_device)},
+        {"anything else", std::make_exception_ptr(std::logic_error("?")), SendStop::Failed, std::error_code()},
+    };
+    DeliverySender sender(store, window, report, &*journal);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SendOutcome outcome = outcomeOf(SendKind::Scheduled, report, sender, c.failure);
+        EXPECT_EQ(outcome.stop, c.stop);
+        EXPECT_EQ(outcome.fileError, c.code);
+        EXPECT_EQ(outcome.failure, c.failure) << "the error box shows it as it was thrown";
+    }
+    // A send the sender had halted keeps the halt as its stop.
+    store.dropNextReply = true;
+    DeliveryBatch batch = batchOfTwo();
+    sender.SubmitFinal(batch);
+    ASSERT_TRUE(sender.linkLost());
+    EXPECT_EQ(outcomeOf(SendKind::Instant, report, sender, cases[0].failure).stop, SendStop::LinkLost);
 }
 
 TEST_F(FailingFileTest, ARefusedScheduleRowStopsTheSendWithTheServersNumberAndClass) {
