@@ -82,13 +82,17 @@ bool runClick(TerminalPort& window, std::ostream& err, Click click) {
     }
 }
 
-// Each recipient's outcome decides; a send that never got a round trip out sent nothing,
-// unless the opt-out list kept back every recipient, which is a send that did all it owed.
+// The send's own end decides; a stop asked for before it began or after it ended is the
+// process's, and ends it the same way.
 int exitCode(const dispatch::SendOutcome& outcome) {
-    if (outcome.interrupted || common::stopRequested()) return common::stopExitStatus();
-    if (!outcome.submitted && !outcome.onlyListed()) return kNothingSent;
-    if (!outcome.report || outcome.counts.naoGravado > 0 || outcome.counts.incerto > 0) return kSomeNotStored;
-    return kAllStored;
+    if (common::stopRequested()) return common::stopExitStatus();
+    switch (outcome.ending()) {
+        case dispatch::SendOutcome::Ending::Stopped: return common::stopExitStatus();
+        case dispatch::SendOutcome::Ending::NothingSent: return kNothingSent;
+        case dispatch::SendOutcome::Ending::SomeNotStored: return kSomeNotStored;
+        case dispatch::SendOutcome::Ending::AllStored: return kAllStored;
+    }
+    return kSomeNotStored;  // not reached: every ending has its status
 }
 
 // The command line never asks: outside the sending hours it sends only when told to.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/DurableFile.h"
+#include "common/FileFailure.h"
 #include "common/Files.h"
 #include "common/LocalTime.h"
 #include "common/PathText.h"
@@ -83,7 +84,7 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
         cleanup.done = true;
         return written;
     } catch (const std::system_error& error) {
-        throw std::runtime_error(platformErrorText(error).bytes());
+        throw common::fileFailure(error);
     }
 }
 
@@ -97,9 +98,8 @@ WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::files
         if (deliveryNameTaken(folder, name)) continue;
         return writeDeliveryReport(report, folder, name);
     }
-    throw std::runtime_error(platformErrorText(std::system_error(EEXIST, std::generic_category(),
-                                                                 common::pathText(named(base + ".csv")).bytes()))
-                                 .bytes());
+    throw common::fileFailure(
+        std::system_error(EEXIST, std::generic_category(), common::pathText(named(base + ".csv")).bytes()));
 }
 
 common::Cp1252Text deliveryCountsLine(const DeliveryCounts& counts) {
@@ -139,6 +139,7 @@ FinishedReport finishDeliveryReport(const DeliveryReport& report, const std::fil
         if (finished.written->pendentes) log.logLine(pendentesLine(*finished.written->pendentes));
     } catch (const std::exception& error) {
         finished.error = error.what();
+        if (const auto* file = dynamic_cast<const common::FileFailure*>(&error)) finished.code = file->code();
         log.logLine("Relatorio de entrega nao gravado : " + common::Cp1252Text(finished.error));
     }
     return finished;

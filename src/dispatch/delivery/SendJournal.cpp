@@ -7,6 +7,7 @@
 
 #include "common/BootIdentity.h"
 #include "common/DurableFile.h"
+#include "common/FileFailure.h"
 #include "common/PathText.h"
 #include "dispatch/JournalFormat.h"
 #include "dispatch/ShownPath.h"
@@ -16,8 +17,8 @@ namespace {
 
 constexpr int kMaxNameTries = 100;  // same file name, same second
 
-std::runtime_error failure(const std::system_error& error) {
-    return std::runtime_error(platformErrorText(error).bytes());
+common::FileFailure failure(const std::system_error& error) {
+    return common::fileFailure(error);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "batch/BatchFileReader.h"
 #include "batch/FileErrorText.h"
 #include "batch/Record.h"
 #include "common/CodePage.h"
+#include "common/FileFailure.h"
 #include "dispatch/ReadingLog.h"
 
 namespace dispatch {
@@ -37,8 +39,12 @@ void failOnUnreadLine(DeliveryReport& report, const RecipientFile& file, const s
     } catch (const std::exception&) {
         // Past an input/output error nothing more reads; the box says where it stopped.
     }
-    throw std::runtime_error("A linha " + std::to_string(stoppedAt) + " de " + pathText(shown).bytes() +
-                             " nao pode ser lida: " + reason);
+    // The system's code goes with it: where the send's end is decided, a failing disk is not a bad line.
+    std::error_code code;
+    if (const auto* failed = dynamic_cast<const batch::FileError*>(&error); failed && failed->errorNumber() != 0)
+        code = std::error_code(failed->errorNumber(), std::generic_category());
+    throw common::FileFailure(code, common::Cp1252Text("A linha " + std::to_string(stoppedAt) + " de " +
+                                                       pathText(shown).bytes() + " nao pode ser lida: " + reason));
 }
 
 }  // namespace dispatch

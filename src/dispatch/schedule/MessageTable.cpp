@@ -78,7 +78,9 @@ void MessageTable::append(std::string_view telefone, std::string_view mensagem) 
 }
 
 void MessageTable::failed(const char* what) const {
-    throw TableError(name() + ": nao foi possivel " + what + " o arquivo temporario (" + std::strerror(errno) + ")");
+    const int error = errno;
+    throw TableError(std::error_code(error, std::generic_category()),
+                     name() + ": nao foi possivel " + what + " o arquivo temporario (" + std::strerror(error) + ")");
 }
 
 void MessageTable::fill(std::uint64_t offset, std::size_t size) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "common/FileFailure.h"
 #include "dispatch/RoundTripRunner.h"
 #include "dispatch/SendJournal.h"
 #include "dispatch/SendTexts.h"
@@ -35,7 +36,7 @@ void DeliveryBatch::append(std::string statement, std::size_t reportRow) {
 
 DeliverySender::DeliverySender(gateway::StorePort& store, gateway::LogSink& log, DeliveryReport& report,
                                SendJournal* journal, StopCheck stop)
-    : store_(store), log_(log), report_(report), journal_(journal), stop_(std::move(stop)) {}
+    : store_(store), log_(log), report_(report), journal_(journal), stopCheck_(std::move(stop)) {}
 
 void DeliverySender::HeldLog::logLine(common::Cp1252View message) {
     if (holding_) lines_.emplace_back(message);
@@ -106,7 +107,7 @@ bool DeliverySender::SubmitFinal(DeliveryBatch& batch) {
 
 void DeliverySender::keepBack(std::size_t row) {
     report_.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
-    if (journal_ == nullptr || halt_ == Halt::JournalFailed) return;
+    if (journal_ == nullptr || stop_ == SendStop::JournalFailed) return;
     try {
         journal_->recordKeptBack(report_, {row});
     } catch (const std::exception& error) {
@@ -132,9 +133,9 @@ void DeliverySender::dropUnsendable(DeliveryBatch& batch) {
 
 bool DeliverySender::mayGoOut(const std::vector<std::size_t>& rows) {
     if (halted()) return false;
-    if (stop_ && stop_()) {
-        halt_ = Halt::Interrupted;
-        lastMessage_ = kInterrupted;
+    if (stopCheck_ && stopCheck_()) {
+        stop_ = SendStop::Interrupted;
+        last_ = {kInterrupted, 0, std::nullopt};
         log_.logLine(kInterrupted);
         return false;
     }
@@ -155,7 +156,7 @@ gateway::RoundTrip DeliverySender::roundTrip(std::string_view statements) {
 }
 
 void DeliverySender::journalOutcome(const std::vector<std::size_t>& rows, bool final) {
-    if (journal_ == nullptr || halt_ == Halt::JournalFailed) return;
+    if (journal_ == nullptr || stop_ == SendStop::JournalFailed) return;
     try {
         journal_->recordOutcome(report_, rows, final);
     } catch (const std::exception& error) {
@@ -165,14 +166,21 @@ void DeliverySender::journalOutcome(const std::vector<std::size_t>& rows, bool f
 
 void DeliverySender::haltOnJournal(const std::exception& error) {
     // Without its record nothing may go out: the send ends as on a broken link.
-    halt_ = Halt::JournalFailed;
-    lastMessage_ = std::string("ERRO: jornal da remessa nao pode ser gravado : ") + error.what();
-    log_.logFailure(common::Cp1252View(lastMessage_));
+    stop_ = SendStop::JournalFailed;
+    if (const auto* file = dynamic_cast<const common::FileFailure*>(&error)) fileError_ = file->code();
+    last_ = {std::string("ERRO: jornal da remessa nao pode ser gravado : ") + error.what(), 0, std::nullopt};
+    log_.logFailure(common::Cp1252View(last_.text));
 }
 
 void DeliverySender::noteFailure(const gateway::RoundTrip& trip) {
-    lastMessage_ = trip.message;
-    if (trip.linkLost()) halt_ = Halt::LinkLost;
+    last_ = {trip.message, trip.number, trip.severity};
+    if (trip.linkLost()) stop_ = SendStop::LinkLost;
+    lastLockTimeout_ = trip.lockTimeout;
+}
+
+void DeliverySender::stopAfterRefusedRow() {
+    if (halted()) return;
+    stop_ = lastLockTimeout_ ? SendStop::LockTimeout : SendStop::RowRefused;
 }
 
 DeliverySender::Outcome DeliverySender::deliver(DeliveryBatch& batch, bool final) {

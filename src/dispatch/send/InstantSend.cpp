@@ -8,7 +8,6 @@
 #include "dispatch/ReadingLog.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/RunningSend.h"
-#include "dispatch/SendEnd.h"
 #include "dispatch/UnreadLines.h"
 #include "dispatch/Utf8Question.h"
 #include "gateway/Literals.h"
@@ -45,12 +44,8 @@ void InstantSend::run() {
         failure = std::current_exception();
     }
     // The report comes before the last box, whichever it is.
-    send->end(*path, outcome_, failure);
-    // The box counts what was stored; listed recipients were never owed.
-    if (outcome_.counts.gravado > 0)
-        window_.showMessage(withListedLine(
-            "Foram gravados " + common::Cp1252Text::number(outcome_.counts.gravado) + " registros", outcome_.counts));
-    else if (outcome_.onlyListed()) window_.showMessage(kOnlyListed);
+    outcome_ = send->end(SendKind::Instant, *path, failure);
+    outcome_.tell(window_);
     // Its start control stays off: one completed send per run of the tool.
 }
 

@@ -134,17 +134,13 @@ void RunningSend::discard() {
     if (copy_) copy_->remove();
 }
 
-void RunningSend::end(const std::filesystem::path& batchFile, SendOutcome& outcome, std::exception_ptr failure) {
-    const DeliveryCounts counts = report_.counts();
-    // Only a send that stored everything closes its session; any other leaves it as it ended.
-    if (!failure && counts.naoGravado == 0 && counts.incerto == 0) store_.DisconnectMessageStore();
-    try {
-        endSend(report_, *sender_, journal_, batchFile, window_, outcome, failure);
-    } catch (...) {
-        if (outcome.report && copy_) copy_->remove();
-        throw;
-    }
-    if (copy_) copy_->remove();
+SendOutcome RunningSend::end(SendKind kind, const std::filesystem::path& batchFile, std::exception_ptr failure) {
+    SendOutcome outcome = outcomeOf(kind, report_, *sender_, failure);
+    if (outcome.closesSession()) store_.DisconnectMessageStore();
+    writeReport(outcome, report_, journal_, batchFile, window_);
+    // The copy goes with the journal, once the report is in place.
+    if (outcome.report && copy_) copy_->remove();
+    return outcome;
 }
 
 }  // namespace dispatch

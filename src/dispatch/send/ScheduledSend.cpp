@@ -10,7 +10,6 @@
 #include "dispatch/RunningSend.h"
 #include "dispatch/SchedulePreparation.h"
 #include "dispatch/ScheduleText.h"
-#include "dispatch/SendEnd.h"
 #include "dispatch/SendTexts.h"
 #include "dispatch/UnreadLines.h"
 #include "dispatch/Utf8Question.h"
@@ -25,7 +24,6 @@ constexpr char kTotalDiffers[] =
     "Total de registros do arquivo \xE9 DIFERENTE da programa\xE7\xE3o de envio, confira !";
 constexpr char kConfirmation[] = "Deseja realmente enviar a vuvaz ev OZE ?";
 constexpr char kFileChanged[] = "O arquivo foi alterado depois de selecionado, selecione-o novamente !";
-constexpr char kDone[] = "Registros gravados com sucesso !";
 // More rows than this are not named one by one.
 constexpr std::size_t kRowsNamed = 10;
 
@@ -65,6 +63,7 @@ ScheduledSend::CheckResult ScheduledSend::checkSchedule() {
 
 void ScheduledSend::run() {
     outcome_ = SendOutcome{};
+    outcome_.kind = SendKind::Scheduled;
     if (!chosen_.chosen()) return;
 
     const CheckResult check = checkSchedule();
@@ -111,8 +110,8 @@ void ScheduledSend::run() {
         return;
     }
     // The report comes before the last box, whichever it is.
-    send->end(path, outcome_, failure);
-    window_.showMessage(outcome_.onlyListed() ? kOnlyListed : withListedLine(kDone, outcome_.counts));
+    outcome_ = send->end(SendKind::Scheduled, path, failure);
+    outcome_.tell(window_);
     // Its start control stays off until the mode is switched off and on.
 }
 
@@ -223,7 +222,10 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
             progressed(next);
             // A row that did not go out whole ends the send; a stop still walks the
             // rest, so every recipient it kept back is named as such.
-            if (!whole && !sender.interrupted()) return;
+            if (!whole && !sender.interrupted()) {
+                sender.stopAfterRefusedRow();
+                return;
+            }
         }
     }
     tmp_.close();  // the schedule is used up

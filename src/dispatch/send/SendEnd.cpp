@@ -1,13 +1,14 @@
 #include "dispatch/SendEnd.h"
 
-#include <ctime>
-#include <stdexcept>
-#include <string>
+#include <system_error>
 
+#include "batch/FileError.h"
+#include "common/FileFailure.h"
 #include "common/LocalTime.h"
 #include "dispatch/DeliveryReportFile.h"
 #include "dispatch/RecipientFile.h"
 #include "dispatch/ShownPath.h"
+#include "dispatch/TableError.h"
 
 namespace dispatch {
 
@@ -23,40 +24,58 @@ void readFileHead(const std::filesystem::path& path, TextConversion conversion, 
     }
 }
 
-void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
-             const std::filesystem::path& batchFile, SendPort& window, SendOutcome& outcome,
-             std::exception_ptr failure) {
+namespace {
+
+// What an error that broke the send off says of its end: a batch file that could not be
+// read or messages that could not be held, with the system's code when a call failed, or
+// anything else.
+void takeFailure(SendOutcome& outcome, std::exception_ptr failure) {
+    outcome.failure = failure;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const batch::FileError& error) {
+        outcome.stop = SendStop::ReadFailed;
+        if (error.errorNumber() != 0) outcome.fileError = std::error_code(error.errorNumber(), std::generic_category());
+    } catch (const common::FileFailure& error) {
+        outcome.stop = SendStop::ReadFailed;
+        outcome.fileError = error.code();
+    } catch (const TableError& error) {
+        // The scheduled send's messages could not be held: their temporary file failed.
+        outcome.stop = SendStop::Failed;
+        outcome.fileError = error.code();
+    } catch (...) {
+        outcome.stop = SendStop::Failed;
+    }
+}
+
+}  // namespace
+
+SendOutcome outcomeOf(SendKind kind, const DeliveryReport& report, const DeliverySender& sender,
+                      std::exception_ptr failure) {
+    SendOutcome outcome;
+    outcome.kind = kind;
     outcome.counts = report.counts();
     outcome.submitted = sender.anySubmitted();
-    outcome.interrupted = sender.interrupted();
-    outcome.linkLost = sender.linkLost();
-    outcome.lastMessage = sender.lastMessage();
+    outcome.stop = sender.stop();
+    outcome.fileError = sender.fileError();
+    outcome.last = sender.lastMessage();
+    // A send the sender did not halt was broken off by the error, if there was one.
+    if (failure && outcome.stop == SendStop::None) takeFailure(outcome, failure);
+    else outcome.failure = failure;
+    return outcome;
+}
+
+void writeReport(SendOutcome& outcome, const DeliveryReport& report, SendJournal& journal,
+                 const std::filesystem::path& batchFile, SendPort& window) {
+    outcome.journal = journal.path();
     const FinishedReport finished = finishDeliveryReport(report, batchFile, window, &journal);
     if (finished.written) {
         outcome.report = finished.written->report;
         outcome.pendentes = finished.written->pendentes;
+    } else {
+        outcome.reportError = finished.error;
+        if (!outcome.fileError) outcome.fileError = finished.code;
     }
-    outcome.reportError = finished.error;
-    if (!finished.written)
-        throw std::runtime_error("Relatorio de entrega nao gravado : " + finished.error + "\r\n" +
-                                 pathText(journal.path()).bytes());
-    if (failure) std::rethrow_exception(failure);
-    const DeliveryCounts& c = outcome.counts;
-    if (c.naoGravado > 0 || c.incerto > 0) {
-        std::string text = outcome.lastMessage;
-        if (!text.empty()) text += "\r\n";
-        // Before the count, so the box's closing full stop never lands on the path.
-        if (outcome.pendentes) text += pendentesLine(*outcome.pendentes).bytes() + "\r\n";
-        text += std::to_string(c.naoGravado) + " registro(s) nao gravado(s) e " + std::to_string(c.incerto) +
-                " incerto(s): confira o relatorio de entrega";
-        if (c.incerto > 0) text += std::string("\r\n") + kIncertoAdvice;
-        throw std::runtime_error(text);
-    }
-}
-
-common::Cp1252Text withListedLine(common::Cp1252Text text, const DeliveryCounts& counts) {
-    if (counts.bloqueado > 0) text += "\r\n" + common::Cp1252Text::number(counts.bloqueado) + " na lista de bloqueio";
-    return text;
 }
 
 }  // namespace dispatch

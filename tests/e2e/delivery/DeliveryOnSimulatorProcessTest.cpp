@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "DesignTexts.h"
 #include "ReportFiles.h"
 #include "ScriptedWindow.h"
 #include "SimProcess.h"
@@ -36,6 +38,9 @@ struct Case {
     std::vector<std::string> faults;
     int stored;  // calls the store kept
     int gravado, naoGravado, incerto;
+    // How the send ended, and the number of the server's last refusal (0: none).
+    dispatch::SendStop stop;
+    std::int32_t refusedWith;
 };
 
 // The report's situacao per telefone (no field of this file needs quoting).
@@ -49,9 +54,9 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
     // Batches on the session: SET LOCK_TIMEOUT, the API user query, then the
     // submissions of recipients 1-98, 99-198 and 199-250.
     const std::vector<Case> cases = {
-        {"--fail-phone", {"--fail-phone", phoneOf(150)}, 249, 249, 1, 0},
-        {"--drop-after-commit", {"--drop-after-commit", "4"}, 198, 98, 52, 100},
-        {"--exit-after-calls", {"--exit-after-calls", "120"}, 98, 98, 52, 100},
+        {"--fail-phone", {"--fail-phone", phoneOf(150)}, 249, 249, 1, 0, dispatch::SendStop::None, 50000},
+        {"--drop-after-commit", {"--drop-after-commit", "4"}, 198, 98, 52, 100, dispatch::SendStop::LinkLost, 0},
+        {"--exit-after-calls", {"--exit-after-calls", "120"}, 98, 98, 52, 100, dispatch::SendStop::LinkLost, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,15 +80,22 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
 
         bool failed = false;
         std::string box;
+        dispatch::InstantSend send(messageStore, window, [] {
+            return dispatch::ApiCredentials{"11999990000", "api-senha"};
+        });
         try {
-            dispatch::InstantSend(messageStore, window, [] {
-                return dispatch::ApiCredentials{"11999990000", "api-senha"};
-            }).run();
+            send.run();
         } catch (const std::runtime_error& error) {
             box = error.what();
-            failed = box.find("confira o relatorio de entrega") != std::string::npos;
+            failed = box.find(design_texts::kCheckTheReport) != std::string::npos;
         }
         EXPECT_TRUE(failed);  // every case leaves something not stored
+        // The outcome keeps what the server said, as it numbered and classed it.
+        const dispatch::SendOutcome& outcome = send.outcome();
+        EXPECT_EQ(outcome.stop, c.stop);
+        EXPECT_EQ(outcome.last.number, c.refusedWith);
+        EXPECT_EQ(outcome.last.severity, c.refusedWith ? std::optional<std::int32_t>(16) : std::nullopt);
+        EXPECT_EQ(outcome.ending(), dispatch::SendOutcome::Ending::SomeNotStored);
         messageStore.DisconnectMessageStore();
         sim.reset();
 
@@ -95,18 +107,16 @@ TEST(DeliveryOnSimulatorProcess, TheReportMatchesWhatTheStoreKeptUnderEachFault)
         // Every case leaves a recipient nao_gravado: the file to send next closes the log and is in the box.
         ASSERT_GE(window.log.size(), 3u);
         const std::string pendentesLine = window.log.back();
-        ASSERT_TRUE(pendentesLine.starts_with("Pendentes : ")) << pendentesLine;
-        EXPECT_TRUE(std::filesystem::exists(pendentesLine.substr(std::string("Pendentes : ").size())));
+        ASSERT_TRUE(pendentesLine.starts_with(design_texts::kPendentesAt)) << pendentesLine;
+        EXPECT_TRUE(std::filesystem::exists(pendentesLine.substr(std::strlen(design_texts::kPendentesAt))));
         EXPECT_NE(box.find("\r\n" + pendentesLine + "\r\n"), std::string::npos) << box;
         // Only incerto rows need the look into the store before a resend.
-        EXPECT_EQ(box.ends_with("\r\nconfira no banco os registros incertos antes de reenviar"), c.incerto > 0) << box;
+        EXPECT_EQ(box.ends_with(std::string("\r\n") + design_texts::kIncertoAdvice), c.incerto > 0) << box;
         window.log.pop_back();
         const std::string reportLine = window.log.back();
-        ASSERT_TRUE(reportLine.starts_with("Relatorio de entrega : ")) << reportLine;
-        EXPECT_EQ(window.log[window.log.size() - 2], "Entrega : " + std::to_string(c.gravado) + " gravado(s), " +
-                                                         std::to_string(c.naoGravado) + " nao gravado(s), " +
-                                                         std::to_string(c.incerto) + " incerto(s)");
-        const auto report = situacoes(reportLine.substr(std::string("Relatorio de entrega : ").size()));
+        ASSERT_TRUE(reportLine.starts_with(design_texts::kReportAt)) << reportLine;
+        EXPECT_EQ(window.log[window.log.size() - 2], design_texts::deliveryCounts(c.gravado, c.naoGravado, c.incerto));
+        const auto report = situacoes(reportLine.substr(std::strlen(design_texts::kReportAt)));
         ASSERT_EQ(static_cast<int>(report.size()), kRecipients);
         for (const auto& [phone, situacao] : report) {
             EXPECT_LE(inStore[phone], 1) << phone;

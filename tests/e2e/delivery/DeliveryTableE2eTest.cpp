@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "ScheduledFixture.h"
 #include "sim/Reply.h"
 
@@ -194,8 +195,9 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed() {
         case Fault::FinalRefused: faults.failPhone(phoneOf(mode == Mode::Instant ? 240 : 120)); break;
     }
     // The submission whose reply is lost: the instant send's second, the scheduled first row's final.
-    const QString beforeLostReply = mode == Mode::Instant ? QStringLiteral("Gravando em 200")
-                                                          : QStringLiteral("Gravando final as 2010/12/25 08:00");
+    const QString beforeLostReply =
+        QString::fromUtf8(mode == Mode::Instant ? std::string(design_texts::kWritingAt) + "200"
+                                                : std::string(design_texts::kWritingFinal) + "as 2010/12/25 08:00");
     bool armed = false;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -220,11 +222,8 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed() {
     QCOMPARE(armed, fault == Fault::LostAcknowledgement);
 
     const QStringList log = run->logMessages();
-    QVERIFY2(log.contains(QStringLiteral("Entrega : %1 gravado(s), %2 nao gravado(s), %3 incerto(s)")
-                              .arg(gravado)
-                              .arg(naoGravado)
-                              .arg(incerto)),
-             qPrintable(log.filter(QStringLiteral("Entrega")).join(QLatin1Char('|')) + " / " +
+    QVERIFY2(log.contains(QString::fromStdString(design_texts::deliveryCounts(gravado, naoGravado, incerto))),
+             qPrintable(log.filter(QString::fromUtf8(design_texts::kDeliveryCounts)).join(QLatin1Char('|')) + " / " +
                         (run->boxTexts(app::ScriptedDialogs::Kind::Error).empty()
                              ? QString()
                              : run->boxTexts(app::ScriptedDialogs::Kind::Error).front())));
@@ -233,10 +232,7 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed() {
     if (errorBox)
         QVERIFY(run->boxTexts(app::ScriptedDialogs::Kind::Error)
                     .front()
-                    .contains(
-                        QStringLiteral("%1 registro(s) nao gravado(s) e %2 incerto(s): confira o relatorio de entrega")
-                            .arg(naoGravado)
-                            .arg(incerto)));
+                    .contains(QString::fromStdString(design_texts::notStoredCount(naoGravado, incerto))));
 
     const QString reportPath = run->lastReportPath();
     const std::vector<Row> rows = readReport(reportPath);
@@ -310,9 +306,8 @@ void DeliveryTableE2eTest::everyRecipientStoredOnceOrNamed() {
         if (!withNul.count(phone)) expected.insert(phone);
     QCOMPARE(storedPhones(resend.calls()), expected);
     const int refusedAgain = static_cast<int>(withNul.size());
-    QVERIFY(resend.logMessages().contains(QStringLiteral("Entrega : %1 gravado(s), %2 nao gravado(s), 0 incerto(s)")
-                                              .arg(naoGravado - refusedAgain)
-                                              .arg(refusedAgain)));
+    QVERIFY(resend.logMessages().contains(
+        QString::fromStdString(design_texts::deliveryCounts(naoGravado - refusedAgain, refusedAgain, 0))));
 }
 
 QTEST_MAIN(DeliveryTableE2eTest)

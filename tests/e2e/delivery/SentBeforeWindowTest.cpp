@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "DesignTexts.h"
 #include "InstantFixture.h"
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
@@ -91,7 +92,7 @@ Answered sendOnce(const QString& path, const std::function<void(QMessageBox*)>& 
             QTest::keyClick(name, Qt::Key_Return);
         } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
             answered.boxes << box->text();
-            if (box->text().contains(QStringLiteral("Enviar de novo ?"))) {
+            if (box->text().contains(QString::fromUtf8(design_texts::kSendAgain))) {
                 answered.defaultButton = box->standardButton(box->defaultButton());
                 answered.escapeButton = box->standardButton(box->escapeButton());
                 answer(box);
@@ -128,8 +129,9 @@ void SentBeforeWindowTest::aFileSentBeforeIsAskedAboutFirst() {
     const QString entregas = data_->path() + "/remessa/entregas";
     const std::size_t once = batch.expected.size();
 
+    const QString done = QString::fromUtf8(design_texts::kInstantDone) + QStringLiteral("48 registros");
     const Answered first = sendOnce(path, [](QMessageBox*) {});
-    QCOMPARE(first.boxes, QStringList{QStringLiteral("Foram gravados 48 registros")});
+    QCOMPARE(first.boxes, QStringList{done});
     QCOMPARE(sim.server.store().calls().size(), once);
     QCOMPARE(filesIn(entregas, "*.csv"), std::size_t{1});
     const QString report = QDir(entregas).absoluteFilePath(QDir(entregas).entryList({"*.csv"}).front());
@@ -137,9 +139,11 @@ void SentBeforeWindowTest::aFileSentBeforeIsAskedAboutFirst() {
     // Escape, as an operator who did not mean it: nothing is sent, nothing is left.
     const Answered second = sendOnce(path, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
     QCOMPARE(second.boxes.size(), 1);
-    QVERIFY2(second.boxes.front().startsWith(QStringLiteral("O arquivo remessa.txt ja foi enviado em ")),
+    QVERIFY2(second.boxes.front().startsWith(QStringLiteral("O arquivo remessa.txt") +
+                                             QString::fromUtf8(design_texts::kSentBefore)),
              qPrintable(second.boxes.front()));
-    QVERIFY2(second.boxes.front().endsWith(" (48 gravado(s); relatorio " + report + "). Enviar de novo ?"),
+    QVERIFY2(second.boxes.front().endsWith(" (48 gravado(s); relatorio " + report + "). " +
+                                           QString::fromUtf8(design_texts::kSendAgain)),
              qPrintable(second.boxes.front()));
     QCOMPARE(second.defaultButton, QMessageBox::No);
     QCOMPARE(second.escapeButton, QMessageBox::No);
@@ -156,9 +160,8 @@ void SentBeforeWindowTest::aFileSentBeforeIsAskedAboutFirst() {
     // Only Sim, clicked, sends it again.
     const Answered fourth =
         sendOnce(path, [](QMessageBox* box) { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
-    QCOMPARE(fourth.boxes, (QStringList{fourth.boxes.value(0), QStringLiteral("Foram gravados 48 registros")}));
-    QVERIFY2(fourth.log.contains(QStringLiteral("Usuario identificado")), qPrintable(fourth.log));
-    QCOMPARE(fourth.boxes.back(), QStringLiteral("Foram gravados 48 registros"));
+    QCOMPARE(fourth.boxes, (QStringList{fourth.boxes.value(0), done}));
+    QVERIFY2(fourth.log.contains(QString::fromUtf8(design_texts::kIdentified)), qPrintable(fourth.log));
     QCOMPARE(sim.server.store().calls().size(), 2 * once);
     QCOMPARE(filesIn(entregas, "*.csv"), std::size_t{2});
 }

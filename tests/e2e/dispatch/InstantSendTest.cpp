@@ -230,8 +230,9 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
 
         std::string escaped;
         std::string escapedText;
+        InstantSend send(caseStore, caseWindow, [&] { return credentials; });
         try {
-            InstantSend(caseStore, caseWindow, [&] { return credentials; }).run();
+            send.run();
         } catch (const batch::FileError& error) {
             escaped = "file";
             escapedText = error.what();
@@ -262,6 +263,10 @@ TEST_F(InstantSendTest, EachWayOutLeavesItsState) {
         }
         EXPECT_EQ(caseWindow.messages, c.boxes);
         EXPECT_EQ(caseSim.server.store().calls().size(), c.stored);
+        // The file's failure is in the outcome with the system's own code, not only in words.
+        EXPECT_EQ(send.outcome().stop, escaped == "file" ? SendStop::ReadFailed : SendStop::None);
+        EXPECT_EQ(send.outcome().fileError,
+                  escaped == "file" ? std::make_error_code(std::errc::no_such_file_or_directory) : std::error_code());
     }
 }
 
@@ -331,7 +336,7 @@ TEST_F(InstantSendTest, AStopAskedForLetsNothingMoreGoOutAndNamesWhatItKeptBack)
     InstantSend send(*store, window, [this] { return typed; });
     EXPECT_THROW(send.run(), std::runtime_error);  // the error box: not everything stored
     const SendOutcome& outcome = send.outcome();
-    EXPECT_TRUE(outcome.interrupted);
+    EXPECT_TRUE(outcome.interrupted());
     EXPECT_EQ(outcome.counts.gravado, 98);  // the first submission only
     EXPECT_EQ(outcome.counts.naoGravado, 450 - 98);
     EXPECT_EQ(sim.server.store().calls().size(), 98u);

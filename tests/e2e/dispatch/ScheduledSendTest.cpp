@@ -41,10 +41,33 @@ protected:
     std::optional<gateway::MessageStore> connection;
     gateway::MessageStore& store = connection.emplace(settingsFor(sim, folder));
 
+    // The window's side of the scheduled mode: the confirmation answered Yes.
+    ScriptedWindow script = scheduledWindow();
+    ScheduleTable tmp;
+    MessageTable dados;
+    ChosenFile chosen;
+
     static std::filesystem::path settingsFor(SimulatedStore& sim, const TempFolder& folder) {
         const auto settings = folder.path() / "remessa.conf";
         sim.writeSettings(settings);
         return settings;
+    }
+    static ScriptedWindow scheduledWindow() {
+        ScriptedWindow window;
+        window.startButton = "Button5";
+        window.confirmation = true;
+        return window;
+    }
+    // "Arquivo : Selecionar" with this batch file in the dialog.
+    void choose(const std::string& file) {
+        script.fileAnswer = folder.write("programada.txt", file);
+        SchedulePreparation(script, tmp, chosen).chooseFile();
+    }
+    // The send as the API user the simulator knows.
+    ScheduledSend scheduledSend() {
+        return ScheduledSend(store, script, tmp, dados, chosen, [] {
+            return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
+        });
     }
 };
 
@@ -60,20 +83,13 @@ TEST_F(ScheduledSendTest, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
     std::string file = "L\r\nOla $par1$\r\n";
     for (int n = 1; n <= 280; ++n) file += "55" + std::to_string(10000 + n) + ";x\r\n";
 
-    ScriptedWindow script;
-    script.startButton = "Button5";
-    script.confirmation = true;
-    script.fileAnswer = folder.write("programada.txt", file);
     SchedulePort& port = script;
-    ScheduleTable tmp;
-    MessageTable dados;
-    ChosenFile chosen;
 
     // Nothing chosen: the send does nothing at all.
     ScheduledSend(store, port, tmp, dados, chosen, [] { return ApiCredentials{}; }).run();
     EXPECT_TRUE(script.trace.empty());
 
-    SchedulePreparation(port, tmp, chosen).chooseFile();
+    choose(file);
     EXPECT_EQ(chosen.arq_programado, *script.fileAnswer);
     EXPECT_EQ(chosen.qtd_destinos, 280);
     ASSERT_TRUE(chosen.fingerprint);
@@ -84,9 +100,7 @@ TEST_F(ScheduledSendTest, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
     addRow(tmp, 0, 25);
     addRow(tmp, 100, 26);
     addRow(tmp, 30, 27);
-    ScheduledSend send(store, port, tmp, dados, chosen, [] {
-        return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
-    });
+    ScheduledSend send = scheduledSend();
     send.run();
     EXPECT_TRUE(send.outcome().allStored());
     EXPECT_EQ(send.outcome().counts.gravado, 280);
@@ -95,6 +109,33 @@ TEST_F(ScheduledSendTest, TheChosenFileIsTheCallersAndProgressComesRowByRow) {
     EXPECT_EQ(script.progress, (std::vector<std::int64_t>{100, 150, 250, 280}));
     EXPECT_EQ(script.messages.back(), design_texts::kScheduledDone);
     EXPECT_FALSE(script.sendAvailable);
+}
+
+// A row the store refuses ends the send there: the rows after it are not walked, and the
+// outcome says so with the server's own number and class.
+TEST_F(ScheduledSendTest, ARefusedRowStopsTheSendWithTheServersNumberAndClass) {
+    std::string file = "L\r\nOla $par1$\r\n";
+    for (int n = 1; n <= 5; ++n) file += "55" + std::to_string(10000 + n) + ";x\r\n";
+    choose(file);
+    addRow(tmp, 3, 25);
+    addRow(tmp, 2, 26);
+    sim.server.faults().failPhone("5510002");
+    ScheduledSend send = scheduledSend();
+    try {
+        send.run();
+        ADD_FAILURE() << "a refused row ended without the error box";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(design_texts::notStoredCount(3, 0)), std::string::npos)
+            << error.what();
+    }
+    const SendOutcome& outcome = send.outcome();
+    EXPECT_EQ(outcome.stop, SendStop::RowRefused);
+    EXPECT_EQ(outcome.last.number, 50000);
+    EXPECT_EQ(outcome.last.severity, std::optional<std::int32_t>(16));
+    EXPECT_EQ(outcome.counts.gravado, 2);
+    EXPECT_EQ(outcome.ending(), SendOutcome::Ending::SomeNotStored);
+    EXPECT_EQ(sim.server.store().calls().size(), 2u) << "the second row went out after a refused one";
+    EXPECT_TRUE(tmp.isOpen()) << "the schedule is kept when a row was not stored whole";
 }
 
 }  // namespace
@@ -118,20 +159,11 @@ TEST_F(ScheduledSendTest, ARowOfListedRecipientsOnlyStillCountsInTheProgress) {
     const auto listPath = folder.write("data/remessa/bloqueados.txt", list);
     ASSERT_EQ(::chmod(listPath.c_str(), 0600), 0);
 
-    ScriptedWindow script;
-    script.startButton = "Button5";
-    script.confirmation = true;
-    script.fileAnswer = folder.write("programada.txt", file);
-    ScheduleTable tmp;
-    MessageTable dados;
-    ChosenFile chosen;
-    SchedulePreparation(script, tmp, chosen).chooseFile();
+    choose(file);
     addRow(tmp, 2, 25);
     addRow(tmp, 3, 26);
     addRow(tmp, 4, 27);
-    ScheduledSend send(store, script, tmp, dados, chosen, [] {
-        return ApiCredentials{SimulatedStore::kCelular, SimulatedStore::kSenhaApi};
-    });
+    ScheduledSend send = scheduledSend();
     send.run();
 
     EXPECT_EQ(send.outcome().counts.gravado, 6);

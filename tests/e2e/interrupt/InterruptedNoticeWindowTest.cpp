@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "DesignTexts.h"
 #include "WindowRun.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliveryReportFile.h"
@@ -58,19 +59,20 @@ void InterruptedNoticeWindowTest::theNextStartTellsOfTheInterruptedSend() {
         QVERIFY(QFile::exists(pendentes));
         const ScriptedDialogs::Box box = run.dialogs.shownOf(ScriptedDialogs::Kind::Error).front();
         QCOMPARE(box.title, QStringLiteral("Vuvaz ev OZE - Layout 2 - versão 2.0c"));
-        QCOMPARE(box.text,
-                 QStringLiteral("A remessa campanha.txt foi interrompida; confira o relatorio de entrega : ") + report +
-                     QStringLiteral("\r\n1 gravado(s), 2 nao gravado(s), 1 incerto(s)\r\nPendentes : ") + pendentes +
-                     QStringLiteral("\r\nconfira no banco os registros incertos antes de reenviar"));
-        QCOMPARE(run.logMessages(), (QStringList{QStringLiteral("Remessa interrompida : ") + batch,
-                                                 QStringLiteral("Relatorio de entrega : {report}"),
-                                                 QStringLiteral("Pendentes : ") + pendentes}));
+        const auto text = [](const std::string& utf8) { return QString::fromStdString(utf8); };
+        QCOMPARE(box.text, text(std::string("A remessa campanha.txt") + design_texts::kWasInterruptedSeeReport) +
+                               report + text("\r\n" + design_texts::countsText(1, 2, 1) + "\r\n") +
+                               text(design_texts::kPendentesAt) + pendentes +
+                               text(std::string("\r\n") + design_texts::kIncertoAdvice));
+        QCOMPARE(run.logMessages(), (QStringList{text(design_texts::kInterruptedAt) + batch,
+                                                 text(design_texts::kReportAt) + QStringLiteral("{report}"),
+                                                 text(design_texts::kPendentesAt) + pendentes}));
         QFile csv(report);
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        const QByteArray text = csv.readAll();
-        QVERIFY2(text.contains("\r\n3;5511;0;gravado;\r\n4;5512;0;incerto;"), text.constData());
-        QVERIFY2(text.contains("\r\n5;5513;0;nao_gravado;nao enviado\r\n6;5514;0;nao_gravado;nao enviado\r\n"),
-                 text.constData());
+        const QByteArray csvText = csv.readAll();
+        QVERIFY2(csvText.contains("\r\n3;5511;0;gravado;\r\n4;5512;0;incerto;"), csvText.constData());
+        const QByteArray notSent = QByteArray("nao_gravado;") + design_texts::kNotSent;
+        QVERIFY2(csvText.contains("\r\n5;5513;0;" + notSent + "\r\n6;5514;0;" + notSent + "\r\n"), csvText.constData());
         QVERIFY(QDir(run.entregasFolder()).entryList({QStringLiteral("*.jornal")}, QDir::Files).isEmpty());
     }
 }

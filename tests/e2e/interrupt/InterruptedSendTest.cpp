@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "InterruptRig.h"
 #include "ReportFiles.h"
 #include "SimProcess.h"
@@ -38,7 +39,7 @@ TEST(InterruptedSend, EveryWayOfStoppingLeavesAReportThatTellsTheTruth) {
         Rig rig;
         const auto batch = rig.folder.write("remessa.txt", batchOf(kRecipients));
         auto send = rig.enviar(batch);
-        ASSERT_TRUE(send->readUntil("Gravando em 5000"));
+        ASSERT_TRUE(send->readUntil(std::string(design_texts::kWritingAt) + "5000"));
         send->signal(c.signal);
         const Exit exit = send->wait();
         const std::string err = readText(rig.folder.path() / "enviar.err");
@@ -49,7 +50,7 @@ TEST(InterruptedSend, EveryWayOfStoppingLeavesAReportThatTellsTheTruth) {
             EXPECT_EQ(exit.signal, c.signal);
             EXPECT_EQ(rig.files(".jornal").size(), 1u);
             const std::string notice = rig.nextStart(batch);
-            EXPECT_NE(notice.find("A remessa remessa.txt foi interrompida; confira o relatorio de entrega : " +
+            EXPECT_NE(notice.find(std::string("A remessa remessa.txt") + design_texts::kWasInterruptedSeeReport +
                                   rig.entregas().string() + "/"),
                       std::string::npos)
                 << notice;
@@ -62,7 +63,7 @@ TEST(InterruptedSend, AClosedOutputNeverEndsTheSend) {
     Rig rig;
     const auto batch = rig.folder.write("remessa.txt", batchOf(2000));
     auto send = rig.enviar(batch);
-    ASSERT_TRUE(send->readUntil("Gravando em 500"));
+    ASSERT_TRUE(send->readUntil(std::string(design_texts::kWritingAt) + "500"));
     send->closeOutput();
     EXPECT_EQ(send->wait().code, 0) << readText(rig.folder.path() / "enviar.err");
     EXPECT_EQ(rig.storedPhones().size(), 2000u);
@@ -78,8 +79,7 @@ TEST(InterruptedSend, NothingIsSentWithoutAPlaceForTheReport) {
     auto send = rig.enviar(batch);
     EXPECT_EQ(send->wait().code, 2);
     const std::string err = readText(rig.folder.path() / "enviar.err");
-    EXPECT_NE(err.find("Nada foi enviado: o relatorio de entrega nao pode ser gravado, confira !"), std::string::npos)
-        << err;
+    EXPECT_NE(err.find(design_texts::kNoReportPlace), std::string::npos) << err;
     EXPECT_TRUE(rig.storedPhones().empty());
 }
 
@@ -93,7 +93,7 @@ TEST(InterruptedSend, AFileSizeLimitStopsTheSendAsAFullDiskAndLeavesNoFileCutUnd
     const std::string err = readText(rig.folder.path() / "enviar.err");
     EXPECT_EQ(exit.signal, 0) << "ended by SIGXFSZ";
     EXPECT_EQ(exit.code, 1) << err;
-    EXPECT_NE(err.find("Relatorio de entrega nao gravado : "), std::string::npos) << err;
+    EXPECT_NE(err.find(design_texts::kReportNotWritten), std::string::npos) << err;
     EXPECT_TRUE(rig.files(".csv").empty());
     EXPECT_TRUE(rig.files(".parcial").empty());
     ASSERT_EQ(rig.files(".jornal").size(), 1u);
@@ -103,7 +103,7 @@ TEST(InterruptedSend, AFileSizeLimitStopsTheSendAsAFullDiskAndLeavesNoFileCutUnd
     EXPECT_LT(stored, static_cast<std::size_t>(kRecipients));
 
     // With room again, the next start makes the report from the journal.
-    EXPECT_NE(rig.nextStart(batch).find("foi interrompida"), std::string::npos);
+    EXPECT_NE(rig.nextStart(batch).find(design_texts::kWasInterrupted), std::string::npos);
     expectTruthfulReport(rig, batch);
 }
 
@@ -113,7 +113,7 @@ TEST(InterruptedSend, ASecondSignalEndsTheProgramAtOnce) {
     Rig rig;
     const auto batch = rig.folder.write("remessa.txt", batchOf(kRecipients));
     auto send = rig.enviar(batch);
-    ASSERT_TRUE(send->readUntil("Gravando em 5000"));
+    ASSERT_TRUE(send->readUntil(std::string(design_texts::kWritingAt) + "5000"));
     send->signal(SIGSTOP);
     send->signal(SIGTERM);
     send->signal(SIGINT);
@@ -124,7 +124,7 @@ TEST(InterruptedSend, ASecondSignalEndsTheProgramAtOnce) {
         << readText(rig.folder.path() / "enviar.err");
     EXPECT_TRUE(rig.files(".csv").empty());
     ASSERT_EQ(rig.files(".jornal").size(), 1u);
-    EXPECT_NE(rig.nextStart(batch).find("foi interrompida"), std::string::npos);
+    EXPECT_NE(rig.nextStart(batch).find(design_texts::kWasInterrupted), std::string::npos);
     expectTruthfulReport(rig, batch);
 }
 
@@ -182,21 +182,14 @@ TEST(InterruptedSend, ALostLinkIsToldInWordsAndIsNoSuccess) {
         const char* name;
         std::vector<std::string> faults;
         int recipients;
-        std::string summary;
+        int naoGravado;
+        int incerto;
         int gravado;
     } cases[] = {
-        {"the reply of a committed batch lost",
-         {"--drop-after-commit", "3"},
-         5,
-         "0 registro(s) nao gravado(s) e 5 incerto(s): confira o relatorio de entrega",
-         0},
-        {"the store gone in mid-send",
-         {"--exit-after-calls", "120"},
-         250,
-         "52 registro(s) nao gravado(s) e 100 incerto(s): confira o relatorio de entrega",
-         98},
+        {"the reply of a committed batch lost", {"--drop-after-commit", "3"}, 5, 0, 5, 0},
+        {"the store gone in mid-send", {"--exit-after-calls", "120"}, 250, 52, 100, 98},
     };
-    const std::string words = "A conexao com o banco caiu (";
+    const std::string words = design_texts::kLinkLost;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(c.faults);
@@ -206,10 +199,10 @@ TEST(InterruptedSend, ALostLinkIsToldInWordsAndIsNoSuccess) {
         const std::string err = readText(rig.folder.path() / "enviar.err");
         EXPECT_EQ(exit.code, 1) << err;
         EXPECT_NE(err.find("remessa-cli: " + words), std::string::npos) << err;
-        EXPECT_NE(err.find(c.summary), std::string::npos) << err;
+        EXPECT_NE(err.find(design_texts::notStoredCount(c.naoGravado, c.incerto)), std::string::npos) << err;
         EXPECT_EQ(err.find("Unknown error"), std::string::npos) << err;
         EXPECT_EQ(err.find("remessa-cli: Unexpected"), std::string::npos) << err;
-        EXPECT_EQ(err.find("Foram gravados"), std::string::npos) << err;
+        EXPECT_EQ(err.find(design_texts::kInstantDone), std::string::npos) << err;
 
         ASSERT_EQ(rig.files(".csv").size(), 1u);
         int gravado = 0;
@@ -226,7 +219,7 @@ TEST(InterruptedSend, ALostLinkIsToldInWordsAndIsNoSuccess) {
                     << row[4];
             }
             if (row[3] == "nao_gravado") {
-                EXPECT_EQ(row[4], "nao enviado");
+                EXPECT_EQ(row[4], design_texts::kNotSent);
                 EXPECT_EQ(stored.count(row[1]), 0u) << row[1];
             }
         }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "InterruptRig.h"
 #include "PseudoTerminal.h"
 
@@ -32,7 +33,7 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
 // Killed with SIGKILL a quarter of the way through: its journal and copy stay behind.
 std::filesystem::path killMidSend(Rig& rig, const std::filesystem::path& batch) {
     auto send = rig.enviar(batch);
-    EXPECT_TRUE(send->readUntil("Gravando em 5000"));
+    EXPECT_TRUE(send->readUntil(std::string(design_texts::kWritingAt) + "5000"));
     send->signal(SIGKILL);
     EXPECT_EQ(send->wait().signal, SIGKILL);
     const auto journals = rig.files(".jornal");
@@ -80,22 +81,21 @@ TEST(RecoveryAfterAKill, ADamagedJournalIsKeptAndNoRecipientIsLostOrSentTwice) {
         EXPECT_TRUE(std::filesystem::exists(kept)) << "damage is never a reason to delete";
         if (c.headerLost) {
             EXPECT_NE(notice.find("O diario de remessa " + journal.filename().string() +
-                                  " esta danificado e foi guardado em " + kept.string() +
-                                  "; confira no banco o que foi gravado antes de reenviar"),
+                                  design_texts::kDamagedJournalKept + kept.string() + design_texts::kDamagedAdvice),
                       std::string::npos)
                 << notice;
             EXPECT_TRUE(rig.files(".csv").empty());
             EXPECT_EQ(rig.files(".remessa").size(), 1u) << "the copy stays with the damaged journal";
             EXPECT_TRUE(rig.files(".jornal").empty());
             // Told once: the next start leaves it where it is.
-            EXPECT_EQ(rig.nextStart(batch).find("danificado"), std::string::npos);
+            EXPECT_EQ(rig.nextStart(batch).find(design_texts::kDamaged), std::string::npos);
             EXPECT_TRUE(std::filesystem::exists(kept));
             continue;
         }
-        EXPECT_NE(notice.find("A remessa remessa.txt foi interrompida; confira o relatorio de entrega : "),
+        EXPECT_NE(notice.find(std::string("A remessa remessa.txt") + design_texts::kWasInterruptedSeeReport),
                   std::string::npos)
             << notice;
-        EXPECT_NE(notice.find("Diario de remessa danificado : " + kept.string()), std::string::npos) << notice;
+        EXPECT_NE(notice.find(design_texts::kDamagedJournalAt + kept.string()), std::string::npos) << notice;
         EXPECT_TRUE(rig.files(".remessa").empty()) << "the copy goes once the report is in place";
         expectTruthfulReport(rig, batch);
     }
@@ -125,7 +125,7 @@ TEST(RecoveryAfterAKill, ABatchFileChangedOrGoneAfterTheKillLosesNoRecipient) {
         const auto batch = rig.folder.write("remessa.txt", batchOf(kRecipients));
         ASSERT_FALSE(killMidSend(rig, batch).empty());
         c.change(batch);
-        EXPECT_NE(rig.nextStart(rig.folder.path()).find("foi interrompida"), std::string::npos);
+        EXPECT_NE(rig.nextStart(rig.folder.path()).find(design_texts::kWasInterrupted), std::string::npos);
         // Every recipient of the file as it was sent, from the send's own copy.
         expectTruthfulReport(rig, batch);
     }
@@ -139,12 +139,12 @@ TEST(RecoveryAfterAKill, ACrashBetweenTheReportAndTheJournalsEndGivesOneReport) 
     const std::string saved = readText(journal);
     const auto copy = rig.files(".remessa").front();
     const std::string savedCopy = readText(copy);
-    EXPECT_NE(rig.nextStart(batch).find("foi interrompida"), std::string::npos);
+    EXPECT_NE(rig.nextStart(batch).find(design_texts::kWasInterrupted), std::string::npos);
     ASSERT_EQ(rig.files(".csv").size(), 1u);
     // As if the report had just been renamed into place and the process died before the end record.
     writeBytes(journal, saved);
     writeBytes(copy, savedCopy);
-    EXPECT_EQ(rig.nextStart(batch).find("foi interrompida"), std::string::npos) << "told once";
+    EXPECT_EQ(rig.nextStart(batch).find(design_texts::kWasInterrupted), std::string::npos) << "told once";
     EXPECT_EQ(rig.files(".csv").size(), 1u) << "one send, one report";
     EXPECT_TRUE(rig.files(".jornal").empty());
     EXPECT_TRUE(rig.files(".remessa").empty());
@@ -166,18 +166,18 @@ TEST(SendReadError, ALineThatCannotBeReadInMidSendHaltsItAndIsNamed) {
     EXPECT_EQ(run.finish(), 1) << run.shown();
     const int badLine = kRead + 3;
     EXPECT_NE(run.shown().find("A linha " + std::to_string(badLine) + " de " + batch.string() +
-                               " nao pode ser lida: nao pode ser convertida para Windows-1252"),
+                               " nao pode ser lida: " + design_texts::kUnconvertible),
               std::string::npos)
         << run.shown();
     EXPECT_EQ(run.shown().find("Cannot convert"), std::string::npos);
-    EXPECT_EQ(run.shown().find("Foram gravados"), std::string::npos);
+    EXPECT_EQ(run.shown().find(design_texts::kInstantDone), std::string::npos);
 
     ASSERT_EQ(rig.files(".csv").size(), 1u);
     const auto report = testing_support::reportRows(rig.files(".csv").front());
     ASSERT_EQ(report.size(), static_cast<std::size_t>(kRead + 1)) << "every line of the file is in the report";
     EXPECT_EQ(report.back()[0], std::to_string(badLine));
     EXPECT_EQ(report.back()[3], "nao_gravado");
-    EXPECT_EQ(report.back()[4], "nao lido: nao pode ser convertida para Windows-1252");
+    EXPECT_EQ(report.back()[4], std::string(design_texts::kNotRead) + design_texts::kUnconvertible);
     const auto stored = rig.storedPhones();
     for (const auto& row : report) {
         EXPECT_EQ(stored.count(row[1]), row[3] == "gravado" ? 1u : 0u) << row[0];
@@ -226,17 +226,16 @@ TEST(SameFileTwice, TwoSendsOfOneFileAtOnceSendItOnce) {
     Rig rig;
     const auto batch = rig.folder.write("remessa.txt", batchOf(kRecipients));
     auto first = rig.enviar(batch);
-    ASSERT_TRUE(first->readUntil("Gravando em 1000"));
+    ASSERT_TRUE(first->readUntil(std::string(design_texts::kWritingAt) + "1000"));
     // A copy of the file under another name is the same content.
     const auto again = rig.folder.write("outra.txt", batchOf(kRecipients));
     for (const auto& file : {batch, again}) {
         auto second = rig.enviar(file, 0, "second.err");
         EXPECT_EQ(second->wait().code, 2);
         const std::string err = rig.err("second.err");
-        EXPECT_NE(err.find("A remessa " + file.filename().string() + " ja esta sendo enviada desde "),
-                  std::string::npos)
+        EXPECT_NE(err.find("A remessa " + file.filename().string() + design_texts::kBeingSent), std::string::npos)
             << err;
-        EXPECT_NE(err.find("; nada foi enviado"), std::string::npos) << err;
+        EXPECT_NE(err.find(design_texts::kNothingWasSent), std::string::npos) << err;
     }
     EXPECT_EQ(first->wait().code, 0) << rig.err("enviar.err");
     const auto stored = rig.storedPhones();
@@ -263,8 +262,9 @@ TEST(SameFileTwice, AFileSentBeforeGoesAgainOnlyWhenToldTo) {
         auto refused = rig.enviar(batch, 0, "refused.err");
         EXPECT_EQ(refused->wait().code, 2);
         const std::string err = rig.err("refused.err");
-        EXPECT_NE(err.find("O arquivo remessa.txt ja foi enviado em "), std::string::npos) << err;
-        EXPECT_NE(err.find(" (10 gravado(s); relatorio " + report.string() + "). Enviar de novo ?"), std::string::npos)
+        EXPECT_NE(err.find(std::string("O arquivo remessa.txt") + design_texts::kSentBefore), std::string::npos) << err;
+        EXPECT_NE(err.find(" (10 gravado(s); relatorio " + report.string() + "). " + design_texts::kSendAgain),
+                  std::string::npos)
             << err;
         EXPECT_EQ(rig.storedPhones().size(), 10u) << "nothing more was sent";
         EXPECT_EQ(rig.files(".csv").size(), 1u);
@@ -304,8 +304,8 @@ TEST(PublishedOnlyWhenLocked, ManySendsAgainstARecoveryLoopEachRunWithItsJournal
     sending = false;
     recovery.join();
     EXPECT_GT(recoveries.load(), 0);
-    EXPECT_EQ(told.find("foi interrompida"), std::string::npos) << told;
-    EXPECT_EQ(told.find("danificado"), std::string::npos) << told;
+    EXPECT_EQ(told.find(design_texts::kWasInterrupted), std::string::npos) << told;
+    EXPECT_EQ(told.find(design_texts::kDamaged), std::string::npos) << told;
     EXPECT_EQ(static_cast<int>(rig.files(".csv").size()), kSends);
     EXPECT_EQ(static_cast<int>(rig.storedPhones().size()), sent);
     EXPECT_TRUE(rig.files(".jornal").empty());

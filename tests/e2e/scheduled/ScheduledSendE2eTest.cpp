@@ -25,7 +25,10 @@ const QString kIdentified = text::kIdentified + QString::fromLatin1(SimulatedSto
 const QString kDone = QString(text::kScheduledDone);
 const QString kTotalDiffers = QString(text::kTotalDiffers);
 const QString kConfirmation = QString(text::kConfirmation);
-const QString kFileChanged = QStringLiteral("O arquivo foi alterado depois de selecionado, selecione-o novamente !");
+const QString kFileChanged = QString::fromUtf8(text::kFileChanged);
+
+// When the chosen file changes after it was counted.
+enum class FileChange { BeforeTheSend, AsTheLoadOpensIt, PutBackAsTheLoadOpensIt };
 
 // The date box, with the rows to put right on its second line.
 QString unreadableRows(const QString& rows, bool several = false) {
@@ -84,6 +87,8 @@ void compareCalls(const std::vector<sim::NewDocCall>& calls, const Batch& batch,
 
 }  // namespace
 
+Q_DECLARE_METATYPE(FileChange)
+
 class ScheduledSendE2eTest : public QObject {
     Q_OBJECT
 
@@ -104,7 +109,9 @@ private slots:
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const QStringList log = run.logMessages();
-            if (!log.isEmpty() && log.last().startsWith(QLatin1String("Gravando")) &&
+            if (!log.isEmpty() &&
+                (log.last().startsWith(QLatin1String(text::kWritingAt)) ||
+                 log.last().startsWith(QLatin1String(text::kWritingFinal))) &&
                 run.calls().size() < batch.expected.size())
                 drawingWhileSending.push_back(run.grid()->updatesEnabled());
         });
@@ -430,30 +437,64 @@ private slots:
         QVERIFY(run.calls().empty());
     }
 
-    void fileChangedSinceItWasCounted_data() {
+    // The file changed after it was counted: before the send, or once the send has taken
+    // its own copy, when the copy and not the file on disk is what goes out. Only the file
+    // that was counted may go out.
+    void fileChanged_data() {
+        QTest::addColumn<FileChange>("change");
         QTest::addColumn<int>("nowHolds");
         QTest::addColumn<QString>("label");
-        QTest::newRow("fewer recipients") << 240 << " Layout Prog";
-        QTest::newRow("more recipients") << 260 << " Layout Prog";
+        QTest::newRow("fewer recipients") << FileChange::BeforeTheSend << 240 << " Layout Prog";
+        QTest::newRow("more recipients") << FileChange::BeforeTheSend << 260 << " Layout Prog";
         // Same count and same size, other bytes: still not the file that was chosen.
-        QTest::newRow("same count, other file") << 250 << " Layout Novo";
+        QTest::newRow("same count, other file") << FileChange::BeforeTheSend << 250 << " Layout Novo";
+        QTest::newRow("changed as the load opens it") << FileChange::AsTheLoadOpensIt << 250 << " Layout Novo";
+        QTest::newRow("put back as the load opens it") << FileChange::PutBackAsTheLoadOpensIt << 250 << " Layout Novo";
     }
 
-    void fileChangedSinceItWasCounted() {
+    void fileChanged() {
+        QFETCH(FileChange, change);
         QFETCH(int, nowHolds);
         QFETCH(QString, label);
         ScheduledFixture run;
         QVERIFY(run.ready());
-        const QString path = run.writeFile("remessa.txt", scheduled_e2e::makeBatch(250).bytes);
+        const Batch chosen = scheduled_e2e::makeBatch(250);
+        const Batch other = scheduled_e2e::makeBatch(nowHolds, label);
+        const QString path = run.writeFile("remessa.txt", chosen.bytes);
+        const std::filesystem::path file = testing_support::dialogPath(path);
+        const auto chosenTime = std::filesystem::last_write_time(file);
         run.choose(path);
         QVERIFY(run.addRows({{"250", "25/12/2010", "08:00"}}));
-        const Batch changed = scheduled_e2e::makeBatch(nowHolds, label);
-        run.writeFile("remessa.txt", changed.bytes);
+        if (change != FileChange::AsTheLoadOpensIt) run.writeFile("remessa.txt", other.bytes);
+
+        // Inside the load's first log line: after the look before it, before the file is read.
+        const QString opening = text::kOpening + path;
+        bool swapped = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const QStringList log = run.logMessages();
+            if (change == FileChange::BeforeTheSend || swapped || log.count(opening) < 2 || log.last() != opening)
+                return;
+            swapped = true;
+            const bool putBack = change == FileChange::PutBackAsTheLoadOpensIt;
+            run.writeFile("remessa.txt", putBack ? chosen.bytes : other.bytes);
+            // Put back to the byte and to the nanosecond, the chosen file is the chosen file again.
+            if (putBack) std::filesystem::last_write_time(file, chosenTime);
+        });
+        probe.start(0);
         run.send();
-        QStringList expected = readingLog(path, scheduled_e2e::makeBatch(250));
-        expected << kConnected << kIdentified << readingLog(path, changed)
-                 << QStringLiteral("Arquivo alterado depois de selecionado : %1 registro(s) lido(s), 250 programado(s)")
-                        .arg(nowHolds);
+        probe.stop();
+        QCOMPARE(swapped, change != FileChange::BeforeTheSend);
+        if (change == FileChange::AsTheLoadOpensIt) {
+            // Changed after the copy was taken: the chosen file goes out whole, nothing of the other.
+            compareCalls(run.calls(), chosen, {{250, "2010/12/25 08:00"}});
+            QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
+            return;
+        }
+        QStringList expected = readingLog(path, chosen);
+        expected << kConnected << kIdentified << readingLog(path, other)
+                 << QString::fromUtf8(text::kFileChangedLine) +
+                        QStringLiteral("%1 registro(s) lido(s), 250 programado(s)").arg(nowHolds);
         // Nothing went out, so no report: its rows would come from a file the operator never chose.
         QCOMPARE(run.logMessages(), expected);
         QVERIFY(QDir(run.entregasFolder()).entryList(QDir::Files).isEmpty());
@@ -462,62 +503,6 @@ private slots:
         QVERIFY(!run.store->isConnected());
         QVERIFY(run.button("Button5")->isEnabled());
         QCOMPARE(run.tmp().rowCount(), 1u);
-    }
-
-    // The file is changed (or put back) once the send has taken its own copy: the copy,
-    // not the file on disk, is what goes out, and it must be the file that was counted.
-    void fileChangedWhileItsMessagesLoad_data() {
-        QTest::addColumn<bool>("otherBeforeTheLoad");  // else: the chosen file until the load opens it
-        QTest::newRow("changed as the load opens it") << false;
-        QTest::newRow("put back as the load opens it") << true;
-    }
-
-    void fileChangedWhileItsMessagesLoad() {
-        QFETCH(bool, otherBeforeTheLoad);
-        ScheduledFixture run;
-        QVERIFY(run.ready());
-        const Batch chosen = scheduled_e2e::makeBatch(250);
-        const Batch other = scheduled_e2e::makeBatch(250, QStringLiteral(" Layout Novo"));  // same size
-        const QString path = run.writeFile("remessa.txt", chosen.bytes);
-        const std::filesystem::path file = testing_support::dialogPath(path);
-        const auto chosenTime = std::filesystem::last_write_time(file);
-        run.choose(path);
-        QVERIFY(run.addRows({{"250", "25/12/2010", "08:00"}}));
-        if (otherBeforeTheLoad) run.writeFile("remessa.txt", other.bytes);
-        const Batch& loaded = otherBeforeTheLoad ? chosen : other;
-
-        // Inside the load's first log line: after the look before it, before the file is read.
-        bool swapped = false;
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const QStringList log = run.logMessages();
-            if (swapped || log.count("Abrindo arquivo : " + path) < 2 || log.last() != "Abrindo arquivo : " + path)
-                return;
-            swapped = true;
-            run.writeFile("remessa.txt", loaded.bytes);
-            // Put back to the byte and to the nanosecond, the chosen file is the chosen file again.
-            if (otherBeforeTheLoad) std::filesystem::last_write_time(file, chosenTime);
-        });
-        probe.start(0);
-        run.send();
-        probe.stop();
-        QVERIFY(swapped);
-        if (!otherBeforeTheLoad) {
-            // Changed after the copy was taken: the chosen file goes out whole, nothing of the other.
-            compareCalls(run.calls(), chosen, {{250, "2010/12/25 08:00"}});
-            QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kDone});
-            return;
-        }
-        QStringList expected = readingLog(path, chosen);
-        expected << kConnected << kIdentified << readingLog(path, other)
-                 << QStringLiteral(
-                        "Arquivo alterado depois de selecionado : 250 registro(s) lido(s), 250 programado(s)");
-        QCOMPARE(run.logMessages(), expected);
-        QVERIFY(QDir(run.entregasFolder()).entryList(QDir::Files).isEmpty());
-        QCOMPARE(run.boxTexts(ScriptedDialogs::Kind::Message), std::vector<QString>{kFileChanged});
-        QVERIFY(run.calls().empty());
-        QVERIFY(!run.store->isConnected());
-        QVERIFY(run.button("Button5")->isEnabled());
     }
 
     void unknownApiUserGivesTheButtonBack() {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "DesignTexts.h"
 #include "DialogPath.h"
 #include "GridTyping.h"
 #include "WindowRun.h"
@@ -81,8 +82,10 @@ private slots:
             QStringList lines;
             const QString path = w.writeFile("remessa.txt", batchFile(c.nonBlank, &lines));
             w.choose(path);
-            QStringList expected{QStringLiteral("Abrindo arquivo : ") + path};
-            for (int n : c.logged) expected << QStringLiteral("Analisando linha : (%1) %2").arg(n).arg(lines[n - 1]);
+            QStringList expected{QString::fromUtf8(design_texts::kOpening) + path};
+            for (int n : c.logged)
+                expected << QString::fromUtf8(design_texts::kAnalysing) +
+                                QStringLiteral("(%1) %2").arg(n).arg(lines[n - 1]);
             QCOMPARE(w.logMessages(), expected);
             QCOMPARE(w.qtdDestinos(), c.count);
             QCOMPARE(w.arqProgramado(), testing_support::dialogPath(path));
@@ -136,7 +139,7 @@ private slots:
         QCOMPARE(w.qtdDestinos(), 10);
         QCOMPARE(w.arqProgramado(), testing_support::dialogPath(good));
         QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + good);
-        QCOMPARE(w.logMessages().last(), QStringLiteral("Abrindo arquivo : ") + missing);
+        QCOMPARE(w.logMessages().last(), QString::fromUtf8(design_texts::kOpening) + missing);
         QCOMPARE(w.groupCaption(), report(10, 10));
         QCOMPARE(w.tmp().rowCount(), 1u);
         // The grid still takes what the operator types, and the schedule adds up.
@@ -249,7 +252,7 @@ private slots:
             const QString shown = QDir(w.files.path()).filePath(c.shown);
             w.choose(path);
             QCOMPARE(w.errors(), std::vector<QString>{});
-            QCOMPARE(w.logMessages(), QStringList{QStringLiteral("Abrindo arquivo : ") + shown});
+            QCOMPARE(w.logMessages(), QStringList{QString::fromUtf8(design_texts::kOpening) + shown});
             QCOMPARE(w.button2Caption(), QStringLiteral("Arquivo : ") + shown);
             QCOMPARE(w.arqProgramado(), testing_support::dialogPath(path));
             QCOMPARE(w.qtdDestinos(), 10);

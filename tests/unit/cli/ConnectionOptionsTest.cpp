@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "RefusedCommandLines.h"
 #include "cli/CommandHelp.h"
 #include "cli/CommandLine.h"
 
 namespace {
 
 using cli::Command;
-using Args = std::vector<std::string>;
+using cli_test::Args;
 
 TEST(ConnectionOptions, TestarConfigAndQuiet) {
     const auto test = cli::parseCommandLine({"testar", "--login", "5511", "--config", "/etc/x.conf", "-q"});
@@ -84,14 +85,7 @@ TEST(ConnectionOptions, RefusesWhatTheyCannotTake) {
         {{"testar", "--login", "x", "--senha-fd", "2"}, "a partir de 3"},
         {{"conferir", "a", "--senha-stdin"}, "desconhecida"},
     };
-    for (const auto& [args, why] : cases) {
-        try {
-            cli::parseCommandLine(args);
-            ADD_FAILURE() << "accepted: " << testing::PrintToString(args);
-        } catch (const cli::UsageError& e) {
-            EXPECT_NE(e.message.find(why), std::string::npos) << testing::PrintToString(args) << ": " << e.message;
-        }
-    }
+    cli_test::expectRefused(cases);
 }
 
 TEST(ConnectionOptions, HelpNamesThem) {

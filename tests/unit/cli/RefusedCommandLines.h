@@ -18,7 +18,7 @@ inline void expectRefused(const std::vector<std::pair<Args, std::string>>& cases
             cli::parseCommandLine(args);
             ADD_FAILURE() << "accepted: " << testing::PrintToString(args);
         } catch (const cli::UsageError& e) {
-            EXPECT_NE(e.message.find(why), std::string::npos) << e.message;
+            EXPECT_NE(e.message.find(why), std::string::npos) << testing::PrintToString(args) << ": " << e.message;
             EXPECT_EQ(e.message.find("segredo"), std::string::npos) << "a password is never echoed";
         }
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "RecordingLog.h"
 #include "ReportFiles.h"
 #include "TempFolder.h"
@@ -99,7 +101,7 @@ TEST(DeliveryReport, AnUnreachedRecipientIsNotStoredAndNotSent) {
     DeliveryReport report;
     report.add(3, "5511", "0", "5511");
     EXPECT_EQ(report.row(0).situacao, Situacao::NaoGravado);
-    EXPECT_EQ(report.row(0).detalhe, "nao enviado");
+    EXPECT_EQ(report.row(0).detalhe, design_texts::kNotSent);
     EXPECT_EQ(report.row(0).telefone, "5511");
 }
 
@@ -150,14 +152,14 @@ TEST(DeliveryReportFile, TheLogTellsTheCountsAndThePathOrWhyThereIsNone) {
     ::RecordingLog log;
     finishDeliveryReport(threeRecipients(), "/x/remessa.txt", log);
     ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(log.lines[0], "Entrega : 1 gravado(s), 1 nao gravado(s), 1 incerto(s)");
+    EXPECT_EQ(log.lines[0], design_texts::deliveryCounts(1, 1, 1));
     const std::string folder = (temp.path() / "data" / "remessa" / "entregas").string() + "/";
-    EXPECT_TRUE(log.lines[1].starts_with("Relatorio de entrega : " + folder)) << log.lines[1];
-    EXPECT_TRUE(std::filesystem::exists(log.lines[1].substr(std::string("Relatorio de entrega : ").size())));
+    EXPECT_TRUE(log.lines[1].starts_with(design_texts::kReportAt + folder)) << log.lines[1];
+    EXPECT_TRUE(std::filesystem::exists(log.lines[1].substr(std::strlen(design_texts::kReportAt))));
     // A recipient not stored: the file to send next is named too.
-    EXPECT_TRUE(log.lines[2].starts_with("Pendentes : " + folder)) << log.lines[2];
+    EXPECT_TRUE(log.lines[2].starts_with(design_texts::kPendentesAt + folder)) << log.lines[2];
     EXPECT_TRUE(log.lines[2].ends_with("-pendentes.txt")) << log.lines[2];
-    EXPECT_TRUE(std::filesystem::exists(log.lines[2].substr(std::string("Pendentes : ").size())));
+    EXPECT_TRUE(std::filesystem::exists(log.lines[2].substr(std::strlen(design_texts::kPendentesAt))));
 
     // A file where the folder should be: no report, and the reason instead.
     temp.write("blocker", "x");
@@ -165,7 +167,7 @@ TEST(DeliveryReportFile, TheLogTellsTheCountsAndThePathOrWhyThereIsNone) {
     ::RecordingLog refused;
     finishDeliveryReport(threeRecipients(), "/x/remessa.txt", refused);
     ASSERT_EQ(refused.lines.size(), 2u);
-    EXPECT_TRUE(refused.lines[1].starts_with("Relatorio de entrega nao gravado : ")) << refused.lines[1];
+    EXPECT_TRUE(refused.lines[1].starts_with(design_texts::kReportNotWritten)) << refused.lines[1];
     ::unsetenv("XDG_DATA_HOME");
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "DesignTexts.h"
 #include "ReportFiles.h"
 #include "TempFolder.h"
 #include "dispatch/DeliveryReport.h"
@@ -86,8 +87,8 @@ TEST_F(JournalTest, TheNextStartReportsStoredOnTheWireAndNeverSentRows) {
         {4, "gravado;"},
         {5, "incerto;remessa interrompida antes da resposta do servidor"},
         {6, "incerto;remessa interrompida antes da resposta do servidor"},
-        {7, "nao_gravado;nao enviado"},
-        {8, "nao_gravado;nao enviado"},
+        {7, std::string("nao_gravado;") + design_texts::kNotSent},
+        {8, std::string("nao_gravado;") + design_texts::kNotSent},
     };
     EXPECT_EQ(rowsOf(*recovered[0].report), expected);
     EXPECT_EQ(readAll(entregas / "20270105-000000-lote-pendentes.txt"), "Layout\r\nOla $par1$\r\n5515;x\r\n5516;x\r\n");

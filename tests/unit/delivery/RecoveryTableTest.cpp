@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignTexts.h"
 #include "ReportFiles.h"
 #include "TempFolder.h"
 #include "dispatch/BatchCopy.h"
@@ -218,7 +219,7 @@ TEST(RecoveryTable, EveryRowIsProvenOrInDoubtAndNoneIsLost) {
             EXPECT_FALSE(recovered[0].report);
             EXPECT_TRUE(left(".jornal.danificado"));
             EXPECT_TRUE(left(".remessa")) << "kept for whoever checks the store";
-            EXPECT_NE(interruptedSendNotice(recovered[0]).bytes().find("esta danificado e foi guardado em"),
+            EXPECT_NE(interruptedSendNotice(recovered[0]).bytes().find(design_texts::kDamagedJournalKept),
                       std::string::npos);
             continue;
         }

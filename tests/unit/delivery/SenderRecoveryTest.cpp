@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "DesignTexts.h"
 #include "FakeStore.h"
 #include "ReportFiles.h"
 #include "TempFolder.h"
@@ -55,7 +56,7 @@ struct SenderCase {
 
 TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
     const std::string lock = "erro 1222: Lock request time out period exceeded.";
-    const std::string noAnswer = "remessa interrompida antes da resposta do servidor";
+    const std::string noAnswer = design_texts::kNoAnswer;
     const SenderCase cases[] = {
         {"a listed recipient is written down, so it never becomes pending",
          [](SendRun& run) {
@@ -63,7 +64,7 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
              auto batch = run.batchOf({0, 1, 3});
              run.sender->SubmitBatch(batch);
          },
-         {{0, "gravado;"}, {1, "gravado;"}, {2, "bloqueado;lista de bloqueio"}, {3, "gravado;"}}},
+         {{0, "gravado;"}, {1, "gravado;"}, {2, std::string("bloqueado;") + design_texts::kListed}, {3, "gravado;"}}},
         {"a stop keeps an earlier refusal's own detail",
          [](SendRun& run) {
              run.store.refusals[phoneOf(1)] = 2;  // the batch, then the statement on its own
@@ -78,8 +79,8 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
          {{0, "gravado;"},
           {1, "nao_gravado;erro 50000: Telefone recusado"},
           {2, "gravado;"},
-          {3, "nao_gravado;nao enviado (interrompido)"},
-          {4, "nao_gravado;nao enviado (interrompido)"}}},
+          {3, std::string("nao_gravado;") + design_texts::kNotSentInterrupted},
+          {4, std::string("nao_gravado;") + design_texts::kNotSentInterrupted}}},
         {"statements a lock time-out kept from being tried are written down as not sent",
          [](SendRun& run) {
              run.store.lockHeld = true;
@@ -96,10 +97,10 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
              auto rest = run.batchOf({2, 3});
              run.sender->SubmitBatch(rest);
          },
-         {{0, "incerto;A conexao com o banco caiu (Communication link failure)"},
-          {1, "incerto;A conexao com o banco caiu (Communication link failure)"},
-          {2, "nao_gravado;nao enviado"},
-          {3, "nao_gravado;nao enviado"}}},
+         {{0, std::string("incerto;") + design_texts::kLinkLost + "Communication link failure)"},
+          {1, std::string("incerto;") + design_texts::kLinkLost + "Communication link failure)"},
+          {2, std::string("nao_gravado;") + design_texts::kNotSent},
+          {3, std::string("nao_gravado;") + design_texts::kNotSent}}},
     };
     for (const SenderCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,7 +59,7 @@ TEST_F(DeliverySenderTest, ALockThatOutlastsTheFinalSubmissionEndsItWithTheServe
     for (int n = 1; n <= 4; ++n) append(batch, n);
     store.lockHeld = true;
     EXPECT_FALSE(sender.SubmitFinal(batch)) << "a final submission that stored nothing ended as a success";
-    EXPECT_EQ(sender.lastMessage(), "Lock request time out period exceeded.");
+    EXPECT_EQ(sender.lastMessage().text, "Lock request time out period exceeded.");
     EXPECT_EQ(store.storedCalls, 0u);
     EXPECT_EQ(report.counts().naoGravado, 4);
     EXPECT_FALSE(sender.halted());
@@ -122,7 +122,7 @@ TEST_F(DeliverySenderTest, AStatementRefusedTwiceIsDroppedNotTriedAgain) {
     const DeliveryCounts counts = report.counts();
     EXPECT_EQ(counts.gravado, 5);
     EXPECT_EQ(counts.naoGravado, 1);
-    EXPECT_EQ(sender.lastMessage(), "Telefone recusado");
+    EXPECT_EQ(sender.lastMessage().text, "Telefone recusado");
 }
 
 }  // namespace

@@ -58,10 +58,10 @@ public:
             }
         }
         if (refused)
-            throw gateway::DatabaseError({gateway::DiagnosticRecord{"42000", 50000, "Telefone recusado", {}, {}, {}}});
+            throw gateway::DatabaseError({gateway::DiagnosticRecord{"42000", 50000, "Telefone recusado", 1, 16, "cliente_NewDoc"}});
         if (lockHeld && calls > 0)
             throw gateway::DatabaseError(
-                {gateway::DiagnosticRecord{"42000", 1222, "Lock request time out period exceeded.", {}, {}, {}}});
+                {gateway::DiagnosticRecord{"42000", 1222, "Lock request time out period exceeded.", 56, 16, {}}});
         storedCalls += calls;
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,8 @@ TEST(MessageTable, AFileThatCannotTakeARowStopsTheLoad) {
     } catch (const dispatch::TableError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("dados: nao foi possivel gravar o arquivo temporario", 0), 0u)
             << error.what();
+        // The system's code goes with it, for whoever decides how the send ended.
+        EXPECT_EQ(error.code(), std::errc::bad_file_descriptor);
     }
 }
 

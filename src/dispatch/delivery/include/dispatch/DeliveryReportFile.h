@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "dispatch/DeliveryNames.h"
 #include "dispatch/DeliveryReport.h"
@@ -24,7 +25,7 @@ struct WrittenReport {
 
 // <baseName>.csv and, when needed, <baseName>-pendentes.txt in `folder`, each written
 // to a temporary file, synced and renamed into place, never over another file: either
-// both are there whole or neither is. Throws std::runtime_error with the reason (Windows-1252).
+// both are there whole or neither is. Throws common::FileFailure with the reason (Windows-1252).
 WrittenReport writeDeliveryReport(const DeliveryReport& report, const std::filesystem::path& folder,
                                   const std::string& baseName);
 
@@ -45,7 +46,8 @@ inline constexpr char kIncertoAdvice[] = "confira no banco os registros incertos
 
 struct FinishedReport {
     std::optional<WrittenReport> written;
-    std::string error;  // why it was not written (Windows-1252)
+    std::string error;     // why it was not written (Windows-1252)
+    std::error_code code;  // the system's code for it, when a file call failed
 };
 
 // Writes the report (under the journal's name, then the journal goes) and logs "Entrega : ...",

@@ -25,7 +25,7 @@ public:
 
     // `name`.jornal in `folder`: made owner-only under a temporary name, locked, its header
     // written twice and synced, and only then given its name, so nobody ever sees it
-    // unlocked while its send runs. Throws std::runtime_error with the reason (Windows-1252).
+    // unlocked while its send runs. Throws common::FileFailure with the reason (Windows-1252).
     static SendJournal create(const std::filesystem::path& folder, const std::string& name, JournalHeader header);
     // As above under AAAAMMDD-HHMMSS-<batch file name> (or -2, -3, ... when taken).
     static SendJournal create(const std::filesystem::path& folder, const std::tm& localTime, JournalHeader header);
@@ -41,7 +41,7 @@ public:
     const JournalHeader& header() const { return header_; }
 
     // Rows [0, end) may go out once this returns; syncs only when `end` passes what
-    // the last sync covered. Every failure throws std::runtime_error (Windows-1252).
+    // the last sync covered. Every failure throws common::FileFailure (Windows-1252).
     void allowThrough(std::size_t end);
     // A round trip is about to carry these rows of `report`.
     void recordSubmitting(const DeliveryReport& report, const std::vector<std::size_t>& rows);

@@ -11,8 +11,9 @@
 namespace dispatch {
 
 // Adds every recipient line from the one `file` stopped at to the end, read again
-// without conversion, as nao_gravado "nao lido: <reason>", and throws the error box's text:
-// "A linha N de <path> nao pode ser lida: <reason>" (Windows-1252).
+// without conversion, as nao_gravado "nao lido: <reason>", and throws the error box's text,
+// "A linha N de <path> nao pode ser lida: <reason>" (Windows-1252), as a common::FileFailure
+// with the system's code of an input/output error.
 // `shown` is the file as the operator named it.
 [[noreturn]] void failOnUnreadLine(DeliveryReport& report, const RecipientFile& file,
                                    const std::filesystem::path& shown, std::string_view envio,

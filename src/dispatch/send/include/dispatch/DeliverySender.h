@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "dispatch/DeliveryReport.h"
+#include "dispatch/SendOutcome.h"
 #include "gateway/LogSink.h"
 #include "gateway/StorePort.h"
 #include "gateway/Submission.h"
@@ -83,17 +85,22 @@ public:
     // the journal, so an interrupted send's report names it too; no statement goes out for it.
     void keepBack(std::size_t row);
 
-    // After a broken link, a failed journal or a stop, no round trip is tried any more.
-    bool halted() const { return halt_ != Halt::None; }
-    bool interrupted() const { return halt_ == Halt::Interrupted; }
-    bool linkLost() const { return halt_ == Halt::LinkLost; }
+    // A schedule row that was not stored whole ends the send: no round trip goes out after it.
+    void stopAfterRefusedRow();
+
+    // After a broken link, a failed journal, a stop or a refused row, no round trip is tried any more.
+    bool halted() const { return stop_ != SendStop::None; }
+    bool interrupted() const { return stop_ == SendStop::Interrupted; }
+    bool linkLost() const { return stop_ == SendStop::LinkLost; }
+    // What halted it, and the system's code when its journal failed.
+    SendStop stop() const { return stop_; }
+    const std::error_code& fileError() const { return fileError_; }
     // Whether any round trip went out.
     bool anySubmitted() const { return anySubmitted_; }
-    // The server's or the link's last message, or why the send stopped (Windows-1252).
-    const std::string& lastMessage() const { return lastMessage_; }
+    // The server's or the link's last message, or why the send stopped.
+    const LastMessage& lastMessage() const { return last_; }
 
 private:
-    enum class Halt { None, LinkLost, JournalFailed, Interrupted };
     // Lines logged while a submission is on the wire wait for its outcome.
     class HeldLog : public gateway::LogSink {
     public:
@@ -144,10 +151,12 @@ private:
     InFlight inFlight_;
     DeliveryReport& report_;
     SendJournal* journal_;
-    StopCheck stop_;
-    Halt halt_ = Halt::None;
+    StopCheck stopCheck_;
+    SendStop stop_ = SendStop::None;
+    bool lastLockTimeout_ = false;  // the last refusal was a held table's
+    std::error_code fileError_;
     bool anySubmitted_ = false;
-    std::string lastMessage_;
+    LastMessage last_;
 };
 
 }  // namespace dispatch

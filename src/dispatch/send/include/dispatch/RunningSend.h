@@ -42,9 +42,9 @@ public:
 
     // Nothing went out: journal and copy go without a trace, the session is closed.
     void discard();
-    // The report, then the last word as endSend gives it; the session is closed only when
-    // everything was stored. The copy goes with the journal, once the report is in place.
-    void end(const std::filesystem::path& batchFile, SendOutcome& outcome, std::exception_ptr failure);
+    // What became of the send, and its report; the session is closed only when everything
+    // was stored. The copy goes with the journal, once the report is in place.
+    SendOutcome end(SendKind kind, const std::filesystem::path& batchFile, std::exception_ptr failure);
 
 private:
     RunningSend(gateway::StorePort& store, SendPort& window, std::optional<BatchCopy> copy, SendJournal journal);

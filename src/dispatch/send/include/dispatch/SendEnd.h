@@ -1,11 +1,9 @@
 #pragma once
 // The opening and the end every send shares around its round trips: the journal
-// that must exist before anything goes out, and the report and last box after.
+// that must exist before anything goes out, and the report and the outcome after.
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliverySender.h"
@@ -20,15 +18,13 @@ inline constexpr char kNoReportPlace[] = "Nada foi enviado: o relatorio de entre
 // The layout label and the template of a file, for the journal's header; empty when unreadable.
 void readFileHead(const std::filesystem::path& path, TextConversion conversion, JournalHeader& header);
 
-// Writes the report, fills `outcome` and gives the send's last word: throws the error
-// box's text when the report could not be written or when any recipient is not stored,
-// rethrows `failure` (a file that could not be read) otherwise; returns normally only
-// when the caller may show its success box.
-void endSend(const DeliveryReport& report, const DeliverySender& sender, SendJournal& journal,
-             const std::filesystem::path& batchFile, SendPort& window, SendOutcome& outcome,
-             std::exception_ptr failure);
-
-// A success box's text, with "N na lista de bloqueio" on a second line when the list kept any back.
-common::Cp1252Text withListedLine(common::Cp1252Text text, const DeliveryCounts& counts);
+// What became of the send by the time its round trips are over: the report's counts, the
+// sender's stop and last message, and `failure`, the error that broke the send off, if any.
+SendOutcome outcomeOf(SendKind kind, const DeliveryReport& report, const DeliverySender& sender,
+                      std::exception_ptr failure);
+// Writes the report under the journal's name and puts where it went, or why it did not, into
+// `outcome`. Never throws for the send's own troubles: SendOutcome::tell gives the last word.
+void writeReport(SendOutcome& outcome, const DeliveryReport& report, SendJournal& journal,
+                 const std::filesystem::path& batchFile, SendPort& window);
 
 }  // namespace dispatch
