@@ -165,6 +165,8 @@ std::string connectionString(const ConnectionSettings& settings) {
             {{"SERVER", settings.server}, {"PORT", port}, {"DATABASE", settings.database}, {"UID", settings.username}});
         if (!settings.tdsVersion.empty()) pairs.emplace_back("TDS_Version", settings.tdsVersion);
         if (!settings.encryption.empty()) pairs.emplace_back("Encryption", settings.encryption);
+        // FreeTDS takes the packet size from here only, not from SQL_ATTR_PACKET_SIZE.
+        pairs.emplace_back("PacketSize", std::to_string(kRequestedPacketSize));
         pairs.emplace_back("PWD", settings.password);
         return joinFreeTds(pairs);
     }

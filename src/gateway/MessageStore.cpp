@@ -84,6 +84,8 @@ struct MessageStore::Impl {
               SQL_HANDLE_DBC, dbc, "Tempo de conexao recusado");
         check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_ON), 0), SQL_HANDLE_DBC, dbc,
               "Auto-commit recusado");
+        // A request, not a condition: a driver that keeps its own size still connects.
+        SQLSetConnectAttrW(dbc, SQL_ATTR_PACKET_SIZE, integerAttribute(kRequestedPacketSize), 0);
 
         std::string pairs = connectionString(settings);
         auto text = odbc::wideFromUtf8(pairs);

@@ -28,7 +28,7 @@ gateway::ConnectionSettings freeTdsSettings() {
 // manager sees no key of its own inside; bare when it holds no ';'; else refused.
 constexpr const char* kFreeTdsHead =
     "DRIVER={FreeTDS};SERVER={db.example};PORT={1444};DATABASE={mensagens};UID={remessa};"
-    "TDS_Version={7.4};Encryption={require};";
+    "TDS_Version={7.4};Encryption={require};PacketSize={32767};";
 
 TEST(ConnectionString, FreeTdsGetsEveryPasswordExactlyOrRefusesIt) {
     const struct {
@@ -87,7 +87,7 @@ TEST(ConnectionString, FreeTdsRefusesAnEarlierValueBothCannotRead) {
             const auto text = gateway::connectionString(settings);
             ASSERT_TRUE(c.written.has_value()) << text;
             EXPECT_EQ(text, "DRIVER={FreeTDS};SERVER={db.example};PORT={1444};DATABASE=" + *c.written +
-                                "UID={remessa};TDS_Version={7.4};Encryption={require};PWD={pw};")
+                                "UID={remessa};TDS_Version={7.4};Encryption={require};PacketSize={32767};PWD={pw};")
                 << c.database;
         } catch (const gateway::UnquotableSetting& refused) {
             EXPECT_FALSE(c.written.has_value()) << c.database;
@@ -128,12 +128,12 @@ TEST(ConnectionString, DriverDecidesTheKeysForPortAndEncryption) {
     const struct {
         std::string driver, tdsVersion, encryption, expected;
     } cases[] = {
-        {"FreeTDS", "", "", "DRIVER={FreeTDS};SERVER={h};PORT={1433};DATABASE={d};UID={u};PWD={p};"},
+        {"FreeTDS", "", "", "DRIVER={FreeTDS};SERVER={h};PORT={1433};DATABASE={d};UID={u};PacketSize={32767};PWD={p};"},
         {"ODBC Driver 18 for SQL Server", "7.4", "yes",
          "DRIVER={ODBC Driver 18 for SQL Server};SERVER={h,1433};DATABASE={d};UID={u};PWD={p};Encrypt={yes}"},
         {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "7.3", "off",
          "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};SERVER={h};PORT={1433};DATABASE={d};UID={u};"
-         "TDS_Version={7.3};Encryption={off};PWD={p};"},
+         "TDS_Version={7.3};Encryption={off};PacketSize={32767};PWD={p};"},
     };
     for (const auto& c : cases) {
         gateway::ConnectionSettings settings{"h", "d", "u", "p", c.driver, 1433, c.tdsVersion, c.encryption};

@@ -8,6 +8,11 @@
 
 namespace gateway {
 
+// TDS's largest packet; the server grants it or a smaller one. A submission of a hundred
+// statements then goes out in two or three packets instead of a dozen of 4 KB, each of
+// which costs the driver a poll and a send.
+inline constexpr int kRequestedPacketSize = 32767;
+
 // A value in ODBC's braces, a closing brace doubled: whatever it holds
 // (';', '=', '}') it stays one value.
 std::string odbcBraced(std::string_view value);
