@@ -99,6 +99,10 @@ std::FILE* openTemporaryFile() noexcept {
     return std::tmpfile();
 }
 
+bool seekFile(std::FILE* file, std::uint64_t offset) noexcept {
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 std::optional<FileStatus> statusOf(int fd) noexcept {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return std::nullopt;

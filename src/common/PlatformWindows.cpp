@@ -189,6 +189,10 @@ std::FILE* openTemporaryFile() noexcept {
     return file;
 }
 
+bool seekFile(std::FILE* file, std::uint64_t offset) noexcept {
+    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 std::optional<FileStatus> statusOf(int fd) noexcept {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handleOf(fd), &info)) {

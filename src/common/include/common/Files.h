@@ -27,6 +27,8 @@ bool closeFile(int fd) noexcept;
 // in the user's temporary folder, where the C runtime's own would use the drive's root).
 // Null with errno set when none can be made.
 std::FILE* openTemporaryFile() noexcept;
+// Moves to `offset` from the start, past 2 GB too (a long is 32 bits on Windows); false with errno set.
+bool seekFile(std::FILE* file, std::uint64_t offset) noexcept;
 
 struct FileStatus {
     bool regular = false;

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/SpillStore.h"
 #include "dispatch/Dataset.h"
 
 namespace dispatch {
@@ -49,38 +49,21 @@ public:
     // What the rows take in memory, for the benchmark's memory figure.
     std::size_t bytesHeld() const noexcept;
     // Whether rows went to the temporary file.
-    bool spilled() const noexcept { return spillStart_ != kNoSpill; }
+    bool spilled() const noexcept { return packed_.spilled(); }
 
 private:
     static constexpr std::size_t kIndexEvery = 64;  // rows per entry of the sparse index
-    static constexpr std::uint64_t kNoSpill = ~std::uint64_t{0};
 
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
+    [[noreturn]] void failed(const common::SpillFailure& failure) const;
 
-    // `size` bytes of the packed rows from `offset` on, in memory or read from the file.
-    const char* bytesAt(std::uint64_t offset, std::size_t size) const;
-    void fill(std::uint64_t offset, std::size_t size) const;
-    [[noreturn]] void failed(const char* what) const;
-
-    std::size_t bytesInMemory_;
-    SpillOpener openSpill_;
     std::size_t count_ = 0;
-    std::string packed_;                   // the rows before spillStart_
-    std::vector<std::uint64_t> index_;     // offset of every kIndexEvery-th row
-    std::uint64_t end_ = 0;                // offset after the last row
-    std::uint64_t spillStart_ = kNoSpill;  // offset of the first row in the file
-    std::unique_ptr<std::FILE, FileCloser> spill_;
+    common::SpillStore packed_;
+    std::vector<std::uint64_t> index_;  // offset of every kIndexEvery-th row
 
-    // The reading side: the row last read, where the next one starts, and a window on the file.
+    // The reading side: the row last read and where the next one starts.
     mutable MessageRow current_;
     mutable std::size_t nextRow_ = 0;
     mutable std::uint64_t nextOffset_ = 0;
-    mutable bool reading_ = false;  // the file was last read, not written
-    mutable std::vector<char> window_;
-    mutable std::uint64_t windowStart_ = 0;
-    mutable std::size_t windowSize_ = 0;
 };
 
 }  // namespace dispatch
