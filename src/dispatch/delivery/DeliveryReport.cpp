@@ -1,12 +1,13 @@
 #include "dispatch/DeliveryReport.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "common/CodePage.h"
-#include "common/Files.h"
 
 namespace dispatch {
 namespace {
@@ -15,20 +16,36 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kCsvHeader = "linha;telefone;envio;situacao;detalhe";
 constexpr std::size_t kCopyChunk = 64 * 1024;
-// Room the text arena may keep beyond twice what it holds before it gives it back.
-constexpr std::size_t kTextSlack = 16 * 1024 * 1024;
+// A row's texts: their size, then the line number, the line's size and the telefone's
+// (twice it, plus one when it is the line's start and so not written again), then the bytes.
+constexpr std::size_t kRecordHead = 4;
 
-void count(DeliveryCounts& counts, Situacao situacao) {
-    switch (situacao) {
-        case Situacao::Gravado: ++counts.gravado; break;
-        case Situacao::NaoGravado: ++counts.naoGravado; break;
-        case Situacao::Incerto: ++counts.incerto; break;
-        case Situacao::Bloqueado: ++counts.bloqueado; break;
+void putNumber(std::string& out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out += static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
     }
+    out += static_cast<char>(value);
 }
 
-bool writeAll(std::FILE* file, std::string_view bytes) {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+std::uint64_t takeNumber(std::string_view& bytes) {
+    std::uint64_t value = 0;
+    for (int shift = 0; !bytes.empty() && shift < 64; shift += 7) {
+        const auto byte = static_cast<unsigned char>(bytes.front());
+        bytes.remove_prefix(1);
+        value |= std::uint64_t{byte & 0x7Fu} << shift;
+        if ((byte & 0x80) == 0) break;
+    }
+    return value;
+}
+
+void count(DeliveryCounts& counts, Situacao situacao, std::int64_t by) {
+    switch (situacao) {
+        case Situacao::Gravado: counts.gravado += by; break;
+        case Situacao::NaoGravado: counts.naoGravado += by; break;
+        case Situacao::Incerto: counts.incerto += by; break;
+        case Situacao::Bloqueado: counts.bloqueado += by; break;
+    }
 }
 
 // A spreadsheet evaluates a cell that starts like a formula; the apostrophe makes it text.
@@ -62,245 +79,295 @@ const char* situacaoText(Situacao situacao) {
     return "nao_gravado";
 }
 
-DeliveryReport::DeliveryReport(std::size_t settledRowsInMemory, SpillOpener openSpill, std::size_t sharedDetailTexts)
-    : sharedDetailTexts_(std::max<std::size_t>(sharedDetailTexts, 1)),
+DeliveryReport::DeliveryReport(std::size_t settledRowsInMemory, SpillOpener openSpill, std::size_t sharedDetailTexts,
+                               std::size_t textBytesInMemory)
+    : states_{State{Situacao::NaoGravado, kNotSent}},
+      sharedStates_(std::clamp<std::size_t>(sharedDetailTexts, 1, kOwnState)),
+      texts_(textBytesInMemory, openSpill),
       settledRowsInMemory_(std::max<std::size_t>(settledRowsInMemory, 1)),
-      openSpill_(openSpill ? std::move(openSpill) : SpillOpener([] { return common::openTemporaryFile(); })) {}
+      csvSpill_(0, openSpill),
+      pendentesSpill_(0, std::move(openSpill)) {
+    key_ = static_cast<char>(Situacao::NaoGravado);
+    key_ += kNotSent;
+    stateIndex_.emplace(key_, 0);
+}
 
 void DeliveryReport::setHeader(std::string layoutLabel, std::string messageTemplate) {
     layoutLabel_ = std::move(layoutLabel);
     messageTemplate_ = std::move(messageTemplate);
 }
 
+void DeliveryReport::spillFailed(const common::SpillFailure& failure) const {
+    if (failure_.empty())
+        failure_ = std::string("nao foi possivel ") + (failure.writing() ? "gravar" : "ler") +
+                   " o arquivo temporario do relatorio (" + std::strerror(failure.code().value()) + ")";
+    throw std::runtime_error(failure_);
+}
+
 std::uint32_t DeliveryReport::intern(std::string_view text) {
     // The few common values are among the last ones used; a rare one may be kept twice.
     constexpr std::size_t kLooked = 16;
-    const std::size_t stop = texts_.size() > kLooked ? texts_.size() - kLooked : 0;
-    for (std::size_t i = texts_.size(); i-- > stop;)
-        if (texts_[i] == text) return static_cast<std::uint32_t>(i);
-    texts_.emplace_back(text);
-    return static_cast<std::uint32_t>(texts_.size() - 1);
+    const std::size_t stop = envios_.size() > kLooked ? envios_.size() - kLooked : 0;
+    for (std::size_t i = envios_.size(); i-- > stop;)
+        if (envios_[i] == text) return static_cast<std::uint32_t>(i);
+    envios_.emplace_back(text);
+    return static_cast<std::uint32_t>(envios_.size() - 1);
+}
+
+void DeliveryReport::setEnvioRun(std::size_t row, std::uint32_t text) {
+    if (envioRuns_.empty()) {
+        envioRuns_.emplace(row, text);
+        return;
+    }
+    auto run = std::prev(envioRuns_.upper_bound(row));
+    if (run->second == text) return;
+    const std::uint32_t before = run->second;
+    const auto next = std::next(run);
+    const std::size_t runEnd = next == envioRuns_.end() ? size_ : next->first;
+    if (row + 1 < runEnd) envioRuns_.emplace_hint(next, row + 1, before);
+    if (run->first == row) run->second = text;
+    else run = envioRuns_.emplace_hint(next, row, text);
+    // Joined to its neighbours when they carry the same value.
+    if (const auto after = std::next(run); after != envioRuns_.end() && after->second == text) envioRuns_.erase(after);
+    if (run != envioRuns_.begin() && std::prev(run)->second == text) envioRuns_.erase(run);
+}
+
+std::string_view DeliveryReport::envioOf(std::size_t row) const {
+    return envios_[std::prev(envioRuns_.upper_bound(row))->second];
 }
 
 std::size_t DeliveryReport::add(std::int64_t linha, std::string_view telefone, std::string_view envio,
                                 std::string_view line) {
-    StoredRow row;
-    row.linha = linha;
-    row.textAt = text_.size();
-    row.lineSize = static_cast<std::uint32_t>(line.size());
-    row.telefoneSize = static_cast<std::uint32_t>(telefone.size());
-    text_ += line;
-    text_ += telefone;
-    row.envio = intern(envio);
-    setDetail(row, kNotSent);
-    rows_.push_back(row);
-    return size() - 1;
+    const bool prefix = line.substr(0, telefone.size()) == telefone;
+    record_.assign(kRecordHead, '\0');
+    putNumber(record_, static_cast<std::uint64_t>(linha));
+    putNumber(record_, line.size());
+    putNumber(record_, std::uint64_t{telefone.size()} * 2 + (prefix ? 1 : 0));
+    record_ += line;
+    if (!prefix) record_ += telefone;
+    const auto rest = static_cast<std::uint32_t>(record_.size() - kRecordHead);
+    for (std::size_t i = 0; i < kRecordHead; ++i) record_[i] = static_cast<char>((rest >> (8 * i)) & 0xFF);
+    const std::uint64_t at = texts_.end();
+    try {
+        texts_.append(record_);
+    } catch (const common::SpillFailure& failure) {
+        spillFailed(failure);
+    }
+    const std::size_t row = size_++;
+    if (row % kIndexEvery == 0) textIndex_.push_back(at);
+    codes_.push_back(0);
+    count(counts_, Situacao::NaoGravado, 1);
+    setEnvioRun(row, intern(envio));
+    return row;
 }
 
-void DeliveryReport::setDetail(StoredRow& row, std::string_view text) {
-    if (row.detalhe == kOwnDetail) unusedText_ += row.detalheSize;
-    row.detalheSize = static_cast<std::uint32_t>(text.size());
-    // Most rows of a send share the text of the row before them.
-    if (lastDetail_ < details_.size() && details_[lastDetail_] == text) {
-        row.detalhe = lastDetail_;
-        return;
+DeliveryReport::Texts DeliveryReport::textsOf(std::size_t row) const {
+    if (row + 1 == nextRow_) {
+        // The row read last, again: a CSV row's line for the pendentes file.
+        nextRow_ = row;
+        nextOffset_ = lastOffset_;
+    } else if (row != nextRow_) {
+        // Out of order: from the nearest indexed row before it.
+        nextRow_ = row - row % kIndexEvery;
+        nextOffset_ = textIndex_[row / kIndexEvery - indexBase_];
     }
-    if (const auto found = detailIndex_.find(text); found != detailIndex_.end()) {
-        row.detalhe = lastDetail_ = found->second;
-        return;
+    try {
+        for (;;) {
+            const std::string_view head = texts_.read(nextOffset_, kRecordHead);
+            std::uint32_t rest = 0;
+            for (std::size_t i = 0; i < kRecordHead; ++i)
+                rest |= std::uint32_t{static_cast<unsigned char>(head[i])} << (8 * i);
+            const std::uint64_t at = nextOffset_;
+            nextOffset_ += kRecordHead + rest;
+            if (nextRow_++ != row) continue;
+            lastOffset_ = at;
+            std::string_view bytes = texts_.read(at + kRecordHead, rest);
+            Texts texts;
+            texts.linha = static_cast<std::int64_t>(takeNumber(bytes));
+            const auto lineSize = static_cast<std::size_t>(takeNumber(bytes));
+            const std::uint64_t telefone = takeNumber(bytes);
+            texts.line = bytes.substr(0, lineSize);
+            const auto telefoneSize = static_cast<std::size_t>(telefone / 2);
+            texts.telefone = telefone % 2 ? texts.line.substr(0, telefoneSize) : bytes.substr(lineSize, telefoneSize);
+            return texts;
+        }
+    } catch (const common::SpillFailure& failure) {
+        spillFailed(failure);
     }
-    if (details_.size() < sharedDetailTexts_) {
-        row.detalhe = lastDetail_ = static_cast<std::uint32_t>(details_.size());
-        details_.emplace_back(text);
-        detailIndex_.emplace(details_.back(), row.detalhe);
-        return;
-    }
-    // Every row its own message (a server that names the value it refused): the text goes
-    // with the row, and so out of memory with it.
-    row.detalhe = kOwnDetail;
-    row.detalheAt = text_.size();
-    text_ += text;
 }
 
-std::string_view DeliveryReport::detailOf(const StoredRow& row) const {
-    if (row.detalhe != kOwnDetail) return details_[row.detalhe];
-    return std::string_view(text_).substr(row.detalheAt, row.detalheSize);
-}
-
-DeliveryReport::StoredRow& DeliveryReport::stored(std::size_t row) {
+std::uint8_t& DeliveryReport::codeOf(std::size_t row) {
     if (row < base_) throw std::logic_error("delivery report: a settled row changed");
-    return rows_.at(row - base_);
+    if (row >= size_) throw std::out_of_range("delivery report: no such row");
+    return codes_[row - codesBase_];
+}
+
+const DeliveryReport::State& DeliveryReport::stateOf(std::size_t row) const {
+    const std::uint8_t code = codes_[row - codesBase_];
+    return code == kOwnState ? own_.at(row) : states_[code];
+}
+
+std::uint8_t DeliveryReport::codeFor(Situacao situacao, std::string_view detalhe) {
+    // Most rows of a send share the pair of the row before them.
+    const State& last = states_[lastCode_];
+    if (last.situacao == situacao && last.detalhe == detalhe) return lastCode_;
+    key_.assign(1, static_cast<char>(situacao));
+    key_ += detalhe;
+    if (const auto found = stateIndex_.find(key_); found != stateIndex_.end()) return lastCode_ = found->second;
+    // Every row its own message (a server that names the value it refused): the text stays
+    // with the row, and goes out of memory with it.
+    if (states_.size() >= sharedStates_) return kOwnState;
+    lastCode_ = static_cast<std::uint8_t>(states_.size());
+    states_.push_back(State{situacao, std::string(detalhe)});
+    stateIndex_.emplace(key_, lastCode_);
+    return lastCode_;
 }
 
 void DeliveryReport::setEnvio(std::size_t row, std::string_view envio) {
-    stored(row).envio = intern(envio);
+    codeOf(row);
+    setEnvioRun(row, intern(envio));
 }
 
 void DeliveryReport::mark(std::size_t row, Situacao situacao, std::string_view detalhe) {
-    StoredRow& target = stored(row);
-    target.situacao = situacao;
-    setDetail(target, situacao == Situacao::Gravado ? std::string_view() : detalhe);
+    std::uint8_t& code = codeOf(row);
+    if (situacao == Situacao::Gravado) detalhe = {};
+    count(counts_, stateOf(row).situacao, -1);
+    count(counts_, situacao, 1);
+    const std::uint8_t now = codeFor(situacao, detalhe);
+    if (now == kOwnState) own_[row] = State{situacao, std::string(detalhe)};
+    else if (code == kOwnState) own_.erase(row);
+    code = now;
 }
 
 DeliveryRow DeliveryReport::row(std::size_t index) const {
     if (index < base_) throw std::out_of_range("delivery report: row already written out");
-    const StoredRow& stored = rows_.at(index - base_);
-    return DeliveryRow{stored.linha,         text_.substr(stored.textAt + stored.lineSize, stored.telefoneSize),
-                       texts_[stored.envio], text_.substr(stored.textAt, stored.lineSize),
-                       stored.situacao,      std::string(detailOf(stored))};
+    if (index >= size_) throw std::out_of_range("delivery report: no such row");
+    const Texts texts = textsOf(index);
+    const State& state = stateOf(index);
+    return DeliveryRow{
+        texts.linha,  std::string(texts.telefone), std::string(envioOf(index)), std::string(texts.line), state.situacao,
+        state.detalhe};
 }
 
-DeliveryCounts DeliveryReport::counts() const {
-    DeliveryCounts counts = spilledCounts_;
-    for (const StoredRow& row : rows_) count(counts, row.situacao);
-    return counts;
+void DeliveryReport::appendCsvRow(std::string& out, std::size_t row) const {
+    const Texts texts = textsOf(row);
+    const State& state = stateOf(row);
+    out += std::to_string(texts.linha);
+    out += ';';
+    out += csvField(texts.telefone);
+    out += ';';
+    out += csvField(envioOf(row));
+    out += ';';
+    out += situacaoText(state.situacao);
+    out += ';';
+    out += csvField(state.detalhe);
+    out += kLineEnd;
 }
 
-void DeliveryReport::appendCsvRow(std::string& out, const StoredRow& row) const {
-    out += std::to_string(row.linha);
-    out += ';';
-    out += csvField(std::string_view(text_).substr(row.textAt + row.lineSize, row.telefoneSize));
-    out += ';';
-    out += csvField(texts_[row.envio]);
-    out += ';';
-    out += situacaoText(row.situacao);
-    out += ';';
-    out += csvField(detailOf(row));
+void DeliveryReport::appendPendentesRow(std::string& out, std::size_t row) const {
+    if (stateOf(row).situacao != Situacao::NaoGravado) return;
+    out += textsOf(row).line;
     out += kLineEnd;
 }
 
 void DeliveryReport::settleBefore(std::size_t row) {
-    settled_ = std::max(settled_, std::min(row, size()));
-    if (settled_ - base_ >= settledRowsInMemory_) spillSettled();
+    settled_ = std::max(settled_, std::min(row, size_));
+    if (failure_.empty() && settled_ - base_ >= settledRowsInMemory_) spillSettled();
 }
 
 void DeliveryReport::spillSettled() {
-    if (spillFailed_) return;
-    if (!csvSpill_) {
-        // Unnamed (unlinked at once) and owner-only: nothing of it outlives the process.
-        csvSpill_.reset(openSpill_());
-        pendentesSpill_.reset(openSpill_());
-        if (!csvSpill_ || !pendentesSpill_) {
-            // No room for spill files: the rows stay in memory, as for a short send.
-            csvSpill_.reset();
-            pendentesSpill_.reset();
-            settledRowsInMemory_ = static_cast<std::size_t>(-1);
-            return;
-        }
-    }
-    const std::size_t leaving = settled_ - base_;
     std::string csv;
     std::string pendentes;
-    for (std::size_t i = 0; i < leaving; ++i) {
-        const StoredRow& row = rows_[i];
-        appendCsvRow(csv, row);
-        appendPendentesRow(pendentes, row);
-        count(spilledCounts_, row.situacao);
+    try {
+        for (std::size_t row = base_; row < settled_; ++row) {
+            appendCsvRow(csv, row);
+            appendPendentesRow(pendentes, row);
+        }
+        csvSpill_.append(csv);
+        pendentesSpill_.append(pendentes);
+    } catch (const common::SpillFailure& failure) {
+        spillFailed(failure);
     }
-    if (!writeAll(csvSpill_.get(), csv) || !writeAll(pendentesSpill_.get(), pendentes)) spillFailed_ = true;
+    for (std::size_t row = base_; row < settled_; ++row)
+        if (codes_[row - codesBase_] == kOwnState) own_.erase(row);
+    base_ = settled_;
+    // The indexed row before the first that stays is where reading may start again.
+    const std::size_t entry = base_ / kIndexEvery - indexBase_;
+    texts_.forget(entry < textIndex_.size() ? textIndex_[entry] : texts_.end());
+    dropLeftRows();
+    // The shared pairs may now serve no row in memory. A full set still in use waits until
+    // as many rows as memory holds have left, so a send that keeps all its rows in memory
+    // (the scheduled one) does not rebuild at every spill.
+    if (states_.size() >= sharedStates_ && base_ >= nextCompaction_) compact();
+}
 
-    const std::uint64_t keptFrom = leaving < rows_.size() ? rows_[leaving].textAt : text_.size();
-    // Own details of leaving rows written after keptFrom (a later mark) stay in text_ unused.
-    for (std::size_t i = 0; i < leaving; ++i)
-        if (rows_[i].detalhe == kOwnDetail && rows_[i].detalheAt >= keptFrom) unusedText_ += rows_[i].detalheSize;
-    rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(leaving));
-    text_.erase(0, keptFrom);
-    unusedText_ = std::min<std::uint64_t>(unusedText_, text_.size());
-    for (StoredRow& row : rows_) {
-        row.textAt -= keptFrom;
-        if (row.detalhe == kOwnDetail) row.detalheAt -= keptFrom;
+void DeliveryReport::dropLeftRows() {
+    // What stays is moved once it is no larger than what goes.
+    if (const std::size_t left = base_ - codesBase_; left > 0 && left >= codes_.size() - left) {
+        codes_.erase(codes_.begin(), codes_.begin() + static_cast<std::ptrdiff_t>(left));
+        codesBase_ = base_;
+        if (codes_.capacity() > 2 * codes_.size() + settledRowsInMemory_) codes_.shrink_to_fit();
     }
-    base_ += leaving;
-    // A send that held all its rows (the scheduled one) gives their room back as they leave.
-    if (rows_.capacity() > 2 * rows_.size() + settledRowsInMemory_) rows_.shrink_to_fit();
-    if (text_.capacity() > 2 * text_.size() + kTextSlack) text_.shrink_to_fit();
-    // The shared texts may now serve no row in memory, the arena may be mostly unused. A
-    // full set still in use waits until as many rows as memory holds have left, so a send
-    // that keeps all its rows in memory (the scheduled one) does not rebuild at every spill.
-    const bool sharedFull = details_.size() >= sharedDetailTexts_ && base_ >= nextCompaction_;
-    if (sharedFull || unusedText_ > text_.size() / 2) compact();
+    if (const std::size_t left = base_ / kIndexEvery - indexBase_; left > 0 && left >= textIndex_.size() - left) {
+        textIndex_.erase(textIndex_.begin(), textIndex_.begin() + static_cast<std::ptrdiff_t>(left));
+        indexBase_ += left;
+        if (textIndex_.capacity() > 2 * textIndex_.size() + settledRowsInMemory_) textIndex_.shrink_to_fit();
+    }
+    while (envioRuns_.size() > 1 && std::next(envioRuns_.begin())->first <= base_) envioRuns_.erase(envioRuns_.begin());
 }
 
 void DeliveryReport::compact() {
-    // Runs at most once per spill, and rebuilds only what the rows in memory hold.
-    std::vector<std::uint32_t> renumbered(details_.size(), kOwnDetail);
-    std::vector<std::string> details;
-    std::string text;
-    text.reserve(text_.size() - unusedText_);
-    for (StoredRow& row : rows_) {
-        const std::uint64_t at = text.size();
-        text.append(text_, row.textAt, std::size_t{row.lineSize} + row.telefoneSize);
-        row.textAt = at;
-        if (row.detalhe == kOwnDetail) {
-            const std::uint64_t detailAt = text.size();
-            text.append(text_, row.detalheAt, row.detalheSize);
-            row.detalheAt = detailAt;
-        } else {
-            std::uint32_t& index = renumbered[row.detalhe];
-            if (index == kOwnDetail) {
-                index = static_cast<std::uint32_t>(details.size());
-                details.push_back(std::move(details_[row.detalhe]));
-            }
-            row.detalhe = index;
+    // Runs at most once per spill, and renumbers only what the rows in memory hold.
+    std::vector<std::uint8_t> renumbered(states_.size(), kOwnState);
+    renumbered[0] = 0;
+    std::vector<State> states;
+    states.push_back(std::move(states_[0]));
+    for (std::size_t row = base_; row < size_; ++row) {
+        std::uint8_t& code = codes_[row - codesBase_];
+        if (code == kOwnState) continue;
+        if (renumbered[code] == kOwnState) {
+            renumbered[code] = static_cast<std::uint8_t>(states.size());
+            states.push_back(std::move(states_[code]));
         }
+        code = renumbered[code];
     }
-    text_ = std::move(text);
-    unusedText_ = 0;
-    details_ = std::move(details);
-    detailIndex_.clear();
-    for (std::uint32_t i = 0; i < details_.size(); ++i) detailIndex_.emplace(details_[i], i);
-    nextCompaction_ = base_ + rows_.size();
-    lastDetail_ = kOwnDetail;
+    states_ = std::move(states);
+    stateIndex_.clear();
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+        key_.assign(1, static_cast<char>(states_[i].situacao));
+        key_ += states_[i].detalhe;
+        stateIndex_.emplace(key_, static_cast<std::uint8_t>(i));
+    }
+    nextCompaction_ = size_;
+    lastCode_ = 0;
 }
 
-void DeliveryReport::copySpill(std::FILE* file, const Sink& out) {
-    if (file == nullptr) return;
-    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0)
-        throw std::runtime_error("nao foi possivel ler o arquivo temporario do relatorio");
-    std::string chunk(kCopyChunk, '\0');
-    for (;;) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-        if (got > 0) out(std::string_view(chunk.data(), got));
-        if (got < chunk.size()) break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fseek(file, 0, SEEK_END);  // later rows are appended
-    if (failed) throw std::runtime_error("nao foi possivel ler o arquivo temporario do relatorio");
-}
-
-void DeliveryReport::writeFile(const Sink& out, std::string head, std::FILE* spill, AppendRow appendRow) const {
-    if (spillFailed_) throw std::runtime_error("nao foi possivel gravar o arquivo temporario do relatorio");
+void DeliveryReport::writeFile(const Sink& out, std::string head, const common::SpillStore& spill,
+                               AppendRow appendRow) const {
+    if (!failure_.empty()) throw std::runtime_error(failure_);
     out(head);
-    copySpill(spill, out);
-    std::string text;
-    for (const StoredRow& row : rows_) {
-        (this->*appendRow)(text, row);
-        if (text.size() >= kCopyChunk) {
-            out(text);
-            text.clear();
+    try {
+        for (std::uint64_t at = 0; at < spill.end(); at += kCopyChunk)
+            out(spill.read(at, static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, spill.end() - at))));
+        std::string text;
+        for (std::size_t row = base_; row < size_; ++row) {
+            (this->*appendRow)(text, row);
+            if (text.size() >= kCopyChunk) {
+                out(text);
+                text.clear();
+            }
         }
+        out(text);
+    } catch (const common::SpillFailure& failure) {
+        spillFailed(failure);
     }
-    out(text);
 }
 
 void DeliveryReport::writeCsv(const Sink& out) const {
     std::string head(kByteOrderMark);
     head += kCsvHeader;
     head += kLineEnd;
-    writeFile(out, std::move(head), csvSpill_.get(), &DeliveryReport::appendCsvRow);
-}
-
-bool DeliveryReport::hasPendentes() const {
-    if (spilledCounts_.naoGravado > 0) return true;
-    for (const StoredRow& row : rows_)
-        if (row.situacao == Situacao::NaoGravado) return true;
-    return false;
-}
-
-void DeliveryReport::appendPendentesRow(std::string& out, const StoredRow& row) const {
-    if (row.situacao != Situacao::NaoGravado) return;
-    out.append(text_, row.textAt, row.lineSize);
-    out += kLineEnd;
+    writeFile(out, std::move(head), csvSpill_, &DeliveryReport::appendCsvRow);
 }
 
 void DeliveryReport::writePendentes(const Sink& out) const {
@@ -308,7 +375,7 @@ void DeliveryReport::writePendentes(const Sink& out) const {
     head += kLineEnd;
     head += messageTemplate_;
     head += kLineEnd;
-    writeFile(out, std::move(head), pendentesSpill_.get(), &DeliveryReport::appendPendentesRow);
+    writeFile(out, std::move(head), pendentesSpill_, &DeliveryReport::appendPendentesRow);
 }
 
 std::string DeliveryReport::csvText() const {

@@ -117,7 +117,13 @@ void DeliverySender::keepBack(std::size_t row) {
 
 void DeliverySender::settle(const DeliveryBatch& batch, std::size_t end) {
     // Rows still waiting in the batch may yet change; every row before them is final.
-    report_.settleBefore(batch.entries_.empty() ? end : batch.entries_.front().reportRow);
+    try {
+        report_.settleBefore(batch.entries_.empty() ? end : batch.entries_.front().reportRow);
+    } catch (const std::exception& error) {
+        // A report that cannot be written stops the send as a journal that cannot: the
+        // journal, still whole, gives the report at the next start.
+        haltOnFile(SendStop::ReportFailed, "ERRO: relatorio da remessa nao pode ser gravado : ", error);
+    }
 }
 
 void DeliverySender::dropUnsendable(DeliveryBatch& batch) {
@@ -166,9 +172,13 @@ void DeliverySender::journalOutcome(const std::vector<std::size_t>& rows, bool f
 
 void DeliverySender::haltOnJournal(const std::exception& error) {
     // Without its record nothing may go out: the send ends as on a broken link.
-    stop_ = SendStop::JournalFailed;
+    haltOnFile(SendStop::JournalFailed, "ERRO: jornal da remessa nao pode ser gravado : ", error);
+}
+
+void DeliverySender::haltOnFile(SendStop stop, const char* words, const std::exception& error) {
+    stop_ = stop;
     if (const auto* file = dynamic_cast<const common::FileFailure*>(&error)) fileError_ = file->code();
-    last_ = {std::string("ERRO: jornal da remessa nao pode ser gravado : ") + error.what(), 0, std::nullopt};
+    last_ = {std::string(words) + error.what(), 0, std::nullopt};
     log_.logFailure(common::Cp1252View(last_.text));
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -296,6 +297,154 @@ TEST(DeliveryReport, DetailTextsBeyondTheSharedFewGoWithTheirRowsAndReadTheSame)
         }
         EXPECT_EQ(report.csvText(), csv);
         EXPECT_EQ(report.pendentesText(), pendentes);
+    }
+}
+
+// A send's report the way each send fills it, with every situation a row can end in; the
+// bounds decide only what waits in memory and what in the spill files, never the bytes.
+enum class Shape { Instant, Scheduled };
+
+std::string phoneAt(int n) {
+    if (n % 101 == 7) return "=55" + std::to_string(n);  // a spreadsheet would evaluate it
+    if (n % 103 == 9) return "55;" + std::to_string(n);  // quoted in the report
+    return "55119" + std::to_string(10000000 + n);
+}
+
+// The line as read: most start with the phone; a few with blanks before it, so the phone
+// is not the line's start; one longer than any read window.
+std::string lineAt(int n) {
+    std::string line = (n % 89 == 4 ? "  " : "") + phoneAt(n) + ";Nome " + std::to_string(n) + ";P\xE9";
+    if (n == 650) line += std::string(70000, 'x');
+    return line;
+}
+
+void fillAsASendDoes(DeliveryReport& report, Shape shape, int rows) {
+    report.setHeader("Layout entrega", "Ol\xE1 $par1$");
+    const auto listed = [](int n) { return n % 37 == 3; };
+    const auto add = [&](int n) {
+        const std::size_t row = report.add(n + 3, phoneAt(n), shape == Shape::Instant ? "0" : "", lineAt(n));
+        if (listed(n)) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
+        return row;
+    };
+    if (shape == Shape::Scheduled) {
+        for (int n = 0; n < rows; ++n) add(n);
+        const char* const when[] = {"2010/12/25 08:00", "2010/12/26 09:30", "// 14:30"};
+        for (int n = 0; n < rows; ++n) report.setEnvio(static_cast<std::size_t>(n), when[n * 3 / rows]);
+    }
+    // Submissions of 100; the link breaks in the one that holds row 1100, and from then on
+    // nothing goes out; a file that cannot be read past row `rows - 20` ends the send.
+    const int lost = 1100;
+    const int unread = rows - 20;
+    int kept = -1;  // a refusal kept for the next submission
+    for (int start = 0; start < unread; start += 100) {
+        const int end = std::min(start + 100, unread);
+        for (int n = start; n < end; ++n) {
+            if (shape == Shape::Instant) add(n);
+            if (listed(n)) continue;
+            const auto row = static_cast<std::size_t>(n);
+            if (start >= lost / 100 * 100 + 100) continue;  // never sent: "nao enviado"
+            if (start == lost / 100 * 100) report.mark(row, Situacao::Incerto, "A conexao com o banco caiu (x)");
+            else if (n % 50 == 11) report.mark(row, Situacao::NaoGravado, "erro 50000: Telefone recusado");
+            else if (n % 50 == 12)
+                report.mark(row, Situacao::NaoGravado, "erro 2628: Truncated value: '" + phoneAt(n) + "'");
+            else report.mark(row, Situacao::Gravado);
+        }
+        // The kept refusal of the last submission gets its outcome with this one.
+        if (kept >= 0) report.mark(static_cast<std::size_t>(kept), Situacao::Gravado);
+        kept = start + 50 < end && !listed(start + 50) && start < lost / 100 * 100 ? start + 50 : -1;
+        if (kept >= 0) report.mark(static_cast<std::size_t>(kept), Situacao::NaoGravado, "erro 1222: Lock");
+        report.settleBefore(kept >= 0 ? static_cast<std::size_t>(kept) : static_cast<std::size_t>(end));
+    }
+    for (int n = unread; n < rows; ++n) {
+        const std::size_t row = shape == Shape::Instant ? add(n) : static_cast<std::size_t>(n);
+        report.mark(row, Situacao::NaoGravado, "nao lido: Invalid or incomplete multibyte");
+    }
+    report.settleBefore(report.size());
+}
+
+TEST(DeliveryReport, EverySituationReadsTheSameWhateverStaysInMemory) {
+    constexpr int kRows = 1500;
+    const struct {
+        const char* name;
+        std::size_t settledRows, sharedPairs, textBytes;
+    } bounds[] = {
+        {"every row settled at once, one pair shared, no text in memory", 1, 1, 0},
+        {"a few rows, pairs and texts", 7, 3, 5000},
+        {"the bounds of a real send", DeliveryReport::kSettledRowsInMemory, DeliveryReport::kSharedDetailTexts,
+         DeliveryReport::kTextBytesInMemory},
+    };
+    for (const Shape shape : {Shape::Instant, Shape::Scheduled}) {
+        SCOPED_TRACE(shape == Shape::Instant ? "instant" : "scheduled");
+        DeliveryReport kept(std::size_t{1} << 40, {}, DeliveryReport::kSharedDetailTexts, std::size_t{1} << 40);
+        fillAsASendDoes(kept, shape, kRows);
+        const std::string csv = kept.csvText();
+        // What each situation reads as, row by row: n + 3 is the line of recipient n.
+        const std::string envio = shape == Shape::Instant ? "0" : "2010/12/25 08:00";
+        for (const std::string& expected :
+             {"\r\n6;" + phoneAt(3) + ";" + envio + ";bloqueado;lista de bloqueio\r\n",
+              "\r\n14;" + phoneAt(11) + ";" + envio + ";nao_gravado;erro 50000: Telefone recusado\r\n",
+              "\r\n15;" + phoneAt(12) + ";" + envio + ";nao_gravado;erro 2628: Truncated value: '" + phoneAt(12) +
+                  "'\r\n",
+              "\r\n53;" + phoneAt(50) + ";" + envio + ";gravado;\r\n",
+              "\r\n603;" + phoneAt(600) + ";" + (shape == Shape::Instant ? "0" : "2010/12/26 09:30") + ";gravado;\r\n",
+              "\r\n1105;" + phoneAt(1102) + ";" + (shape == Shape::Instant ? "0" : "// 14:30") +
+                  ";incerto;A conexao com o banco caiu (x)\r\n",
+              "\r\n1253;" + phoneAt(1250) + ";" + (shape == Shape::Instant ? "0" : "// 14:30") +
+                  ";nao_gravado;nao enviado\r\n",
+              "\r\n1502;" + phoneAt(1499) + ";" + (shape == Shape::Instant ? "0" : "// 14:30") +
+                  ";nao_gravado;nao lido: Invalid or incomplete multibyte\r\n",
+              "\r\n10;'=557;" + envio + ";gravado;\r\n", "\r\n12;\"55;9\";" + envio + ";gravado;\r\n"})
+            EXPECT_NE(csv.find(expected), std::string::npos) << expected;
+        const std::string pendentes = kept.pendentesText();
+        EXPECT_TRUE(pendentes.starts_with("Layout entrega\r\nOl\xE1 $par1$\r\n" + lineAt(11) + "\r\n")) << pendentes;
+        EXPECT_NE(pendentes.find("\r\n" + lineAt(1250) + "\r\n"), std::string::npos);
+        EXPECT_EQ(pendentes.find(lineAt(1102)), std::string::npos) << "an uncertain row is never pending";
+
+        for (const auto& b : bounds) {
+            SCOPED_TRACE(b.name);
+            DeliveryReport report(b.settledRows, {}, b.sharedPairs, b.textBytes);
+            fillAsASendDoes(report, shape, kRows);
+            EXPECT_LE(report.sharedDetailCount(), b.sharedPairs);
+            EXPECT_EQ(report.csvText(), csv);
+            EXPECT_EQ(report.pendentesText(), pendentes);
+            EXPECT_EQ(report.csvText(), csv) << "a second read of the spill files differs";
+            const DeliveryCounts a = report.counts(), e = kept.counts();
+            EXPECT_EQ(a.gravado, e.gravado);
+            EXPECT_EQ(a.naoGravado, e.naoGravado);
+            EXPECT_EQ(a.incerto, e.incerto);
+            EXPECT_EQ(a.bloqueado, e.bloqueado);
+            EXPECT_EQ(report.hasPendentes(), kept.hasPendentes());
+        }
+    }
+}
+
+// The scheduled send reads every row before the first goes out, and the journal asks for a
+// row's texts as it goes: from memory or from the spill, they are the row's own.
+TEST(DeliveryReport, ARowsTextsComeBackWhereverTheyWait) {
+    for (const std::size_t textBytes : {std::size_t{0}, std::size_t{3000}, std::size_t{1} << 30}) {
+        SCOPED_TRACE(textBytes);
+        DeliveryReport report(5, {}, DeliveryReport::kSharedDetailTexts, textBytes);
+        constexpr int kRows = 900;
+        for (int n = 0; n < kRows; ++n) report.add(n + 3, phoneAt(n), "", lineAt(n));
+        for (int n = 0; n < kRows; ++n) report.setEnvio(static_cast<std::size_t>(n), n < 450 ? "A" : "B");
+        // The listed ones first, all through the file, then submissions of 100 with the
+        // report settling behind the journal.
+        std::vector<std::size_t> order;
+        for (std::size_t n = 3; n < kRows; n += 37) order.push_back(n);
+        for (std::size_t n = 0; n < kRows; ++n) order.push_back(n);
+        const std::size_t listedOnes = order.size() - kRows;
+        std::size_t settled = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::size_t n = order[i];
+            const DeliveryRow row = report.row(n);
+            ASSERT_EQ(row.linha, static_cast<std::int64_t>(n) + 3);
+            ASSERT_EQ(row.telefone, phoneAt(static_cast<int>(n)));
+            ASSERT_EQ(row.line, lineAt(static_cast<int>(n)));
+            ASSERT_EQ(row.envio, n < 450 ? "A" : "B");
+            if (i >= listedOnes && n >= settled + 100) report.settleBefore(settled = n - 50);
+        }
+        EXPECT_THROW(report.row(0), std::out_of_range);
+        EXPECT_THROW(report.row(kRows), std::out_of_range);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -180,21 +181,52 @@ TEST(DeliveryReportCsv, CellsASpreadsheetWouldEvaluateStayText) {
               "L\r\nT\r\n=HYPERLINK(\"http://x\");a\r\n+5511;b\r\n-1;c\r\n@soma;d\r\n5511;e\r\n");
 }
 
-// Rows that left memory for a spill file the disk refused: the report must not come out
-// short, and nothing is left under a final name.
+// A spill file the disk refuses: the settling or the adding that hit it says so, once, so
+// the send can stop; the report must then not come out short, and nothing is left under a
+// final name.
 TEST(DeliveryReportSpill, ASpillFileThatFailsFailsTheReportWholeAndLeavesNoFile) {
-    DeliveryReport report(1, [] { return std::fopen("/dev/full", "w+"); });
-    report.setHeader("L", "T");
-    const std::string wide(70000, 'x');  // past the stream's buffer, so the write itself fails
-    for (int n = 0; n < 4; ++n) {
-        report.add(n + 3, "5511" + std::to_string(n), "0", "5511;" + wide);
-        report.settleBefore(report.size());
+    const auto fullDisk = [] {
+        std::FILE* file = std::fopen("/dev/full", "w+");
+        if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+        return file;
+    };
+    const struct {
+        const char* name;
+        std::size_t textBytesInMemory;
+        bool failsOnAdd;
+    } cases[] = {
+        {"the settled rows' spill", DeliveryReport::kTextBytesInMemory, false},
+        {"the texts' spill", 20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeliveryReport report(1, fullDisk, DeliveryReport::kSharedDetailTexts, c.textBytesInMemory);
+        report.setHeader("L", "T");
+        report.add(3, "5511", "0", "5511;a");
+        if (c.failsOnAdd) {
+            EXPECT_THROW(report.add(4, "5512", "0", "5512;b"), std::runtime_error);
+            EXPECT_EQ(report.size(), 1u) << "a row the spill refused is not counted";
+            EXPECT_THROW(report.add(5, "5513", "0", "5513;c"), std::runtime_error);
+        } else {
+            report.add(4, "5512", "0", "5512;b");
+            try {
+                report.settleBefore(report.size());
+                ADD_FAILURE() << "the refused spill went unnoticed";
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(
+                    std::string(error.what()).rfind("nao foi possivel gravar o arquivo temporario do relatorio (", 0),
+                    0u)
+                    << error.what();
+            }
+            report.add(5, "5513", "0", "5513;c");
+            EXPECT_NO_THROW(report.settleBefore(report.size())) << "said once, so the send stops once";
+        }
+        EXPECT_THROW(report.csvText(), std::runtime_error);
+        EXPECT_THROW(report.pendentesText(), std::runtime_error);
+        TempFolder folder;
+        EXPECT_THROW(writeDeliveryReport(report, folder.path() / "entregas", "lote"), std::runtime_error);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "entregas"));
     }
-    EXPECT_THROW(report.csvText(), std::runtime_error);
-    EXPECT_THROW(report.pendentesText(), std::runtime_error);
-    TempFolder folder;
-    EXPECT_THROW(writeDeliveryReport(report, folder.path() / "entregas", "lote"), std::runtime_error);
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "entregas"));
 }
 
 }  // namespace

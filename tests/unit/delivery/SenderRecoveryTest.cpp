@@ -2,14 +2,17 @@
 // what the next start makes of each row depends on what the sender wrote down.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "DesignTexts.h"
 #include "FakeStore.h"
+#include "RecordingLog.h"
 #include "ReportFiles.h"
 #include "TempFolder.h"
+#include "dispatch/DeliveryReportFile.h"
 #include "dispatch/DeliverySender.h"
 #include "dispatch/JournalRecovery.h"
 #include "dispatch/SendJournal.h"
@@ -35,6 +38,9 @@ struct SendRun {
     QuietLog log;
     DeliveryReport report;
     bool stop = false;
+
+    explicit SendRun(DeliveryReport::SpillOpener openSpill = {})
+        : report(DeliveryReport::kSettledRowsInMemory, std::move(openSpill)) {}
     DeliverySender* sender = nullptr;
 
     DeliveryBatch batchOf(std::initializer_list<int> rows) {
@@ -42,6 +48,26 @@ struct SendRun {
         for (const int row : rows)
             batch.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"), static_cast<std::size_t>(row));
         return batch;
+    }
+};
+
+// A batch file of `rows` recipients, and a journal for its send as the send opens one.
+struct JournalledFile {
+    std::filesystem::path batch;
+    std::filesystem::path entregas;
+
+    SendJournal open(TempFolder& folder, bool sameBoot, int rows = kRows) {
+        std::string file = "L\r\nT\r\n";
+        for (int row = 0; row < rows; ++row) file += phoneOf(row) + ";x\r\n";
+        batch = folder.write("lote.txt", file);
+        entregas = folder.path() / "entregas";
+        JournalHeader header;
+        header.batchFile = batch;
+        header.fingerprint = fingerprintFile(batch);
+        header.layoutLabel = "L";
+        header.messageTemplate = "T";
+        header.bootId = sameBoot ? currentBootId() : "another boot";
+        return SendJournal::create(entregas, "20270105-000000-lote", header);
     }
 };
 
@@ -108,26 +134,17 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
         for (const bool sameBoot : {true, false}) {
             SCOPED_TRACE(sameBoot ? "same boot" : "another boot");
             TempFolder folder;
-            std::string file = "L\r\nT\r\n";
-            for (int row = 0; row < kRows; ++row) file += phoneOf(row) + ";x\r\n";
-            const auto batch = folder.write("lote.txt", file);
-            const auto entregas = folder.path() / "entregas";
+            JournalledFile sent;
             {
                 SendRun run;
                 for (int row = 0; row < kRows; ++row) run.report.add(row + 3, phoneOf(row), "0", phoneOf(row) + ";x");
-                JournalHeader header;
-                header.batchFile = batch;
-                header.fingerprint = fingerprintFile(batch);
-                header.layoutLabel = "L";
-                header.messageTemplate = "T";
-                header.bootId = sameBoot ? currentBootId() : "another boot";
-                SendJournal journal = SendJournal::create(entregas, "20270105-000000-lote", header);
+                SendJournal journal = sent.open(folder, sameBoot);
                 ASSERT_TRUE(run.store.ConnectMessageStore(run.log));
                 DeliverySender sender(run.store, run.log, run.report, &journal, [&run] { return run.stop; });
                 run.sender = &sender;
                 c.send(run);
             }  // the process dies: no report, no end record
-            const auto recovered = recoverInterruptedSends(entregas);
+            const auto recovered = recoverInterruptedSends(sent.entregas);
             ASSERT_EQ(recovered.size(), 1u);
             ASSERT_TRUE(recovered[0].report) << recovered[0].error;
             const auto rows = testing_support::reportRows(*recovered[0].report);
@@ -140,6 +157,57 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
                     << row;
         }
     }
+}
+
+// The report's spill file on a full disk: the send stops as it does when its journal
+// cannot be written, no report is written short, and the journal, which never needed the
+// spill, gives the whole report at the next start.
+TEST(SenderRecovery, AReportThatCannotSpillStopsTheSendAndTheJournalGivesItsReport) {
+    TempFolder folder;
+    JournalledFile sent;
+    RecordingLog log;
+    // Past the settled rows memory holds, so the first settling spills.
+    constexpr int kMany = static_cast<int>(DeliveryReport::kSettledRowsInMemory);
+    {
+        SendRun run([] {
+            std::FILE* file = std::fopen("/dev/full", "w+");
+            if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+            return file;
+        });
+        for (int row = 0; row < kMany + kRows; ++row) run.report.add(row + 3, phoneOf(row), "0", phoneOf(row) + ";x");
+        SendJournal journal = sent.open(folder, true, kMany + kRows);
+        ASSERT_TRUE(run.store.ConnectMessageStore(run.log));
+        DeliverySender sender(run.store, log, run.report, &journal);
+        DeliveryBatch first;
+        for (int row = 0; row < kMany; ++row)
+            first.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"), static_cast<std::size_t>(row));
+        sender.SubmitBatch(first);
+        EXPECT_TRUE(sender.halted());
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(
+            log.lines.back().rfind("ERRO: relatorio da remessa nao pode ser gravado : nao foi possivel gravar", 0), 0u)
+            << log.lines.back();
+        auto rest = run.batchOf({kMany, kMany + 1, kMany + 2});
+        EXPECT_FALSE(sender.SubmitFinal(rest));
+        EXPECT_EQ(run.store.storedCalls, static_cast<std::size_t>(kMany)) << "nothing more went out";
+
+        const FinishedReport finished = finishDeliveryReport(run.report, sent.batch, log, &journal);
+        EXPECT_FALSE(finished.written);
+        EXPECT_EQ(finished.error.rfind("nao foi possivel gravar o arquivo temporario do relatorio", 0), 0u)
+            << finished.error;
+        EXPECT_TRUE(std::filesystem::exists(journal.path()));
+    }
+    const auto recovered = recoverInterruptedSends(sent.entregas);
+    ASSERT_EQ(recovered.size(), 1u);
+    ASSERT_TRUE(recovered[0].report) << recovered[0].error;
+    const auto rows = testing_support::reportRows(*recovered[0].report);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kMany + kRows)) << "the batch file's rows, every one";
+    for (int row = 0; row < kMany + kRows; ++row)
+        ASSERT_EQ(rows[static_cast<std::size_t>(row)][3] + ";" + rows[static_cast<std::size_t>(row)][4],
+                  row < kMany ? "gravado;" : "nao_gravado;nao enviado")
+            << row;
+    ASSERT_TRUE(recovered[0].pendentes);
+    EXPECT_EQ(testing_support::readAll(*recovered[0].pendentes).find(phoneOf(kMany - 1)), std::string::npos);
 }
 
 }  // namespace

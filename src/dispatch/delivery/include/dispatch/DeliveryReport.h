@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <memory>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "common/SpillStore.h"
 
 namespace dispatch {
 
@@ -44,38 +46,44 @@ struct DeliveryCounts {
 
 class DeliveryReport {
 public:
-    // How many settled rows stay in memory before they go to the spill files.
+    // How many settled rows gather before they go to the spill files.
     static constexpr std::size_t kSettledRowsInMemory = 4096;
-    // How many distinct detail texts are kept once for every row that has them; a row whose
-    // text is not among them keeps its own copy, which leaves memory with the row.
-    static constexpr std::size_t kSharedDetailTexts = 256;
+    // How many (situacao, detalhe) pairs rows share, each kept once; a row with another one
+    // keeps its own copy until it leaves memory. A row names its pair in one byte.
+    static constexpr std::size_t kSharedDetailTexts = 255;
+    // The rows' texts that never change (line, telefone, line number) kept in memory
+    // before the rest go to a spill file.
+    static constexpr std::size_t kTextBytesInMemory = 8u * 1024 * 1024;
 
-    // Opens one spill file; by default an unnamed temporary file. Tests hand in one that fails.
-    using SpillOpener = std::function<std::FILE*()>;
+    // Opens one spill file; by default an unnamed owner-only temporary file. Tests hand in one that fails.
+    using SpillOpener = common::SpillStore::Opener;
 
     explicit DeliveryReport(std::size_t settledRowsInMemory = kSettledRowsInMemory, SpillOpener openSpill = {},
-                            std::size_t sharedDetailTexts = kSharedDetailTexts);
+                            std::size_t sharedDetailTexts = kSharedDetailTexts,
+                            std::size_t textBytesInMemory = kTextBytesInMemory);
 
     // The batch file's first two non-blank lines, as read.
     void setHeader(std::string layoutLabel, std::string messageTemplate);
 
     // A recipient the send has read; it is "nao_gravado, nao enviado" until marked.
-    // Copies what it keeps: a line's texts need not outlive the call.
+    // Copies what it keeps: a line's texts need not outlive the call. Throws
+    // std::runtime_error when the spill file cannot take them.
     std::size_t add(std::int64_t linha, std::string_view telefone, std::string_view envio, std::string_view line);
     void setEnvio(std::size_t row, std::string_view envio);
     void mark(std::size_t row, Situacao situacao, std::string_view detalhe = {});
 
     // Rows before `row` will not change any more. Once enough of them gather they are
-    // written to unnamed owner-only temporary files and leave memory, so a send of
-    // millions of recipients keeps a flat footprint.
+    // written to the spill files and leave memory, so a send of millions of recipients
+    // keeps a flat footprint. Throws std::runtime_error, once, when a spill file fails:
+    // the report can then not be written, and the send must stop.
     void settleBefore(std::size_t row);
 
-    std::size_t size() const { return base_ + rows_.size(); }
-    // Distinct detail texts held for sharing: at most the bound given.
-    std::size_t sharedDetailCount() const { return details_.size(); }
+    std::size_t size() const { return size_; }
+    // Pairs of situacao and detalhe held for sharing: at most the bound given.
+    std::size_t sharedDetailCount() const { return states_.size(); }
     // A row still in memory; one that went to the spill files throws std::out_of_range.
     DeliveryRow row(std::size_t index) const;
-    DeliveryCounts counts() const;
+    DeliveryCounts counts() const { return counts_; }
 
     using Sink = std::function<void(std::string_view)>;
     // The report: UTF-8 with a byte-order mark, ';' between fields, CR LF line ends.
@@ -85,68 +93,82 @@ public:
     void writePendentes(const Sink& out) const;
     std::string csvText() const;
     std::string pendentesText() const;
-    bool hasPendentes() const;
+    bool hasPendentes() const { return counts_.naoGravado > 0; }
 
 private:
-    // A send may read millions of lines: each row keeps offsets into one text arena, the
-    // index of its send time, which few distinct texts cover, and its detail: the index of a
-    // shared text, or its own copy in the arena when the shared ones are all taken.
-    static constexpr std::uint32_t kOwnDetail = UINT32_MAX;
-    struct StoredRow {
-        std::int64_t linha = 0;
-        std::uint64_t textAt = 0;     // the line, then the telefone, in text_
-        std::uint64_t detalheAt = 0;  // its own detail in text_, after its line
-        std::uint32_t lineSize = 0;
-        std::uint32_t telefoneSize = 0;
-        std::uint32_t envio = 0;
-        std::uint32_t detalhe = 0;  // in details_, or kOwnDetail
-        std::uint32_t detalheSize = 0;
+    // Per row in memory one byte: its pair in states_, or kOwnState with the pair in own_.
+    // The texts of every row are packed in texts_; the send times, which few distinct
+    // values cover, as runs of rows.
+    static constexpr std::uint8_t kOwnState = 255;
+    static constexpr std::size_t kIndexEvery = 64;  // rows per entry of the texts' sparse index
+    struct State {
         Situacao situacao = Situacao::NaoGravado;
+        std::string detalhe;
     };
-    std::uint32_t intern(std::string_view text);
-    void setDetail(StoredRow& row, std::string_view text);
-    std::string_view detailOf(const StoredRow& row) const;
-    StoredRow& stored(std::size_t row);
-    void appendCsvRow(std::string& out, const StoredRow& row) const;
-    // A nao_gravado row's line as the pendentes file holds it; nothing for the others.
-    void appendPendentesRow(std::string& out, const StoredRow& row) const;
-    void spillSettled();
-    // Keeps only what the rows in memory use: the shared details and the arena's texts.
-    void compact();
+    struct Texts {
+        std::int64_t linha = 0;
+        std::string_view telefone;
+        std::string_view line;
+    };
 
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    using File = std::unique_ptr<std::FILE, FileCloser>;
-    static void copySpill(std::FILE* file, const Sink& out);
-    using AppendRow = void (DeliveryReport::*)(std::string&, const StoredRow&) const;
+    std::uint8_t& codeOf(std::size_t row);
+    std::uint8_t codeFor(Situacao situacao, std::string_view detalhe);
+    const State& stateOf(std::size_t row) const;
+    // The row's texts, valid until the next read; quickest in order.
+    Texts textsOf(std::size_t row) const;
+    std::string_view envioOf(std::size_t row) const;
+    std::uint32_t intern(std::string_view text);
+    void setEnvioRun(std::size_t row, std::uint32_t text);
+    void appendCsvRow(std::string& out, std::size_t row) const;
+    // A nao_gravado row's line as the pendentes file holds it; nothing for the others.
+    void appendPendentesRow(std::string& out, std::size_t row) const;
+    void spillSettled();
+    // Keeps only the shared pairs the rows in memory use.
+    void compact();
+    // Gives back what rows that left memory took in the per-row tables.
+    void dropLeftRows();
+    [[noreturn]] void spillFailed(const common::SpillFailure& failure) const;
+
+    using AppendRow = void (DeliveryReport::*)(std::string&, std::size_t) const;
     // One report file: its head, the rows that went to its spill file, then those in memory.
-    void writeFile(const Sink& out, std::string head, std::FILE* spill, AppendRow appendRow) const;
+    void writeFile(const Sink& out, std::string head, const common::SpillStore& spill, AppendRow appendRow) const;
 
     std::string layoutLabel_;
     std::string messageTemplate_;
-    std::string text_;
-    std::uint64_t unusedText_ = 0;      // bytes of text_ no row in memory uses any more
-    std::vector<std::string> texts_;    // envio values, each once
-    std::vector<std::string> details_;  // shared detalhe values, each once
+    std::size_t size_ = 0;
+    DeliveryCounts counts_;
+
+    std::vector<State> states_;  // [0] is "nao_gravado, nao enviado", every row's first
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> detailIndex_;
-    std::size_t sharedDetailTexts_;
-    std::uint32_t lastDetail_ = kOwnDetail;  // the shared text used last
-    std::vector<StoredRow> rows_;            // rows from index base_ on
+    std::unordered_map<std::string, std::uint8_t, TextHash, std::equal_to<>> stateIndex_;  // situacao byte + detalhe
+    std::string key_;
+    std::size_t sharedStates_;
+    std::uint8_t lastCode_ = 0;
+    std::vector<std::uint8_t> codes_;  // from row codesBase_ on
+    std::size_t codesBase_ = 0;
+    std::unordered_map<std::size_t, State> own_;
+
+    mutable common::SpillStore texts_;
+    std::vector<std::uint64_t> textIndex_;  // where every kIndexEvery-th row's texts start, from row indexBase_ on
+    std::size_t indexBase_ = 0;
+    std::string record_;
+    mutable std::size_t nextRow_ = 0;
+    mutable std::uint64_t nextOffset_ = 0;
+    mutable std::uint64_t lastOffset_ = 0;  // where the row before nextRow_ starts
+
+    std::vector<std::string> envios_;                 // envio values, each once
+    std::map<std::size_t, std::uint32_t> envioRuns_;  // first row of a run -> its value in envios_
 
     std::size_t settledRowsInMemory_;
-    SpillOpener openSpill_;
-    std::size_t base_ = 0;
+    std::size_t base_ = 0;  // rows before it left memory
     std::size_t settled_ = 0;
-    std::size_t nextCompaction_ = 0;  // base_ from which a full shared set is rebuilt
-    File csvSpill_;                   // CSV rows before base_, formatted
-    File pendentesSpill_;             // their nao_gravado lines
-    DeliveryCounts spilledCounts_;
-    bool spillFailed_ = false;  // rows left memory but not all reached the spill files
+    std::size_t nextCompaction_ = 0;     // base_ from which a full shared set is rebuilt
+    common::SpillStore csvSpill_;        // CSV rows before base_, formatted
+    common::SpillStore pendentesSpill_;  // their nao_gravado lines
+    mutable std::string failure_;        // why the report cannot be written any more
 };
 
 }  // namespace dispatch

@@ -88,11 +88,11 @@ public:
     // A schedule row that was not stored whole ends the send: no round trip goes out after it.
     void stopAfterRefusedRow();
 
-    // After a broken link, a failed journal, a stop or a refused row, no round trip is tried any more.
+    // After a broken link, a failed journal or report, a stop or a refused row, no round trip is tried any more.
     bool halted() const { return stop_ != SendStop::None; }
     bool interrupted() const { return stop_ == SendStop::Interrupted; }
     bool linkLost() const { return stop_ == SendStop::LinkLost; }
-    // What halted it, and the system's code when its journal failed.
+    // What halted it, and the system's code when its journal or report failed.
     SendStop stop() const { return stop_; }
     const std::error_code& fileError() const { return fileError_; }
     // Whether any round trip went out.
@@ -136,6 +136,8 @@ private:
     // Not `final` for rows that stay in the batch for a later submission.
     void journalOutcome(const std::vector<std::size_t>& rows, bool final = true);
     void haltOnJournal(const std::exception& error);
+    // A file the send cannot do without failed: nothing more goes out.
+    void haltOnFile(SendStop stop, const char* words, const std::exception& error);
     bool mayGoOut(const std::vector<std::size_t>& rows);
     void noteFailure(const gateway::RoundTrip& trip);
     // True when every statement was stored after all.

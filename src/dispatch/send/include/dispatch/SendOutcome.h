@@ -23,6 +23,7 @@ enum class SendStop {
     Interrupted,    // a stop asked for from outside (a signal, a logout)
     LinkLost,       // the link broke: nothing more could go out
     JournalFailed,  // its journal could not be written (fileError says why): nothing more may go out
+    ReportFailed,   // its report's temporary file could not be written (fileError says why): as JournalFailed
     RowRefused,     // a schedule row was not stored whole: the rows after it were not walked
     LockTimeout,    // as RowRefused, the table held by another session
     ReadFailed,     // the batch file could not be opened or read (fileError says why, when a system call failed)
