@@ -20,6 +20,32 @@ wait_for_windows() {
   return 1
 }
 
+# Names the file $2 in the file dialog the main window $1 just opened; sets
+# $dialog_closed to the time of the Enter the dialog took (seconds since the epoch).
+name_in_file_dialog() {
+  local main=$1 batch=$2
+  # The file dialog opens with the focus in its name box.
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --class '^remessa$' 2>/dev/null | grep -qvx "$main" && break
+    sleep 0.01
+  done
+  sleep 0.2
+  xdotool type --delay 0 "$batch"
+  # Enter until the dialog takes the name: the first one may only pick the completer's
+  # proposal, which opens the folder and leaves the name in the box.
+  local dialog_open=1
+  for _ in $(seq 20); do
+    dialog_closed=$(date +%s.%N)
+    xdotool key Return
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --class '^remessa$' 2>/dev/null | grep -qvx "$main" || { dialog_open=0; break; }
+      [ "$(titled_windows | wc -l)" -ge 2 ] && { dialog_open=0; break; }
+      sleep 0.01
+    done
+    [ "$dialog_open" -eq 0 ] && break
+  done
+}
+
 # Runs remessa ($1) under /usr/bin/time -v ($work/run.time), types the API login and
 # password, clicks "Enviar Remessa Instantânea", names the batch file ($2) in the file
 # dialog, and waits for the final box. Writes to $work/window.seconds the seconds from
@@ -37,26 +63,8 @@ drive_window() {
   xdotool mousemove --window "$main" 180 16 click 1 key ctrl+a type --delay 0 "$api_login"
   xdotool mousemove --window "$main" 410 18 click 1 key ctrl+a type --delay 0 "$api_password"
   xdotool mousemove --window "$main" 575 18 click 1
-  # The file dialog opens with the focus in its name box.
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --class '^remessa$' 2>/dev/null | grep -qvx "$main" && break
-    sleep 0.01
-  done
-  sleep 0.2
-  xdotool type --delay 0 "$batch"
-  # Enter until the dialog takes the name: the first one may only pick the completer's
-  # proposal, which opens the folder and leaves the name in the box.
-  local start end dialog_open=1
-  for _ in $(seq 20); do
-    start=$(date +%s.%N)
-    xdotool key Return
-    for _ in $(seq 30); do
-      xdotool search --onlyvisible --class '^remessa$' 2>/dev/null | grep -qvx "$main" || { dialog_open=0; break; }
-      [ "$(titled_windows | wc -l)" -ge 2 ] && { dialog_open=0; break; }
-      sleep 0.01
-    done
-    [ "$dialog_open" -eq 0 ] && break
-  done
+  name_in_file_dialog "$main" "$batch"
+  local start=$dialog_closed end
   wait_for_windows 2 3600 "$pid"
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", b - a }' > "$work/window.seconds"

@@ -26,7 +26,7 @@ public:
     static constexpr std::size_t kTelefoneSize = 30;
     static constexpr std::size_t kMensagemSize = 160;
     // Packed rows kept in memory before the rest go to the temporary file.
-    static constexpr std::size_t kBytesInMemory = 64u * 1024 * 1024;
+    static constexpr std::size_t kBytesInMemory = 16u * 1024 * 1024;
 
     // Opens the temporary file; by default an unnamed one that goes when it is closed.
     // Tests hand in one that fails. Without one the rows all stay in memory.
