@@ -7,6 +7,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,7 @@ void sendRefusingEveryRow(benchmark::State& state) {
     const bool ownDetail = state.range(1) != 0;
     const bool allAddedFirst = state.range(2) != 0;
     double heldMb = 0;
+    double peakMb = 0;
     double csvMb = 0;
     for (auto _ : state) {
         const double before = heapInUseMb();
@@ -35,8 +37,10 @@ void sendRefusingEveryRow(benchmark::State& state) {
         const auto add = [&](std::int64_t n) {
             return report.add(n + 3, phoneOf(n), "0", phoneOf(n) + ";Cliente " + std::to_string(n));
         };
-        if (allAddedFirst)
+        if (allAddedFirst) {
             for (std::int64_t n = 0; n < rows; ++n) add(n);
+            peakMb = heapInUseMb() - before;  // every row waiting, as in the scheduled send
+        }
         for (std::int64_t n = 0; n < rows; ++n) {
             const std::size_t row = allAddedFirst ? static_cast<std::size_t>(n) : add(n);
             report.mark(row, dispatch::Situacao::NaoGravado,
@@ -48,12 +52,14 @@ void sendRefusingEveryRow(benchmark::State& state) {
         }
         report.settleBefore(report.size());
         heldMb = heapInUseMb() - before;
+        peakMb = std::max(peakMb, heldMb);
         std::uint64_t bytes = 0;
         report.writeCsv([&](std::string_view piece) { bytes += piece.size(); });
         csvMb = static_cast<double>(bytes) / (1024.0 * 1024.0);
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["held_MB"] = heldMb;
+    state.counters["waiting_MB"] = peakMb;
     state.counters["csv_MB"] = csvMb;
 }
 

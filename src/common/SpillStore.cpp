@@ -45,7 +45,7 @@ void SpillStore::startSpill() {
 
 void SpillStore::dropForgotten() {
     const auto drop = static_cast<std::size_t>(std::min<std::uint64_t>(forgotten_ - memoryStart_, memory_.size()));
-    memory_.erase(0, drop);
+    memory_.erase(memory_.begin(), memory_.begin() + static_cast<std::ptrdiff_t>(drop));
     memoryStart_ += drop;
 }
 
@@ -64,10 +64,11 @@ void SpillStore::append(std::string_view bytes) {
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
             fail(true, errno);
     } else {
-        // Grown by doubling, but never past the bound: that is all memory may hold.
+        // Grown by doubling, but never past the bound: that is all memory may hold (a
+        // vector's reserve takes what it is asked for, a string's may double it).
         if (memory_.size() + bytes.size() > memory_.capacity())
             memory_.reserve(std::max(memory_.size() + bytes.size(), std::min(bytesInMemory_, 2 * memory_.capacity())));
-        memory_.append(bytes);
+        memory_.insert(memory_.end(), bytes.begin(), bytes.end());
     }
     end_ += bytes.size();
 }
@@ -77,7 +78,7 @@ void SpillStore::forget(std::uint64_t offset) {
     forgotten_ = std::min(offset, end_);
     const std::uint64_t memoryEnd = memoryStart_ + memory_.size();
     if (forgotten_ >= memoryEnd && !memory_.empty()) {
-        if (spilled()) std::string().swap(memory_);  // nothing more comes to memory
+        if (spilled()) std::vector<char>().swap(memory_);  // nothing more comes to memory
         else memory_.clear();
         memoryStart_ = memoryEnd;
     } else if (forgotten_ - memoryStart_ >= memory_.size() / 2) {
@@ -106,8 +107,7 @@ SpillStore::Window& SpillStore::fill(std::uint64_t offset, std::size_t size) con
 std::string_view SpillStore::read(std::uint64_t offset, std::size_t size) const {
     if (failed_ != 0) fail(failedWriting_, failed_);
     if (offset < memoryStart_ || offset + size > end_) throw std::out_of_range("spill store: bytes not held");
-    if (offset < spillStart_)
-        return std::string_view(memory_).substr(static_cast<std::size_t>(offset - memoryStart_), size);
+    if (offset < spillStart_) return std::string_view(memory_.data() + (offset - memoryStart_), size);
     for (Window& window : windows_)
         if (window.size > 0 && offset >= window.start && offset + size <= window.start + window.size) {
             window.used = ++reads_;
@@ -119,7 +119,7 @@ std::string_view SpillStore::read(std::uint64_t offset, std::size_t size) const 
 }
 
 void SpillStore::clear() {
-    std::string().swap(memory_);
+    std::vector<char>().swap(memory_);
     for (Window& window : windows_) window = Window{};
     file_.reset();
     memoryStart_ = forgotten_ = end_ = 0;

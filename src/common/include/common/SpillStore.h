@@ -71,7 +71,7 @@ private:
     std::size_t bound_;
     std::size_t bytesInMemory_;  // the bound, or no bound once no file could be made
     Opener open_;
-    std::string memory_;  // the bytes from memoryStart_ up to spillStart_ or end_
+    std::vector<char> memory_;  // the bytes from memoryStart_ up to spillStart_ or end_
     std::uint64_t memoryStart_ = 0;
     std::uint64_t forgotten_ = 0;  // bytes before it are read no more
     std::uint64_t end_ = 0;
