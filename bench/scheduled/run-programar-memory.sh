@@ -2,7 +2,8 @@
 # The peak memory of `remessa-cli programar` over a generated file of N recipients
 # spread over ROWS schedule rows, against the simulator process with a fresh store on
 # /dev/shm; whole-process figures (/usr/bin/time -v), with the machine's load.
-# BASELINE=OTHER_BUILD_DIR runs that build's remessa-cli too, in turn.
+# BASELINE=OTHER_BUILD_DIR runs that build's remessa-cli too, in turn; COMMAND=enviar
+# measures the instant send of the same file instead.
 #
 #   bench/scheduled/run-programar-memory.sh BUILD_DIR [RECIPIENTS...]   (default: 1000000; ROWS=10)
 set -euo pipefail
@@ -11,6 +12,7 @@ build=$(cd "${1:?usage: run-programar-memory.sh BUILD_DIR [RECIPIENTS...]}" && p
 shift
 if [ $# -gt 0 ]; then sizes=("$@"); else sizes=(1000000); fi
 rows=${ROWS:-10}
+command=${COMMAND:-programar}
 here=$(cd "$(dirname "$0")" && pwd)
 sim="$build/tools/message-store-sim/message-store-sim"
 clis=("$build/src/cli/remessa-cli")
@@ -32,7 +34,8 @@ for n in "${sizes[@]}"; do
   /usr/bin/python3 "$here/../instant/make_batch.py" "$n" "$work/batch.txt" /dev/null "$codigo_cliente" "$codigo"
   # ROWS rows of equal quantity, the last taking the rest, a day apart.
   linhas=()
-  each=$(( n / rows ))
+  [ "$command" = enviar ] && rows=0
+  each=$(( rows > 0 ? n / rows : 0 ))
   for r in $(seq "$rows"); do
     q=$each
     [ "$r" -eq "$rows" ] && q=$(( n - each * (rows - 1) ))
@@ -48,8 +51,8 @@ for n in "${sizes[@]}"; do
     printf '%s\n' "$api_password" > "$work/senha"
     chmod 600 "$work/senha"
     XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/xdg-data" /usr/bin/time -v -o "$work/run.time" \
-      "${clis[$i]}" programar "$work/batch.txt" --login "$api_login" --senha-arquivo "$work/senha" \
-      --log "$work/cli.log" "${linhas[@]}" > "$work/cli.out" 2>&1 || { echo "programar failed:"; tail -3 "$work/cli.out"; }
+      "${clis[$i]}" "$command" "$work/batch.txt" --login "$api_login" --senha-arquivo "$work/senha" \
+      --log "$work/cli.log" ${linhas[@]+"${linhas[@]}"} > "$work/cli.out" 2>&1 || { echo "$command failed:"; tail -3 "$work/cli.out"; }
     stop_sim
     s=$(seconds "$(figure 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/run.time")")
     kb=$(figure 'Maximum resident set size (kbytes)' "$work/run.time")

@@ -12,6 +12,7 @@ namespace common {
 namespace {
 
 constexpr std::size_t kWindowBytes = 64 * 1024;
+constexpr std::size_t kReservedAtOnce = 256u * 1024 * 1024;
 
 }  // namespace
 
@@ -64,10 +65,11 @@ void SpillStore::append(std::string_view bytes) {
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
             fail(true, errno);
     } else {
-        // Grown by doubling, but never past the bound: that is all memory may hold (a
-        // vector's reserve takes what it is asked for, a string's may double it).
+        // A bound of a usual size is taken whole at once: pages never written take no
+        // memory, and growing by copies would leave the old copies with the allocator.
         if (memory_.size() + bytes.size() > memory_.capacity())
-            memory_.reserve(std::max(memory_.size() + bytes.size(), std::min(bytesInMemory_, 2 * memory_.capacity())));
+            memory_.reserve(std::max(memory_.size() + bytes.size(),
+                                     bytesInMemory_ <= kReservedAtOnce ? bytesInMemory_ : 2 * memory_.capacity()));
         memory_.insert(memory_.end(), bytes.begin(), bytes.end());
     }
     end_ += bytes.size();

@@ -302,17 +302,12 @@ void DeliveryReport::spillSettled() {
 }
 
 void DeliveryReport::dropLeftRows() {
-    // What stays is moved once it is no larger than what goes.
-    if (const std::size_t left = base_ - codesBase_; left > 0 && left >= codes_.size() - left) {
-        codes_.erase(codes_.begin(), codes_.begin() + static_cast<std::ptrdiff_t>(left));
-        codesBase_ = base_;
-        if (codes_.capacity() > 2 * codes_.size() + settledRowsInMemory_) codes_.shrink_to_fit();
-    }
-    if (const std::size_t left = base_ / kIndexEvery - indexBase_; left > 0 && left >= textIndex_.size() - left) {
-        textIndex_.erase(textIndex_.begin(), textIndex_.begin() + static_cast<std::ptrdiff_t>(left));
-        indexBase_ += left;
-        if (textIndex_.capacity() > 2 * textIndex_.size() + settledRowsInMemory_) textIndex_.shrink_to_fit();
-    }
+    // Blocks of a deque: nothing moves, and no copy of a grown table is left behind.
+    codes_.erase(codes_.begin(), codes_.begin() + static_cast<std::ptrdiff_t>(base_ - codesBase_));
+    codesBase_ = base_;
+    const std::size_t left = base_ / kIndexEvery - indexBase_;
+    textIndex_.erase(textIndex_.begin(), textIndex_.begin() + static_cast<std::ptrdiff_t>(left));
+    indexBase_ += left;
     while (envioRuns_.size() > 1 && std::next(envioRuns_.begin())->first <= base_) envioRuns_.erase(envioRuns_.begin());
 }
 

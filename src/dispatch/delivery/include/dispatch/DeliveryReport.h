@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -147,12 +148,12 @@ private:
     std::string key_;
     std::size_t sharedStates_;
     std::uint8_t lastCode_ = 0;
-    std::vector<std::uint8_t> codes_;  // from row codesBase_ on
+    std::deque<std::uint8_t> codes_;  // from row codesBase_ on
     std::size_t codesBase_ = 0;
     std::unordered_map<std::size_t, State> own_;
 
     mutable common::SpillStore texts_;
-    std::vector<std::uint64_t> textIndex_;  // where every kIndexEvery-th row's texts start, from row indexBase_ on
+    std::deque<std::uint64_t> textIndex_;  // where every kIndexEvery-th row's texts start, from row indexBase_ on
     std::size_t indexBase_ = 0;
     std::string record_;
     mutable std::size_t nextRow_ = 0;
