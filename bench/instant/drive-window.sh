@@ -3,6 +3,18 @@
 # its real file dialog and its real final box. Needs $work, $api_login, $api_password
 # and DISPLAY set.
 
+# A display of its own: the server picks a number no other server holds (-displayfd)
+# and says which. Sets DISPLAY and xvfb_pid; the caller's exit trap ends the server.
+start_own_x_server() {
+  exec 3> "$work/display"
+  /usr/bin/Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
 # The window ids of the viewable top-level windows with the tool's title (the main
 # window, and its boxes, which carry the same title).
 titled_windows() { xdotool search --onlyvisible --name '^Vuvaz ev OZE' 2>/dev/null || true; }

@@ -66,16 +66,9 @@ shm=$(mktemp -d /dev/shm/remessa-bench.XXXXXX)
 # CPU seconds (user + system) a live process has used so far.
 cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"; }
 
-# A display of its own: the server picks a number no other server holds (-displayfd)
-# and says which; gone with the script.
-exec 3> "$work/display"
-/usr/bin/Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
+xvfb_pid=
 trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$shm"; cleanup' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_own_x_server
 
 # One timed run of a client against a fresh store.
 # Appends "seconds max-RSS-kB stored cpu-seconds simulator-share X-cpu-seconds load store-hash

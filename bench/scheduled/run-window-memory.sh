@@ -32,15 +32,9 @@ done
 . "$here/../simulator-run.sh"
 . "$here/../instant/drive-window.sh"
 shm=$(mktemp -d /dev/shm/remessa-bench.XXXXXX)
-# A display of its own: the server picks a number no other server holds (-displayfd).
-exec 3> "$work/display"
-/usr/bin/Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
+xvfb_pid=
 trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$shm"; cleanup' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_own_x_server
 
 # Waits until process $1 has used no CPU for half a second: the window is idle again.
 wait_idle() {
