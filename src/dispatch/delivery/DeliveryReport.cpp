@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/CodePage.h"
+#include "common/FileFailure.h"
 
 namespace dispatch {
 namespace {
@@ -98,10 +99,12 @@ void DeliveryReport::setHeader(std::string layoutLabel, std::string messageTempl
 }
 
 void DeliveryReport::spillFailed(const common::SpillFailure& failure) const {
-    if (failure_.empty())
+    if (failure_.empty()) {
+        failureCode_ = failure.code();
         failure_ = std::string("nao foi possivel ") + (failure.writing() ? "gravar" : "ler") +
                    " o arquivo temporario do relatorio (" + std::strerror(failure.code().value()) + ")";
-    throw std::runtime_error(failure_);
+    }
+    throw common::FileFailure(failureCode_, common::Cp1252View(failure_));
 }
 
 std::uint32_t DeliveryReport::intern(std::string_view text) {
@@ -339,7 +342,7 @@ void DeliveryReport::compact() {
 
 void DeliveryReport::writeFile(const Sink& out, std::string head, const common::SpillStore& spill,
                                AppendRow appendRow) const {
-    if (!failure_.empty()) throw std::runtime_error(failure_);
+    if (!failure_.empty()) throw common::FileFailure(failureCode_, common::Cp1252View(failure_));
     out(head);
     try {
         for (std::uint64_t at = 0; at < spill.end(); at += kCopyChunk)

@@ -182,7 +182,8 @@ TEST(SenderRecovery, AReportThatCannotSpillStopsTheSendAndTheJournalGivesItsRepo
         for (int row = 0; row < kMany; ++row)
             first.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"), static_cast<std::size_t>(row));
         sender.SubmitBatch(first);
-        EXPECT_TRUE(sender.halted());
+        EXPECT_EQ(sender.stop(), SendStop::ReportFailed);
+        EXPECT_EQ(sender.fileError(), std::errc::no_space_on_device) << "a full disk, told as one";
         ASSERT_FALSE(log.lines.empty());
         EXPECT_EQ(
             log.lines.back().rfind("ERRO: relatorio da remessa nao pode ser gravado : nao foi possivel gravar", 0), 0u)

@@ -68,14 +68,15 @@ public:
 
     // A recipient the send has read; it is "nao_gravado, nao enviado" until marked.
     // Copies what it keeps: a line's texts need not outlive the call. Throws
-    // std::runtime_error when the spill file cannot take them.
+    // common::FileFailure (a std::runtime_error with the system's code) when the spill
+    // file cannot take them.
     std::size_t add(std::int64_t linha, std::string_view telefone, std::string_view envio, std::string_view line);
     void setEnvio(std::size_t row, std::string_view envio);
     void mark(std::size_t row, Situacao situacao, std::string_view detalhe = {});
 
     // Rows before `row` will not change any more. Once enough of them gather they are
     // written to the spill files and leave memory, so a send of millions of recipients
-    // keeps a flat footprint. Throws std::runtime_error, once, when a spill file fails:
+    // keeps a flat footprint. Throws common::FileFailure, once, when a spill file fails:
     // the report can then not be written, and the send must stop.
     void settleBefore(std::size_t row);
 
@@ -88,7 +89,7 @@ public:
 
     using Sink = std::function<void(std::string_view)>;
     // The report: UTF-8 with a byte-order mark, ';' between fields, CR LF line ends.
-    // Handed out in pieces; throws std::runtime_error when a spill file failed.
+    // Handed out in pieces; throws common::FileFailure when a spill file failed.
     void writeCsv(const Sink& out) const;
     // A batch file of the label, the template and every nao_gravado line, bytes as read, CR LF.
     void writePendentes(const Sink& out) const;
@@ -170,6 +171,7 @@ private:
     common::SpillStore csvSpill_;        // CSV rows before base_, formatted
     common::SpillStore pendentesSpill_;  // their nao_gravado lines
     mutable std::string failure_;        // why the report cannot be written any more
+    mutable std::error_code failureCode_;
 };
 
 }  // namespace dispatch
