@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "common/CodePage.h"
-#include "common/FileFailure.h"
 
 namespace dispatch {
 namespace {
@@ -104,7 +103,7 @@ void DeliveryReport::spillFailed(const common::SpillFailure& failure) const {
         failure_ = std::string("nao foi possivel ") + (failure.writing() ? "gravar" : "ler") +
                    " o arquivo temporario do relatorio (" + std::strerror(failure.code().value()) + ")";
     }
-    throw common::FileFailure(failureCode_, common::Cp1252View(failure_));
+    throw ReportSpillFailure(failureCode_, common::Cp1252View(failure_));
 }
 
 std::uint32_t DeliveryReport::intern(std::string_view text) {
@@ -342,7 +341,7 @@ void DeliveryReport::compact() {
 
 void DeliveryReport::writeFile(const Sink& out, std::string head, const common::SpillStore& spill,
                                AppendRow appendRow) const {
-    if (!failure_.empty()) throw common::FileFailure(failureCode_, common::Cp1252View(failure_));
+    if (!failure_.empty()) throw ReportSpillFailure(failureCode_, common::Cp1252View(failure_));
     out(head);
     try {
         for (std::uint64_t at = 0; at < spill.end(); at += kCopyChunk)

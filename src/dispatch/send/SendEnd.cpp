@@ -36,6 +36,9 @@ void takeFailure(SendOutcome& outcome, std::exception_ptr failure) {
     } catch (const batch::FileError& error) {
         outcome.stop = SendStop::ReadFailed;
         if (error.errorNumber() != 0) outcome.fileError = std::error_code(error.errorNumber(), std::generic_category());
+    } catch (const ReportSpillFailure& error) {
+        outcome.stop = SendStop::ReportFailed;
+        outcome.fileError = error.code();
     } catch (const common::FileFailure& error) {
         outcome.stop = SendStop::ReadFailed;
         outcome.fileError = error.code();

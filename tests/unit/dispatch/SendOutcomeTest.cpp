@@ -253,6 +253,10 @@ TEST_F(FailingFileTest, AnErrorThatBrokeTheSendOffIsToldByWhatFailedAndItsCode) 
         {"the messages' temporary file full",
          std::make_exception_ptr(TableError(std::make_error_code(std::errc::no_space_on_device), "dados: ...")),
          SendStop::Failed, std::make_error_code(std::errc::no_space_on_device)},
+        {"the report's temporary file full",
+         std::make_exception_ptr(ReportSpillFailure(std::make_error_code(std::errc::no_space_on_device),
+                                                    "nao foi possivel gravar o arquivo temporario do relatorio")),
+         SendStop::ReportFailed, std::make_error_code(std::errc::no_space_on_device)},
         {"anything else", std::make_exception_ptr(std::logic_error("?")), SendStop::Failed, std::error_code()},
     };
     DeliverySender sender(store, window, report, &*journal);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/FileFailure.h"
 #include "common/SpillStore.h"
 
 namespace dispatch {
@@ -45,6 +46,13 @@ struct DeliveryCounts {
     std::int64_t bloqueado = 0;  // on the opt-out list: neither sent nor owed
 };
 
+// The report's own temporary file failed (a full disk, say): the report can no longer be
+// written whole, and a send must stop.
+class ReportSpillFailure : public common::FileFailure {
+public:
+    using common::FileFailure::FileFailure;
+};
+
 class DeliveryReport {
 public:
     // How many settled rows gather before they go to the spill files.
@@ -68,7 +76,7 @@ public:
 
     // A recipient the send has read; it is "nao_gravado, nao enviado" until marked.
     // Copies what it keeps: a line's texts need not outlive the call. Throws
-    // common::FileFailure (a std::runtime_error with the system's code) when the spill
+    // ReportSpillFailure (a std::runtime_error with the system's code) when the spill
     // file cannot take them.
     std::size_t add(std::int64_t linha, std::string_view telefone, std::string_view envio, std::string_view line);
     void setEnvio(std::size_t row, std::string_view envio);
@@ -76,7 +84,7 @@ public:
 
     // Rows before `row` will not change any more. Once enough of them gather they are
     // written to the spill files and leave memory, so a send of millions of recipients
-    // keeps a flat footprint. Throws common::FileFailure, once, when a spill file fails:
+    // keeps a flat footprint. Throws ReportSpillFailure, once, when a spill file fails:
     // the report can then not be written, and the send must stop.
     void settleBefore(std::size_t row);
 
@@ -89,7 +97,7 @@ public:
 
     using Sink = std::function<void(std::string_view)>;
     // The report: UTF-8 with a byte-order mark, ';' between fields, CR LF line ends.
-    // Handed out in pieces; throws common::FileFailure when a spill file failed.
+    // Handed out in pieces; throws ReportSpillFailure when a spill file failed.
     void writeCsv(const Sink& out) const;
     // A batch file of the label, the template and every nao_gravado line, bytes as read, CR LF.
     void writePendentes(const Sink& out) const;
