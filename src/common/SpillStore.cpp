@@ -109,6 +109,9 @@ SpillStore::Window& SpillStore::fill(std::uint64_t offset, std::size_t size) con
 std::string_view SpillStore::read(std::uint64_t offset, std::size_t size) const {
     if (failed_ != 0) fail(failedWriting_, failed_);
     if (offset < memoryStart_ || offset + size > end_) throw std::out_of_range("spill store: bytes not held");
+    // Appends are read one by one, and none lies across the place where the file starts.
+    if (offset < spillStart_ && offset + size > spillStart_)
+        throw std::logic_error("spill store: a read across the bound");
     if (offset < spillStart_) return std::string_view(memory_.data() + (offset - memoryStart_), size);
     for (Window& window : windows_)
         if (window.size > 0 && offset >= window.start && offset + size <= window.start + window.size) {

@@ -55,6 +55,12 @@ TEST(SpillStore, WhatIsReadBackIsWhatWasWrittenInMemoryOrInTheFile) {
             const std::string expected = recordOf(n);
             ASSERT_EQ(store.read(at[n], expected.size()), expected) << n;
         }
+        // A read across the place where the file starts is a caller's mistake, told as one.
+        if (c.spills && c.bound > 0) {
+            std::size_t first = 0;
+            while (at[first] + recordOf(first).size() <= c.bound) ++first;
+            EXPECT_THROW(store.read(at[first] - 1, 2), std::logic_error);
+        }
         // Bytes added after reading are read back too, and the earlier ones still.
         store.append("depois");
         EXPECT_EQ(store.read(store.end() - 6, 6), "depois");

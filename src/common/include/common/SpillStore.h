@@ -37,7 +37,8 @@ public:
     // The bytes of one append are read back whole; throws SpillFailure when the file
     // cannot take them, and on every call after that.
     void append(std::string_view bytes);
-    // `size` bytes from `offset`, within what was appended and not forgotten; valid until
+    // `size` bytes from `offset`, within what was appended and not forgotten, and not
+    // across the place where the file starts (within one append always is); valid until
     // the next call. Throws SpillFailure when the file cannot give them back.
     std::string_view read(std::uint64_t offset, std::size_t size) const;
     // The bytes before `offset` are read no more: the memory they take may go.
