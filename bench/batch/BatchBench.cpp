@@ -38,7 +38,7 @@ void readWholeFile(benchmark::State& state) {
     const auto bytes = std::filesystem::file_size(file.path());
     for (auto _ : state) {
         batch::BatchFileReader reader(file.path());
-        int count = 0;
+        batch::LineNumber count;
         while (auto line = reader.next()) count = line->number;
         benchmark::DoNotOptimize(count);
     }

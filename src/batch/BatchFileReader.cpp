@@ -115,7 +115,7 @@ std::optional<NonBlankLine> BatchFileReader::next() {
             if (end != LineEnd::None || !atLineStart) ++tally_.blankLines;
             return std::nullopt;
         }
-        if (lastNumber_ == INT_MAX) throw FileError(FileError::Step::Read, path_, 0);
+        if (lastNumber_ == LineNumber(INT_MAX)) throw FileError(FileError::Step::Read, path_, 0);
         return NonBlankLine{std::move(text), ++lastNumber_, end, loneCrs, cut};
     };
 

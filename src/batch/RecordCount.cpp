@@ -8,11 +8,16 @@ int numberOfRecords(int nonBlankLines) {
     return nonBlankLines < 3 ? 0 : nonBlankLines - 2;
 }
 
+int numberOfRecords(LineNumber last) {
+    // Numbered from 1 with none skipped: as many lines as lie from before the first to the last.
+    return numberOfRecords(last - LineNumber());
+}
+
 int countNonBlankLines(const std::filesystem::path& path) {
     BatchFileReader reader(path);
-    int count = 0;
-    while (auto line = reader.next()) count = line->number;
-    return count;
+    LineNumber last;
+    while (auto line = reader.next()) last = line->number;
+    return last - LineNumber();
 }
 
 int numberOfRecordsInFile(const std::filesystem::path& path) {

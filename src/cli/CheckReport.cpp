@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "batch/FileErrorText.h"
+#include "batch/LineNumber.h"
 #include "cli/JsonText.h"
 #include "common/CodePage.h"
 #include "common/PathText.h"
@@ -81,7 +82,7 @@ std::string placeholders(const dispatch::BatchCheck& check) {
 }  // namespace
 
 std::string findingText(const dispatch::BatchCheck& check, const dispatch::Finding& f) {
-    const std::string at = "linha " + n(f.line) + ": ";
+    const std::string at = "linha " + n(f.line.value()) + ": ";
     const std::string limit = std::to_string(dispatch::MessageTable::kMensagemSize);
     switch (f.kind) {
         case FindingKind::NotText:
@@ -118,7 +119,8 @@ std::string findingText(const dispatch::BatchCheck& check, const dispatch::Findi
         case FindingKind::PhoneTooShort: return at + "telefone com " + n(f.count) + " dígitos (menos de 10)";
         case FindingKind::PhoneTooLong: return at + "telefone com " + n(f.count) + " dígitos (mais de 13)";
         case FindingKind::DuplicatePhone:
-            return at + "telefone " + shown(check, f.detail) + " repetido (primeiro na linha " + n(f.firstLine) + ")";
+            return at + "telefone " + shown(check, f.detail) + " repetido (primeiro na linha " +
+                   n(f.firstLine.value()) + ")";
         case FindingKind::TooManyFields:
             return at + n(f.count) + " campos: os que passam de telefone e cinco parâmetros são ignorados";
         case FindingKind::EmptyMessage: return at + "mensagem composta vazia";
@@ -137,7 +139,7 @@ std::string checkText(const dispatch::BatchCheck& check) {
     out += "Bloqueados pela lista : " + n(static_cast<std::int64_t>(check.listedLines.size())) + "\n";
     out += "Codificação : " + encodingText(check.encoding) + "\n";
     if (check.recipientLines > 0) {
-        out += "Mensagens : a maior com " + n(m.longest) + " caracteres (linha " + n(m.longestLine) + "); " +
+        out += "Mensagens : a maior com " + n(m.longest) + " caracteres (linha " + n(m.longestLine.value()) + "); " +
                n(m.overLimit) + " com mais de " + std::to_string(dispatch::MessageTable::kMensagemSize) + "\n";
         out += "SMS (estimativa) : " + n(m.gsm7Messages) + " mensagem(ns) em GSM 7 bits, " + n(m.ucs2Messages) +
                " em UCS-2; até " + n(m.mostParts) + " parte(s) por mensagem, " + n(m.totalParts) + " no total\n";
@@ -178,7 +180,7 @@ std::string checkJson(const dispatch::BatchCheck& check) {
     field("linhas_em_branco", n(check.blankLines));
     field("bloqueados_pela_lista", n(static_cast<std::int64_t>(check.listedLines.size())));
     std::string listed = "[";
-    for (int line : check.listedLines) listed += (listed.size() > 1 ? "," : "") + n(line);
+    for (const batch::LineNumber line : check.listedLines) listed += (listed.size() > 1 ? "," : "") + n(line.value());
     field("linhas_bloqueadas", listed + "]");
     field("codificacao", jsonString(encodingName(check.encoding.encoding)));
     field("bom", check.encoding.byteOrderMark ? "true" : "false");
@@ -188,18 +190,18 @@ std::string checkJson(const dispatch::BatchCheck& check) {
     std::string unfilled = "[";
     for (const auto& p : check.unfilledPlaceholders) unfilled += (unfilled.size() > 1 ? "," : "") + text(p);
     field("marcadores_sem_campo", unfilled + "]");
-    field("mensagens", "{\"maior\":" + n(m.longest) + ",\"linha_da_maior\":" + n(m.longestLine) + ",\"acima_de_" +
-                           std::to_string(dispatch::MessageTable::kMensagemSize) + "\":" + n(m.overLimit) +
-                           ",\"gsm7\":" + n(m.gsm7Messages) + ",\"ucs2\":" + n(m.ucs2Messages) +
-                           ",\"partes_por_mensagem_max\":" + n(m.mostParts) + ",\"partes_total\":" + n(m.totalParts) +
-                           ",\"partes_sao_estimativa\":true}");
+    field("mensagens", "{\"maior\":" + n(m.longest) + ",\"linha_da_maior\":" + n(m.longestLine.value()) +
+                           ",\"acima_de_" + std::to_string(dispatch::MessageTable::kMensagemSize) +
+                           "\":" + n(m.overLimit) + ",\"gsm7\":" + n(m.gsm7Messages) +
+                           ",\"ucs2\":" + n(m.ucs2Messages) + ",\"partes_por_mensagem_max\":" + n(m.mostParts) +
+                           ",\"partes_total\":" + n(m.totalParts) + ",\"partes_sao_estimativa\":true}");
     std::string findings = "[";
     for (const auto& f : check.findings) {
         if (findings.size() > 1) findings += ",";
         const bool blocking = dispatch::severityOf(f.kind) == dispatch::Severity::Blocking;
         findings += "{\"codigo\":" + jsonString(dispatch::findingCode(f.kind)) +
-                    ",\"gravidade\":" + jsonString(blocking ? "bloqueio" : "aviso") + ",\"linha\":" + n(f.line);
-        if (f.firstLine != 0) findings += ",\"primeira_linha\":" + n(f.firstLine);
+                    ",\"gravidade\":" + jsonString(blocking ? "bloqueio" : "aviso") + ",\"linha\":" + n(f.line.value());
+        if (f.firstLine != batch::LineNumber()) findings += ",\"primeira_linha\":" + n(f.firstLine.value());
         if (f.count != 0) findings += ",\"quantidade\":" + n(f.count);
         if (!f.detail.empty()) findings += ",\"detalhe\":" + text(f.detail);
         findings += ",\"texto\":" + jsonString(findingText(check, f)) + "}";

@@ -95,11 +95,12 @@ public:
     }
 
 private:
-    void lineFinding(FindingKind kind, int line, std::int64_t count = 0, std::string detail = {}, int first = 0) {
+    void lineFinding(FindingKind kind, batch::LineNumber line, std::int64_t count = 0, std::string detail = {},
+                     batch::LineNumber first = {}) {
         lineFindings_.push_back(Finding{kind, line, first, count, std::move(detail)});
     }
-    void fileFinding(FindingKind kind, std::int64_t count = 0, std::string detail = {}, int line = 0) {
-        check_.findings.push_back(Finding{kind, line, 0, count, std::move(detail)});
+    void fileFinding(FindingKind kind, std::int64_t count = 0, std::string detail = {}, batch::LineNumber line = {}) {
+        check_.findings.push_back(Finding{kind, line, {}, count, std::move(detail)});
     }
 
     void take(const batch::NonBlankLine& line) {
@@ -117,10 +118,10 @@ private:
             lineFinding(FindingKind::LoneCarriageReturns, line.number, line.loneCarriageReturns);
         if (line.cutAtCtrlZ) lineFinding(FindingKind::CtrlZInsideLine, line.number);
 
-        if (line.number == 1) {
+        if (line.number == batch::kLayoutLine) {
             check_.hasLabel = true;
             check_.layoutLabel = line.text;
-        } else if (line.number == 2) {
+        } else if (line.number == batch::kTemplateLine) {
             check_.hasTemplate = true;
             check_.messageTemplate = line.text;
         } else {
@@ -141,7 +142,7 @@ private:
         measure(message_, line.number);
     }
 
-    void phone(const std::string& telefone, int number) {
+    void phone(const std::string& telefone, batch::LineNumber number) {
         if (telefone.empty()) {
             lineFinding(FindingKind::EmptyPhone, number);
             return;
@@ -157,7 +158,7 @@ private:
     }
 
     // Counted in the characters the file means: a UTF-8 file as decoded.
-    void measure(const std::string& message, int number) {
+    void measure(const std::string& message, batch::LineNumber number) {
         SmsEstimate sms;
         std::int64_t length = 0;
         if (check_.encoding.encoding == TextEncoding::Utf8) {
@@ -170,7 +171,7 @@ private:
             length = static_cast<std::int64_t>(message.size());
         }
         MessageFigures& figures = check_.messages;
-        if (length > figures.longest || figures.longestLine == 0) {
+        if (length > figures.longest || figures.longestLine == batch::LineNumber()) {
             figures.longest = length;
             figures.longestLine = number;
         }
@@ -191,7 +192,7 @@ private:
         if (check_.recipientLines == 0) fileFinding(FindingKind::NoRecipients);
         if (check_.encoding.encoding == TextEncoding::Utf8) {
             fileFinding(FindingKind::Utf8Text);
-            if (check_.encoding.firstUnconvertibleLine != 0)
+            if (check_.encoding.firstUnconvertibleLine != batch::LineNumber())
                 fileFinding(FindingKind::Utf8NotConvertible, 0, {}, check_.encoding.firstUnconvertibleLine);
         }
         if (tally.lineFeedEnds > 0 && tally.crLfEnds > 0) fileFinding(FindingKind::MixedLineEnds, tally.crLfEnds);
@@ -204,7 +205,7 @@ private:
             const auto filled = std::find(std::begin(kFilled), std::end(kFilled), token);
             if (filled == std::end(kFilled)) {
                 check_.unfilledPlaceholders.push_back(token);
-                fileFinding(FindingKind::UnfilledPlaceholder, 0, token, 2);
+                fileFinding(FindingKind::UnfilledPlaceholder, 0, token, batch::kTemplateLine);
             }
         }
         for (int n = 1; n <= 5; ++n)

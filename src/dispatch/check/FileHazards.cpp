@@ -43,7 +43,7 @@ std::string n(std::int64_t value) {
 
 bool changesMessages(const Finding& finding) {
     switch (finding.kind) {
-        case FindingKind::LoneCarriageReturns: return finding.line > 2;
+        case FindingKind::LoneCarriageReturns: return finding.line > batch::kTemplateLine;
         case FindingKind::CtrlZBeforeEnd:
         case FindingKind::NulBytes: return true;
         default: return false;
@@ -51,7 +51,7 @@ bool changesMessages(const Finding& finding) {
 }
 
 std::string hazardText(const Finding& f) {
-    const std::string at = "linha " + n(f.line) + ": ";
+    const std::string at = "linha " + n(f.line.value()) + ": ";
     switch (f.kind) {
         case FindingKind::CtrlZBeforeEnd:
             return "um Ctrl-Z no in\xED"
@@ -78,7 +78,8 @@ std::optional<common::Cp1252Text> fileHazardQuestion(const std::filesystem::path
         if (!changesMessages(finding)) continue;
         ++count;
         // The file-wide Ctrl-Z comes first in the list, but it is the last thing in the file.
-        if (first == nullptr || (first->line == 0 && finding.line != 0)) first = &finding;
+        if (first == nullptr || (first->line == batch::LineNumber() && finding.line != batch::LineNumber()))
+            first = &finding;
     }
     if (first == nullptr) return std::nullopt;
     return common::Cp1252Text("O arquivo tem " + n(count) + " problema(s) que mudam as mensagens (" +

@@ -30,10 +30,11 @@ std::string telefoneOf(std::uint64_t key) {
 
 }  // namespace
 
-void RepeatedPhones::add(std::string_view telefone, int line) {
+void RepeatedPhones::add(std::string_view telefone, batch::LineNumber line) {
     if (telefone.empty()) return;
     if (const auto key = keyOf(telefone)) {
-        digits_.push_back(Entry{static_cast<std::uint32_t>(*key >> 32), static_cast<std::uint32_t>(*key), line});
+        digits_.push_back(
+            Entry{static_cast<std::uint32_t>(*key >> 32), static_cast<std::uint32_t>(*key), line.value()});
         return;
     }
     const auto [seen, isNew] = others_.try_emplace(std::string(telefone), line);
@@ -54,7 +55,8 @@ std::vector<RepeatedPhones::Repeat> RepeatedPhones::takeRepeats() {
             continue;
         }
         const std::uint64_t key = (std::uint64_t{digits_[i].high} << 32) | digits_[i].low;
-        repeats.push_back(Repeat{digits_[i].line, digits_[first].line, telefoneOf(key)});
+        repeats.push_back(
+            Repeat{batch::LineNumber(digits_[i].line), batch::LineNumber(digits_[first].line), telefoneOf(key)});
     }
     std::vector<Entry>().swap(digits_);
     others_.clear();

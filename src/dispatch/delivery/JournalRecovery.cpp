@@ -99,7 +99,7 @@ void rebuild(DeliveryReport& report, const JournalReading& reading, std::string_
             while (auto line = lines.next()) {
                 if (!line->isRecipient()) continue;
                 const ComposedMessage message = lines.compose(*line);
-                report.add(line->number, message.telefone, envioOf(header, index), line->text);
+                report.add(line->number.value(), message.telefone, envioOf(header, index), line->text);
                 markFromJournal(report, index, trace(index), whole, reading);
                 report.settleBefore(++index);
             }
@@ -237,8 +237,9 @@ std::vector<RecoveredSend> recoverInterruptedSends(const std::filesystem::path& 
     for (const auto& path : journals)
         if (auto send = recoverOne(path)) recovered.push_back(std::move(*send));
     // Unpublished journals first: a copy whose journal never got its name goes with it.
-    std::stable_partition(others.begin(), others.end(),
-                          [](const std::filesystem::path& p) { return !deliveryBase(p, kNewJournalExtension).empty(); });
+    std::stable_partition(others.begin(), others.end(), [](const std::filesystem::path& p) {
+        return !deliveryBase(p, kNewJournalExtension).empty();
+    });
     if (others.empty()) return recovered;
     try {
         // Sends make and lock these under the folder's turn: none is taken between the two.

@@ -27,13 +27,13 @@ void failOnUnreadLine(DeliveryReport& report, const RecipientFile& file, const s
                       std::string_view envio, const std::exception& error) {
     const std::string reason = reasonOf(error);
     const std::string detalhe = "nao lido: " + reason;
-    const std::int64_t stoppedAt = file.lastNumber() + 1;
+    const batch::LineNumber stoppedAt = file.lastNumber() + 1;
     try {
         batch::BatchFileReader again(file.path());
         while (auto line = again.next()) {
-            if (line->number < stoppedAt || line->number <= 2) continue;
+            if (line->number < stoppedAt || line->number <= batch::kTemplateLine) continue;
             const batch::Record record = batch::SplitRecipientLine(line->text);
-            const std::size_t row = report.add(line->number, record.telefone, envio, line->text);
+            const std::size_t row = report.add(line->number.value(), record.telefone, envio, line->text);
             report.mark(row, Situacao::NaoGravado, detalhe);
         }
     } catch (const std::exception&) {
@@ -43,7 +43,7 @@ void failOnUnreadLine(DeliveryReport& report, const RecipientFile& file, const s
     std::error_code code;
     if (const auto* failed = dynamic_cast<const batch::FileError*>(&error); failed && failed->errorNumber() != 0)
         code = std::error_code(failed->errorNumber(), std::generic_category());
-    throw common::FileFailure(code, common::Cp1252Text("A linha " + std::to_string(stoppedAt) + " de " +
+    throw common::FileFailure(code, common::Cp1252Text("A linha " + std::to_string(stoppedAt.value()) + " de " +
                                                        pathText(shown).bytes() + " nao pode ser lida: " + reason));
 }
 

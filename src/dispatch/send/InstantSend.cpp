@@ -66,7 +66,8 @@ std::int64_t InstantSend::sendFile(RunningSend& send, const std::filesystem::pat
         try {
             readRecipients(
                 file, log, LineLog::EveryLine, report, [&](const NumberedLine& line, const ComposedMessage& message) {
-                    const std::size_t row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
+                    const std::size_t row =
+                        report.add(line.number.value(), message.telefone, gateway::kSendNow, line.text);
                     if (keptBackByList(list, message.telefone, line.number, log)) {
                         sender.keepBack(row);
                     } else {
@@ -78,11 +79,12 @@ std::int64_t InstantSend::sendFile(RunningSend& send, const std::filesystem::pat
                     window_.progressed(++dealtWith);  // a listed recipient is dealt with too
                     // The file's lines set the submissions, listed ones too; the one on the
                     // wire is settled first, as what it leaves behind goes out with this one.
-                    if (line.number % kSubmitEvery == 0) {
+                    if (line.number.isMultipleOf(kSubmitEvery)) {
                         sender.settleInFlight(batch);
                         if (!batch.isEmpty()) {
                             // After a broken link nothing more goes out: no line says it is being written.
-                            if (!sender.halted()) log.logLine("Gravando em " + common::Cp1252Text::number(line.number));
+                            if (!sender.halted())
+                                log.logLine("Gravando em " + common::Cp1252Text::number(line.number.value()));
                             sender.SubmitBatch(batch);
                         }
                     } else {

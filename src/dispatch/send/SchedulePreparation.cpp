@@ -1,6 +1,7 @@
 #include "dispatch/SchedulePreparation.h"
 
 #include "batch/BatchFileReader.h"
+#include "batch/LineNumber.h"
 #include "batch/RecordCount.h"
 #include "dispatch/FileHazards.h"
 #include "dispatch/ReadingLog.h"
@@ -45,13 +46,13 @@ void SchedulePreparation::countFile(const std::filesystem::path& path, TextConve
     window_.showChosenFile("Arquivo : " + pathText(path));
     logOpening(window_, path, conversion);
 
-    int lines = 0;
+    batch::LineNumber last;
     {
         batch::BatchFileReader reader(path);
         readLogged(reader, window_, LineLog::EveryHundredth,
-                   [&](const batch::NonBlankLine& line) { lines = line.number; });
+                   [&](const batch::NonBlankLine& line) { last = line.number; });
     }
-    const int count = batch::numberOfRecords(lines);
+    const int count = batch::numberOfRecords(last);
     // The send refuses any other file, also one with the same count.
     window_.readAway([&] { chosen_.fingerprint = fingerprintFile(path); });
     window_.showScheduleCount(scheduleReport(count, count));

@@ -148,7 +148,8 @@ std::int64_t ScheduledSend::loadMessages(const std::filesystem::path& copy, std:
                        [&](const NumberedLine& line, const ComposedMessage& message) {
                            ++loaded;
                            dados_.append(message.telefone, message.mensagem);
-                           const std::size_t row = report.add(line.number, message.telefone, std::string(), line.text);
+                           const std::size_t row =
+                               report.add(line.number.value(), message.telefone, std::string(), line.text);
                            listed.push_back(keptBackByList(list, message.telefone, line.number, window_));
                            // Marked at once, so a read that fails further on never names it pending.
                            if (listed.back()) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
@@ -168,7 +169,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
         std::size_t message = 0;
         for (const ScheduleRow& row : rows) {
             const std::string when = scheduleText(row);
-            for (std::int32_t position = 1; position <= row.qtdValue() && message < report.size();
+            for (RowPosition position(1); position <= row.lastPosition() && message < report.size();
                  ++position, ++message)
                 report.setEnvio(message, when);
         }
@@ -186,11 +187,11 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
             window_.progressed(shown);
         };
         for (const ScheduleRow& row : rows) {
-            const std::int32_t qtd = row.qtdValue();
+            const RowPosition last = row.lastPosition();
             const std::string when = scheduleText(row);
             const std::string sendAt = gateway::SqlStr(when);
             DeliveryBatch batch;
-            for (std::int32_t position = 1; position <= qtd; ++position, ++next) {
+            for (RowPosition position(1); position <= last; ++position, ++next) {
                 try {
                     // A listed recipient keeps its place in the row: the quantities stay as typed.
                     if (next >= listed.size() || !listed[next]) {
@@ -199,11 +200,11 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                                                               message.mensagem, message.telefone, layoutLabel),
                                      next);
                     }
-                    if (position % kSubmitEvery == 0) {
+                    if (position.isMultipleOf(kSubmitEvery)) {
                         if (!batch.isEmpty()) {
                             // After a broken link nothing more goes out: no line says it is being written.
                             if (!sender.halted())
-                                window_.logLine("Gravando em " + common::Cp1252Text::number(position) + " as " +
+                                window_.logLine("Gravando em " + common::Cp1252Text::number(position.value()) + " as " +
                                                 common::Cp1252View(when));
                             sender.SubmitBatch(batch);
                         }

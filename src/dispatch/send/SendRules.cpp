@@ -115,10 +115,10 @@ std::optional<OptOutList> openOptOutList(SendPort& window, const SendRules& rule
     return load.list;
 }
 
-bool keptBackByList(const OptOutList& list, std::string_view telefone, std::int64_t linha, gateway::LogSink& log) {
+bool keptBackByList(const OptOutList& list, std::string_view telefone, batch::LineNumber linha, gateway::LogSink& log) {
     if (!list.lineOf(telefone)) return false;
     log.logLine("Bloqueado pela lista : " + common::Cp1252Text(common::Cp1252View(telefone)) + " (linha " +
-                common::Cp1252Text::number(linha) + ")");
+                common::Cp1252Text::number(linha.value()) + ")");
     return true;
 }
 

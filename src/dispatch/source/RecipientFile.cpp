@@ -17,14 +17,14 @@ std::optional<NumberedLine> RecipientFile::next() {
         // Checked when the operator chose to convert; the file may have changed since.
         auto converted = convertLine(read->text, read->number, conversion_);
         if (!converted)
-            throw UnconvertibleLine("A linha " + std::to_string(read->number) + " de \"" +
+            throw UnconvertibleLine("A linha " + std::to_string(read->number.value()) + " de \"" +
                                     pathText(reader_.path()).bytes() + "\" nao pode ser convertida para Windows-1252");
         read->text = std::move(*converted);
     }
     lastNumber_ = read->number;
     NumberedLine line{read->number, std::move(read->text)};
-    if (line.number == 1) layoutLabel_ = line.text;
-    if (line.number == 2) messageTemplate_ = line.text;
+    if (line.number == batch::kLayoutLine) layoutLabel_ = line.text;
+    if (line.number == batch::kTemplateLine) messageTemplate_ = line.text;
     return line;
 }
 

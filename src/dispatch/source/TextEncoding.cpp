@@ -14,8 +14,9 @@ bool hasHighByte(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
 }
 
-std::string_view withoutByteOrderMark(std::string_view text, int number) {
-    if (number == 1 && text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+std::string_view withoutByteOrderMark(std::string_view text, batch::LineNumber number) {
+    if (number == batch::kLayoutLine && text.starts_with(kUtf8ByteOrderMark))
+        text.remove_prefix(kUtf8ByteOrderMark.size());
     return text;
 }
 
@@ -29,14 +30,15 @@ void EncodingClassifier::add(const batch::NonBlankLine& line) {
         validUtf8_ = false;
         return;
     }
-    if (line.number == 1 && line.text.starts_with(kUtf8ByteOrderMark)) byteOrderMark_ = true;
-    if (firstUnconvertible_ == 0 && !convertLine(line.text, line.number, TextConversion::Utf8ToWindows1252))
+    if (line.number == batch::kLayoutLine && line.text.starts_with(kUtf8ByteOrderMark)) byteOrderMark_ = true;
+    if (firstUnconvertible_ == batch::LineNumber() &&
+        !convertLine(line.text, line.number, TextConversion::Utf8ToWindows1252))
         firstUnconvertible_ = line.number;
 }
 
 EncodingScan EncodingClassifier::result() const {
     if (!nonAscii_) return {};
-    if (!validUtf8_) return {TextEncoding::Windows1252, false, 0};
+    if (!validUtf8_) return {TextEncoding::Windows1252, false, {}};
     return {TextEncoding::Utf8, byteOrderMark_, firstUnconvertible_};
 }
 
@@ -47,7 +49,7 @@ EncodingScan scanEncoding(const std::filesystem::path& path) {
     return classifier.result();
 }
 
-std::optional<std::string> convertLine(std::string_view text, int number, TextConversion conversion) {
+std::optional<std::string> convertLine(std::string_view text, batch::LineNumber number, TextConversion conversion) {
     if (conversion == TextConversion::None) return std::string(text);
     auto converted = codepage::utf8ToCp1252Exact(common::Utf8View(withoutByteOrderMark(text, number)));
     if (!converted) return std::nullopt;

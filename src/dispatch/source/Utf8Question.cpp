@@ -4,8 +4,8 @@
 
 namespace dispatch {
 
-std::string unconvertibleLineText(int line) {
-    return "A linha " + std::to_string(line) +
+std::string unconvertibleLineText(batch::LineNumber line) {
+    return "A linha " + std::to_string(line.value()) +
            " do arquivo tem um caractere que o Windows-1252 n\xE3o representa, confira !";
 }
 
@@ -22,7 +22,7 @@ std::optional<TextConversion> askTextConversion(SendPort& window, const std::fil
         case Answer::Cancel: return std::nullopt;
         case Answer::Yes: break;
     }
-    if (scan.firstUnconvertibleLine != 0) {
+    if (scan.firstUnconvertibleLine != batch::LineNumber()) {
         window.showMessage(common::Cp1252View(unconvertibleLineText(scan.firstUnconvertibleLine)));
         return std::nullopt;
     }

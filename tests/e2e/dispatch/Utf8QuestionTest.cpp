@@ -104,7 +104,7 @@ TEST(Utf8Question, SimOnAFileWithACharacterWindows1252LacksRefusesItByLine) {
     Rig rig;
     rig.window.questionAnswers = {Answer::Yes};
     rig.send("Layout\r\nOl\xC3\xA1\r\n11987654321\r\n11987654322;\xE2\x9C\x93\r\n");
-    EXPECT_EQ(rig.window.messages, std::vector<std::string>{unconvertibleLineText(4)});
+    EXPECT_EQ(rig.window.messages, std::vector<std::string>{unconvertibleLineText(batch::LineNumber(4))});
     EXPECT_NE(rig.window.messages.front().find("linha 4 "), std::string::npos);
     EXPECT_TRUE(rig.window.log.empty()) << "no connection";
     EXPECT_TRUE(rig.storedMessages().empty());

@@ -19,7 +19,7 @@ using Lines = std::vector<std::pair<int, std::string>>;
 
 Lines readAll(batch::BatchFileReader& reader) {
     Lines lines;
-    while (auto line = reader.next()) lines.emplace_back(line->number, line->text);
+    while (auto line = reader.next()) lines.emplace_back(line->number.value(), line->text);
     return lines;
 }
 

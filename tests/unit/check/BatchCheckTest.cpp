@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& out, const Expected& e) {
 
 std::vector<Expected> found(const dispatch::BatchCheck& check) {
     std::vector<Expected> out;
-    for (const auto& f : check.findings) out.push_back({f.kind, f.line, f.count, f.firstLine});
+    for (const auto& f : check.findings) out.push_back({f.kind, f.line.value(), f.count, f.firstLine.value()});
     return out;
 }
 
@@ -224,7 +224,7 @@ TEST(BatchCheck, ReportsWhatTheSendsWouldRead) {
     EXPECT_EQ(check.unfilledPlaceholders, (std::vector<std::string>{"$par9$"}));
     // "Oi  e <200 y> $par9$": 13 characters around the 200.
     EXPECT_EQ(check.messages.longest, 213);
-    EXPECT_EQ(check.messages.longestLine, 4);
+    EXPECT_EQ(check.messages.longestLine, batch::LineNumber(4));
     EXPECT_EQ(check.messages.overLimit, 1);
     // "Jos\xE9": é is in the GSM alphabet; the braces take two septets each.
     EXPECT_EQ(check.messages.gsm7Messages, 4);

@@ -33,7 +33,8 @@ TEST(TextEncoding, ConvertsALineOnlyWhenAskedAndOnlyExactly) {
         {"elsewhere it has no byte", "\xEF\xBB\xBFLayout", 2, TextConversion::Utf8ToWindows1252, std::nullopt},
         {"a character without a byte refuses", "\xE2\x9C\x93 ok", 4, TextConversion::Utf8ToWindows1252, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(dispatch::convertLine(c.text, c.number, c.conversion), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(dispatch::convertLine(c.text, batch::LineNumber(c.number), c.conversion), c.expected) << c.name;
 }
 
 TEST(TextEncoding, ALineThatCannotBeConvertedNamesItsFileInTheToolsCodePage) {

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a batch file line by line, skipping blank lines and numbering the others.
 #include "batch/FileError.h"
+#include "batch/LineNumber.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,8 @@ namespace batch {
 enum class LineEnd { None, LineFeed, CarriageReturnLineFeed };
 
 struct NonBlankLine {
-    std::string text;  // Windows-1252 bytes as read: line end removed, lone CRs dropped, not trimmed
-    int number = 0;    // 1 for the first non-blank line of the file
+    std::string text;   // Windows-1252 bytes as read: line end removed, lone CRs dropped, not trimmed
+    LineNumber number;  // 1 for the first non-blank line of the file
     // How the line was read, for the pre-send check of a file.
     LineEnd end = LineEnd::None;
     int loneCarriageReturns = 0;  // dropped from the text
@@ -65,7 +66,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool finished_ = false;
-    int lastNumber_ = 0;
+    LineNumber lastNumber_;
     std::uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
     ReadTally tally_;
 };

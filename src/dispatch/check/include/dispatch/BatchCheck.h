@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/LineNumber.h"
 #include "dispatch/OptOutList.h"
 #include "dispatch/TextEncoding.h"
 
@@ -44,17 +45,17 @@ const char* findingCode(FindingKind kind);
 
 struct Finding {
     FindingKind kind;
-    int line = 0;            // non-blank line number as the log shows it; 0 for the file
-    int firstLine = 0;       // DuplicatePhone: the line that had the phone first
-    std::int64_t count = 0;  // how many: bytes, fields, digits, messages, as the kind says
-    std::string detail;      // Windows-1252: the phone, the placeholder
+    batch::LineNumber line;       // as the log shows it; 0 for the file
+    batch::LineNumber firstLine;  // DuplicatePhone: the line that had the phone first
+    std::int64_t count = 0;       // how many: bytes, fields, digits, messages, as the kind says
+    std::string detail;           // Windows-1252: the phone, the placeholder
 };
 
 enum class Verdict { Ok, Warnings, Blocking };
 
 struct MessageFigures {
     std::int64_t longest = 0;  // characters of the longest composed message
-    int longestLine = 0;
+    batch::LineNumber longestLine;
     std::int64_t overLimit = 0;       // messages longer than the scheduled send keeps
     std::int64_t overStoreWidth = 0;  // longer than the store's width, when one is set
     std::int64_t gsm7Messages = 0;
@@ -73,9 +74,9 @@ struct BatchCheck {
     std::vector<std::string> unfilledPlaceholders;
     EncodingScan encoding;
     MessageFigures messages;
-    std::vector<Finding> findings;           // file-wide ones first, then by line
-    std::vector<int> listedLines;            // recipients on the opt-out list: no send reaches them
-    std::optional<std::int64_t> storeWidth;  // envio.TamanhoMaximo, when the settings give it
+    std::vector<Finding> findings;               // file-wide ones first, then by line
+    std::vector<batch::LineNumber> listedLines;  // recipients on the opt-out list: no send reaches them
+    std::optional<std::int64_t> storeWidth;      // envio.TamanhoMaximo, when the settings give it
 
     Verdict verdict() const;
 };

@@ -9,18 +9,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "batch/LineNumber.h"
+
 namespace dispatch {
 
 class RepeatedPhones {
 public:
     struct Repeat {
-        int line;
-        int firstLine;         // the earliest line with the same phone
-        std::string telefone;  // as the line has it
+        batch::LineNumber line;
+        batch::LineNumber firstLine;  // the earliest line with the same phone
+        std::string telefone;         // as the line has it
     };
 
     // Lines come in increasing order; an empty phone is not a phone.
-    void add(std::string_view telefone, int line);
+    void add(std::string_view telefone, batch::LineNumber line);
     // Every line whose phone an earlier line had, by line; empties the index.
     std::vector<Repeat> takeRepeats();
 
@@ -33,7 +35,7 @@ private:
     };
     std::vector<Entry> digits_;
     // The rare phone that is not a short run of digits, as text.
-    std::unordered_map<std::string, int> others_;
+    std::unordered_map<std::string, batch::LineNumber> others_;
     std::vector<Repeat> otherRepeats_;
 };
 

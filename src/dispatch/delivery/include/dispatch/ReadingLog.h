@@ -26,10 +26,10 @@ enum class LineLog {
 // Reads every line of reader, logging the ones `which` asks for before handing each to visit.
 template <typename Reader, typename Visit>
 void readLogged(Reader& reader, gateway::LogSink& log, LineLog which, Visit&& visit) {
-    constexpr std::int64_t kLoggedEvery = 100;
+    constexpr int kLoggedEvery = 100;
     while (auto line = reader.next()) {
-        if (which == LineLog::EveryLine || line->number % kLoggedEvery == 0)
-            log.logLine("Analisando linha : (" + common::Cp1252Text::number(line->number) + ") " +
+        if (which == LineLog::EveryLine || line->number.isMultipleOf(kLoggedEvery))
+            log.logLine("Analisando linha : (" + common::Cp1252Text::number(line->number.value()) + ") " +
                         common::Cp1252View(line->text));
         visit(*line);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dispatch/Dataset.h"
+#include "dispatch/RowPosition.h"
 #include "dispatch/ScheduleDate.h"
 
 namespace dispatch {
@@ -21,6 +22,8 @@ struct ScheduleRow {
 
     // An empty cell reads 0 / the empty text.
     std::int32_t qtdValue() const { return qtd.value_or(0); }
+    // The place of the row's last message; before the first for an empty row.
+    RowPosition lastPosition() const { return RowPosition(qtdValue()); }
     std::string dtEnvioText() const;
     bool isBlank() const { return !qtd && !dt_envio && hr_envio.empty(); }
 };

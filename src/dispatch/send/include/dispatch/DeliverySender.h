@@ -24,7 +24,7 @@ class SendJournal;
 
 // A hundred statements per round trip. The instant send counts the file's lines
 // (label and template included), the scheduled send the statements of each row.
-inline constexpr std::int64_t kSubmitEvery = 100;
+inline constexpr int kSubmitEvery = 100;
 
 // The reason of a recipient a stop asked for from outside kept from going out.
 inline constexpr const char* kNotSentInterrupted = "nao enviado (interrompido)";

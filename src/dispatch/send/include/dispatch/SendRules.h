@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/LineNumber.h"
 #include "dispatch/OptOutList.h"
 #include "dispatch/SendPort.h"
 #include "dispatch/SendingHours.h"
@@ -54,6 +55,6 @@ std::optional<OptOutList> openOptOutList(SendPort& window, const SendRules& rule
 
 // True for a listed recipient, after its log line "Bloqueado pela lista : <telefone> (linha N)",
 // N the recipient's non-blank line in the batch file, as the log and the report number it.
-bool keptBackByList(const OptOutList& list, std::string_view telefone, std::int64_t linha, gateway::LogSink& log);
+bool keptBackByList(const OptOutList& list, std::string_view telefone, batch::LineNumber linha, gateway::LogSink& log);
 
 }  // namespace dispatch

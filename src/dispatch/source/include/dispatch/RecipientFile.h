@@ -7,14 +7,15 @@
 #include <string>
 
 #include "batch/BatchFileReader.h"
+#include "batch/LineNumber.h"
 #include "dispatch/TextEncoding.h"
 
 namespace dispatch {
 
 struct NumberedLine {
-    std::int64_t number = 0;  // non-blank line number, from 1, label and template included
-    std::string text;         // as read, untrimmed
-    bool isRecipient() const noexcept { return number > 2; }
+    batch::LineNumber number;  // label and template included
+    std::string text;          // as read, untrimmed
+    bool isRecipient() const noexcept { return number > batch::kTemplateLine; }
 };
 
 struct ComposedMessage {
@@ -32,7 +33,7 @@ public:
     std::optional<NumberedLine> next();
 
     // The number of the last line read whole; the next one is the one a read error stopped at.
-    std::int64_t lastNumber() const noexcept { return lastNumber_; }
+    batch::LineNumber lastNumber() const noexcept { return lastNumber_; }
     const std::filesystem::path& path() const noexcept { return reader_.path(); }
 
     const std::string& layoutLabel() const noexcept { return layoutLabel_; }
@@ -46,7 +47,7 @@ private:
     TextConversion conversion_;
     std::string layoutLabel_;
     std::string messageTemplate_;
-    std::int64_t lastNumber_ = 0;
+    batch::LineNumber lastNumber_;
 };
 
 // Thrown for a line that cannot be converted as the operator chose.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "batch/BatchFileReader.h"
+#include "batch/LineNumber.h"
 
 namespace dispatch {
 
@@ -20,8 +21,8 @@ enum class TextConversion { None, Utf8ToWindows1252 };
 
 struct EncodingScan {
     TextEncoding encoding = TextEncoding::Ascii;
-    bool byteOrderMark = false;      // a UTF-8 byte-order mark opens the first line
-    int firstUnconvertibleLine = 0;  // UTF-8: first line with a character Windows-1252 lacks, 0 if none
+    bool byteOrderMark = false;                // a UTF-8 byte-order mark opens the first line
+    batch::LineNumber firstUnconvertibleLine;  // UTF-8: first line with a character Windows-1252 lacks, 0 if none
 };
 
 // Looks at what the reading rules yield, line by line: blank lines and the rest
@@ -35,7 +36,7 @@ private:
     bool nonAscii_ = false;
     bool validUtf8_ = true;
     bool byteOrderMark_ = false;
-    int firstUnconvertible_ = 0;
+    batch::LineNumber firstUnconvertible_;
 };
 
 // Throws batch::FileError when the file cannot be read.
@@ -43,6 +44,6 @@ EncodingScan scanEncoding(const std::filesystem::path& path);
 
 // The line as a send takes it; nullopt when a character has no Windows-1252 byte.
 // The byte-order mark of line 1 is dropped by the conversion.
-std::optional<std::string> convertLine(std::string_view text, int number, TextConversion conversion);
+std::optional<std::string> convertLine(std::string_view text, batch::LineNumber number, TextConversion conversion);
 
 }  // namespace dispatch

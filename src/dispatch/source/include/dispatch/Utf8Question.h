@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "batch/LineNumber.h"
 #include "dispatch/SendPort.h"
 #include "dispatch/TextEncoding.h"
 
@@ -16,7 +17,7 @@ inline constexpr char kUtf8Question[] =
 inline constexpr char kConversionLogLine[] = "Arquivo convertido de UTF-8 para Windows-1252";
 
 // "A linha N do arquivo tem um caractere que o Windows-1252 não representa, confira !"
-std::string unconvertibleLineText(int line);
+std::string unconvertibleLineText(batch::LineNumber line);
 
 // No question for a file that is not UTF-8 with non-ASCII text, nor for one that
 // cannot be read (the send's own opening reports that). nullopt: the handler ends,
