@@ -35,14 +35,14 @@ void sendRefusingEveryRow(benchmark::State& state) {
         report.setHeader("BENCH LAYOUT", "Ola $par1$, seu pedido $par2$ foi enviado.");
         const auto phoneOf = [](std::int64_t n) { return "55119" + std::to_string(10000000 + n); };
         const auto add = [&](std::int64_t n) {
-            return report.add(n + 3, phoneOf(n), "0", phoneOf(n) + ";Cliente " + std::to_string(n));
+            return report.add(batch::LineNumber(n + 3), phoneOf(n), "0", phoneOf(n) + ";Cliente " + std::to_string(n));
         };
         if (allAddedFirst) {
             for (std::int64_t n = 0; n < rows; ++n) add(n);
             peakMb = heapInUseMb() - before;  // every row waiting, as in the scheduled send
         }
         for (std::int64_t n = 0; n < rows; ++n) {
-            const std::size_t row = allAddedFirst ? static_cast<std::size_t>(n) : add(n);
+            const dispatch::ReportRow row = allAddedFirst ? dispatch::ReportRow(static_cast<std::size_t>(n)) : add(n);
             report.mark(row, dispatch::Situacao::NaoGravado,
                         ownDetail ? "String or binary data would be truncated in table 'dbo.mensagem', column "
                                     "'telefone'. Truncated value: '" +
@@ -50,7 +50,7 @@ void sendRefusingEveryRow(benchmark::State& state) {
                                   : std::string("Recusado pelo servidor"));
             if ((n + 1) % kSubmission == 0) report.settleBefore(row + 1);
         }
-        report.settleBefore(report.size());
+        report.settleBefore(report.end());
         heldMb = heapInUseMb() - before;
         peakMb = std::max(peakMb, heldMb);
         std::uint64_t bytes = 0;

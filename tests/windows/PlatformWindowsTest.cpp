@@ -149,7 +149,7 @@ TEST(WindowsFiles, AnAccentedFileNameIsReadFingerprintedAndNamesItsReport) {
     EXPECT_EQ(print->size, 39u);
 
     dispatch::DeliveryReport report;
-    report.add(3, "5511900000001", "", "5511900000001;Ana");
+    report.add(batch::LineNumber(3), "5511900000001", "", "5511900000001;Ana");
     const auto reports = folder.path() / common::pathFromText("entregas \xC3\xA7");
     std::tm when{};
     when.tm_year = 126;

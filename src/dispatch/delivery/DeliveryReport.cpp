@@ -138,11 +138,11 @@ std::string_view DeliveryReport::envioOf(std::size_t row) const {
     return envios_[std::prev(envioRuns_.upper_bound(row))->second];
 }
 
-std::size_t DeliveryReport::add(std::int64_t linha, std::string_view telefone, std::string_view envio,
-                                std::string_view line) {
+ReportRow DeliveryReport::add(batch::LineNumber linha, std::string_view telefone, std::string_view envio,
+                              std::string_view line) {
     const bool prefix = line.substr(0, telefone.size()) == telefone;
     record_.assign(kRecordHead, '\0');
-    putNumber(record_, static_cast<std::uint64_t>(linha));
+    putNumber(record_, static_cast<std::uint64_t>(linha.value()));
     putNumber(record_, line.size());
     putNumber(record_, std::uint64_t{telefone.size()} * 2 + (prefix ? 1 : 0));
     record_ += line;
@@ -160,7 +160,7 @@ std::size_t DeliveryReport::add(std::int64_t linha, std::string_view telefone, s
     codes_.push_back(0);
     count(counts_, Situacao::NaoGravado, 1);
     setEnvioRun(row, intern(envio));
-    return row;
+    return ReportRow(row);
 }
 
 DeliveryReport::Texts DeliveryReport::textsOf(std::size_t row) const {
@@ -225,12 +225,14 @@ std::uint8_t DeliveryReport::codeFor(Situacao situacao, std::string_view detalhe
     return lastCode_;
 }
 
-void DeliveryReport::setEnvio(std::size_t row, std::string_view envio) {
+void DeliveryReport::setEnvio(ReportRow at, std::string_view envio) {
+    const std::size_t row = at.value();
     codeOf(row);
     setEnvioRun(row, intern(envio));
 }
 
-void DeliveryReport::mark(std::size_t row, Situacao situacao, std::string_view detalhe) {
+void DeliveryReport::mark(ReportRow at, Situacao situacao, std::string_view detalhe) {
+    const std::size_t row = at.value();
     std::uint8_t& code = codeOf(row);
     if (situacao == Situacao::Gravado) detalhe = {};
     count(counts_, stateOf(row).situacao, -1);
@@ -241,14 +243,18 @@ void DeliveryReport::mark(std::size_t row, Situacao situacao, std::string_view d
     code = now;
 }
 
-DeliveryRow DeliveryReport::row(std::size_t index) const {
+DeliveryRow DeliveryReport::row(ReportRow at) const {
+    const std::size_t index = at.value();
     if (index < base_) throw std::out_of_range("delivery report: row already written out");
     if (index >= size_) throw std::out_of_range("delivery report: no such row");
     const Texts texts = textsOf(index);
     const State& state = stateOf(index);
-    return DeliveryRow{
-        texts.linha,  std::string(texts.telefone), std::string(envioOf(index)), std::string(texts.line), state.situacao,
-        state.detalhe};
+    return DeliveryRow{batch::LineNumber(static_cast<int>(texts.linha)),
+                       std::string(texts.telefone),
+                       std::string(envioOf(index)),
+                       std::string(texts.line),
+                       state.situacao,
+                       state.detalhe};
 }
 
 void DeliveryReport::appendCsvRow(std::string& out, std::size_t row) const {
@@ -272,8 +278,8 @@ void DeliveryReport::appendPendentesRow(std::string& out, std::size_t row) const
     out += kLineEnd;
 }
 
-void DeliveryReport::settleBefore(std::size_t row) {
-    settled_ = std::max(settled_, std::min(row, size_));
+void DeliveryReport::settleBefore(ReportRow end) {
+    settled_ = std::max(settled_, std::min(end.value(), size_));
     if (failure_.empty() && settled_ - base_ >= settledRowsInMemory_) spillSettled();
 }
 

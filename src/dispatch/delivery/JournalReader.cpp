@@ -186,7 +186,7 @@ WrittenRow writtenRowAt(std::string_view whole, std::uint64_t at) {
     PayloadReader in(whole.substr(static_cast<std::size_t>(at)));
     in.u64();  // the row
     WrittenRow row;
-    row.linha = static_cast<std::int64_t>(in.u64().value_or(0));
+    row.linha = batch::LineNumber(static_cast<int>(in.u64().value_or(0)));
     row.telefone = in.text().value_or("");
     row.envio = in.text().value_or("");
     row.line = in.text().value_or("");

@@ -25,8 +25,9 @@ namespace {
 
 constexpr const char* kNoAnswer = "remessa interrompida antes da resposta do servidor";
 
-void markFromJournal(DeliveryReport& report, std::size_t index, const RowTrace& trace, std::string_view whole,
-                     const JournalReading& reading) {
+// `index` is the row in the report being rebuilt, `sent` the row as the send numbered it.
+void markFromJournal(DeliveryReport& report, ReportRow index, ReportRow sent, const RowTrace& trace,
+                     std::string_view whole, const JournalReading& reading) {
     if (trace.keptBack) {
         report.mark(index, Situacao::Bloqueado, kDetalheBloqueado);
         return;
@@ -54,19 +55,21 @@ void markFromJournal(DeliveryReport& report, std::size_t index, const RowTrace& 
         return;
     }
     // Let out by a synced bound, with records that may be lost: it may have gone too.
-    if (anyLost && index < reading.allowed) {
+    if (anyLost && sent.value() < reading.allowed) {
         report.mark(index, Situacao::Incerto, unaccounted);
         return;
     }
     report.mark(index, Situacao::NaoGravado, kNotSent);
 }
 
-std::string envioOf(const JournalHeader& header, std::size_t index) {
+// The schedule rows take the report's rows in order, each as many as its qtd.
+std::string envioOf(const JournalHeader& header, ReportRow row) {
     if (!header.scheduled) return gateway::kSendNow;
-    std::size_t start = 0;
-    for (const JournalScheduleRow& row : header.schedule) {
-        if (row.qtd > 0 && index < start + static_cast<std::size_t>(row.qtd)) return row.envio;
-        start += row.qtd > 0 ? static_cast<std::size_t>(row.qtd) : 0;
+    ReportRow start;
+    for (const JournalScheduleRow& scheduled : header.schedule) {
+        const std::size_t qtd = scheduled.qtd > 0 ? static_cast<std::size_t>(scheduled.qtd) : 0;
+        if (row < start + qtd) return scheduled.envio;
+        start = start + qtd;
     }
     return std::string();
 }
@@ -89,31 +92,32 @@ void rebuild(DeliveryReport& report, const JournalReading& reading, std::string_
     const JournalHeader& header = *reading.header;
     report.setHeader(header.layoutLabel, header.messageTemplate);
     const RowTrace none;
-    const auto trace = [&](std::size_t i) -> const RowTrace& {
-        return i < reading.rows.size() ? reading.rows[i] : none;
+    const auto trace = [&](ReportRow row) -> const RowTrace& {
+        return row.value() < reading.rows.size() ? reading.rows[row.value()] : none;
     };
     if (const auto file = sentFile(header, folder)) {
         try {
             RecipientFile lines(*file, header.conversion);
-            std::size_t index = 0;
             while (auto line = lines.next()) {
                 if (!line->isRecipient()) continue;
                 const ComposedMessage message = lines.compose(*line);
-                report.add(line->number.value(), message.telefone, envioOf(header, index), line->text);
-                markFromJournal(report, index, trace(index), whole, reading);
-                report.settleBefore(++index);
+                // Read again in the send's order: each row is the one the send gave its line.
+                const ReportRow row =
+                    report.add(line->number, message.telefone, envioOf(header, report.end()), line->text);
+                markFromJournal(report, row, row, trace(row), whole, reading);
+                report.settleBefore(row + 1);
             }
             return;
         } catch (const std::exception&) {
             // Read as far as it goes; the journal's own rows follow.
         }
     }
-    for (std::size_t index = report.size(); index < reading.rows.size(); ++index) {
-        const RowTrace& row = reading.rows[index];
+    for (ReportRow sent = report.end(); sent.value() < reading.rows.size(); ++sent) {
+        const RowTrace& row = trace(sent);
         if (row.submitted == kNoEntry) continue;  // its texts were never written down
         const WrittenRow texts = writtenRowAt(whole, row.submitted);
-        const std::size_t added = report.add(texts.linha, texts.telefone, texts.envio, texts.line);
-        markFromJournal(report, added, row, whole, reading);
+        const ReportRow added = report.add(texts.linha, texts.telefone, texts.envio, texts.line);
+        markFromJournal(report, added, sent, row, whole, reading);
         report.settleBefore(added + 1);
     }
 }

@@ -89,7 +89,8 @@ void SendJournal::append(const std::string& payload) {
     common::writeAt(fd_.get(), journal::slotOffset(sequence_), journal::slotBytes({sequence_, allowed_, end_}), path_);
 }
 
-void SendJournal::allowThrough(std::size_t end) {
+void SendJournal::allowThrough(ReportRow through) {
+    const std::size_t end = through.value();
     if (end <= allowed_) return;
     try {
         std::string payload;
@@ -109,24 +110,24 @@ void SendJournal::allowThrough(std::size_t end) {
     }
 }
 
-void SendJournal::recordSubmitting(const DeliveryReport& report, const std::vector<std::size_t>& rows) {
+void SendJournal::recordSubmitting(const DeliveryReport& report, const std::vector<ReportRow>& rows) {
     recordRowTexts(journal::RecordKind::Submitting, report, rows);
 }
 
-void SendJournal::recordKeptBack(const DeliveryReport& report, const std::vector<std::size_t>& rows) {
+void SendJournal::recordKeptBack(const DeliveryReport& report, const std::vector<ReportRow>& rows) {
     recordRowTexts(journal::RecordKind::KeptBack, report, rows);
 }
 
 void SendJournal::recordRowTexts(journal::RecordKind kind, const DeliveryReport& report,
-                                 const std::vector<std::size_t>& rows) {
+                                 const std::vector<ReportRow>& rows) {
     using namespace journal;
     std::string payload;
     putU8(payload, static_cast<std::uint8_t>(kind));
     putU64(payload, rows.size());
-    for (const std::size_t index : rows) {
+    for (const ReportRow index : rows) {
         const DeliveryRow row = report.row(index);
-        putU64(payload, index);
-        putU64(payload, static_cast<std::uint64_t>(row.linha));
+        putU64(payload, index.value());
+        putU64(payload, static_cast<std::uint64_t>(row.linha.value()));
         putText(payload, row.telefone);
         putText(payload, row.envio);
         putText(payload, row.line);
@@ -138,14 +139,14 @@ void SendJournal::recordRowTexts(journal::RecordKind kind, const DeliveryReport&
     }
 }
 
-void SendJournal::recordOutcome(const DeliveryReport& report, const std::vector<std::size_t>& rows, bool final) {
+void SendJournal::recordOutcome(const DeliveryReport& report, const std::vector<ReportRow>& rows, bool final) {
     using namespace journal;
     std::string payload;
     putU8(payload, static_cast<std::uint8_t>(RecordKind::Outcome));
     putU64(payload, rows.size());
-    for (const std::size_t index : rows) {
+    for (const ReportRow index : rows) {
         const DeliveryRow row = report.row(index);
-        putU64(payload, index);
+        putU64(payload, index.value());
         putU8(payload, static_cast<std::uint8_t>(row.situacao));
         putText(payload, row.detalhe);
         putU8(payload, final ? 1 : 0);

@@ -33,7 +33,7 @@ void failOnUnreadLine(DeliveryReport& report, const RecipientFile& file, const s
         while (auto line = again.next()) {
             if (line->number < stoppedAt || line->number <= batch::kTemplateLine) continue;
             const batch::Record record = batch::SplitRecipientLine(line->text);
-            const std::size_t row = report.add(line->number.value(), record.telefone, envio, line->text);
+            const ReportRow row = report.add(line->number, record.telefone, envio, line->text);
             report.mark(row, Situacao::NaoGravado, detalhe);
         }
     } catch (const std::exception&) {

@@ -16,8 +16,8 @@ namespace {
 
 constexpr char kInterrupted[] = "Remessa interrompida : nada mais sera enviado";
 
-std::vector<std::size_t> rowsOf(const std::vector<DeliveryBatch::Entry>& entries) {
-    std::vector<std::size_t> rows;
+std::vector<ReportRow> rowsOf(const std::vector<DeliveryBatch::Entry>& entries) {
+    std::vector<ReportRow> rows;
     rows.reserve(entries.size());
     for (const auto& entry : entries) rows.push_back(entry.reportRow);
     return rows;
@@ -30,7 +30,7 @@ std::string refusedDetail(const gateway::RoundTrip& trip) {
 
 }  // namespace
 
-void DeliveryBatch::append(std::string statement, std::size_t reportRow) {
+void DeliveryBatch::append(std::string statement, ReportRow reportRow) {
     entries_.push_back(Entry{std::move(statement), reportRow, 0});
 }
 
@@ -70,7 +70,7 @@ void DeliverySender::settleInFlight(DeliveryBatch& batch) {
 }
 
 bool DeliverySender::startInFlight(DeliveryBatch& batch) {
-    const std::vector<std::size_t> rows = rowsOf(batch.entries_);
+    const std::vector<ReportRow> rows = rowsOf(batch.entries_);
     if (rows.empty() || !mayGoOut(rows)) return false;
     std::string statements;
     for (const auto& entry : batch.entries_) statements += entry.statement;
@@ -89,7 +89,7 @@ void DeliverySender::SubmitBatch(DeliveryBatch& batch) {
     if (batch.isEmpty()) return;
     // Its outcome is taken later; one that cannot go out is dealt with here, as always.
     if (runner_ != nullptr && startInFlight(batch)) return;
-    const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
+    const ReportRow end = batch.entries_.empty() ? ReportRow() : batch.entries_.back().reportRow + 1;
     const bool failed = deliver(batch, false).submissionFailed;
     settle(batch, end);
     // A stop asked for is no failure of the store's.
@@ -99,13 +99,13 @@ void DeliverySender::SubmitBatch(DeliveryBatch& batch) {
 bool DeliverySender::SubmitFinal(DeliveryBatch& batch) {
     settleInFlight(batch);
     if (batch.isEmpty()) return !halted();
-    const std::size_t end = batch.entries_.empty() ? 0 : batch.entries_.back().reportRow + 1;
+    const ReportRow end = batch.entries_.empty() ? ReportRow() : batch.entries_.back().reportRow + 1;
     const bool allStored = deliver(batch, true).allStored;
     settle(batch, end);
     return allStored;
 }
 
-void DeliverySender::keepBack(std::size_t row) {
+void DeliverySender::keepBack(ReportRow row) {
     report_.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
     if (journal_ == nullptr || stop_ == SendStop::JournalFailed) return;
     try {
@@ -115,7 +115,7 @@ void DeliverySender::keepBack(std::size_t row) {
     }
 }
 
-void DeliverySender::settle(const DeliveryBatch& batch, std::size_t end) {
+void DeliverySender::settle(const DeliveryBatch& batch, ReportRow end) {
     // Rows still waiting in the batch may yet change; every row before them is final.
     try {
         report_.settleBefore(batch.entries_.empty() ? end : batch.entries_.front().reportRow);
@@ -137,7 +137,7 @@ void DeliverySender::dropUnsendable(DeliveryBatch& batch) {
     batch.entries_.clear();
 }
 
-bool DeliverySender::mayGoOut(const std::vector<std::size_t>& rows) {
+bool DeliverySender::mayGoOut(const std::vector<ReportRow>& rows) {
     if (halted()) return false;
     if (stopCheck_ && stopCheck_()) {
         stop_ = SendStop::Interrupted;
@@ -161,7 +161,7 @@ gateway::RoundTrip DeliverySender::roundTrip(std::string_view statements) {
     return gateway::submitInOneTransaction(store_, statements);
 }
 
-void DeliverySender::journalOutcome(const std::vector<std::size_t>& rows, bool final) {
+void DeliverySender::journalOutcome(const std::vector<ReportRow>& rows, bool final) {
     if (journal_ == nullptr || stop_ == SendStop::JournalFailed) return;
     try {
         journal_->recordOutcome(report_, rows, final);
@@ -194,7 +194,7 @@ void DeliverySender::stopAfterRefusedRow() {
 }
 
 DeliverySender::Outcome DeliverySender::deliver(DeliveryBatch& batch, bool final) {
-    const std::vector<std::size_t> rows = rowsOf(batch.entries_);
+    const std::vector<ReportRow> rows = rowsOf(batch.entries_);
     if (rows.empty() || !mayGoOut(rows)) {
         dropUnsendable(batch);
         return {true, false};
@@ -204,10 +204,10 @@ DeliverySender::Outcome DeliverySender::deliver(DeliveryBatch& batch, bool final
     return take(batch, rows, roundTrip(statements), final);
 }
 
-DeliverySender::Outcome DeliverySender::take(DeliveryBatch& batch, const std::vector<std::size_t>& rows,
+DeliverySender::Outcome DeliverySender::take(DeliveryBatch& batch, const std::vector<ReportRow>& rows,
                                              const gateway::RoundTrip& trip, bool final) {
     if (trip.stored()) {
-        for (const std::size_t row : rows) report_.mark(row, Situacao::Gravado);
+        for (const ReportRow row : rows) report_.mark(row, Situacao::Gravado);
         journalOutcome(rows);
         batch.entries_.clear();
         return {false, true};
@@ -215,7 +215,7 @@ DeliverySender::Outcome DeliverySender::take(DeliveryBatch& batch, const std::ve
     noteFailure(trip);
     if (trip.linkLost()) {
         // A lost reply looks the same as a batch that never ran: the client cannot tell.
-        for (const std::size_t row : rows) report_.mark(row, Situacao::Incerto, trip.message);
+        for (const ReportRow row : rows) report_.mark(row, Situacao::Incerto, trip.message);
         journalOutcome(rows);
         batch.entries_.clear();
         return {true, false};
@@ -238,7 +238,7 @@ bool DeliverySender::findRefused(DeliveryBatch& batch, bool final) {
             kept.push_back(std::move(entry));
             continue;
         }
-        const std::vector<std::size_t> row{entry.reportRow};
+        const std::vector<ReportRow> row{entry.reportRow};
         if (!mayGoOut(row)) {
             allStored = false;
             if (interrupted() && entry.refusals == 0)

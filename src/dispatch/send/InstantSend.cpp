@@ -66,8 +66,7 @@ std::int64_t InstantSend::sendFile(RunningSend& send, const std::filesystem::pat
         try {
             readRecipients(
                 file, log, LineLog::EveryLine, report, [&](const NumberedLine& line, const ComposedMessage& message) {
-                    const std::size_t row =
-                        report.add(line.number.value(), message.telefone, gateway::kSendNow, line.text);
+                    const ReportRow row = report.add(line.number, message.telefone, gateway::kSendNow, line.text);
                     if (keptBackByList(list, message.telefone, line.number, log)) {
                         sender.keepBack(row);
                     } else {

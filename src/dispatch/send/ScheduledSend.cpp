@@ -148,8 +148,7 @@ std::int64_t ScheduledSend::loadMessages(const std::filesystem::path& copy, std:
                        [&](const NumberedLine& line, const ComposedMessage& message) {
                            ++loaded;
                            dados_.append(message.telefone, message.mensagem);
-                           const std::size_t row =
-                               report.add(line.number.value(), message.telefone, std::string(), line.text);
+                           const ReportRow row = report.add(line.number, message.telefone, std::string(), line.text);
                            listed.push_back(keptBackByList(list, message.telefone, line.number, window_));
                            // Marked at once, so a read that fails further on never names it pending.
                            if (listed.back()) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
@@ -166,20 +165,22 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                                DeliveryReport& report, DeliverySender& sender) {
     // Each message's send time is known before the walk, so rows never reached still show theirs.
     {
-        std::size_t message = 0;
+        ReportRow message;
         for (const ScheduleRow& row : rows) {
             const std::string when = scheduleText(row);
-            for (RowPosition position(1); position <= row.lastPosition() && message < report.size();
+            for (RowPosition position(1); position <= row.lastPosition() && message < report.end();
                  ++position, ++message)
                 report.setEnvio(message, when);
         }
         // Written down with their send times, before anything goes out.
-        for (std::size_t message = 0; message < listed.size() && message < report.size(); ++message)
-            if (listed[message]) sender.keepBack(message);
+        for (std::size_t at = 0; at < listed.size() && ReportRow(at) < report.end(); ++at)
+            if (listed[at]) sender.keepBack(ReportRow(at));
     }
     {
         ScheduleViewPaused quiet(window_);
-        std::size_t next = 0;  // one pass over dados for all the rows
+        // One pass over dados for all the rows. dados, `listed` and the report hold the file's
+        // recipients in the same order from 0: a message's report row has its index.
+        std::size_t next = 0;
         std::int64_t shown = 0;
         const auto progressed = [&](std::size_t dealtWith) {
             if (static_cast<std::int64_t>(dealtWith) == shown) return;
@@ -198,7 +199,7 @@ void ScheduledSend::distribute(const gateway::ApiUserIdentity& user, const std::
                         const MessageRow& message = dados_.row(next);
                         batch.append(gateway::NewDocStatement(user.codigo_cliente, user.codigo, sendAt,
                                                               message.mensagem, message.telefone, layoutLabel),
-                                     next);
+                                     ReportRow(next));
                     }
                     if (position.isMultipleOf(kSubmitEvery)) {
                         if (!batch.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "DesignTexts.h"
+#include "ReportRows.h"
 #include "WindowRun.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliveryReportFile.h"
@@ -12,6 +13,8 @@
 #include "dispatch/SendJournal.h"
 
 using app::ScriptedDialogs;
+using dispatch::ReportRow;
+using testing_support::reportRows;
 
 class InterruptedNoticeWindowTest : public QObject {
     Q_OBJECT
@@ -40,15 +43,15 @@ void InterruptedNoticeWindowTest::theNextStartTellsOfTheInterruptedSend() {
             ::localtime_r(&now, &local);
             auto journal = dispatch::SendJournal::create(dispatch::defaultDeliveryFolder(), local, header);
             dispatch::DeliveryReport report;
-            report.add(3, "5511", "0", "5511;a");
-            report.add(4, "5512", "0", "5512;b");
-            report.add(5, "5513", "0", "5513;c");
-            report.add(6, "5514", "0", "5514;d");
-            journal.allowThrough(2);
-            journal.recordSubmitting(report, {0});
-            report.mark(0, dispatch::Situacao::Gravado);
-            journal.recordOutcome(report, {0});
-            journal.recordSubmitting(report, {1});
+            report.add(batch::LineNumber(3), "5511", "0", "5511;a");
+            report.add(batch::LineNumber(4), "5512", "0", "5512;b");
+            report.add(batch::LineNumber(5), "5513", "0", "5513;c");
+            report.add(batch::LineNumber(6), "5514", "0", "5514;d");
+            journal.allowThrough(ReportRow(2));
+            journal.recordSubmitting(report, reportRows({0}));
+            report.mark(ReportRow(0), dispatch::Situacao::Gravado);
+            journal.recordOutcome(report, reportRows({0}));
+            journal.recordSubmitting(report, reportRows({1}));
         }
         run.open(activate);
         QTRY_COMPARE(run.dialogs.shownOf(ScriptedDialogs::Kind::Error).size(), std::size_t{1});

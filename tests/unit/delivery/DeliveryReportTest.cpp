@@ -47,12 +47,12 @@ std::tm at(int year, int month, int day, int hour, int minute, int second) {
 DeliveryReport threeRecipients() {
     DeliveryReport report;
     report.setHeader("  Layout \xC1", "Ol\xE1 $par1$;fim");
-    report.add(3, "5511", "0", "5511;Ana");
-    report.add(4, "5512", "0", "5512;Bia; x ");
-    report.add(6, "5513", "0", "5513;Caio");
-    report.mark(0, Situacao::Gravado, "ignored for a stored one");
-    report.mark(1, Situacao::NaoGravado, "Recusado \"pelo\" servidor;\r\nsegunda linha");
-    report.mark(2, Situacao::Incerto, "Communication link failure");
+    report.add(batch::LineNumber(3), "5511", "0", "5511;Ana");
+    report.add(batch::LineNumber(4), "5512", "0", "5512;Bia; x ");
+    report.add(batch::LineNumber(6), "5513", "0", "5513;Caio");
+    report.mark(ReportRow(0), Situacao::Gravado, "ignored for a stored one");
+    report.mark(ReportRow(1), Situacao::NaoGravado, "Recusado \"pelo\" servidor;\r\nsegunda linha");
+    report.mark(ReportRow(2), Situacao::Incerto, "Communication link failure");
     return report;
 }
 
@@ -80,7 +80,7 @@ TEST(DeliveryReport, FieldsAreQuotedOnlyWhenTheyMustBe) {
     };
     for (const auto& c : cases) {
         DeliveryReport report;
-        report.add(3, c.telefone, "2010/12/25 08:00", c.telefone);
+        report.add(batch::LineNumber(3), c.telefone, "2010/12/25 08:00", c.telefone);
         const std::string text = report.csvText();
         const std::string row = "3;" + c.expected + ";2010/12/25 08:00;nao_gravado;nao enviado\r\n";
         EXPECT_TRUE(text.ends_with(row)) << c.telefone << " -> " << text;
@@ -100,10 +100,10 @@ TEST(DeliveryReport, PendentesHoldTheHeaderAndTheNotStoredLinesAsRead) {
 
 TEST(DeliveryReport, AnUnreachedRecipientIsNotStoredAndNotSent) {
     DeliveryReport report;
-    report.add(3, "5511", "0", "5511");
-    EXPECT_EQ(report.row(0).situacao, Situacao::NaoGravado);
-    EXPECT_EQ(report.row(0).detalhe, design_texts::kNotSent);
-    EXPECT_EQ(report.row(0).telefone, "5511");
+    report.add(batch::LineNumber(3), "5511", "0", "5511");
+    EXPECT_EQ(report.row(ReportRow(0)).situacao, Situacao::NaoGravado);
+    EXPECT_EQ(report.row(ReportRow(0)).detalhe, design_texts::kNotSent);
+    EXPECT_EQ(report.row(ReportRow(0)).telefone, "5511");
 }
 
 TEST(DeliveryReportFile, NamedByTimeAndBatchFileOwnerOnlyAndNeverOverwritten) {
@@ -131,8 +131,8 @@ TEST(DeliveryReportFile, NamedByTimeAndBatchFileOwnerOnlyAndNeverOverwritten) {
 TEST(DeliveryReportFile, NoPendentesFileWhenNothingIsMissing) {
     TempFolder temp;
     DeliveryReport report;
-    report.add(3, "5511", "0", "5511");
-    report.mark(0, Situacao::Gravado);
+    report.add(batch::LineNumber(3), "5511", "0", "5511");
+    report.mark(ReportRow(0), Situacao::Gravado);
     const WrittenReport written = writeDeliveryReport(report, temp.path() / "e", "a.txt", at(2024, 1, 2, 3, 4, 5));
     EXPECT_FALSE(written.pendentes);
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "e" / "20240102-030405-a-pendentes.txt"));
@@ -189,8 +189,8 @@ TEST(DeliveryReport, RowsWrittenOutOfMemoryGiveTheSameReportAsRowsKept) {
         report.setHeader("L;1", "T \"$par1$\"");
         for (int n = 0; n < 40; ++n) {
             const std::string phone = "55" + std::to_string(n);
-            const std::size_t row =
-                report.add(n + 3, phone, n % 2 ? "0" : "'2027/01/15 10:30'", phone + ";p" + std::to_string(n));
+            const ReportRow row = report.add(batch::LineNumber(n + 3), phone, n % 2 ? "0" : "'2027/01/15 10:30'",
+                                             phone + ";p" + std::to_string(n));
             const Situacao situacao = n % 5 == 0   ? Situacao::NaoGravado
                                       : n % 7 == 0 ? Situacao::Incerto
                                                    : Situacao::Gravado;
@@ -215,11 +215,11 @@ TEST(DeliveryReport, RowsWrittenOutOfMemoryGiveTheSameReportAsRowsKept) {
         EXPECT_EQ(a.naoGravado, b.naoGravado);
         EXPECT_EQ(a.incerto, b.incerto);
         // The open row can still be marked; one written out cannot be changed behind the report's back.
-        spilled.mark(39, Situacao::Gravado);
-        EXPECT_EQ(spilled.row(39).situacao, Situacao::Gravado);
+        spilled.mark(ReportRow(39), Situacao::Gravado);
+        EXPECT_EQ(spilled.row(ReportRow(39)).situacao, Situacao::Gravado);
         if (inMemory < 39) {
-            EXPECT_THROW(spilled.mark(0, Situacao::Gravado), std::logic_error);
-            EXPECT_THROW(spilled.row(0), std::out_of_range);
+            EXPECT_THROW(spilled.mark(ReportRow(0), Situacao::Gravado), std::logic_error);
+            EXPECT_THROW(spilled.row(ReportRow(0)), std::out_of_range);
         }
 
         TempFolder folder;
@@ -259,13 +259,13 @@ TEST(DeliveryReport, DetailTextsBeyondTheSharedFewGoWithTheirRowsAndReadTheSame)
         std::vector<Situacao> situacao(kRows, Situacao::NaoGravado);
         std::size_t mostShared = 0;
         const auto mark = [&](int n, Situacao s, const std::string& text) {
-            report.mark(static_cast<std::size_t>(n), s, text);
+            report.mark(ReportRow(static_cast<std::size_t>(n)), s, text);
             situacao[n] = s;
             expected[n] = s == Situacao::Gravado ? "" : text;
         };
         for (int n = 0; n < kRows; ++n) {
             const std::string phone = "5511" + std::to_string(n);
-            report.add(n + 3, phone, "0", phone + ";x");
+            report.add(batch::LineNumber(n + 3), phone, "0", phone + ";x");
             expected[n] = kNotSent;
             switch (c.details) {
                 case Details::EachItsOwn: mark(n, Situacao::NaoGravado, "Truncated value: '" + phone + "'"); break;
@@ -281,10 +281,10 @@ TEST(DeliveryReport, DetailTextsBeyondTheSharedFewGoWithTheirRowsAndReadTheSame)
                     if (n >= 5 && (n - 5) % 10 == 0) mark(n - 5, Situacao::Incerto, "late " + std::to_string(n - 5));
                     break;
             }
-            if (n + 1 > c.lag) report.settleBefore(static_cast<std::size_t>(n + 1 - c.lag));
+            if (n + 1 > c.lag) report.settleBefore(ReportRow(static_cast<std::size_t>(n + 1 - c.lag)));
             mostShared = std::max(mostShared, report.sharedDetailCount());
         }
-        report.settleBefore(kRows);
+        report.settleBefore(ReportRow(kRows));
         EXPECT_LE(mostShared, c.shared);
         EXPECT_LE(report.sharedDetailCount(), c.shared);
 
@@ -322,14 +322,15 @@ void fillAsASendDoes(DeliveryReport& report, Shape shape, int rows) {
     report.setHeader("Layout entrega", "Ol\xE1 $par1$");
     const auto listed = [](int n) { return n % 37 == 3; };
     const auto add = [&](int n) {
-        const std::size_t row = report.add(n + 3, phoneAt(n), shape == Shape::Instant ? "0" : "", lineAt(n));
+        const ReportRow row =
+            report.add(batch::LineNumber(n + 3), phoneAt(n), shape == Shape::Instant ? "0" : "", lineAt(n));
         if (listed(n)) report.mark(row, Situacao::Bloqueado, kDetalheBloqueado);
         return row;
     };
     if (shape == Shape::Scheduled) {
         for (int n = 0; n < rows; ++n) add(n);
         const char* const when[] = {"2010/12/25 08:00", "2010/12/26 09:30", "// 14:30"};
-        for (int n = 0; n < rows; ++n) report.setEnvio(static_cast<std::size_t>(n), when[n * 3 / rows]);
+        for (int n = 0; n < rows; ++n) report.setEnvio(ReportRow(static_cast<std::size_t>(n)), when[n * 3 / rows]);
     }
     // Submissions of 100; the link breaks in the one that holds row 1100, and from then on
     // nothing goes out; a file that cannot be read past row `rows - 20` ends the send.
@@ -341,7 +342,7 @@ void fillAsASendDoes(DeliveryReport& report, Shape shape, int rows) {
         for (int n = start; n < end; ++n) {
             if (shape == Shape::Instant) add(n);
             if (listed(n)) continue;
-            const auto row = static_cast<std::size_t>(n);
+            const ReportRow row(static_cast<std::size_t>(n));
             if (start >= lost / 100 * 100 + 100) continue;  // never sent: "nao enviado"
             if (start == lost / 100 * 100) report.mark(row, Situacao::Incerto, "A conexao com o banco caiu (x)");
             else if (n % 50 == 11) report.mark(row, Situacao::NaoGravado, "erro 50000: Telefone recusado");
@@ -350,16 +351,16 @@ void fillAsASendDoes(DeliveryReport& report, Shape shape, int rows) {
             else report.mark(row, Situacao::Gravado);
         }
         // The kept refusal of the last submission gets its outcome with this one.
-        if (kept >= 0) report.mark(static_cast<std::size_t>(kept), Situacao::Gravado);
+        if (kept >= 0) report.mark(ReportRow(static_cast<std::size_t>(kept)), Situacao::Gravado);
         kept = start + 50 < end && !listed(start + 50) && start < lost / 100 * 100 ? start + 50 : -1;
-        if (kept >= 0) report.mark(static_cast<std::size_t>(kept), Situacao::NaoGravado, "erro 1222: Lock");
-        report.settleBefore(kept >= 0 ? static_cast<std::size_t>(kept) : static_cast<std::size_t>(end));
+        if (kept >= 0) report.mark(ReportRow(static_cast<std::size_t>(kept)), Situacao::NaoGravado, "erro 1222: Lock");
+        report.settleBefore(ReportRow(kept >= 0 ? static_cast<std::size_t>(kept) : static_cast<std::size_t>(end)));
     }
     for (int n = unread; n < rows; ++n) {
-        const std::size_t row = shape == Shape::Instant ? add(n) : static_cast<std::size_t>(n);
+        const ReportRow row = shape == Shape::Instant ? add(n) : ReportRow(static_cast<std::size_t>(n));
         report.mark(row, Situacao::NaoGravado, "nao lido: Invalid or incomplete multibyte");
     }
-    report.settleBefore(report.size());
+    report.settleBefore(report.end());
 }
 
 TEST(DeliveryReport, EverySituationReadsTheSameWhateverStaysInMemory) {
@@ -425,8 +426,8 @@ TEST(DeliveryReport, ARowsTextsComeBackWhereverTheyWait) {
         SCOPED_TRACE(textBytes);
         DeliveryReport report(5, {}, DeliveryReport::kSharedDetailTexts, textBytes);
         constexpr int kRows = 900;
-        for (int n = 0; n < kRows; ++n) report.add(n + 3, phoneAt(n), "", lineAt(n));
-        for (int n = 0; n < kRows; ++n) report.setEnvio(static_cast<std::size_t>(n), n < 450 ? "A" : "B");
+        for (int n = 0; n < kRows; ++n) report.add(batch::LineNumber(n + 3), phoneAt(n), "", lineAt(n));
+        for (int n = 0; n < kRows; ++n) report.setEnvio(ReportRow(static_cast<std::size_t>(n)), n < 450 ? "A" : "B");
         // The listed ones first, all through the file, then submissions of 100 with the
         // report settling behind the journal.
         std::vector<std::size_t> order;
@@ -436,15 +437,15 @@ TEST(DeliveryReport, ARowsTextsComeBackWhereverTheyWait) {
         std::size_t settled = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
             const std::size_t n = order[i];
-            const DeliveryRow row = report.row(n);
-            ASSERT_EQ(row.linha, static_cast<std::int64_t>(n) + 3);
+            const DeliveryRow row = report.row(ReportRow(n));
+            ASSERT_EQ(row.linha, batch::LineNumber(static_cast<int>(n) + 3));
             ASSERT_EQ(row.telefone, phoneAt(static_cast<int>(n)));
             ASSERT_EQ(row.line, lineAt(static_cast<int>(n)));
             ASSERT_EQ(row.envio, n < 450 ? "A" : "B");
-            if (i >= listedOnes && n >= settled + 100) report.settleBefore(settled = n - 50);
+            if (i >= listedOnes && n >= settled + 100) report.settleBefore(ReportRow(settled = n - 50));
         }
-        EXPECT_THROW(report.row(0), std::out_of_range);
-        EXPECT_THROW(report.row(kRows), std::out_of_range);
+        EXPECT_THROW(report.row(ReportRow(0)), std::out_of_range);
+        EXPECT_THROW(report.row(ReportRow(kRows)), std::out_of_range);
     }
 }
 

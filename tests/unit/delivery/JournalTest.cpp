@@ -14,6 +14,7 @@
 
 #include "DesignTexts.h"
 #include "ReportFiles.h"
+#include "ReportRows.h"
 #include "TempFolder.h"
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/DeliveryReportFile.h"
@@ -24,6 +25,7 @@ namespace dispatch {
 namespace {
 
 using testing_support::readAll;
+using testing_support::reportRows;
 using testing_support::TempFolder;
 
 // linha -> "situacao;detalhe"
@@ -48,7 +50,7 @@ protected:
         when.tm_year = 127;
         when.tm_mday = 5;
         for (int n = 1; n <= 6; ++n)
-            report.add(n + 2, "551" + std::to_string(n), "0", "551" + std::to_string(n) + ";x");
+            report.add(batch::LineNumber(n + 2), "551" + std::to_string(n), "0", "551" + std::to_string(n) + ";x");
     }
 
     SendJournal open(bool sameBoot = true) {
@@ -63,13 +65,13 @@ protected:
 
     // Rows 0-1 stored, rows 2-3 on the wire when the process died, rows 4-5 never sent.
     void crashMidSend(SendJournal& journal) {
-        journal.allowThrough(2);
-        journal.recordSubmitting(report, {0, 1});
-        report.mark(0, Situacao::Gravado);
-        report.mark(1, Situacao::Gravado);
-        journal.recordOutcome(report, {0, 1});
-        journal.allowThrough(4);
-        journal.recordSubmitting(report, {2, 3});
+        journal.allowThrough(ReportRow(2));
+        journal.recordSubmitting(report, reportRows({0, 1}));
+        report.mark(ReportRow(0), Situacao::Gravado);
+        report.mark(ReportRow(1), Situacao::Gravado);
+        journal.recordOutcome(report, reportRows({0, 1}));
+        journal.allowThrough(ReportRow(4));
+        journal.recordSubmitting(report, reportRows({2, 3}));
     }
 };
 
@@ -121,11 +123,11 @@ TEST_F(JournalTest, ARecipientTheListKeptBackIsBloqueadoAfterRecoveryToo) {
         std::filesystem::remove_all(entregas);
         {
             SendJournal journal = open();
-            report.mark(5, Situacao::Bloqueado, "lista de bloqueio");
-            journal.recordKeptBack(report, {5});
+            report.mark(ReportRow(5), Situacao::Bloqueado, "lista de bloqueio");
+            journal.recordKeptBack(report, reportRows({5}));
             crashMidSend(journal);
-            report.mark(4, Situacao::Bloqueado, "lista de bloqueio");
-            journal.recordKeptBack(report, {4});
+            report.mark(ReportRow(4), Situacao::Bloqueado, "lista de bloqueio");
+            journal.recordKeptBack(report, reportRows({4}));
         }
         // From the file when it is still the one sent, else from the journal's own rows.
         if (fileChanged) folder.write("lote.txt", "Layout\r\nOla $par1$\r\nsomething else;y\r\n");
@@ -164,11 +166,11 @@ TEST_F(JournalTest, TheJournalIsOwnerOnlyAndReservesItsReportsName) {
 TEST(DeliveryReportCsv, CellsASpreadsheetWouldEvaluateStayText) {
     DeliveryReport report;
     report.setHeader("L", "T");
-    report.add(3, "=HYPERLINK(\"http://x\")", "0", "=HYPERLINK(\"http://x\");a");
-    report.add(4, "+5511", "0", "+5511;b");
-    report.add(5, "-1", "0", "-1;c");
-    report.add(6, "@soma", "0", "@soma;d");
-    report.add(7, "5511", "0", "5511;e");
+    report.add(batch::LineNumber(3), "=HYPERLINK(\"http://x\")", "0", "=HYPERLINK(\"http://x\");a");
+    report.add(batch::LineNumber(4), "+5511", "0", "+5511;b");
+    report.add(batch::LineNumber(5), "-1", "0", "-1;c");
+    report.add(batch::LineNumber(6), "@soma", "0", "@soma;d");
+    report.add(batch::LineNumber(7), "5511", "0", "5511;e");
     const std::string csv = report.csvText();
     EXPECT_NE(csv.find("\r\n3;\"'=HYPERLINK(\"\"http://x\"\")\";0;nao_gravado;nao enviado\r\n"), std::string::npos)
         << csv;
@@ -202,15 +204,15 @@ TEST(DeliveryReportSpill, ASpillFileThatFailsFailsTheReportWholeAndLeavesNoFile)
         SCOPED_TRACE(c.name);
         DeliveryReport report(1, fullDisk, DeliveryReport::kSharedDetailTexts, c.textBytesInMemory);
         report.setHeader("L", "T");
-        report.add(3, "5511", "0", "5511;a");
+        report.add(batch::LineNumber(3), "5511", "0", "5511;a");
         if (c.failsOnAdd) {
-            EXPECT_THROW(report.add(4, "5512", "0", "5512;b"), std::runtime_error);
+            EXPECT_THROW(report.add(batch::LineNumber(4), "5512", "0", "5512;b"), std::runtime_error);
             EXPECT_EQ(report.size(), 1u) << "a row the spill refused is not counted";
-            EXPECT_THROW(report.add(5, "5513", "0", "5513;c"), std::runtime_error);
+            EXPECT_THROW(report.add(batch::LineNumber(5), "5513", "0", "5513;c"), std::runtime_error);
         } else {
-            report.add(4, "5512", "0", "5512;b");
+            report.add(batch::LineNumber(4), "5512", "0", "5512;b");
             try {
-                report.settleBefore(report.size());
+                report.settleBefore(ReportRow(report.size()));
                 ADD_FAILURE() << "the refused spill went unnoticed";
             } catch (const std::runtime_error& error) {
                 EXPECT_EQ(
@@ -218,8 +220,8 @@ TEST(DeliveryReportSpill, ASpillFileThatFailsFailsTheReportWholeAndLeavesNoFile)
                     0u)
                     << error.what();
             }
-            report.add(5, "5513", "0", "5513;c");
-            EXPECT_NO_THROW(report.settleBefore(report.size())) << "said once, so the send stops once";
+            report.add(batch::LineNumber(5), "5513", "0", "5513;c");
+            EXPECT_NO_THROW(report.settleBefore(ReportRow(report.size()))) << "said once, so the send stops once";
         }
         EXPECT_THROW(report.csvText(), std::runtime_error);
         EXPECT_THROW(report.pendentesText(), std::runtime_error);

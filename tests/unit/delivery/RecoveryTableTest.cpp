@@ -13,6 +13,7 @@
 
 #include "DesignTexts.h"
 #include "ReportFiles.h"
+#include "ReportRows.h"
 #include "TempFolder.h"
 #include "dispatch/BatchCopy.h"
 #include "dispatch/DeliveryReport.h"
@@ -23,6 +24,7 @@
 namespace dispatch {
 namespace {
 
+using testing_support::reportRows;
 using testing_support::TempFolder;
 
 constexpr std::size_t kRows = 8300;      // past one synced bound (8192 beyond the first round trip)
@@ -65,7 +67,7 @@ public:
         for (std::size_t n = 0; n < kRows; ++n) file += phoneOf(n) + ";x\r\n";
         batch = folder.write("lote.txt", file);
         for (std::size_t n = 0; n < kRows; ++n)
-            report.add(static_cast<std::int64_t>(n) + 3, phoneOf(n), n < kFirstRow ? kFirstWhen : kSecondWhen,
+            report.add(batch::LineNumber(static_cast<int>(n) + 3), phoneOf(n), n < kFirstRow ? kFirstWhen : kSecondWhen,
                        phoneOf(n) + ";x");
     }
 
@@ -93,42 +95,42 @@ public:
         SendJournal journal = SendJournal::create(entregas, base, header);
         journalPath = journal.path();
         if (c.stage >= Stage::Allow) {
-            journal.allowThrough(100);
-            report.mark(kListed, Situacao::Bloqueado, kDetalheBloqueado);
-            journal.recordKeptBack(report, {kListed});
+            journal.allowThrough(ReportRow(100));
+            report.mark(ReportRow(kListed), Situacao::Bloqueado, kDetalheBloqueado);
+            journal.recordKeptBack(report, reportRows({kListed}));
             truth[kListed] = Truth::Listed;
         }
         const auto range = [](std::size_t from, std::size_t to) {
-            std::vector<std::size_t> rows;
+            std::vector<ReportRow> rows;
             for (std::size_t r = from; r < to; ++r)
-                if (r != kListed) rows.push_back(r);
+                if (r != kListed) rows.emplace_back(r);
             return rows;
         };
         if (c.stage >= Stage::OnTheWire) {
             journal.recordSubmitting(report, range(0, 100));
-            for (const std::size_t r : range(0, 100)) truth[r] = Truth::MaybeSent;
+            for (const ReportRow r : range(0, 100)) truth[r.value()] = Truth::MaybeSent;
         }
         if (c.stage >= Stage::Outcomes) {
-            for (const std::size_t r : range(0, 100)) {
+            for (const ReportRow r : range(0, 100)) {
                 report.mark(r, Situacao::Gravado);
-                truth[r] = Truth::Stored;
+                truth[r.value()] = Truth::Stored;
             }
             journal.recordOutcome(report, range(0, 100));
             journal.recordSubmitting(report, range(100, 200));
-            for (const std::size_t r : range(100, 200)) {
-                report.mark(r, r == kRefused ? Situacao::NaoGravado : Situacao::Gravado, "recusado");
-                truth[r] = Truth::Stored;
+            for (const ReportRow r : range(100, 200)) {
+                report.mark(r, r == ReportRow(kRefused) ? Situacao::NaoGravado : Situacao::Gravado, "recusado");
+                truth[r.value()] = Truth::Stored;
             }
-            std::vector<std::size_t> refused{kRefused};
+            const std::vector<ReportRow> refused = reportRows({kRefused});
             journal.recordOutcome(report, range(100, kRefused));
             journal.recordOutcome(report, refused, false);  // kept for the next submission
             journal.recordOutcome(report, range(kRefused + 1, 200));
             // The next submission carries the refused one again; no answer came.
-            journal.allowThrough(kRows);
-            std::vector<std::size_t> next = range(200, 300);
-            next.insert(next.begin(), kRefused);
+            journal.allowThrough(ReportRow(kRows));
+            std::vector<ReportRow> next = range(200, 300);
+            next.insert(next.begin(), ReportRow(kRefused));
             journal.recordSubmitting(report, next);
-            for (const std::size_t r : next) truth[r] = Truth::MaybeSent;
+            for (const ReportRow r : next) truth[r.value()] = Truth::MaybeSent;
         }
         if (c.stage >= Stage::ReportWritten) writeDeliveryReport(report, entregas, base);
         if (c.stage >= Stage::End) {

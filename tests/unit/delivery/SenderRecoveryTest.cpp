@@ -46,7 +46,8 @@ struct SendRun {
     DeliveryBatch batchOf(std::initializer_list<int> rows) {
         DeliveryBatch batch;
         for (const int row : rows)
-            batch.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"), static_cast<std::size_t>(row));
+            batch.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"),
+                         ReportRow(static_cast<std::size_t>(row)));
         return batch;
     }
 };
@@ -86,7 +87,7 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
     const SenderCase cases[] = {
         {"a listed recipient is written down, so it never becomes pending",
          [](SendRun& run) {
-             run.sender->keepBack(2);
+             run.sender->keepBack(ReportRow(2));
              auto batch = run.batchOf({0, 1, 3});
              run.sender->SubmitBatch(batch);
          },
@@ -99,7 +100,7 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
              run.stop = true;
              for (const int row : {3, 4})
                  batch.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"),
-                              static_cast<std::size_t>(row));
+                              ReportRow(static_cast<std::size_t>(row)));
              run.sender->SubmitBatch(batch);
          },
          {{0, "gravado;"},
@@ -137,7 +138,8 @@ TEST(SenderRecovery, WhatTheSenderWroteDownDecidesEachRowAfterACrash) {
             JournalledFile sent;
             {
                 SendRun run;
-                for (int row = 0; row < kRows; ++row) run.report.add(row + 3, phoneOf(row), "0", phoneOf(row) + ";x");
+                for (int row = 0; row < kRows; ++row)
+                    run.report.add(batch::LineNumber(row + 3), phoneOf(row), "0", phoneOf(row) + ";x");
                 SendJournal journal = sent.open(folder, sameBoot);
                 ASSERT_TRUE(run.store.ConnectMessageStore(run.log));
                 DeliverySender sender(run.store, run.log, run.report, &journal, [&run] { return run.stop; });
@@ -174,13 +176,15 @@ TEST(SenderRecovery, AReportThatCannotSpillStopsTheSendAndTheJournalGivesItsRepo
             if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
             return file;
         });
-        for (int row = 0; row < kMany + kRows; ++row) run.report.add(row + 3, phoneOf(row), "0", phoneOf(row) + ";x");
+        for (int row = 0; row < kMany + kRows; ++row)
+            run.report.add(batch::LineNumber(row + 3), phoneOf(row), "0", phoneOf(row) + ";x");
         SendJournal journal = sent.open(folder, true, kMany + kRows);
         ASSERT_TRUE(run.store.ConnectMessageStore(run.log));
         DeliverySender sender(run.store, log, run.report, &journal);
         DeliveryBatch first;
         for (int row = 0; row < kMany; ++row)
-            first.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"), static_cast<std::size_t>(row));
+            first.append(gateway::NewDocStatement(12, 7, "0", "m", phoneOf(row), "L"),
+                         ReportRow(static_cast<std::size_t>(row)));
         sender.SubmitBatch(first);
         EXPECT_EQ(sender.stop(), SendStop::ReportFailed);
         EXPECT_EQ(sender.fileError(), std::errc::no_space_on_device) << "a full disk, told as one";

@@ -25,7 +25,7 @@ protected:
 
     void append(DeliveryBatch& batch, int n) {
         const std::string phone = "5511" + std::to_string(n);
-        const std::size_t row = report.add(n + 2, phone, "0", phone + ";x");
+        const ReportRow row = report.add(batch::LineNumber(n + 2), phone, "0", phone + ";x");
         batch.append(gateway::NewDocStatement(12, 7, "0", "m" + std::to_string(n), phone, "L"), row);
     }
 };
@@ -41,7 +41,7 @@ TEST_F(DeliverySenderTest, StatementsHeldBackByALockGoOutWithTheNextSubmission) 
     EXPECT_EQ(batch.size(), 3u);
     EXPECT_EQ(store.storedCalls, 0u);
     for (std::size_t i = 0; i < report.size(); ++i) {
-        const DeliveryRow row = report.row(i);
+        const DeliveryRow row = report.row(ReportRow(i));
         EXPECT_EQ(row.situacao, Situacao::NaoGravado);
         EXPECT_EQ(row.detalhe, "erro 1222: Lock request time out period exceeded.");
     }

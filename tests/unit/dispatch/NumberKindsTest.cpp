@@ -1,4 +1,4 @@
-// A batch file's line number and a position in a schedule row are kinds of their own:
+// A batch file's line number, a report row and a position in a schedule row are kinds of their own:
 // what must not compile is asked of the compiler here, what must hold at run time below.
 #include <gtest/gtest.h>
 
@@ -7,15 +7,21 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "batch/BatchFileReader.h"
 #include "batch/LineNumber.h"
 #include "batch/RecordCount.h"
 #include "common/Text.h"
+#include "dispatch/DeliveryReport.h"
+#include "dispatch/DeliverySender.h"
+#include "dispatch/JournalReader.h"
 #include "dispatch/OptOutList.h"
 #include "dispatch/RecipientFile.h"
+#include "dispatch/ReportRow.h"
 #include "dispatch/RowPosition.h"
 #include "dispatch/ScheduleTable.h"
+#include "dispatch/SendJournal.h"
 #include "dispatch/SendRules.h"
 #include "dispatch/TextEncoding.h"
 #include "dispatch/Utf8Question.h"
@@ -24,6 +30,7 @@
 namespace {
 
 using batch::LineNumber;
+using dispatch::ReportRow;
 using dispatch::RowPosition;
 
 template <typename A, typename B>
@@ -52,6 +59,8 @@ static_assert(!std::is_convertible_v<LineNumber, std::size_t>);
 static_assert(!std::is_convertible_v<std::int32_t, RowPosition>);
 static_assert(!std::is_convertible_v<RowPosition, std::int32_t>);
 static_assert(!std::is_convertible_v<RowPosition, std::size_t>);
+static_assert(!std::is_convertible_v<std::size_t, ReportRow>);
+static_assert(!std::is_convertible_v<ReportRow, std::size_t>);
 static_assert(std::is_constructible_v<LineNumber, int>);
 static_assert(std::is_constructible_v<RowPosition, std::int32_t>);
 
@@ -60,6 +69,15 @@ static_assert(!std::is_convertible_v<LineNumber, RowPosition>);
 static_assert(!std::is_convertible_v<RowPosition, LineNumber>);
 static_assert(!std::is_constructible_v<LineNumber, RowPosition>);
 static_assert(!std::is_constructible_v<RowPosition, LineNumber>);
+static_assert(!std::is_convertible_v<LineNumber, ReportRow>);
+static_assert(!std::is_convertible_v<ReportRow, LineNumber>);
+static_assert(!std::is_constructible_v<ReportRow, LineNumber>);
+static_assert(!std::is_constructible_v<ReportRow, RowPosition>);
+static_assert(!std::is_constructible_v<LineNumber, ReportRow>);
+static_assert(!std::is_constructible_v<RowPosition, ReportRow>);
+static_assert(!Comparable<ReportRow, LineNumber>);
+static_assert(!Comparable<ReportRow, RowPosition>);
+static_assert(!Comparable<ReportRow, std::size_t>);
 static_assert(!Comparable<LineNumber, RowPosition>);
 static_assert(!Comparable<LineNumber, int>);
 static_assert(!Comparable<RowPosition, std::int32_t>);
@@ -90,11 +108,44 @@ static_assert(!std::is_invocable_v<decltype(&dispatch::unconvertibleLineText), R
 static_assert(!std::is_invocable_v<decltype(&common::Cp1252Text::number), LineNumber>);
 static_assert(!std::is_invocable_v<decltype(&common::Cp1252Text::number), RowPosition>);
 
+// The report and the journal take a row where a row is meant and a line number where the
+// line is: neither the other kind nor a bare index.
+using dispatch::DeliveryReport;
+static_assert(std::is_same_v<decltype(std::declval<DeliveryReport&>().add(LineNumber(), "", "", "")), ReportRow>);
+static_assert(!std::is_invocable_v<decltype(&DeliveryReport::add), DeliveryReport&, int, std::string_view,
+                                   std::string_view, std::string_view>);
+static_assert(!std::is_invocable_v<decltype(&DeliveryReport::add), DeliveryReport&, ReportRow, std::string_view,
+                                   std::string_view, std::string_view>);
+static_assert(!std::is_invocable_v<decltype(&DeliveryReport::mark), DeliveryReport&, std::size_t, dispatch::Situacao,
+                                   std::string_view>);
+static_assert(!std::is_invocable_v<decltype(&DeliveryReport::mark), DeliveryReport&, LineNumber, dispatch::Situacao,
+                                   std::string_view>);
+static_assert(
+    !std::is_invocable_v<decltype(&DeliveryReport::setEnvio), DeliveryReport&, std::size_t, std::string_view>);
+static_assert(!std::is_invocable_v<decltype(&DeliveryReport::settleBefore), DeliveryReport&, std::size_t>);
+static_assert(!std::is_invocable_v<decltype(&DeliveryReport::settleBefore), DeliveryReport&, LineNumber>);
+static_assert(!std::is_invocable_v<decltype(&DeliveryReport::row), const DeliveryReport&, std::size_t>);
+static_assert(std::is_same_v<decltype(dispatch::DeliveryRow::linha), LineNumber>);
+static_assert(std::is_same_v<decltype(dispatch::WrittenRow::linha), LineNumber>);
+static_assert(std::is_same_v<decltype(dispatch::DeliveryBatch::Entry::reportRow), ReportRow>);
+static_assert(!std::is_invocable_v<decltype(&dispatch::DeliveryBatch::append), dispatch::DeliveryBatch&, std::string,
+                                   std::size_t>);
+static_assert(!std::is_invocable_v<decltype(&dispatch::DeliveryBatch::append), dispatch::DeliveryBatch&, std::string,
+                                   LineNumber>);
+static_assert(
+    !std::is_invocable_v<decltype(&dispatch::DeliverySender::keepBack), dispatch::DeliverySender&, std::size_t>);
+static_assert(
+    !std::is_invocable_v<decltype(&dispatch::SendJournal::allowThrough), dispatch::SendJournal&, std::size_t>);
+static_assert(!std::is_invocable_v<decltype(&dispatch::SendJournal::recordSubmitting), dispatch::SendJournal&,
+                                   const DeliveryReport&, const std::vector<std::size_t>&>);
+
 // The plain integer underneath: nothing added on the hot path.
 static_assert(sizeof(LineNumber) == sizeof(int));
 static_assert(sizeof(RowPosition) == sizeof(std::int32_t));
 static_assert(std::is_trivially_copyable_v<LineNumber>);
 static_assert(std::is_trivially_copyable_v<RowPosition>);
+static_assert(sizeof(ReportRow) == sizeof(std::size_t));
+static_assert(std::is_trivially_copyable_v<ReportRow>);
 
 TEST(NumberKinds, APlaceStepsMovesAndMeasuresAsItsNumberDoes) {
     struct Case {
@@ -134,6 +185,20 @@ TEST(NumberKinds, EveryHundredthPlaceAndTheOrderOfPlaces) {
     EXPECT_GT(LineNumber(3), batch::kTemplateLine);
     EXPECT_EQ(batch::kLayoutLine + 1, batch::kTemplateLine);
     EXPECT_NE(RowPosition(1), RowPosition(2));
+}
+
+// A report row counts from 0, in the order the send read its recipients; the report's end is
+// the row the next one gets, and a line number goes in and comes out as it was.
+TEST(NumberKinds, AReportGivesRowsInOrderAndKeepsEachLineNumber) {
+    dispatch::DeliveryReport report;
+    EXPECT_EQ(report.end(), ReportRow());
+    const ReportRow first = report.add(LineNumber(3), "5511", "0", "5511;a");
+    const ReportRow second = report.add(LineNumber(5), "5512", "0", "5512;b");
+    EXPECT_EQ(first, ReportRow(0));
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(report.end() - first, report.size());
+    EXPECT_EQ(report.row(first).linha, LineNumber(3));
+    EXPECT_EQ(report.row(second).linha, LineNumber(5));
 }
 
 TEST(NumberKinds, OnlyLinesPastTheTemplateAreRecipientsAndALastLineCountsItsRecords) {

@@ -175,9 +175,9 @@ protected:
     DeliveryBatch batchOfTwo() {
         DeliveryBatch batch;
         for (const char* phone : {"5511", "5512"})
-            batch.append(
-                gateway::NewDocStatement(12, 7, "0", "m", phone, "L"),
-                report.add(static_cast<std::int64_t>(report.size()) + 3, phone, "0", std::string(phone) + ";a"));
+            batch.append(gateway::NewDocStatement(12, 7, "0", "m", phone, "L"),
+                         report.add(batch::LineNumber(static_cast<std::int64_t>(report.size()) + 3), phone, "0",
+                                    std::string(phone) + ";a"));
         return batch;
     }
 
@@ -290,7 +290,8 @@ TEST_F(FailingFileTest, ARefusedScheduleRowStopsTheSendWithTheServersNumberAndCl
         DeliveryReport rows;
         DeliverySender sender(store, window, rows);
         DeliveryBatch batch;
-        batch.append(gateway::NewDocStatement(12, 7, "0", "m", "5511", "L"), rows.add(3, "5511", "0", "5511;a"));
+        batch.append(gateway::NewDocStatement(12, 7, "0", "m", "5511", "L"),
+                     rows.add(batch::LineNumber(3), "5511", "0", "5511;a"));
         store.lockHeld = c.lockHeld;
         if (!c.lockHeld) store.refusals["5511"] = 3;  // the submission, then the statement and its retry
         EXPECT_FALSE(sender.SubmitFinal(batch));

@@ -1,8 +1,8 @@
 #pragma once
-// A place in one kind of sequence (a batch file's line, a position in a schedule row),
-// typed by its kind so that one never passes for another, nor for a count. It is the
-// plain integer underneath; only what makes sense of a place is offered: stepping on,
-// moving by a count, the distance between two places of the kind, and comparing them.
+// A place in one kind of sequence (a batch file's line, a report's row, a position in a
+// schedule row), typed by its kind so that one never passes for another, nor for a count.
+// It is the plain integer underneath; only what makes sense of a place is offered: stepping
+// on, moving by a count, the distance between two places of the kind, and comparing them.
 #include <compare>
 
 namespace common {
@@ -10,9 +10,7 @@ namespace common {
 template <typename Kind, typename Rep>
 class Ordinal {
 public:
-    using Value = Rep;
-
-    // Before the first place: nothing numbered yet.
+    // Zero: before the first line of a count from 1, the first row of an index from 0.
     constexpr Ordinal() noexcept = default;
     constexpr explicit Ordinal(Rep value) noexcept : value_(value) {}
 

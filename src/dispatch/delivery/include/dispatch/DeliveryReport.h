@@ -13,8 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "batch/LineNumber.h"
 #include "common/FileFailure.h"
 #include "common/SpillStore.h"
+#include "dispatch/ReportRow.h"
 
 namespace dispatch {
 
@@ -31,10 +33,10 @@ inline constexpr const char* kDetalheBloqueado = "lista de bloqueio";
 
 // Texts in Windows-1252, as read from the batch file or sent by the server.
 struct DeliveryRow {
-    std::int64_t linha = 0;  // non-blank line number, as the log shows it
-    std::string telefone;    // field 1 of the line
-    std::string envio;       // the statement's send date-time argument: "0" or the schedule text
-    std::string line;        // the recipient line as read, for the pendentes file
+    batch::LineNumber linha;  // as the log shows it
+    std::string telefone;     // field 1 of the line
+    std::string envio;        // the statement's send date-time argument: "0" or the schedule text
+    std::string line;         // the recipient line as read, for the pendentes file
     Situacao situacao = Situacao::NaoGravado;
     std::string detalhe = kNotSent;
 };
@@ -78,21 +80,23 @@ public:
     // Copies what it keeps: a line's texts need not outlive the call. Throws
     // ReportSpillFailure (a std::runtime_error with the system's code) when the spill
     // file cannot take them.
-    std::size_t add(std::int64_t linha, std::string_view telefone, std::string_view envio, std::string_view line);
-    void setEnvio(std::size_t row, std::string_view envio);
-    void mark(std::size_t row, Situacao situacao, std::string_view detalhe = {});
+    ReportRow add(batch::LineNumber linha, std::string_view telefone, std::string_view envio, std::string_view line);
+    void setEnvio(ReportRow row, std::string_view envio);
+    void mark(ReportRow row, Situacao situacao, std::string_view detalhe = {});
 
-    // Rows before `row` will not change any more. Once enough of them gather they are
+    // Rows before `end` will not change any more. Once enough of them gather they are
     // written to the spill files and leave memory, so a send of millions of recipients
     // keeps a flat footprint. Throws ReportSpillFailure, once, when a spill file fails:
     // the report can then not be written, and the send must stop.
-    void settleBefore(std::size_t row);
+    void settleBefore(ReportRow end);
 
     std::size_t size() const { return size_; }
+    // The row the next recipient added gets; every row is before it.
+    ReportRow end() const { return ReportRow(size_); }
     // Pairs of situacao and detalhe held for sharing: at most the bound given.
     std::size_t sharedDetailCount() const { return states_.size(); }
     // A row still in memory; one that went to the spill files throws std::out_of_range.
-    DeliveryRow row(std::size_t index) const;
+    DeliveryRow row(ReportRow at) const;
     DeliveryCounts counts() const { return counts_; }
 
     using Sink = std::function<void(std::string_view)>;

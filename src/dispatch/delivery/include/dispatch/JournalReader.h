@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/LineNumber.h"
 #include "dispatch/JournalHeader.h"
 
 namespace dispatch {
@@ -45,7 +46,7 @@ JournalReading readJournal(std::string_view whole, const std::string& bootId);
 
 // The texts a Submitting or KeptBack entry wrote down for its row.
 struct WrittenRow {
-    std::int64_t linha = 0;
+    batch::LineNumber linha;
     std::string telefone, envio, line;
 };
 WrittenRow writtenRowAt(std::string_view whole, std::uint64_t at);

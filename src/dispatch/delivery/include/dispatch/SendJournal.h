@@ -15,6 +15,7 @@
 #include "dispatch/DeliveryReport.h"
 #include "dispatch/JournalFormat.h"
 #include "dispatch/JournalHeader.h"
+#include "dispatch/ReportRow.h"
 
 namespace dispatch {
 
@@ -42,13 +43,13 @@ public:
 
     // Rows [0, end) may go out once this returns; syncs only when `end` passes what
     // the last sync covered. Every failure throws common::FileFailure (Windows-1252).
-    void allowThrough(std::size_t end);
+    void allowThrough(ReportRow end);
     // A round trip is about to carry these rows of `report`.
-    void recordSubmitting(const DeliveryReport& report, const std::vector<std::size_t>& rows);
+    void recordSubmitting(const DeliveryReport& report, const std::vector<ReportRow>& rows);
     // What became of them; not `final` when a row stays for a later submission.
-    void recordOutcome(const DeliveryReport& report, const std::vector<std::size_t>& rows, bool final = true);
+    void recordOutcome(const DeliveryReport& report, const std::vector<ReportRow>& rows, bool final = true);
     // These rows of `report` are on the opt-out list: no statement goes out for them.
-    void recordKeptBack(const DeliveryReport& report, const std::vector<std::size_t>& rows);
+    void recordKeptBack(const DeliveryReport& report, const std::vector<ReportRow>& rows);
 
     // The report is in place: the journal ends and goes.
     void finish();
@@ -58,7 +59,7 @@ public:
 private:
     SendJournal(std::filesystem::path folder, std::filesystem::path path, common::FileDescriptor fd);
     void append(const std::string& payload);
-    void recordRowTexts(journal::RecordKind kind, const DeliveryReport& report, const std::vector<std::size_t>& rows);
+    void recordRowTexts(journal::RecordKind kind, const DeliveryReport& report, const std::vector<ReportRow>& rows);
 
     std::filesystem::path folder_;
     std::filesystem::path path_;

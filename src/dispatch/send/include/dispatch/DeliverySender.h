@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dispatch/DeliveryReport.h"
+#include "dispatch/ReportRow.h"
 #include "dispatch/SendOutcome.h"
 #include "gateway/LogSink.h"
 #include "gateway/StorePort.h"
@@ -32,13 +33,13 @@ inline constexpr const char* kNotSentInterrupted = "nao enviado (interrompido)";
 // Statements waiting for a submission, each with its recipient's report row.
 class DeliveryBatch {
 public:
-    void append(std::string statement, std::size_t reportRow);
+    void append(std::string statement, ReportRow reportRow);
     bool isEmpty() const { return entries_.empty() && unsent_ == 0; }
     std::size_t size() const { return entries_.size() + unsent_; }
 
     struct Entry {
         std::string statement;
-        std::size_t reportRow = 0;
+        ReportRow reportRow;
         int refusals = 0;  // submissions of its own the server refused
     };
 
@@ -83,7 +84,7 @@ public:
 
     // A recipient the opt-out list keeps back: bloqueado in the report and written down in
     // the journal, so an interrupted send's report names it too; no statement goes out for it.
-    void keepBack(std::size_t row);
+    void keepBack(ReportRow row);
 
     // A schedule row that was not stored whole ends the send: no round trip goes out after it.
     void stopAfterRefusedRow();
@@ -117,8 +118,8 @@ private:
     // What the submission on the wire carries until its outcome is known.
     struct InFlight {
         DeliveryBatch batch;
-        std::vector<std::size_t> rows;
-        std::size_t end = 0;
+        std::vector<ReportRow> rows;
+        ReportRow end;
     };
     bool inFlight() const { return !inFlight_.rows.empty(); }
     // Starts the batch's round trip on the runner; false when it may not go out.
@@ -128,22 +129,21 @@ private:
         bool allStored = true;          // yet every statement ended up stored
     };
     // The outcome of a round trip of the whole batch, once it is known.
-    Outcome take(DeliveryBatch& batch, const std::vector<std::size_t>& rows, const gateway::RoundTrip& trip,
-                 bool final);
+    Outcome take(DeliveryBatch& batch, const std::vector<ReportRow>& rows, const gateway::RoundTrip& trip, bool final);
     Outcome deliver(DeliveryBatch& batch, bool final);
     // One round trip of these rows, journaled around it; a halted send sends nothing.
     gateway::RoundTrip roundTrip(std::string_view statements);
     // Not `final` for rows that stay in the batch for a later submission.
-    void journalOutcome(const std::vector<std::size_t>& rows, bool final = true);
+    void journalOutcome(const std::vector<ReportRow>& rows, bool final = true);
     void haltOnJournal(const std::exception& error);
     // A file the send cannot do without failed: nothing more goes out.
     void haltOnFile(SendStop stop, const char* words, const std::exception& error);
-    bool mayGoOut(const std::vector<std::size_t>& rows);
+    bool mayGoOut(const std::vector<ReportRow>& rows);
     void noteFailure(const gateway::RoundTrip& trip);
     // True when every statement was stored after all.
     bool findRefused(DeliveryBatch& batch, bool final);
     // The report rows of a submission that no later one can change.
-    void settle(const DeliveryBatch& batch, std::size_t end);
+    void settle(const DeliveryBatch& batch, ReportRow end);
     void dropUnsendable(DeliveryBatch& batch);
 
     gateway::StorePort& store_;
