@@ -108,7 +108,8 @@ void TForm1::endWithSession(QSessionManager& session) {
     // yet": the round trip on the wire finishes, the report is written, then the tool ends.
     if (sendRunning_) session.cancel();
     common::requestSessionEndStop();
-    acceptClose();
+    // As the SIGTERM notifier does: a box left open (the send's last one) would keep the tool up.
+    stopFromOutside();
 }
 
 void TForm1::reportInterruptedSends() {
