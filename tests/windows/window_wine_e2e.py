@@ -4,7 +4,7 @@ keys and clicks through xdotool), against the message-store-sim of the Linux bui
 side with the Linux remessa sending the same file on the same desktop: the store must
 receive the same cliente_NewDoc calls, argument for argument and submission for submission,
 and the delivery reports must hold the same rows. Then a send killed mid-way, which the
-next start reports.
+next start reports, and a log-off during a send, which ends the window as SIGTERM does.
 
 usage: window_wine_e2e.py WINDOWS_WINDOW NATIVE_WINDOW SIMULATOR WINE_RUN ZIP
 (ZIP: the release zip, whose unpacked remessa.exe must start with only what it holds)
@@ -12,17 +12,18 @@ Exits 77 (skipped) without Xvfb, Openbox or xdotool.
 """
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import zipfile
 
 WINDOWS_WINDOW, NATIVE_WINDOW, SIMULATOR, WINE_RUN, ZIP = sys.argv[1:6]
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simulator_process  # noqa: E402
+from held_link import HeldLink  # noqa: E402
+from window_desktop import (BUTTON1, BUTTON2, BUTTON5, CHECKBOX1, EDTLOGIN, EDTSENHA,  # noqa: E402
+                            GRID_FIRST_ROW, Desktop, Side)
 from simulator_process import CELULAR, SENHA_API  # noqa: E402
 
 
@@ -30,218 +31,10 @@ def Simulator(folder, faults=()):
     return simulator_process.Simulator(SIMULATOR, folder, faults)
 
 
-TITLE = "^Vuvaz ev OZE"
-
-# Client-area points of the controls (the window's design, pixels at 96 dpi): centres.
-EDTLOGIN, EDTSENHA, BUTTON1, BUTTON3 = (181, 16), (413, 18), (575, 18), (726, 18)
-CHECKBOX1, BUTTON2, BUTTON5 = (20, 50), (389, 76), (667, 300)
-GRID_FIRST_ROW = (110, 125)
-PANEL = (400, 50)
-
-
 def batch_file(count):
     lines = [b"Layout", b"Ol\xe1 $par1$, c\xf3digo $par2$"]
     lines += [b"5511%09d;Jo\xe3o %d;%d" % (n, n, n % 7) for n in range(1, count + 1)]
     return b"\r\n".join(lines) + b"\r\n"
-
-
-def wait_for(check, seconds=60, what="a condition"):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-class Desktop:
-    """Xvfb on a display it picks itself (-displayfd), with Openbox to give new windows the focus."""
-
-    def __init__(self, folder):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            self.display = ":" + numbers.readline().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        wait_for(lambda: b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 20,
-                 "Openbox")
-
-    def run(self, args):
-        return subprocess.run(args, env=self.env, capture_output=True).stdout
-
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True)
-
-    def windows(self, pattern):
-        return self.run(["xdotool", "search", "--onlyvisible", "--name", pattern]).split()
-
-    def active(self):
-        return self.run(["xdotool", "getactivewindow"]).strip()
-
-    def stop(self):
-        for process in (self.openbox, self.xvfb):
-            process.terminate()
-            process.wait(timeout=10)
-
-
-class Side:
-    """One window program with a settings folder and a reports folder of its own."""
-
-    def __init__(self, root, desktop, windows):
-        self.windows = windows
-        self.desktop = desktop
-        self.work = os.path.join(root, "work")
-        os.makedirs(self.work)
-        if windows:
-            self.env = dict(desktop.env, WINEPREFIX=os.path.join(root, "prefix"), REMESSA_WINE_DISPLAY=desktop.display)
-            shown = subprocess.run([WINE_RUN, "cmd", "/c", "echo %APPDATA%&echo %LOCALAPPDATA%"], env=self.env,
-                                   capture_output=True, check=True, stdin=subprocess.DEVNULL).stdout.decode().split()
-            self.config, self.data = (self.unix_path(path) for path in shown)
-            self.command = [WINE_RUN, WINDOWS_WINDOW]
-        else:
-            self.config = os.path.join(root, "config")
-            self.data = os.path.join(root, "data")
-            self.env = dict(desktop.env, XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data, QT_QPA_PLATFORM="xcb",
-                            DBUS_SESSION_BUS_ADDRESS="disabled:")
-            self.command = [NATIVE_WINDOW]
-        self.process = None
-
-    def unix_path(self, windows_path):
-        return subprocess.run([WINE_RUN, "winepath", "-u", windows_path], env=self.env, capture_output=True,
-                              check=True, stdin=subprocess.DEVNULL).stdout.decode().strip()
-
-    def typed_path(self, name):
-        """The batch file's name as the operator types it into the file dialog."""
-        path = os.path.join(self.work, name)
-        return "Z:" + path.replace("/", "\\") if self.windows else path
-
-    def reports(self):
-        return os.path.join(self.data, "remessa", "entregas")
-
-    def reset(self, simulator):
-        for folder in (os.path.join(self.config, "remessa"), os.path.join(self.data, "remessa")):
-            shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(os.path.join(self.config, "remessa"), mode=0o700)
-        settings = os.path.join(self.config, "remessa", "remessa.conf")
-        with open(settings, "w") as out:
-            out.write(simulator.settings())
-        os.chmod(settings, 0o600)
-
-    def start(self, box_first=False):
-        self.process = subprocess.Popen(self.command, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        self.seen = set()
-        self.window = wait_for(self.main_window, 120, "the main window")
-        # The first activation retitles it; from then on it takes clicks and keys. A box
-        # that the first show opens (a send an earlier run left unreported) comes first.
-        if not box_first:
-            wait_for(lambda: self.desktop.active() == self.window, 60, "the window's focus")
-
-    def stop(self):
-        """Whatever a failed case left running goes, so the next one has the desktop to itself."""
-        if self.process and self.process.poll() is None:
-            if self.windows:
-                subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
-            else:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait(timeout=60)
-
-    def main_window(self):
-        """The main window among those with its title: a box that the first show opens has the
-        same title (and may be as wide), so the one of the window's own height."""
-        for window in self.desktop.windows(TITLE):
-            shell = self.desktop.run(["xdotool", "getwindowgeometry", "--shell", window]).decode()
-            height = dict(line.split("=", 1) for line in shell.split() if "=" in line).get("HEIGHT", "0")
-            if int(height) >= 600:
-                return window
-        return None
-
-    def click(self, point):
-        self.desktop.xdotool("mousemove", "--window", self.window.decode(), str(point[0]), str(point[1]),
-                             "click", "1")
-
-    def type(self, text):
-        self.desktop.xdotool("type", "--delay", "20", text)
-
-    def key(self, *keys):
-        self.desktop.xdotool("key", "--delay", "50", *keys)
-
-    def next_window(self, seconds=120):
-        """Waits for a new dialog or box to take the focus; a window once seen never counts again."""
-        def new_one():
-            now = self.desktop.active()
-            return now if now and now != self.window and now not in self.seen else None
-        dialog = wait_for(new_one, seconds, "a dialog")
-        self.seen.add(dialog)
-        return dialog
-
-    def gone(self, dialog):
-        wait_for(lambda: self.desktop.active() != dialog, 60, "the dialog to close")
-
-    def choose_file(self, name):
-        dialog = self.next_window()
-        self.type(self.typed_path(name))
-        # The name's completion may open over the field and take the first Return, as an
-        # operator sees: Return again until the dialog takes the name.
-        for _ in range(20):
-            self.key("Return")
-            try:
-                wait_for(lambda: self.desktop.active() != dialog, 3, "the dialog to close")
-                return
-            except AssertionError:
-                continue
-        self.gone(dialog)
-
-    def answer_boxes(self):
-        """Return on each box that takes the focus until the window has it back; how many."""
-        answered = 0
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline:
-            now = self.desktop.active()
-            if now == self.window and answered:
-                return answered
-            if now and now != self.window and now not in self.seen:
-                self.seen.add(now)
-                self.key("Return")
-                answered += 1
-            elif not answered or now != self.window:
-                if answered:
-                    self.click(PANEL)
-            time.sleep(0.5)
-        raise AssertionError("timed out answering the boxes (%d answered)" % answered)
-
-    def answer_box(self, key="Return"):
-        box = self.next_window()
-        self.key(key)
-        self.gone(box)
-
-    def close(self):
-        # After a box that came before the window had the focus, nothing may have it: a
-        # click on the bare panel gives it back, as the operator's would.
-        for _ in range(30):
-            if self.desktop.active() == self.window:
-                break
-            self.click(PANEL)
-            time.sleep(1)
-        wait_for(lambda: self.desktop.active() == self.window, 30, "the focus back in the window")
-        self.click(BUTTON3)
-        self.process.wait(timeout=60)
-        if self.windows:
-            subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
-
-    def report_rows(self):
-        """The rows of the one delivery report, without the send time that names the file."""
-        csvs = [name for name in os.listdir(self.reports()) if name.endswith(".csv")]
-        if len(csvs) != 1:
-            raise AssertionError("reports: %r" % os.listdir(self.reports()))
-        with open(os.path.join(self.reports(), csvs[0]), encoding="utf-8-sig") as text:
-            return text.read().splitlines()
 
 
 class WindowUnderWine(unittest.TestCase):
@@ -251,8 +44,8 @@ class WindowUnderWine(unittest.TestCase):
         cls.stores = os.path.join(cls.temp, "stores")
         os.makedirs(cls.stores)
         cls.desktop = Desktop(cls.temp)
-        cls.linux = Side(os.path.join(cls.temp, "linux"), cls.desktop, windows=False)
-        cls.win = Side(os.path.join(cls.temp, "windows"), cls.desktop, windows=True)
+        cls.linux = Side(os.path.join(cls.temp, "linux"), cls.desktop, NATIVE_WINDOW)
+        cls.win = Side(os.path.join(cls.temp, "windows"), cls.desktop, WINDOWS_WINDOW, WINE_RUN)
 
     def tearDown(self):
         for side in (self.linux, self.win):
@@ -366,25 +159,72 @@ class WindowUnderWine(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(side.config, "remessa", "remessa.INI")))
 
     def held_send(self, name):
-        """An instant send of 250 through remessa.exe whose first submission waits on the wire
-        (the table stays locked a while): its simulator and its journal, once there."""
+        """An instant send of 250 through remessa.exe whose first submission is stored and its
+        reply held on the wire: its simulator, the link that holds the reply, and the journal."""
         self.write(name, batch_file(250))
         side = self.win
-        simulator = Simulator(self.stores, ("--lock-table", "3"))
-        side.reset(simulator)
+        simulator = Simulator(self.stores)
+        link = HeldLink(simulator.port)
+        self.addCleanup(link.close)
+        side.reset(simulator, link.settings_port(simulator.settings()))
         side.start()
         self.log_in(side)
         side.click(BUTTON1)
         side.choose_file(name)
-        journal = wait_for(lambda: [f for f in os.listdir(side.reports()) if f.endswith(".jornal")]
-                           if os.path.isdir(side.reports()) else None, 60, "the journal")
-        return simulator, journal
+        self.assertTrue(link.holding.wait(120), "the first submission's reply never came")
+        journal = [f for f in os.listdir(side.reports()) if f.endswith(".jornal")]
+        return simulator, link, journal
+
+    def end_session(self, side):
+        """wineboot --end-session, as Windows logs off: WM_QUERYENDSESSION, then WM_ENDSESSION."""
+        ended = subprocess.run([WINE_RUN, "wineboot", "--end-session"], env=side.env, capture_output=True,
+                               stdin=subprocess.DEVNULL, timeout=120)
+        return ended.returncode
+
+    def test_log_off_ends_the_window_as_sigterm_does(self):
+        """Mid-send the session is told to wait, the submission on the wire finishes, the rest is
+        not sent, the report is written and the window closes by itself, its state saved; with
+        the send's last box open, the box closes and so does the window. The next start then
+        has nothing to tell."""
+        side = self.win
+        for moment in ("mid-send", "last box open"):
+            with self.subTest(moment):
+                if moment == "mid-send":
+                    simulator, link, _ = self.held_send("sessao.txt")
+                    stored = [98]
+                else:
+                    self.write("sessao.txt", batch_file(250))
+                    simulator = Simulator(self.stores)
+                    side.reset(simulator)
+                    side.start()
+                    self.log_in(side)
+                    side.click(BUTTON1)
+                    side.choose_file("sessao.txt")
+                    side.next_window()  # "Foram gravados 250 registros"
+                    stored = [98, 100, 52]
+                self.assertNotEqual(self.end_session(side), 0, "the session was not kept waiting")
+                if moment == "mid-send":
+                    link.release()
+                self.assertEqual(side.process.wait(timeout=120), 0)
+                subprocess.run(["wineserver", "-w"], env=side.env, timeout=60)
+                self.assertEqual([len(s) for s in simulator.calls()], stored)
+                rows = [line.split(";") for line in side.report_rows()[1:]]
+                self.assertEqual(len(rows), 250)
+                self.assertEqual(sum(row[3] == "gravado" for row in rows), sum(stored))
+                self.assertTrue(all(row[3] == "gravado" or (row[3], row[4]) == ("nao_gravado",
+                                    "nao enviado (interrompido)") for row in rows), rows)
+                self.assertEqual([f for f in os.listdir(side.reports()) if f.endswith(".jornal")], [])
+                self.assertTrue(os.path.isfile(os.path.join(side.config, "remessa", "remessa.INI")))
+                # As on Linux, the next start finds the send reported: no box, and Sair ends it.
+                side.start()
+                side.close()
 
     def test_a_send_killed_mid_way_is_reported_at_the_next_start(self):
         """As a power cut or TerminateProcess: the journal tells the truth when the window next starts."""
         side = self.win
-        simulator, journal = self.held_send("morta.txt")
+        simulator, link, journal = self.held_send("morta.txt")
         side.stop()
+        link.close()
         self.assertEqual([f for f in os.listdir(side.reports()) if f.endswith(".csv")], [])
         self.assertEqual(len(journal), 1)
 
