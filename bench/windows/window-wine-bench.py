@@ -8,6 +8,7 @@ usage: window-wine-bench.py WINDOWS_BUILD NATIVE_BUILD [RECIPIENTS] [RUNS]
 (WINDOWS_BUILD: the windows-window preset's folder; NATIVE_BUILD: the default preset's)
 """
 import os
+import shutil
 import sys
 import time
 
@@ -21,14 +22,15 @@ sys.argv = [sys.argv[0], windows_build + "/bin/remessa.exe", native_build + "/sr
 sys.path.insert(0, os.path.join(source, "tests", "windows"))
 import tempfile  # noqa: E402
 
+import window_desktop as desk  # noqa: E402
 import window_wine_e2e as e2e  # noqa: E402
 
 temp = tempfile.mkdtemp(prefix="remessa-wine-bench-")
-stores = os.path.join(temp, "stores")
-os.makedirs(stores)
-desktop = e2e.Desktop(temp)
-sides = {"linux": e2e.Side(os.path.join(temp, "linux"), desktop, windows=False),
-         "wine": e2e.Side(os.path.join(temp, "wine"), desktop, windows=True)}
+# The stores in memory: a store on a shared disk slows the faster window most and flatters the ratio.
+stores = tempfile.mkdtemp(prefix="remessa-wine-bench-stores-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+desktop = desk.Desktop(temp)
+sides = {"linux": desk.Side(os.path.join(temp, "linux"), desktop, sys.argv[2]),
+         "wine": desk.Side(os.path.join(temp, "wine"), desktop, sys.argv[1], sys.argv[4])}
 for side in sides.values():
     with open(os.path.join(side.work, "remessa.txt"), "wb") as out:
         out.write(e2e.batch_file(recipients))
@@ -64,6 +66,8 @@ finally:
     for side in sides.values():
         side.stop()
     desktop.stop()
+    shutil.rmtree(stores, ignore_errors=True)
+    shutil.rmtree(temp, ignore_errors=True)
 for name, values in figures.items():
     values.sort()
     print("%-5s median %.1f s (%.1f-%.1f), %d recipients" % (name, values[len(values) // 2], values[0], values[-1],

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simulator_process  # noqa: E402
 from held_link import HeldLink  # noqa: E402
 from window_desktop import (BUTTON1, BUTTON2, BUTTON5, CHECKBOX1, EDTLOGIN, EDTSENHA,  # noqa: E402
-                            GRID_FIRST_ROW, Desktop, Side)
+                            GRID_FIRST_ROW, Desktop, Side, wait_for)
 from simulator_process import CELULAR, SENHA_API  # noqa: E402
 
 
@@ -189,22 +189,20 @@ class WindowUnderWine(unittest.TestCase):
         side = self.win
         for moment in ("mid-send", "last box open"):
             with self.subTest(moment):
-                if moment == "mid-send":
-                    simulator, link, _ = self.held_send("sessao.txt")
-                    stored = [98]
-                else:
-                    self.write("sessao.txt", batch_file(250))
-                    simulator = Simulator(self.stores)
-                    side.reset(simulator)
-                    side.start()
-                    self.log_in(side)
-                    side.click(BUTTON1)
-                    side.choose_file("sessao.txt")
+                # Held first either way: keys the file dialog took late land on the window, not the box.
+                simulator, link, _ = self.held_send("sessao.txt")
+                stored = [98]
+                if moment == "last box open":
+                    link.release()
+                    wait_for(lambda: [f for f in os.listdir(side.reports()) if f.endswith(".csv")], 60, "the report")
                     side.next_window()  # "Foram gravados 250 registros"
                     stored = [98, 100, 52]
-                self.assertNotEqual(self.end_session(side), 0, "the session was not kept waiting")
+                ended = self.end_session(side)
+                # With a round trip on the wire the session must wait; with none the window may
+                # be gone before Wine has every answer, which Wine counts as a yes.
                 if moment == "mid-send":
-                    link.release()
+                    self.assertNotEqual(ended, 0, "the session was not kept waiting")
+                link.release()
                 self.assertEqual(side.process.wait(timeout=120), 0)
                 subprocess.run(["wineserver", "-w"], env=side.env, timeout=60)
                 self.assertEqual([len(s) for s in simulator.calls()], stored)
