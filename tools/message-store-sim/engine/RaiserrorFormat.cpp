@@ -23,7 +23,7 @@ bool isDigit(char c) {
                                 line));
 }
 
-[[noreturn]] void badSpecification(const std::string& conversion, int line) {
+[[noreturn]] void badConversion(const std::string& conversion, int line) {
     throw SqlError(ErrorScope::Statement,
                    errors::make(2787, 16, "Invalid format specification: '" + conversion + "'.", line));
 }
@@ -91,7 +91,7 @@ std::string formatRaiserror(const std::string& format, const std::vector<Literal
         }
         if (i < format.size() && (format[i] == 'h' || format[i] == 'l')) ++i;
         if (i >= format.size() || std::string_view("diouxXs").find(format[i]) == std::string_view::npos)
-            badSpecification(format.substr(start, i + 1 - start), line);
+            badConversion(format.substr(start, i + 1 - start), line);
         const char type = format[i];
         const bool left = flags.find('-') != std::string::npos;
         const std::size_t argument = next++;
